@@ -1,0 +1,32 @@
+#include "app/editor_state.h"
+
+#include "input/keyboard.h"
+
+namespace morva {
+
+editor_state_t editor_state;
+
+void set_defaults() {
+  editor_state_t& s = editor_state;
+  s.window_offset = 0;
+  s.file_size = 0;
+  s.display_width = default_display_width;
+  s.cursor_col = 2;
+  s.cursor_row = 5;
+  s.scroll_col = 0;
+  s.modified = 0;
+  s.edit_mode = 0;
+  s.tab_spaces = 8;
+  s.edit_cursor_shape = 13;  // a block: scan lines 0 to 13
+  s.data_file = -1;
+  s.chart_col = 21;
+  s.chart_row = 6;
+  s.chart_top_code = 0;
+  s.repeat_setting = 1;
+  s.search_length = 0;
+  s.search_ignore_case = 0;
+  repeat_key = 0;
+  repeat_count = 0;
+}
+
+}  // namespace morva

@@ -1,0 +1,28 @@
+#include "app/morva_main.h"
+
+#include <cstring>
+
+#include "app/editor_state.h"
+#include "app/file_loop.h"
+#include "screen/timing.h"
+#include "screen/video.h"
+
+namespace morva {
+
+int morva_main(int argc, char** argv) {
+  calibrate_delay();
+  scheme_setup();
+  // Only a single argument names a file; the whole of it is kept, since a
+  // name cut short could open a different file.
+  char* name = editor_state.file_name;
+  std::strcpy(name, " ");
+  if (argc == 2 && std::strlen(argv[1]) < sizeof editor_state.file_name) {
+    std::strcpy(name, argv[1]);
+  }
+  set_defaults();
+  run_file_loop(name);
+  clear_screen();
+  return exit_normal;
+}
+
+}  // namespace morva

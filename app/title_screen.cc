@@ -1,0 +1,57 @@
+#include "app/title_screen.h"
+
+#include <cstring>
+
+#include "app/editor_state.h"
+#include "input/keyboard.h"
+#include "screen/text_util.h"
+#include "screen/timing.h"
+#include "screen/video.h"
+#include "screen/window.h"
+
+namespace morva {
+
+const char* const logo[logo_rows] = {
+    "##.......##........................................................",
+    "###.....###.....#######......##.######.....##.....##......#######..",
+    "##.##.##.##....##.....##.....###.....##.....##...##.............##.",
+    "##...#...##....##.....##.....##..............##.##.......##....###.",
+    "##.......##.....#######......##...............###.........######.##",
+};
+
+const char title_notice[] = "Press any key to open a file, or Esc to leave";
+
+namespace {
+constexpr char half_block = static_cast<char>(220);
+constexpr int band_top = 2;
+constexpr int band_rows = 9;
+}  // namespace
+
+void title_screen() {
+  clear_screen();
+  draw_window(1, 1, screen_cols, 24, 2, "NN", "", attr_normal);
+  editor_state.saved_cursor_shape = hide_cursor();
+
+  char band[logo_cols + 1];
+  std::memset(band, half_block, logo_cols);
+  band[logo_cols] = '\0';
+  for (int row = band_top; row < band_top + band_rows; ++row) {
+    put_text(logo_left, row, attr_bright, band);
+  }
+
+  for (int col = 0; col < logo_cols; ++col) {
+    for (int r = 0; r < logo_rows; ++r) {
+      const char cell[2] = {logo[r][col] == '#' ? half_block : ' ', '\0'};
+      put_text(logo_left + col, logo_top + r, attr_bright, cell);
+    }
+    delay_ms(logo_step_ms);
+  }
+
+  char notice[screen_cols - 1];
+  put_text(2, title_notice_row, attr_normal, centre_text(title_notice, notice, screen_cols - 2));
+
+  get_key();
+  set_cursor_shape(editor_state.saved_cursor_shape);
+}
+
+}  // namespace morva

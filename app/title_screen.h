@@ -1,0 +1,19 @@
+#pragma once
+
+namespace morva {
+
+constexpr int logo_rows = 5;
+constexpr int logo_cols = 67;
+constexpr int logo_left = 7;
+constexpr int logo_top = 4;
+constexpr int logo_step_ms = 15;
+constexpr int title_notice_row = 19;
+
+// The logo's cells: '#' a lower-half block, anything else a blank.
+extern const char* const logo[logo_rows];
+extern const char title_notice[];
+
+// Draws the title screen, wipes the logo in and waits for one key.
+void title_screen();
+
+}  // namespace morva

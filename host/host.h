@@ -1,0 +1,84 @@
+// The seam between the program logic and the outside world: screen memory,
+// cursor, keyboard, clock, speaker and files. The logic above never touches
+// the terminal or the operating system except through here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace morva {
+
+constexpr int screen_cols = 80;
+constexpr int screen_rows = 25;
+constexpr int screen_cells = screen_cols * screen_rows;
+constexpr int screen_bytes = screen_cells * 2;
+
+// The screen's memory: 2000 cells of (code page 437 character, PC attribute),
+// row-major. Every output operation writes here; a host shows it.
+extern uint8_t video_memory[screen_bytes];
+
+// A key as the PC keyboard gives it: the character (1..255), minus the scan
+// code for keys without one, or 0 for the null key.
+using key_code = int16_t;
+
+// A cursor shape: start scan line in the high byte, end scan line in the low.
+// Bit 5 of the start line hides the cursor.
+constexpr uint16_t cursor_hidden_bit = 0x2000;
+// What "read cursor shape" finds at start-up: the usual underline cursor.
+constexpr uint16_t start_cursor_shape = 0x0607;
+
+enum class file_mode { read_only, read_update };
+
+// Abstract so that the whole program can run against a test double.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // BIOS video mode: 3 (80 x 25 colour) or 7 (monochrome).
+  virtual int video_mode() = 0;
+
+  // The cursor is plain state; a host shows it when it presents the screen.
+  uint16_t cursor_shape() const { return cursor_shape_; }
+  void set_cursor_shape(uint16_t shape) { cursor_shape_ = shape; }
+  int cursor_col() const { return cursor_col_; }
+  int cursor_row() const { return cursor_row_; }
+  void set_cursor_position(int col, int row) {
+    cursor_col_ = col;
+    cursor_row_ = row;
+  }
+
+  // The key waiting to be read, left in place; nothing when none is.
+  virtual std::optional<key_code> peek_key() = 0;
+  // Removes the next key, waiting for one as long as needed.
+  virtual key_code read_key() = 0;
+  // Called between polls for a key: shows the screen and waits briefly for
+  // input in the operating system, so that waiting never spins.
+  virtual void idle() = 0;
+
+  // The PC timer tick count: about 18.2 ticks a second.
+  virtual uint32_t tick_count() = 0;
+  // True when delay_ms should sleep here rather than count loop turns.
+  virtual bool delays_sleep() = 0;
+  // Shows the screen (so a step of an animation is seen), then sleeps.
+  virtual void sleep_ms(unsigned ms) = 0;
+
+  virtual void tone_on(unsigned hz) = 0;
+  virtual void tone_off() = 0;
+
+  // Files by small handles; -1 is "not open".
+  virtual int open_file(const char* name, file_mode mode) = 0;
+  // Bytes read, 0 at the end, -1 on an error.
+  virtual int64_t read_file(int handle, void* buffer, int64_t count) = 0;
+  virtual void close_file(int handle) = 0;
+
+ private:
+  uint16_t cursor_shape_ = start_cursor_shape;
+  int cursor_col_ = 1;
+  int cursor_row_ = 1;
+};
+
+// The host the program runs on. Set once by the executable or a test.
+Host& host();
+void set_host(Host* h);
+
+}  // namespace morva

@@ -1,0 +1,61 @@
+// The key codes of the PC keyboard that the program knows by name.
+#pragma once
+
+#include "host/host.h"
+
+namespace morva {
+
+constexpr key_code key_null = 0;
+constexpr key_code key_backspace = 8;
+constexpr key_code key_tab = 9;
+constexpr key_code key_enter = 13;
+constexpr key_code key_esc = 27;
+constexpr key_code key_ctrl_backspace = 127;
+
+constexpr key_code key_shift_tab = -15;
+constexpr key_code key_alt_r = -19;
+constexpr key_code key_alt_t = -20;
+constexpr key_code key_alt_a = -30;
+constexpr key_code key_alt_s = -31;
+constexpr key_code key_alt_z = -44;
+constexpr key_code key_alt_b = -48;
+
+constexpr key_code key_f1 = -59;  // F1..F10 are -59..-68
+constexpr key_code key_f2 = -60;
+constexpr key_code key_f3 = -61;
+constexpr key_code key_f4 = -62;
+constexpr key_code key_f5 = -63;
+constexpr key_code key_f6 = -64;
+constexpr key_code key_shift_f1 = -84;  // Shift-F1..F10 are -84..-93
+constexpr key_code key_shift_f5 = -88;
+constexpr key_code key_shift_f6 = -89;
+constexpr key_code key_ctrl_f1 = -94;   // Ctrl-F1..F10 are -94..-103
+constexpr key_code key_alt_f1 = -104;   // Alt-F1..F10 are -104..-113
+constexpr key_code key_f11 = -133;
+constexpr key_code key_f12 = -134;
+
+constexpr key_code key_home = -71;
+constexpr key_code key_up = -72;
+constexpr key_code key_pgup = -73;
+constexpr key_code key_left = -75;
+constexpr key_code key_right = -77;
+constexpr key_code key_end = -79;
+constexpr key_code key_down = -80;
+constexpr key_code key_pgdn = -81;
+constexpr key_code key_ins = -82;
+constexpr key_code key_del = -83;
+
+constexpr key_code key_ctrl_left = -115;
+constexpr key_code key_ctrl_right = -116;
+constexpr key_code key_ctrl_end = -117;
+constexpr key_code key_ctrl_pgdn = -118;
+constexpr key_code key_ctrl_home = -119;
+constexpr key_code key_ctrl_pgup = -132;
+constexpr key_code key_ctrl_up = -141;
+constexpr key_code key_ctrl_down = -145;
+
+// Alt with a letter: minus the scan code of the letter's key; 0 for a
+// character that is not a letter.
+key_code alt_letter_key(int c);
+
+}  // namespace morva

@@ -1,0 +1,16 @@
+// Files on the operating system, shared by every host.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host.h"
+
+namespace morva {
+
+// Opens an existing regular file or block device; anything else (directory,
+// FIFO, socket, terminal) is refused so that no later read can hang.
+int os_open_file(const char* name, file_mode mode);
+int64_t os_read_file(int handle, void* buffer, int64_t count);
+void os_close_file(int handle);
+
+}  // namespace morva

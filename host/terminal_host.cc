@@ -1,0 +1,346 @@
+#include "host/terminal_host.h"
+
+#include <curses.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+
+#include "host/cp437.h"
+#include "host/os_files.h"
+
+namespace morva {
+
+namespace {
+
+// Long enough that an idle program costs nothing, short enough that a
+// resize or a signal is handled at once.
+constexpr int idle_wait_ms = 250;
+// The PC timer ticks 1193180 / 65536 times a second.
+constexpr double ticks_per_ms = 1193180.0 / 65536.0 / 1000.0;
+// Tones below this are the error buzz; above it the click, which has no
+// counterpart on a terminal bell.
+constexpr unsigned bell_below_hz = 1000;
+constexpr unsigned speaker_clock_hz = 1193180;
+
+// What puts the terminal back, kept where a signal handler may reach it:
+// the settings found at start and the bytes that undo our modes.
+struct termios saved_termios;
+bool have_saved_termios = false;
+char restore_bytes[512];
+size_t restore_length = 0;
+volatile sig_atomic_t restoring = 0;
+
+const int fatal_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT,  SIGSEGV,
+                             SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
+
+void restore_terminal_now() {
+  if (restore_length > 0) {
+    size_t done = 0;
+    while (done < restore_length) {
+      ssize_t n = ::write(STDOUT_FILENO, restore_bytes + done, restore_length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+  if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
+}
+
+// Only async-signal-safe calls: write the prepared bytes, put the settings
+// back, then die of the same signal so that the parent sees why.
+void on_fatal_signal(int sig) {
+  if (!restoring) {
+    restoring = 1;
+    restore_terminal_now();
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+// Appends a terminfo string without its padding marks ("$<5>").
+void append_capability(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+  for (const char* p = s; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    if (restore_length + 1 < sizeof restore_bytes) restore_bytes[restore_length++] = *p;
+  }
+}
+
+void append_bytes(const char* s) {
+  for (; *s != '\0' && restore_length + 1 < sizeof restore_bytes; ++s) {
+    restore_bytes[restore_length++] = *s;
+  }
+}
+
+// xterm's own 8-bit meta makes Alt-A look like a typed "á"; asking it to
+// send Esc first keeps the two apart. tmux and screen do that themselves.
+bool direct_xterm() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strncmp(term, "xterm", 5) == 0 && std::getenv("TMUX") == nullptr &&
+         std::getenv("STY") == nullptr;
+}
+constexpr char meta_sends_escape_on[] = "\033[?1036s\033[?1036h";
+constexpr char meta_sends_escape_restore[] = "\033[?1036r";
+
+// PC colour numbers have blue and red the other way round from ANSI.
+short ansi_colour(int pc) { return static_cast<short>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)); }
+
+// Without a UTF-8 locale: ASCII as itself, lines from the terminal's line
+// set, everything else a dot. Never a raw control byte.
+chtype ascii_fallback(uint8_t c) {
+  if (c >= 32 && c < 127) return c;
+  switch (c) {
+    case 0xB3: case 0xBA: return ACS_VLINE;
+    case 0xC4: case 0xCD: return ACS_HLINE;
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
+    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return ACS_URCORNER;
+    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return ACS_LLCORNER;
+    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return ACS_LRCORNER;
+    case 0xC3: case 0xC6: case 0xC7: case 0xCC: return ACS_LTEE;
+    case 0xB4: case 0xB5: case 0xB6: case 0xB9: return ACS_RTEE;
+    case 0xC2: case 0xD1: case 0xD2: case 0xCB: return ACS_TTEE;
+    case 0xC1: case 0xCF: case 0xD0: case 0xCA: return ACS_BTEE;
+    case 0xC5: case 0xD7: case 0xD8: case 0xCE: return ACS_PLUS;
+    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return ACS_BLOCK;
+    case 0x00: case 0x20: case 0xFF: return ' ';
+    default: return '.';
+  }
+}
+
+}  // namespace
+
+bool TerminalHost::start(std::string* error) {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    *error = "morva needs a terminal on its standard input and output";
+    return false;
+  }
+  std::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+
+  have_saved_termios = ::tcgetattr(STDIN_FILENO, &saved_termios) == 0;
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
+    *error = "morva cannot use this terminal (is TERM set?)";
+    return false;
+  }
+  started_ = true;
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  decoder_.bind(stdscr);
+
+  restore_length = 0;
+  append_capability("rmcup");
+  append_capability("cnorm");
+  append_capability("sgr0");
+  append_capability("op");
+  append_capability("rmkx");
+  if (direct_xterm()) {
+    append_bytes(meta_sends_escape_restore);
+    putp(meta_sends_escape_on);
+    fflush(stdout);
+  }
+  for (int sig : fatal_signals) ::signal(sig, on_fatal_signal);
+
+  if (has_colors() && start_color() == OK) {
+    colour_ = COLORS >= 8 && COLOR_PAIRS >= 65;
+    colours16_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+    if (colour_) {
+      const int foregrounds = colours16_ ? 16 : 8;
+      for (int f = 0; f < foregrounds; ++f) {
+        for (int b = 0; b < 8; ++b) {
+          const short fg = static_cast<short>(ansi_colour(f & 7) + (f & 8));
+          init_pair(static_cast<short>(1 + f * 8 + b), fg, ansi_colour(b));
+        }
+      }
+    }
+  }
+  // Only the Linux console has a speaker that answers; elsewhere the bell.
+  console_speaker_ = ::ioctl(STDOUT_FILENO, KIOCSOUND, 0) == 0;
+  full_redraw_ = true;
+  return true;
+}
+
+void TerminalHost::stop() {
+  if (!started_) return;
+  present();
+  tone_off();
+  endwin();
+  if (direct_xterm()) {
+    putp(meta_sends_escape_restore);
+  }
+  fflush(stdout);
+  for (int sig : fatal_signals) ::signal(sig, SIG_DFL);
+  started_ = false;
+}
+
+int TerminalHost::video_mode() { return colour_ ? 3 : 7; }
+
+bool TerminalHost::fits() const { return LINES >= screen_rows && COLS >= screen_cols; }
+
+void TerminalHost::show_too_small() {
+  if (too_small_shown_) return;
+  erase();
+  char message[120];
+  std::snprintf(message, sizeof message, "Morva needs a terminal of %d x %d; this one is %d x %d.",
+                screen_cols, screen_rows, COLS, LINES);
+  mvaddnstr(0, 0, message, COLS);
+  curs_set(0);
+  refresh();
+  too_small_shown_ = true;
+}
+
+void TerminalHost::draw_cell(int index) {
+  const uint8_t c = video_memory[index * 2];
+  const uint8_t a = video_memory[index * 2 + 1];
+  const int row = index / screen_cols;
+  const int col = index % screen_cols;
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  const int fg = a & 0x0F;
+  const int bg = (a >> 4) & 0x07;
+  if (colour_) {
+    if (colours16_) {
+      pair = static_cast<short>(1 + fg * 8 + bg);
+    } else {
+      pair = static_cast<short>(1 + (fg & 7) * 8 + bg);
+      if (fg & 8) attrs |= A_BOLD;
+    }
+  } else {
+    if (bg != 0) attrs |= A_REVERSE;
+    if (fg & 8) attrs |= A_BOLD;
+    if (bg == 0 && (fg & 7) == 1) attrs |= A_UNDERLINE;
+  }
+  if (a & 0x80) attrs |= A_BLINK;
+  if (utf8_) {
+    const wchar_t text[2] = {static_cast<wchar_t>(cp437_glyphs[c]), L'\0'};
+    cchar_t cell;
+    setcchar(&cell, text, attrs, pair, nullptr);
+    mvadd_wch(row, col, &cell);
+  } else {
+    mvaddch(row, col, ascii_fallback(c) | attrs | COLOR_PAIR(pair));
+  }
+}
+
+void TerminalHost::present() {
+  if (!started_) return;
+  if (!fits()) {
+    show_too_small();
+    return;
+  }
+  if (too_small_shown_) {
+    too_small_shown_ = false;
+    full_redraw_ = true;
+    erase();
+    clearok(curscr, TRUE);
+  }
+  for (int i = 0; i < screen_cells; ++i) {
+    const uint16_t cell = static_cast<uint16_t>(video_memory[i * 2] | video_memory[i * 2 + 1] << 8);
+    if (!full_redraw_ && shown_[i] == cell) continue;
+    shown_[i] = cell;
+    draw_cell(i);
+  }
+  full_redraw_ = false;
+
+  const uint16_t shape = cursor_shape();
+  if (shape & cursor_hidden_bit) {
+    curs_set(0);
+  } else {
+    // A shape starting at scan line 0..3 fills most of the cell: a block.
+    curs_set(((shape >> 8) & 0x1F) <= 3 ? 2 : 1);
+  }
+  int col = cursor_col();
+  int row = cursor_row();
+  col = col < 1 ? 1 : (col > screen_cols ? screen_cols : col);
+  row = row < 1 ? 1 : (row > screen_rows ? screen_rows : row);
+  move(row - 1, col - 1);
+  refresh();
+}
+
+std::optional<key_code> TerminalHost::peek_key() {
+  while (!pending_) {
+    bool resized = false;
+    pending_ = decoder_.next(0, &resized);
+    if (resized) {
+      full_redraw_ = true;
+      too_small_shown_ = false;
+      present();
+      continue;
+    }
+    break;
+  }
+  return pending_;
+}
+
+key_code TerminalHost::read_key() {
+  for (;;) {
+    if (peek_key()) {
+      const key_code k = *pending_;
+      pending_.reset();
+      return k;
+    }
+    idle();
+  }
+}
+
+void TerminalHost::idle() {
+  present();
+  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+  ::poll(&p, 1, idle_wait_ms);
+}
+
+uint32_t TerminalHost::tick_count() {
+  using namespace std::chrono;
+  const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return static_cast<uint32_t>(static_cast<double>(ms) * ticks_per_ms);
+}
+
+void TerminalHost::sleep_ms(unsigned ms) {
+  present();
+  struct timespec t = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+void TerminalHost::tone_on(unsigned hz) {
+  if (hz == 0) return;
+  if (console_speaker_) {
+    ::ioctl(STDOUT_FILENO, KIOCSOUND, static_cast<int>(speaker_clock_hz / hz));
+  } else if (hz < bell_below_hz && started_) {
+    beep();
+  }
+}
+
+void TerminalHost::tone_off() {
+  if (console_speaker_) ::ioctl(STDOUT_FILENO, KIOCSOUND, 0);
+}
+
+int TerminalHost::open_file(const char* name, file_mode mode) { return os_open_file(name, mode); }
+int64_t TerminalHost::read_file(int handle, void* buffer, int64_t count) {
+  return os_read_file(handle, buffer, count);
+}
+void TerminalHost::close_file(int handle) { os_close_file(handle); }
+
+}  // namespace morva

@@ -1,0 +1,56 @@
+// The real host: the screen memory shown in a terminal through ncursesw,
+// keys decoded from what the terminal sends, the monotonic clock, the bell
+// or the console speaker, and the operating system's files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/host.h"
+#include "host/key_decoder.h"
+
+namespace morva {
+
+class TerminalHost : public Host {
+ public:
+  // Takes over the terminal. On failure says why in *error and leaves the
+  // terminal as it was.
+  bool start(std::string* error);
+  // Shows the last screen and puts the terminal back as it was.
+  void stop();
+
+  int video_mode() override;
+  std::optional<key_code> peek_key() override;
+  key_code read_key() override;
+  void idle() override;
+  uint32_t tick_count() override;
+  bool delays_sleep() override { return true; }
+  void sleep_ms(unsigned ms) override;
+  void tone_on(unsigned hz) override;
+  void tone_off() override;
+  int open_file(const char* name, file_mode mode) override;
+  int64_t read_file(int handle, void* buffer, int64_t count) override;
+  void close_file(int handle) override;
+
+  // Copies the screen memory and the cursor to the terminal.
+  void present();
+
+ private:
+  bool fits() const;
+  void draw_cell(int index);
+  void show_too_small();
+
+  bool started_ = false;
+  bool utf8_ = true;
+  bool colour_ = false;
+  bool colours16_ = false;
+  bool console_speaker_ = false;
+  bool too_small_shown_ = false;
+  bool full_redraw_ = true;
+  uint16_t shown_[screen_cells] = {};
+  std::optional<key_code> pending_;
+  KeyDecoder decoder_;
+};
+
+}  // namespace morva

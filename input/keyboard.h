@@ -1,0 +1,32 @@
+// Reading keys through the repetition queue, and the status line on row 25.
+#pragma once
+
+#include "host/host.h"
+#include "host/keys.h"
+
+namespace morva {
+
+// The key most recently returned by get_key.
+extern key_code last_key;
+// The key the repetition queue delivers (0: empty), and how many more times.
+extern key_code repeat_key;
+extern int16_t repeat_count;
+
+constexpr int status_row = 25;
+
+void reset_keyboard();
+
+// The next key: queued keys first, then the keyboard. Also left in last_key.
+key_code get_key();
+key_code take_queued_key();
+// The key waiting on the keyboard, left there; 0 when none is.
+key_code key_waiting();
+// Removes one key from the keyboard, waiting for it.
+key_code read_bios_key();
+
+// One centred message on row 25; an empty one blanks the row.
+void status_line(const char* message);
+void error_message(const char* message);
+void notice_message(const char* message);
+
+}  // namespace morva

@@ -1,0 +1,98 @@
+#include "input/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "screen/timing.h"
+#include "screen/video.h"
+#include "tests/test_host.h"
+
+namespace morva {
+namespace {
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_video();
+    reset_timing();
+    reset_keyboard();
+    scheme_setup();
+  }
+  TestHost host_;
+};
+
+TEST_F(KeyboardTest, QueuedKeyIsDeliveredCountTimesBeforeTypedKeys) {
+  host_.keys({'a', 'b'});
+  repeat_key = 'x';
+  repeat_count = 3;
+  EXPECT_EQ(get_key(), 'x');
+  EXPECT_EQ(get_key(), 'x');
+  EXPECT_EQ(get_key(), 'x');
+  EXPECT_EQ(host_.keys_left(), 2u);  // typed keys wait
+  EXPECT_EQ(get_key(), 'a');
+  EXPECT_EQ(last_key, 'a');
+  EXPECT_EQ(repeat_key, 0);
+}
+
+TEST_F(KeyboardTest, QueuedKeyWithCountZeroComesOnce) {
+  host_.keys({'a'});
+  repeat_key = key_alt_z;
+  repeat_count = 0;
+  EXPECT_EQ(get_key(), key_alt_z);
+  EXPECT_EQ(get_key(), 'a');
+  EXPECT_EQ(take_queued_key(), 0);
+}
+
+TEST_F(KeyboardTest, NullKeyFromTheKeyboardIsAKey) {
+  host_.keys({0, 'q'});
+  EXPECT_EQ(get_key(), 0);
+  EXPECT_EQ(last_key, 0);
+  EXPECT_EQ(host_.keys_left(), 1u);
+}
+
+TEST_F(KeyboardTest, WaitingCallsTheIdleHookAndKeyWaitingLeavesTheKey) {
+  host_.no_key();
+  host_.no_key();
+  host_.keys({key_f1});
+  EXPECT_EQ(key_waiting(), 0);
+  EXPECT_EQ(get_key(), key_f1);
+  EXPECT_EQ(host_.idle_calls, 2);
+
+  host_.keys({'z'});
+  EXPECT_EQ(key_waiting(), 'z');
+  EXPECT_EQ(key_waiting(), 'z');
+  EXPECT_EQ(read_bios_key(), 'z');
+}
+
+TEST_F(KeyboardTest, StatusLineCentresCutsAndBlanks) {
+  const std::string m79(79, 'm');
+  status_line(m79.c_str());
+  EXPECT_EQ(host_.text_at(1, 25, 80), m79 + " ");
+  EXPECT_EQ(host_.attr_at(80, 25), attr_highlight);
+
+  const std::string m81 = std::string(80, 'a') + "b";
+  status_line(m81.c_str());
+  EXPECT_EQ(host_.text_at(1, 25, 80), std::string(80, 'a'));
+
+  status_line("Bad key pressed");  // 15 characters: 32 blanks before, 33 after
+  EXPECT_EQ(host_.text_at(1, 25, 80), std::string(32, ' ') + "Bad key pressed" + std::string(33, ' '));
+  EXPECT_EQ(host_.attr_at(1, 25), attr_highlight);
+
+  status_line("");
+  EXPECT_EQ(host_.row_text(25), "");
+  for (int col = 1; col <= 80; ++col) ASSERT_EQ(host_.attr_at(col, 25), attr_normal);
+}
+
+TEST_F(KeyboardTest, ErrorsBuzzAndNoticesClick) {
+  error_message("No editing allowed in VIEW mode!!");
+  EXPECT_EQ(host_.row_text(25), std::string(23, ' ') + "No editing allowed in VIEW mode!!");
+  notice_message("done");
+  ASSERT_EQ(host_.tones.size(), 2u);
+  EXPECT_EQ(host_.tones[0].hz, error_buzz_hz);
+  EXPECT_EQ(host_.tones[1].hz, click_hz);
+  EXPECT_FALSE(host_.sounding());
+}
+
+}  // namespace
+}  // namespace morva

@@ -1,0 +1,121 @@
+#include "tests/test_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/cp437.h"
+#include "host/os_files.h"
+
+namespace morva {
+
+namespace {
+constexpr double ticks_per_ms = 1193180.0 / 65536.0 / 1000.0;
+
+void append_utf8(std::string* out, char32_t c) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+}  // namespace
+
+TestHost::TestHost() { set_host(this); }
+TestHost::~TestHost() { set_host(nullptr); }
+
+void TestHost::keys(std::initializer_list<key_code> ks) {
+  for (key_code k : ks) script_.push_back(k);
+}
+
+void TestHost::text(const std::string& s) {
+  for (unsigned char c : s) script_.push_back(static_cast<key_code>(c));
+}
+
+void TestHost::no_key() { script_.push_back(std::nullopt); }
+
+std::optional<key_code> TestHost::peek_key() {
+  if (script_.empty()) {
+    if (++reads_past_script_ > max_reads_past_script) {
+      std::fprintf(stderr, "test host: the program kept reading keys after the script ended\n");
+      std::abort();
+    }
+    return key_code{27};
+  }
+  return script_.front();
+}
+
+key_code TestHost::read_key() {
+  for (;;) {
+    if (auto k = peek_key()) {
+      if (!script_.empty()) script_.pop_front();
+      screens_at_read.emplace_back(video_memory, video_memory + screen_bytes);
+      return *k;
+    }
+    idle();
+  }
+}
+
+void TestHost::idle() {
+  ++idle_calls;
+  ++now_ms;
+  if (!script_.empty() && !script_.front()) script_.pop_front();
+}
+
+uint32_t TestHost::tick_count() {
+  if (tick_source) return tick_source();
+  return static_cast<uint32_t>(static_cast<double>(now_ms) * ticks_per_ms);
+}
+
+void TestHost::sleep_ms(unsigned ms) {
+  sleeps_ms.push_back(ms);
+  now_ms += ms;
+}
+
+void TestHost::tone_on(unsigned hz) {
+  if (sounding()) tones.back().end_ms = now_ms;
+  tones.push_back({hz, now_ms, 0});
+}
+
+void TestHost::tone_off() {
+  if (sounding()) tones.back().end_ms = now_ms;
+}
+
+int TestHost::open_file(const char* name, file_mode mode) { return os_open_file(name, mode); }
+int64_t TestHost::read_file(int handle, void* buffer, int64_t count) {
+  return os_read_file(handle, buffer, count);
+}
+void TestHost::close_file(int handle) { os_close_file(handle); }
+
+uint8_t TestHost::char_at(int col, int row) const {
+  return video_memory[((row - 1) * screen_cols + col - 1) * 2];
+}
+
+uint8_t TestHost::attr_at(int col, int row) const {
+  return video_memory[((row - 1) * screen_cols + col - 1) * 2 + 1];
+}
+
+std::string TestHost::text_at(int col, int row, int width) const {
+  std::string out;
+  for (int c = col; c < col + width; ++c) append_utf8(&out, cp437_glyphs[char_at(c, row)]);
+  return out;
+}
+
+std::string TestHost::row_text(int row) const {
+  return row_text(std::vector<uint8_t>(video_memory, video_memory + screen_bytes), row);
+}
+
+std::string TestHost::row_text(const std::vector<uint8_t>& screen, int row) {
+  std::string out;
+  for (int c = 0; c < screen_cols; ++c) {
+    append_utf8(&out, cp437_glyphs[screen[static_cast<size_t>(((row - 1) * screen_cols + c) * 2)]]);
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+}  // namespace morva

@@ -1,0 +1,76 @@
+// The host that tests run the program on: an in-memory screen, a scripted
+// key queue, a fake clock and a speaker that records what it sounded.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace morva {
+
+struct recorded_tone {
+  unsigned hz;
+  uint64_t start_ms;
+  uint64_t end_ms;  // 0 while still sounding
+};
+
+class TestHost : public Host {
+ public:
+  // Reads past the end of the script answer Esc; this many of them mean a
+  // loop that does not end on Esc, and the test run is stopped.
+  static constexpr int max_reads_past_script = 200;
+
+  TestHost();
+  ~TestHost() override;
+
+  // The script: keys, and pauses in which no key is waiting.
+  void keys(std::initializer_list<key_code> ks);
+  void text(const std::string& s);  // one key per byte
+  void no_key();
+  size_t keys_left() const { return script_.size(); }
+  int reads_past_script() const { return reads_past_script_; }
+
+  int mode = 3;
+  uint64_t now_ms = 0;
+  bool sleeps = true;
+  std::function<uint32_t()> tick_source;  // replaces the fake clock's ticks
+  std::vector<recorded_tone> tones;
+  std::vector<unsigned> sleeps_ms;
+  int idle_calls = 0;
+  // The screen as it stood each time a key was read.
+  std::vector<std::vector<uint8_t>> screens_at_read;
+
+  int video_mode() override { return mode; }
+  std::optional<key_code> peek_key() override;
+  key_code read_key() override;
+  void idle() override;
+  uint32_t tick_count() override;
+  bool delays_sleep() override { return sleeps; }
+  void sleep_ms(unsigned ms) override;
+  void tone_on(unsigned hz) override;
+  void tone_off() override;
+  bool sounding() const { return !tones.empty() && tones.back().end_ms == 0; }
+  int open_file(const char* name, file_mode mode) override;
+  int64_t read_file(int handle, void* buffer, int64_t count) override;
+  void close_file(int handle) override;
+
+  // The screen as text: each cell its glyph, rows without trailing blanks
+  // cut (row and columns 1-based).
+  std::string row_text(int row) const;
+  static std::string row_text(const std::vector<uint8_t>& screen, int row);
+  std::string text_at(int col, int row, int width) const;
+  uint8_t char_at(int col, int row) const;
+  uint8_t attr_at(int col, int row) const;
+
+ private:
+  std::deque<std::optional<key_code>> script_;
+  int reads_past_script_ = 0;
+};
+
+}  // namespace morva

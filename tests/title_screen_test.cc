@@ -1,0 +1,109 @@
+// The program from start-up to its end, without a file: the title screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/editor_state.h"
+#include "app/morva_main.h"
+#include "app/title_screen.h"
+#include "input/keyboard.h"
+#include "screen/timing.h"
+#include "screen/video.h"
+#include "tests/test_host.h"
+
+namespace morva {
+namespace {
+
+class TitleScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_video();
+    reset_timing();
+    reset_keyboard();
+  }
+  int run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return morva_main(static_cast<int>(argv.size()), argv.data());
+  }
+  TestHost host_;
+};
+
+std::string logo_row_text(int r) {
+  std::string out;
+  for (int c = 0; c < logo_cols; ++c) out += logo[r][c] == '#' ? "▄" : " ";
+  return out;
+}
+
+TEST_F(TitleScreenTest, TitleScreenThenEscEndsWithACleanScreen) {
+  host_.keys({key_esc});
+  EXPECT_EQ(run({"morva"}), 0);
+
+  ASSERT_EQ(host_.screens_at_read.size(), 1u);
+  const auto& title = host_.screens_at_read[0];
+  auto row = [&title](int r) { return TestHost::row_text(title, r); };
+  EXPECT_EQ(row(1), "╔" + std::string() + [] {
+    std::string s;
+    for (int i = 0; i < 78; ++i) s += "═";
+    return s;
+  }() + "╗");
+  EXPECT_EQ(row(24).substr(0, 3), "╚");
+  const std::string band = [] {
+    std::string s;
+    for (int i = 0; i < 67; ++i) s += "▄";
+    return s;
+  }();
+  for (int r : {2, 3, 9, 10}) EXPECT_EQ(row(r), "║     " + band + "      ║") << r;
+  for (int r = 0; r < logo_rows; ++r) {
+    EXPECT_EQ(row(logo_top + r), "║     " + logo_row_text(r) + "      ║") << r;
+  }
+  EXPECT_NE(row(title_notice_row).find(title_notice), std::string::npos);
+  EXPECT_EQ(title[((2 - 1) * 80 + 6) * 2 + 1], 0x0F);  // the band is bright
+
+  // The logo wipes in one column at a time, 15 ms apart.
+  ASSERT_GE(host_.sleeps_ms.size(), 67u);
+  for (size_t i = 0; i < 67; ++i) EXPECT_EQ(host_.sleeps_ms[i], 15u);
+
+  // After Esc: the whole screen blank in attribute 7, cursor at 1,1.
+  for (int i = 0; i < screen_cells; ++i) {
+    ASSERT_EQ(video_memory[i * 2], ' ');
+    ASSERT_EQ(video_memory[i * 2 + 1], 0x07);
+  }
+  EXPECT_EQ(host_.cursor_col(), 1);
+  EXPECT_EQ(host_.cursor_row(), 1);
+  EXPECT_FALSE(host_.cursor_shape() & cursor_hidden_bit);
+}
+
+TEST_F(TitleScreenTest, TheCursorIsHiddenOnTheTitleScreenAndGivenBack) {
+  host_.set_cursor_shape(0x0607);
+  host_.keys({key_esc});
+  run({"morva"});
+  EXPECT_EQ(editor_state.saved_cursor_shape, 0x0607);
+  EXPECT_EQ(host_.cursor_shape(), 0x0607);
+}
+
+TEST_F(TitleScreenTest, OnlyASingleArgumentSkipsTheTitleScreen) {
+  host_.keys({'x'});
+  run({"morva", "a", "b"});
+  EXPECT_EQ(host_.screens_at_read.size(), 1u);  // the title screen's key
+  EXPECT_STREQ(editor_state.file_name, " ");
+
+  TestHost direct;
+  run({"morva", "some-file"});
+  EXPECT_TRUE(direct.screens_at_read.empty());
+  EXPECT_STREQ(editor_state.file_name, "some-file");
+}
+
+TEST_F(TitleScreenTest, StartUpSetsTheSchemeAndDefaults) {
+  host_.keys({key_esc});
+  run({"morva"});
+  EXPECT_EQ(attr_normal, 0x07);
+  EXPECT_EQ(attr_highlight, 0x70);
+  EXPECT_EQ(editor_state.display_width, 78);
+  EXPECT_EQ(editor_state.tab_spaces, 8);
+  EXPECT_EQ(editor_state.edit_cursor_shape, 13);
+}
+
+}  // namespace
+}  // namespace morva
