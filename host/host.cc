@@ -19,6 +19,8 @@ Host& host() {
   return *current_host;
 }
 
-void set_host(Host* h) { current_host = h; }
+void set_host(Host* h) {
+  current_host = h;
+}
 
 }  // namespace morva

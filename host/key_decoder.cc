@@ -26,7 +26,9 @@ struct key_sequence {
 
 std::vector<key_sequence> make_sequences() {
   std::vector<key_sequence> t;
-  auto add = [&t](std::string s, int key) { t.push_back({std::move(s), static_cast<key_code>(key)}); };
+  auto add = [&t](std::string s, int key) {
+    t.push_back({std::move(s), static_cast<key_code>(key)});
+  };
   const std::string csi = "\033[";
   const std::string ss3 = "\033O";
 
@@ -51,10 +53,12 @@ std::vector<key_sequence> make_sequences() {
   const int caret_f1_to_f10[10] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
   for (int i = 0; i < 10; ++i) add(csi + std::to_string(caret_f1_to_f10[i]) + "^", key_ctrl_f1 - i);
   const int rxvt_shift_f3_to_f10[8] = {25, 26, 28, 29, 31, 32, 33, 34};
-  for (int i = 0; i < 8; ++i) add(csi + std::to_string(rxvt_shift_f3_to_f10[i]) + "~", key_shift_f1 - 2 - i);
+  for (int i = 0; i < 8; ++i)
+    add(csi + std::to_string(rxvt_shift_f3_to_f10[i]) + "~", key_shift_f1 - 2 - i);
 
   // Linux console F1..F5.
-  for (int i = 0; i < 5; ++i) add(csi + "[" + std::string(1, static_cast<char>('A' + i)), key_f1 - i);
+  for (int i = 0; i < 5; ++i)
+    add(csi + "[" + std::string(1, static_cast<char>('A' + i)), key_f1 - i);
 
   for (const auto& s : {csi + "H", ss3 + "H", csi + "1~", csi + "7~"}) add(s, key_home);
   for (const auto& s : {csi + "F", ss3 + "F", csi + "4~", csi + "8~"}) add(s, key_end);
@@ -94,27 +98,45 @@ const std::vector<key_sequence>& sequences() {
   return table;
 }
 
-bool is_function_key(key_code k) { return k <= key_f1 && k > key_f1 - 10; }
+bool is_function_key(key_code k) {
+  return k <= key_f1 && k > key_f1 - 10;
+}
 
 // Keys that terminfo may still deliver as ncurses' own codes.
 std::optional<key_code> from_ncurses_key(int code) {
-  if (code >= KEY_F(1) && code <= KEY_F(10)) return static_cast<key_code>(key_f1 - (code - KEY_F(1)));
+  if (code >= KEY_F(1) && code <= KEY_F(10))
+    return static_cast<key_code>(key_f1 - (code - KEY_F(1)));
   switch (code) {
-    case KEY_F(11): return key_f11;
-    case KEY_F(12): return key_f12;
-    case KEY_BTAB: return key_shift_tab;
-    case KEY_ENTER: return key_enter;
-    case KEY_HOME: return key_home;
-    case KEY_END: return key_end;
-    case KEY_UP: return key_up;
-    case KEY_DOWN: return key_down;
-    case KEY_LEFT: return key_left;
-    case KEY_RIGHT: return key_right;
-    case KEY_PPAGE: return key_pgup;
-    case KEY_NPAGE: return key_pgdn;
-    case KEY_IC: return key_ins;
-    case KEY_DC: return key_del;
-    default: return std::nullopt;
+    case KEY_F(11):
+      return key_f11;
+    case KEY_F(12):
+      return key_f12;
+    case KEY_BTAB:
+      return key_shift_tab;
+    case KEY_ENTER:
+      return key_enter;
+    case KEY_HOME:
+      return key_home;
+    case KEY_END:
+      return key_end;
+    case KEY_UP:
+      return key_up;
+    case KEY_DOWN:
+      return key_down;
+    case KEY_LEFT:
+      return key_left;
+    case KEY_RIGHT:
+      return key_right;
+    case KEY_PPAGE:
+      return key_pgup;
+    case KEY_NPAGE:
+      return key_pgdn;
+    case KEY_IC:
+      return key_ins;
+    case KEY_DC:
+      return key_del;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -164,7 +186,8 @@ std::optional<key_code> KeyDecoder::next(int timeout_ms, bool* resized) {
   }
 }
 
-std::optional<key_code> KeyDecoder::decode_one(int timeout_ms, bool* resized, bool* read_something) {
+std::optional<key_code> KeyDecoder::decode_one(int timeout_ms, bool* resized,
+                                               bool* read_something) {
   wtimeout(win_, timeout_ms);
   wint_t ch = 0;
   int r = wget_wch(win_, &ch);

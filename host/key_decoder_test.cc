@@ -169,11 +169,11 @@ TEST_P(KeyDecoderTest, UnknownSequencesAndCharactersGiveNothing) {
   PtyTerminal t(GetParam());
   ASSERT_TRUE(t.ok());
   const std::string ignored[] = {
-      "\033[99;9~",         // a CSI key no table knows
-      "\033[200~",          // start of a bracketed paste
-      "\033[<0;12;5M",      // an SGR mouse report
-      "\033[M !!",          // an old-style mouse report
-      "\xe2\x82\xac",       // the euro sign is not in the code page
+      "\033[99;9~",     // a CSI key no table knows
+      "\033[200~",      // start of a bracketed paste
+      "\033[<0;12;5M",  // an SGR mouse report
+      "\033[M !!",      // an old-style mouse report
+      "\xe2\x82\xac",   // the euro sign is not in the code page
   };
   for (size_t i = 0; i < std::size(ignored); ++i) {
     t.send(ignored[i]);

@@ -1,6 +1,7 @@
 #include "host/terminal_host.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <linux/kd.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,7 +16,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
 
 #include "host/cp437.h"
 #include "host/os_files.h"
@@ -42,7 +42,7 @@ char restore_bytes[512];
 size_t restore_length = 0;
 volatile sig_atomic_t restoring = 0;
 
-const int fatal_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT,  SIGSEGV,
+const int fatal_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV,
                              SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
 
 void restore_terminal_now() {
@@ -102,28 +102,83 @@ constexpr char meta_sends_escape_on[] = "\033[?1036s\033[?1036h";
 constexpr char meta_sends_escape_restore[] = "\033[?1036r";
 
 // PC colour numbers have blue and red the other way round from ANSI.
-short ansi_colour(int pc) { return static_cast<short>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)); }
+short ansi_colour(int pc) {
+  return static_cast<short>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2));
+}
 
 // Without a UTF-8 locale: ASCII as itself, lines from the terminal's line
 // set, everything else a dot. Never a raw control byte.
 chtype ascii_fallback(uint8_t c) {
   if (c >= 32 && c < 127) return c;
   switch (c) {
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return ACS_URCORNER;
-    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return ACS_LRCORNER;
-    case 0xC3: case 0xC6: case 0xC7: case 0xCC: return ACS_LTEE;
-    case 0xB4: case 0xB5: case 0xB6: case 0xB9: return ACS_RTEE;
-    case 0xC2: case 0xD1: case 0xD2: case 0xCB: return ACS_TTEE;
-    case 0xC1: case 0xCF: case 0xD0: case 0xCA: return ACS_BTEE;
-    case 0xC5: case 0xD7: case 0xD8: case 0xCE: return ACS_PLUS;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return ACS_BLOCK;
-    case 0x00: case 0x20: case 0xFF: return ' ';
-    default: return '.';
+    case 0xB3:
+    case 0xBA:
+      return ACS_VLINE;
+    case 0xC4:
+    case 0xCD:
+      return ACS_HLINE;
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6:
+      return ACS_ULCORNER;
+    case 0xBF:
+    case 0xBB:
+    case 0xB7:
+    case 0xB8:
+      return ACS_URCORNER;
+    case 0xC0:
+    case 0xC8:
+    case 0xD3:
+    case 0xD4:
+      return ACS_LLCORNER;
+    case 0xD9:
+    case 0xBC:
+    case 0xBD:
+    case 0xBE:
+      return ACS_LRCORNER;
+    case 0xC3:
+    case 0xC6:
+    case 0xC7:
+    case 0xCC:
+      return ACS_LTEE;
+    case 0xB4:
+    case 0xB5:
+    case 0xB6:
+    case 0xB9:
+      return ACS_RTEE;
+    case 0xC2:
+    case 0xD1:
+    case 0xD2:
+    case 0xCB:
+      return ACS_TTEE;
+    case 0xC1:
+    case 0xCF:
+    case 0xD0:
+    case 0xCA:
+      return ACS_BTEE;
+    case 0xC5:
+    case 0xD7:
+    case 0xD8:
+    case 0xCE:
+      return ACS_PLUS;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+      return ACS_CKBOARD;
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+    case 0xFE:
+      return ACS_BLOCK;
+    case 0x00:
+    case 0x20:
+    case 0xFF:
+      return ' ';
+    default:
+      return '.';
   }
 }
 
@@ -196,9 +251,13 @@ void TerminalHost::stop() {
   started_ = false;
 }
 
-int TerminalHost::video_mode() { return colour_ ? 3 : 7; }
+int TerminalHost::video_mode() {
+  return colour_ ? 3 : 7;
+}
 
-bool TerminalHost::fits() const { return LINES >= screen_rows && COLS >= screen_cols; }
+bool TerminalHost::fits() const {
+  return LINES >= screen_rows && COLS >= screen_cols;
+}
 
 void TerminalHost::show_too_small() {
   if (too_small_shown_) return;
@@ -337,10 +396,14 @@ void TerminalHost::tone_off() {
   if (console_speaker_) ::ioctl(STDOUT_FILENO, KIOCSOUND, 0);
 }
 
-int TerminalHost::open_file(const char* name, file_mode mode) { return os_open_file(name, mode); }
+int TerminalHost::open_file(const char* name, file_mode mode) {
+  return os_open_file(name, mode);
+}
 int64_t TerminalHost::read_file(int handle, void* buffer, int64_t count) {
   return os_read_file(handle, buffer, count);
 }
-void TerminalHost::close_file(int handle) { os_close_file(handle); }
+void TerminalHost::close_file(int handle) {
+  os_close_file(handle);
+}
 
 }  // namespace morva

@@ -42,9 +42,13 @@ key_code take_queued_key() {
   return k;
 }
 
-key_code key_waiting() { return host().peek_key().value_or(0); }
+key_code key_waiting() {
+  return host().peek_key().value_or(0);
+}
 
-key_code read_bios_key() { return host().read_key(); }
+key_code read_bios_key() {
+  return host().read_key();
+}
 
 void status_line(const char* message) {
   char line[screen_cols + 1];

@@ -76,7 +76,8 @@ TEST_F(KeyboardTest, StatusLineCentresCutsAndBlanks) {
   EXPECT_EQ(host_.text_at(1, 25, 80), std::string(80, 'a'));
 
   status_line("Bad key pressed");  // 15 characters: 32 blanks before, 33 after
-  EXPECT_EQ(host_.text_at(1, 25, 80), std::string(32, ' ') + "Bad key pressed" + std::string(33, ' '));
+  EXPECT_EQ(host_.text_at(1, 25, 80),
+            std::string(32, ' ') + "Bad key pressed" + std::string(33, ' '));
   EXPECT_EQ(host_.attr_at(1, 25), attr_highlight);
 
   status_line("");

@@ -11,9 +11,13 @@ bool is_blank(char c) {
   return u >= 0x01 && u <= 0x20;
 }
 
-char fold_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
+char fold_letter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
 
-int length(const char* s) { return static_cast<int>(std::strlen(s)); }
+int length(const char* s) {
+  return static_cast<int>(std::strlen(s));
+}
 
 }  // namespace
 

@@ -52,10 +52,16 @@ TEST(TextUtil, RepeatAndSubstring) {
 }
 
 TEST(TextUtil, TrimmingTreatsControlBytesAsBlanksAndKeepsHighBytes) {
-  char s[32] = " \t\x01" "ab\xB0 c\t \x1F";
-  EXPECT_STREQ(trim_trailing(s), " \t\x01" "ab\xB0 c");
+  char s[32] =
+      " \t\x01"
+      "ab\xB0 c\t \x1F";
+  EXPECT_STREQ(trim_trailing(s),
+               " \t\x01"
+               "ab\xB0 c");
   EXPECT_STREQ(trim_leading(s), "ab\xB0 c");
-  EXPECT_STREQ(remove_blanks(s), "ab\xB0" "c");
+  EXPECT_STREQ(remove_blanks(s),
+               "ab\xB0"
+               "c");
 
   char blanks[8] = " \t \n";
   EXPECT_STREQ(trim_trailing(blanks), "");
@@ -82,12 +88,9 @@ TEST(TextUtil, DeleteAt) {
     int pos, count;
     const char* want;
   } cases[] = {
-      {"abcdef", 2, 2, "adef"},
-      {"abcd", 1, 4, ""},    // all of it
-      {"abcd", 3, 9, "ab"},  // to the end and beyond
-      {"abcd", 5, 1, "abcd"},
-      {"abcd", 9, 1, "abcd"},
-      {"abcd", 4, 1, "abc"},
+      {"abcdef", 2, 2, "adef"}, {"abcd", 1, 4, ""},  // all of it
+      {"abcd", 3, 9, "ab"},                          // to the end and beyond
+      {"abcd", 5, 1, "abcd"},   {"abcd", 9, 1, "abcd"}, {"abcd", 4, 1, "abc"},
   };
   for (const auto& c : cases) {
     char s[16];
@@ -105,10 +108,8 @@ TEST(TextUtil, InsertAndOverlay) {
     const char* insert_want;
     const char* overlay_want;
   } cases[] = {
-      {"XY", "abcd", 1, "XYabcd", "XYcd"},
-      {"XY", "abcd", 3, "abXYcd", "abXY"},
-      {"XY", "abcd", 4, "abcXYd", "abcXY"},
-      {"XY", "abcd", 5, "abcdXY", "abcdXY"},
+      {"XY", "abcd", 1, "XYabcd", "XYcd"},     {"XY", "abcd", 3, "abXYcd", "abXY"},
+      {"XY", "abcd", 4, "abcXYd", "abcXY"},    {"XY", "abcd", 5, "abcdXY", "abcdXY"},
       {"XY", "abcd", 7, "abcdXY", "abcd  XY"},  // insert appends; overlay pads
       {"X", "abcd", 2, "aXbcd", "aXcd"},
   };

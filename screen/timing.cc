@@ -11,7 +11,9 @@ namespace {
 constexpr uint32_t calibration_ticks = 20;
 }  // namespace
 
-void reset_timing() { loops_per_ms = 0; }
+void reset_timing() {
+  loops_per_ms = 0;
+}
 
 void calibrate_delay() {
   loops_per_ms = 0;
@@ -45,8 +47,12 @@ void delay_ms(int ms) {
   }
 }
 
-void tone_on(unsigned hz) { host().tone_on(hz); }
-void tone_off() { host().tone_off(); }
+void tone_on(unsigned hz) {
+  host().tone_on(hz);
+}
+void tone_off() {
+  host().tone_off();
+}
 
 void error_buzz() {
   tone_on(error_buzz_hz);
@@ -60,6 +66,8 @@ void click() {
   tone_off();
 }
 
-void idle_hook() { host().idle(); }
+void idle_hook() {
+  host().idle();
+}
 
 }  // namespace morva

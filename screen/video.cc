@@ -16,7 +16,7 @@ const char* colour_file_name = "";
 namespace {
 
 uint8_t* const scheme_fields[colour_file_size] = {
-    &attr_normal, &attr_bright, &attr_highlight, &attr_black, &attr_blue,
+    &attr_normal, &attr_bright, &attr_highlight, &attr_black,   &attr_blue,
     &attr_green,  &attr_cyan,   &attr_red,       &attr_magenta, &attr_brown,
     &attr_grey,   &attr_white,  &window_attr,    &snow_check};
 
@@ -27,7 +27,9 @@ void set_backgrounds(const uint8_t (&values)[9]) {
   for (int i = 0; i < 9; ++i) *scheme_fields[3 + i] = values[i];
 }
 
-int cell_offset(int col, int row) { return ((row - 1) * screen_cols + (col - 1)) * 2; }
+int cell_offset(int col, int row) {
+  return ((row - 1) * screen_cols + (col - 1)) * 2;
+}
 
 // Writes cells from a screen offset, stopping at the end of the screen.
 void write_cells(int offset, uint8_t attr, const char* text, size_t n) {
@@ -124,7 +126,9 @@ void clear_screen() {
   goto_xy(1, 1);
 }
 
-uint8_t attr_on_window(uint8_t attr) { return static_cast<uint8_t>((attr & 0x8F) | window_attr); }
+uint8_t attr_on_window(uint8_t attr) {
+  return static_cast<uint8_t>((attr & 0x8F) | window_attr);
+}
 
 // The host's screen memory needs no retrace wait, so snow_check costs
 // nothing here.
@@ -173,11 +177,21 @@ uint16_t hide_cursor() {
   return shape;
 }
 
-void set_cursor_shape(uint16_t shape) { host().set_cursor_shape(shape); }
-void goto_xy(int col, int row) { host().set_cursor_position(col, row); }
-int get_cursor_col() { return host().cursor_col(); }
-int get_cursor_row() { return host().cursor_row(); }
+void set_cursor_shape(uint16_t shape) {
+  host().set_cursor_shape(shape);
+}
+void goto_xy(int col, int row) {
+  host().set_cursor_position(col, row);
+}
+int get_cursor_col() {
+  return host().cursor_col();
+}
+int get_cursor_row() {
+  return host().cursor_row();
+}
 
-int edit_hook(char* /*text*/, int16_t* /*flag_word*/, int /*offset*/) { return 1; }
+int edit_hook(char* /*text*/, int16_t* /*flag_word*/, int /*offset*/) {
+  return 1;
+}
 
 }  // namespace morva

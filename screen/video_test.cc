@@ -146,7 +146,8 @@ class ColourFileTest : public VideoTest {
 };
 
 TEST_F(ColourFileTest, ColourModeReadsTheFile) {
-  const std::string path = write_file(std::string("\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA\xBB\xCC\xDD\x00", 14));
+  const std::string path =
+      write_file(std::string("\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA\xBB\xCC\xDD\x00", 14));
   host_.mode = 3;
   video_init(path.c_str());
   EXPECT_EQ(video_segment, colour_segment);

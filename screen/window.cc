@@ -11,8 +11,7 @@ const uint8_t border_styles[6][7] = {
     {0xB0, 0xB0, 0xB0, 0xB0, 0xB0, 0xB0, 0},  // shaded
     {0xDA, 0xC0, 0xB3, 0xC4, 0xBF, 0xD9, 0},  // single line
     {0xC9, 0xC8, 0xBA, 0xCD, 0xBB, 0xBC, 0},  // double line
-    {'+', '+', '|', '-', '+', '+', 0},
-    {'+', '+', '|', '=', '+', '+', 0},
+    {'+', '+', '|', '-', '+', '+', 0},       {'+', '+', '|', '=', '+', '+', 0},
     {'*', '*', '*', '*', '*', '*', 0},
 };
 
@@ -25,9 +24,14 @@ constexpr int work_buffer = 100;
 
 uint8_t letter_attr(char letter) {
   switch (letter) {
-    case 'H': case 'h': return attr_bright;
-    case 'R': case 'r': return attr_highlight;
-    default: return attr_normal;
+    case 'H':
+    case 'h':
+      return attr_bright;
+    case 'R':
+    case 'r':
+      return attr_highlight;
+    default:
+      return attr_normal;
   }
 }
 
@@ -104,7 +108,11 @@ void paint_attr(uint8_t attr, int col, int row, int width, int height) {
   }
 }
 
-void save_screen(uint8_t* buffer) { video_move(video_memory, buffer, screen_bytes); }
-void restore_screen(const uint8_t* buffer) { video_move(buffer, video_memory, screen_bytes); }
+void save_screen(uint8_t* buffer) {
+  video_move(video_memory, buffer, screen_bytes);
+}
+void restore_screen(const uint8_t* buffer) {
+  video_move(buffer, video_memory, screen_bytes);
+}
 
 }  // namespace morva

@@ -25,8 +25,12 @@ void append_utf8(std::string* out, char32_t c) {
 }
 }  // namespace
 
-TestHost::TestHost() { set_host(this); }
-TestHost::~TestHost() { set_host(nullptr); }
+TestHost::TestHost() {
+  set_host(this);
+}
+TestHost::~TestHost() {
+  set_host(nullptr);
+}
 
 void TestHost::keys(std::initializer_list<key_code> ks) {
   for (key_code k : ks) script_.push_back(k);
@@ -36,7 +40,9 @@ void TestHost::text(const std::string& s) {
   for (unsigned char c : s) script_.push_back(static_cast<key_code>(c));
 }
 
-void TestHost::no_key() { script_.push_back(std::nullopt); }
+void TestHost::no_key() {
+  script_.push_back(std::nullopt);
+}
 
 std::optional<key_code> TestHost::peek_key() {
   if (script_.empty()) {
@@ -85,11 +91,15 @@ void TestHost::tone_off() {
   if (sounding()) tones.back().end_ms = now_ms;
 }
 
-int TestHost::open_file(const char* name, file_mode mode) { return os_open_file(name, mode); }
+int TestHost::open_file(const char* name, file_mode mode) {
+  return os_open_file(name, mode);
+}
 int64_t TestHost::read_file(int handle, void* buffer, int64_t count) {
   return os_read_file(handle, buffer, count);
 }
-void TestHost::close_file(int handle) { os_close_file(handle); }
+void TestHost::close_file(int handle) {
+  os_close_file(handle);
+}
 
 uint8_t TestHost::char_at(int col, int row) const {
   return video_memory[((row - 1) * screen_cols + col - 1) * 2];

@@ -1,4 +1,6 @@
 // The program from start-up to its end, without a file: the title screen.
+#include "app/title_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "app/editor_state.h"
 #include "app/morva_main.h"
-#include "app/title_screen.h"
 #include "input/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -43,11 +44,12 @@ TEST_F(TitleScreenTest, TitleScreenThenEscEndsWithACleanScreen) {
   ASSERT_EQ(host_.screens_at_read.size(), 1u);
   const auto& title = host_.screens_at_read[0];
   auto row = [&title](int r) { return TestHost::row_text(title, r); };
-  EXPECT_EQ(row(1), "╔" + std::string() + [] {
-    std::string s;
-    for (int i = 0; i < 78; ++i) s += "═";
-    return s;
-  }() + "╗");
+  EXPECT_EQ(
+      row(1), "╔" + std::string() + [] {
+        std::string s;
+        for (int i = 0; i < 78; ++i) s += "═";
+        return s;
+      }() + "╗");
   EXPECT_EQ(row(24).substr(0, 3), "╚");
   const std::string band = [] {
     std::string s;

@@ -1,0 +1,71 @@
+# Shared by the real-terminal tests: runs the built morva in an 80 x 25 tmux
+# pane of a private tmux server and reads the screen back.
+set -euo pipefail
+
+morva_bin="$(realpath "$1")"
+socket=""
+runs=0
+work="$(mktemp -d)"
+failures=0
+
+cleanup() {
+  [ -z "$socket" ] || tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+tmx() { tmux -L "$socket" "$@"; }
+
+# start_morva ARGS...: runs morva in a new pane; when it ends, the pane says
+# EXIT=status and the terminal's echo setting, then stays.
+start_morva() {
+  # Each run gets a server of its own: a server still shutting down must not
+  # take the next run with it.
+  [ -z "$socket" ] || tmx kill-server 2>/dev/null || true
+  runs=$((runs + 1))
+  socket="morva-e2e-$$-$runs"
+  local args=""
+  for a in "$@"; do args+=" $(printf '%q' "$a")"; done
+  tmx -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work" \
+    "env TERM=tmux-256color LANG=C.UTF-8 $morva_bin$args; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -x -- '-*echo'; sleep 600"
+  tmx set -s escape-time 10
+}
+
+screen_text() { tmx capture-pane -p -t e2e; }
+pane() { tmx display -p -t e2e "$1"; }
+morva_pid() { pgrep -P "$(pane '#{pane_pid}')" -x morva || true; }
+
+# wait_for TEXT: until the screen shows TEXT, at most 10 seconds.
+wait_for() {
+  for _ in $(seq 100); do
+    if screen_text | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  echo "FAIL: the screen never showed: $1"
+  screen_text
+  return 1
+}
+
+check() {  # check DESCRIPTION COMMAND...
+  local what="$1"
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAIL: $what"
+    failures=$((failures + 1))
+  fi
+}
+
+# The terminal is as the shell left it: normal screen, cursor shown, echo on.
+terminal_is_back() {
+  [ "$(pane '#{alternate_on}')" = 0 ] && [ "$(pane '#{cursor_flag}')" = 1 ] &&
+    screen_text | grep -qx 'echo'
+}
+
+finish() {
+  if ((failures > 0)); then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+}
