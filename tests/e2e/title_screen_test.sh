@@ -15,6 +15,9 @@ for r in 2 3 9 10; do
 done
 check "logo rows carry the letters" grep -q '▄▄ ▄▄ ▄▄ ▄▄' <<<"$(row 6)"
 check "side frame on row 15" [ "$(row 15)" = "║$(printf ' %.0s' $(seq 78))║" ]
+coloured="$(tmx capture-pane -p -e -t e2e)"
+check "frame grey on black" grep -q $'^\e\\[37m\e\\[40m╔' <<<"$coloured"
+check "band bright white" grep -q $'\e\\[97m▄▄▄' <<<"$(sed -n 2p <<<"$coloured")"
 check "cursor hidden on the title screen" [ "$(pane '#{cursor_flag}')" = 0 ]
 check "alternate screen in use" [ "$(pane '#{alternate_on}')" = 1 ]
 
