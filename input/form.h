@@ -1,0 +1,38 @@
+// Forms: numbered fields described by pattern strings, drawn and edited pass
+// by pass, the navigation between them, and one-line questions.
+#pragma once
+
+#include <cstdint>
+
+namespace morva {
+
+// 0: the display pass; n: field n is edited; above the count: form done.
+extern int16_t current_field;
+// Field-editing options.
+extern uint8_t field_flags;
+constexpr uint8_t field_raw = 1;          // trailing blanks kept, Tab is input, no padding
+constexpr uint8_t field_leave_full = 2;   // leave the field when it is full
+constexpr uint8_t field_clear_first = 4;  // the first typed key replaces the value
+constexpr uint8_t field_upper = 8;        // typed letters upper-cased
+
+// The longest value a field edits, and the work copies of it.
+constexpr int max_field_width = 255;
+constexpr int field_work_size = max_field_width + 1;
+constexpr int max_picture = 31;
+
+void reset_form();
+
+// Shows field number `field` (label, then value at column + label length)
+// or, when it is the current field, edits it. value: the caller's buffer,
+// at least width + 1 bytes.
+void form_field(int field, int col, int row, const char* label, const char* spec, char* value);
+// Moves current_field by last_key; 1 while the form goes on, 0 at its end.
+int form_navigate(int count, int any_key_ends, int paged, int16_t* page);
+// Asks one question at (col, row) in attr; the answer is left in the buffer
+// without trailing blanks.
+void prompt_answer(int col, int row, uint8_t attr, const char* prompt, const char* spec,
+                   char* answer);
+// Reads a numeric picture; returns its width.
+int parse_numeric_spec(const char* picture, int* digits, int* lead, int* decimals);
+
+}  // namespace morva

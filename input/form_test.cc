@@ -1,0 +1,262 @@
+#include "input/form.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "tests/input_fixture.h"
+
+namespace morva {
+namespace {
+
+class FormTest : public InputTest {};
+
+TEST_F(FormTest, ParseNumericSpec) {
+  const struct {
+    const char* picture;
+    int width, digits, lead, decimals;
+  } cases[] = {
+      {"3I", 3, 3, 0, 0},     {"4I", 4, 4, 0, 0},    {"I", 10, 10, 0, 0}, {"z", 10, 10, 0, 0},
+      {"5I.DD", 8, 5, 0, 2},  {"DD.DD", 5, 0, 2, 2}, {"F8", 8, 8, 0, 7},  {"3Z", 3, 3, 0, 0},
+      {"dd3I.d", 7, 3, 2, 1}, {"9", 9, 9, 0, 0},
+  };
+  for (const auto& c : cases) {
+    int digits, lead, decimals;
+    EXPECT_EQ(parse_numeric_spec(c.picture, &digits, &lead, &decimals), c.width) << c.picture;
+    EXPECT_EQ(digits, c.digits) << c.picture;
+    EXPECT_EQ(lead, c.lead) << c.picture;
+    EXPECT_EQ(decimals, c.decimals) << c.picture;
+  }
+}
+
+TEST_F(FormTest, NavigationNotPagedAndPaged) {
+  const struct {
+    key_code key;
+    int paged;
+    int16_t from;
+    int16_t to;
+    int page_change;
+  } cases[] = {
+      {key_enter, 0, 1, 2, 0}, {key_enter, 0, 2, 3, 0}, {key_down, 0, 1, 2, 0},
+      {key_down, 0, 2, 2, 0},  {key_up, 0, 2, 1, 0},    {key_up, 0, 1, 1, 0},
+      {key_pgdn, 0, 1, 2, 0},  {key_pgup, 0, 2, 1, 0},  {key_null, 0, 2, 2, 0},
+      {key_esc, 0, 1, 3, 0},   {key_enter, 1, 2, 3, 1}, {key_down, 1, 2, 3, 1},
+      {key_down, 1, 1, 2, 0},  {key_pgdn, 1, 1, 3, 1},  {key_up, 1, 1, 3, -1},
+      {key_up, 1, 2, 1, 0},    {key_pgup, 1, 2, 3, -1}, {key_esc, 1, 1, 3, 0},
+  };
+  for (const auto& c : cases) {
+    current_field = c.from;
+    last_key = c.key;
+    int16_t page = 5;
+    const int goes_on = form_navigate(2, 0, c.paged, &page);
+    EXPECT_EQ(current_field, c.to) << c.key << " paged " << c.paged << " from " << c.from;
+    EXPECT_EQ(page, 5 + c.page_change) << c.key << " paged " << c.paged << " from " << c.from;
+    EXPECT_EQ(goes_on, c.to <= 2 ? 1 : 0);
+  }
+}
+
+TEST_F(FormTest, NavigationStartsAndRejects) {
+  int16_t page = 0;
+  current_field = 0;
+  last_key = key_up;
+  EXPECT_EQ(form_navigate(3, 0, 1, &page), 1);
+  EXPECT_EQ(current_field, 3);  // a paged form entered upwards starts at its end
+  current_field = 0;
+  EXPECT_EQ(form_navigate(3, 0, 0, &page), 1);
+  EXPECT_EQ(current_field, 1);
+
+  last_key = key_tab;
+  current_field = 2;
+  EXPECT_EQ(form_navigate(3, 0, 0, &page), 1);
+  EXPECT_EQ(current_field, 2);
+  EXPECT_EQ(host_.row_text(25), std::string(32, ' ') + "Bad key pressed");
+  EXPECT_EQ(buzzes(), 1);
+  EXPECT_EQ(form_navigate(3, 1, 0, &page), 0);  // any key ends such a form
+  EXPECT_EQ(current_field, 4);
+}
+
+TEST_F(FormTest, TwoFieldFormRunsPassByPass) {
+  char name[field_work_size] = "old";
+  char width[4] = " 78";
+  host_.keys({'a', 'b', 'c', key_tab, key_enter, '1', '2', '0', key_enter});
+  int16_t page = 0;
+  current_field = 0;
+  do {
+    form_field(1, 3, 2, "File Name : ", "A64,", name);
+    form_field(2, 3, 3, "Col Width : ", "3I,1 500", width);
+  } while (form_navigate(2, 0, 0, &page));
+  EXPECT_EQ(std::string(name), "abc" + std::string(61, ' '));
+  EXPECT_STREQ(width, "120");
+  EXPECT_EQ(current_field, 3);
+  EXPECT_EQ(last_key, key_enter);
+  EXPECT_EQ(messages(), std::vector<std::string>{"Bad key pressed"});
+  // The display pass drew both: labels in the normal colour, values bright.
+  const auto& first = host_.screens_at_read[0];
+  EXPECT_EQ(TestHost::row_text(first, 3), "  Col Width :  78");
+  EXPECT_EQ(first[((3 - 1) * 80 + 2) * 2 + 1], attr_normal);
+  EXPECT_EQ(first[((3 - 1) * 80 + 15) * 2 + 1], attr_bright);
+}
+
+TEST_F(FormTest, FieldKindsDisplayAndEdit) {
+  char yes[2] = "N";
+  host_.keys({'y', key_enter});
+  current_field = 1;
+  form_field(1, 1, 10, "Sure? ", "YN", yes);
+  EXPECT_STREQ(yes, "Y");
+  EXPECT_EQ(host_.text_at(7, 10, 1), "Y");
+
+  char number[4] = "";
+  host_.keys({'7', '8', key_enter});
+  form_field(1, 1, 11, "Width: ", "3I,1 500", number);
+  EXPECT_STREQ(number, " 78");
+  current_field = 0;
+  form_field(1, 1, 11, "Width: ", "3I,1 500", number);
+  EXPECT_EQ(host_.row_text(11), "Width:  78");
+
+  char upper[6] = "";
+  current_field = 1;
+  host_.keys({'a', 'b', key_enter});
+  form_field(1, 1, 12, "", "U5,", upper);
+  EXPECT_STREQ(upper, "AB   ");
+  EXPECT_EQ(field_flags, field_clear_first);  // the U field's option is given back
+
+  // A spec of no known kind is neither shown nor edited; its edit pass
+  // only puts the label.
+  char nothing[4] = "abc";
+  current_field = 0;
+  form_field(1, 1, 13, "Label", "Q3,", nothing);
+  EXPECT_EQ(host_.row_text(13), "");
+  current_field = 1;
+  form_field(1, 1, 13, "Label", "Q3,", nothing);
+  EXPECT_EQ(host_.row_text(13), "Label");
+  EXPECT_STREQ(nothing, "abc");
+  EXPECT_EQ(host_.keys_left(), 0u);
+}
+
+TEST_F(FormTest, LabelsTakeTheWindowBackground) {
+  window_attr = 0x60;
+  char value[6] = "ab";
+  form_field(1, 5, 7, "Name: ", "A5,", value);
+  EXPECT_EQ(host_.attr_at(5, 7), attr_on_window(attr_normal));
+  EXPECT_EQ(host_.attr_at(5, 7), 0x67);
+  EXPECT_EQ(host_.attr_at(11, 7), attr_bright);
+}
+
+struct prompt_case {
+  const char* what;
+  std::initializer_list<key_code> keys;
+  const char* answer;
+  key_code last;
+  std::vector<std::string> messages;
+};
+
+TEST_F(FormTest, SavePromptTakesOneKey) {
+  const prompt_case cases[] = {
+      {"n", {'n'}, "N", key_enter, {}},
+      {"y", {'y'}, "Y", key_enter, {}},
+      {"space", {' '}, "", key_enter, {}},
+      {"Enter", {key_enter}, "", key_enter, {}},
+      {"Esc", {key_esc}, "", key_esc, {}},
+      {"bracket refused",
+       {'[', 'y'},
+       "Y",
+       key_enter,
+       {std::string("Invalid input '[' only ' "
+                    "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ' allowed")
+            .substr(0, 80)}},
+      {"F1 refused",
+       {key_f1, 'n'},
+       "N",
+       key_enter,
+       {std::string("Invalid input ' ' only ' "
+                    "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ' allowed")
+            .substr(0, 80)}},
+  };
+  for (const auto& c : cases) {
+    host_.screens_at_read.clear();
+    host_.sleeps_ms.clear();
+    status_line("");
+    host_.keys(c.keys);
+    char answer[2] = " ";
+    const uint8_t normal = attr_normal;
+    prompt_answer(1, 25, attr_highlight, "Save changes made to the file? Y/N : ", "A.,", answer);
+    EXPECT_STREQ(answer, c.answer) << c.what;
+    EXPECT_EQ(last_key, c.last) << c.what;
+    EXPECT_EQ(attr_normal, normal) << c.what;
+    std::vector<std::string> shown;
+    for (size_t i = 1; i < host_.screens_at_read.size(); ++i) shown.push_back(status_at_read(i));
+    EXPECT_EQ(shown, c.messages) << c.what;
+    EXPECT_EQ(host_.sleeps_ms.back(), 250u) << c.what;
+  }
+  // The prompt in its colour and the default answer highlighted.
+  status_line("");
+  host_.keys({'n'});
+  char answer[2] = "";
+  prompt_answer(1, 25, attr_highlight, "Save changes made to the file? Y/N : ", "A.,", answer);
+  const auto& asked = host_.screens_at_read.back();
+  EXPECT_EQ(TestHost::row_text(asked, 25), "Save changes made to the file? Y/N :");
+  EXPECT_EQ(asked[(24 * 80 + 0) * 2 + 1], attr_highlight);
+  EXPECT_EQ(host_.text_at(38, 25, 1), "N");
+  EXPECT_EQ(host_.attr_at(38, 25), attr_bright);
+}
+
+TEST_F(FormTest, PromptWithItsOwnSetAndPause) {
+  host_.keys({'q', 'b'});
+  char answer[2] = "a";
+  prompt_answer(10, 20, attr_highlight, "Pick: ", "A.,AB", answer);
+  EXPECT_STREQ(answer, "B");
+  EXPECT_EQ(status_at_read(1), "Invalid input 'Q' only 'AB' allowed");
+
+  host_.keys({'x'});
+  char kept[4] = "abc";
+  prompt_answer(10, 20, attr_highlight, "Any key", "P", kept);
+  EXPECT_STREQ(kept, "abc");
+  EXPECT_EQ(host_.keys_left(), 0u);
+}
+
+TEST_F(FormTest, PromptFieldModeEditsUntilEnterOrEsc) {
+  host_.keys({'a', 'b', key_up, key_enter});
+  char answer[11] = "";
+  const int16_t before = current_field;
+  prompt_answer(5, 12, attr_normal, "Search for: ", "A10,", answer);
+  EXPECT_STREQ(answer, "ab");
+  EXPECT_EQ(messages(), std::vector<std::string>{"Bad key pressed"});
+  EXPECT_EQ(current_field, before);
+}
+
+// Every kind of field, typed far past its end into a buffer of exactly
+// width + 1 bytes on the heap: the sanitizer build sees any byte written
+// beyond it.
+TEST_F(FormTest, NoFieldWritesPastItsWidth) {
+  const struct {
+    const char* spec;
+    size_t size;
+    char typed;
+  } cases[] = {
+      {"A5,", 6, 'x'},      {"U5,", 6, 'q'},          {"A3,ab", 4, 'a'}, {"YN", 2, 'y'},
+      {"3I,1 500", 4, '4'}, {"5I.DD,0 1000", 9, '.'}, {"F4,", 5, '1'},   {"3Z,0 999", 4, '9'},
+      {"C", 9, '1'},        {"CI", 9, '/'},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<char[]> value(new char[c.size]);
+    std::memset(value.get(), ' ', c.size - 1);
+    value[c.size - 1] = '\0';
+    if (c.spec[0] == 'C') value[0] = '\0';
+    for (int i = 0; i < 300; ++i)
+      host_.keys({c.typed, static_cast<key_code>(i % 3 == 0 ? key_ins : '1')});
+    // Out of any validation loop: an erased entry is always taken.
+    for (int i = 0; i < 3; ++i) host_.keys({key_ctrl_backspace, key_enter});
+    current_field = 1;
+    form_field(1, 1, 10, "Value: ", c.spec, value.get());
+    EXPECT_LE(std::strlen(value.get()), c.size - 1) << c.spec;
+    current_field = 0;
+    form_field(1, 1, 10, "Value: ", c.spec, value.get());
+    host_.screens_at_read.clear();
+    while (host_.keys_left() > 0) read_bios_key();
+  }
+}
+
+}  // namespace
+}  // namespace morva

@@ -1,0 +1,17 @@
+// Numeric fields: typed with the text editor, then checked against the
+// range and the picture, and formatted.
+#pragma once
+
+namespace morva {
+
+// Edits value (a buffer of field_work_size bytes) until it is a number in
+// [lowest, highest] that fits picture, or blank. picture is upper-cased in
+// place.
+void edit_numeric_field(char* value, char* picture, float lowest, float highest);
+
+int count_integer_digits(const char* s);
+int count_decimal_digits(const char* s);
+int count_char(const char* s, char c);
+void replace_char(char* s, char from, char to);
+
+}  // namespace morva
