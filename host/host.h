@@ -5,6 +5,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "host/dir_search.h"
 
 namespace morva {
 
@@ -71,7 +75,21 @@ class Host {
   virtual int64_t read_file(int handle, void* buffer, int64_t count) = 0;
   virtual void close_file(int handle) = 0;
 
+  // Find-first: the first entry that the pattern and the attribute mask
+  // select, false when there is none (or no such directory). Find-next: the
+  // following ones, false at the end.
+  bool find_first(const char* pattern, uint8_t mask, dir_entry* entry);
+  bool find_next(dir_entry* entry);
+
+ protected:
+  // The entries of dir whose names match, with their attributes; false when
+  // the directory cannot be read.
+  virtual bool list_directory(const std::string& dir, const std::string& name_pattern,
+                              std::vector<dir_entry>* entries) = 0;
+
  private:
+  std::vector<dir_entry> found_;
+  size_t next_found_ = 0;
   uint16_t cursor_shape_ = start_cursor_shape;
   int cursor_col_ = 1;
   int cursor_row_ = 1;

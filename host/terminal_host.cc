@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "host/cp437.h"
+#include "host/dir_search.h"
 #include "host/os_files.h"
 
 namespace morva {
@@ -404,6 +405,15 @@ int64_t TerminalHost::read_file(int handle, void* buffer, int64_t count) {
 }
 void TerminalHost::close_file(int handle) {
   os_close_file(handle);
+}
+
+}  // namespace morva
+
+namespace morva {
+
+bool TerminalHost::list_directory(const std::string& dir, const std::string& name_pattern,
+                                  std::vector<dir_entry>* entries) {
+  return os_list_directory(dir, name_pattern, entries);
 }
 
 }  // namespace morva

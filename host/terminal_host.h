@@ -36,6 +36,10 @@ class TerminalHost : public Host {
   // Copies the screen memory and the cursor to the terminal.
   void present();
 
+ protected:
+  bool list_directory(const std::string& dir, const std::string& name_pattern,
+                      std::vector<dir_entry>* entries) override;
+
  private:
   bool fits() const;
   void draw_cell(int index);

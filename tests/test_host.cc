@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/cp437.h"
+#include "host/dir_search.h"
 #include "host/os_files.h"
 
 namespace morva {
@@ -60,6 +61,7 @@ key_code TestHost::read_key() {
     if (auto k = peek_key()) {
       if (!script_.empty()) script_.pop_front();
       screens_at_read.emplace_back(video_memory, video_memory + screen_bytes);
+      cursor_shapes_at_read.push_back(cursor_shape());
       return *k;
     }
     idle();
@@ -101,6 +103,17 @@ void TestHost::close_file(int handle) {
   os_close_file(handle);
 }
 
+bool TestHost::list_directory(const std::string& dir, const std::string& name_pattern,
+                              std::vector<dir_entry>* entries) {
+  if (real_directories) return os_list_directory(dir, name_pattern, entries);
+  const auto it = directories.find(dir);
+  if (it == directories.end()) return false;
+  for (const auto& e : it->second) {
+    if (name_matches(name_pattern, e.name)) entries->push_back(e);
+  }
+  return true;
+}
+
 uint8_t TestHost::char_at(int col, int row) const {
   return video_memory[((row - 1) * screen_cols + col - 1) * 2];
 }
@@ -112,6 +125,15 @@ uint8_t TestHost::attr_at(int col, int row) const {
 std::string TestHost::text_at(int col, int row, int width) const {
   std::string out;
   for (int c = col; c < col + width; ++c) append_utf8(&out, cp437_glyphs[char_at(c, row)]);
+  return out;
+}
+
+std::string TestHost::text_at(const std::vector<uint8_t>& screen, int col, int row, int width) {
+  std::string out;
+  for (int c = col; c < col + width; ++c) {
+    append_utf8(&out,
+                cp437_glyphs[screen[static_cast<size_t>(((row - 1) * screen_cols + c - 1) * 2)]]);
+  }
   return out;
 }
 

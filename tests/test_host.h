@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ class TestHost : public Host {
   int idle_calls = 0;
   // The screen as it stood each time a key was read.
   std::vector<std::vector<uint8_t>> screens_at_read;
+  std::vector<uint16_t> cursor_shapes_at_read;
 
   int video_mode() override { return mode; }
   std::optional<key_code> peek_key() override;
@@ -56,6 +58,11 @@ class TestHost : public Host {
   void tone_on(unsigned hz) override;
   void tone_off() override;
   bool sounding() const { return !tones.empty() && tones.back().end_ms == 0; }
+  // Fake directories by the path a pattern names ("." or "/data/"); with
+  // real_directories the operating system's are read instead.
+  std::map<std::string, std::vector<dir_entry>> directories;
+  bool real_directories = false;
+
   int open_file(const char* name, file_mode mode) override;
   int64_t read_file(int handle, void* buffer, int64_t count) override;
   void close_file(int handle) override;
@@ -64,9 +71,14 @@ class TestHost : public Host {
   // cut (row and columns 1-based).
   std::string row_text(int row) const;
   static std::string row_text(const std::vector<uint8_t>& screen, int row);
+  static std::string text_at(const std::vector<uint8_t>& screen, int col, int row, int width);
   std::string text_at(int col, int row, int width) const;
   uint8_t char_at(int col, int row) const;
   uint8_t attr_at(int col, int row) const;
+
+ protected:
+  bool list_directory(const std::string& dir, const std::string& name_pattern,
+                      std::vector<dir_entry>* entries) override;
 
  private:
   std::deque<std::optional<key_code>> script_;

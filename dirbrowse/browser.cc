@@ -1,0 +1,202 @@
+#include "dirbrowse/browser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "input/keyboard.h"
+#include "screen/text_util.h"
+#include "screen/timing.h"
+#include "screen/video.h"
+#include "screen/window.h"
+
+namespace morva {
+
+namespace {
+
+constexpr int list_col = 12;
+constexpr int list_row = 12;
+constexpr int list_width = 56;
+constexpr int list_rows = 5;
+constexpr int slot_step = 14;
+constexpr int inner_left = 10;
+constexpr int inner_width = 60;
+constexpr int no_memory_pause_ms = 2000;
+constexpr char directory_mark = '*';
+
+struct listing {
+  std::vector<std::string> entries;
+  int page_top = 0;
+  int current = 0;
+
+  int count() const { return static_cast<int>(entries.size()); }
+
+  // An entry as its slot shows it: a name too long for the slot is cut and
+  // ends in "~".
+  void draw_entry(int index, uint8_t attr) const {
+    const int k = index - page_top;
+    std::string shown = entries[static_cast<size_t>(index)];
+    if (shown.size() > entry_slot) shown = shown.substr(0, entry_slot - 1) + "~";
+    put_text(list_col + slot_step * (k % page_columns), list_row + k / page_columns, attr,
+             shown.c_str());
+  }
+
+  void draw_page() const {
+    fill_area(attr_black, list_col, list_row, list_width, list_rows);
+    for (int i = page_top; i < count() && i < page_top + page_entries; ++i) {
+      draw_entry(i, attr_on_window(attr_normal));
+    }
+  }
+};
+
+// The directory part of the name, put before a picked entry.
+std::string dir_prefix_of(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// The title names the pattern; a pattern too long for the box keeps its end.
+std::string box_title(const std::string& name, int count) {
+  const std::string tail = "    " + std::to_string(count) + " files";
+  // One border character stays on each side of the label and its blanks.
+  const size_t room = inner_width - 6 - std::strlen("Directory of ") - tail.size();
+  std::string shown = name;
+  if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
+  return "Directory of " + shown + tail;
+}
+
+void draw_screen(const listing& list, const std::string& name) {
+  draw_window(2, 8, 78, 16, 2, "RN", "", attr_blue);
+  draw_window(inner_left, 10, inner_width, 9, 1, "NR", box_title(name, list.count()).c_str(),
+              attr_brown);
+  draw_window(3, 20, 76, 3, 2, "HN", "", attr_blue);
+  put_text(6, 21, attr_normal,
+           "<Up>, <Down>, <Right>, <Left> - movements / <Enter>, <Esc> - return");
+  list.draw_page();
+}
+
+// Reads every entry the pattern selects: files, and subdirectories marked
+// with "*". Subdirectories with any attribute besides the directory bit are
+// left out. False when nothing matches.
+bool collect(const std::string& name, std::vector<std::string>* entries) {
+  dir_entry e;
+  if (!host().find_first(name.c_str(), attr_directory, &e)) return false;
+  status_line("Searching and Sorting Directory Information, Please wait...");
+  do {
+    if (!(e.attr & attr_directory)) {
+      entries->push_back(e.name);
+    } else if (e.attr == attr_directory) {
+      entries->push_back(directory_mark + e.name);
+    }
+  } while (host().find_next(&e));
+  return true;
+}
+
+// The picked entry as a name to open, or a pattern for a subdirectory.
+std::string picked_name(const std::string& prefix, const std::string& entry) {
+  if (entry[0] == directory_mark) return prefix + "./" + entry.substr(1) + "/*";
+  return prefix + entry;
+}
+
+// Moves the selection by one key; false when the key is not a movement.
+bool move(listing* list, key_code key) {
+  const int k = list->current - list->page_top;
+  switch (key) {
+    case key_left:
+      if (k % page_columns != 0) --list->current;
+      return true;
+    case key_right:
+      if (k % page_columns != page_columns - 1 && list->current + 1 < list->count())
+        ++list->current;
+      return true;
+    case key_up:
+      if (k < page_columns && list->page_top > 0) {
+        list->page_top -= page_columns;
+        list->draw_page();
+      }
+      if (list->current >= page_columns) list->current -= page_columns;
+      return true;
+    case key_down:
+      if (k >= page_entries - page_columns && list->page_top + page_entries < list->count()) {
+        list->page_top += page_columns;
+        list->draw_page();
+      }
+      list->current = std::min(list->current + page_columns, list->count() - 1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int browse_directory(char* name, size_t size) {
+  uint8_t saved[screen_bytes];
+  copy_from_screen(1, 1, screen_cols, screen_rows, saved);
+  const std::string given = name;
+  const uint16_t kept_shape = hide_cursor();
+  const std::string prefix = dir_prefix_of(given);
+  int result = 0;
+
+  listing list;
+  bool listed = false;
+  bool out_of_memory = false;
+  try {
+    listed = collect(given, &list.entries);
+    std::sort(list.entries.begin(), list.entries.end());
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+  }
+
+  if (out_of_memory) {
+    list.entries = {};
+    notice_message("Not enough memory to show directory");
+    delay_ms(no_memory_pause_ms);
+  } else if (!listed) {
+    error_message("No file(s) or path not found - press any key.");
+    get_key();
+  } else {
+    status_line("");
+    auto& e = list.entries;
+    if (!e.empty() && e.front() == "*.") {
+      e.erase(e.begin());
+      if (!e.empty() && e.front() == "*..") e.erase(e.begin());
+    }
+    draw_screen(list, given);
+    result = 1;
+    if (list.count() == 0) {
+      // Nothing to pick: any key goes back with the name as it came.
+      get_key();
+      last_key = key_esc;
+    } else {
+      for (;;) {
+        list.draw_entry(list.current, attr_highlight);
+        get_key();
+        status_line("");
+        list.draw_entry(list.current, attr_on_window(attr_normal));
+        if (last_key == key_esc) break;
+        if (last_key == key_enter) {
+          const std::string picked = picked_name(prefix, e[static_cast<size_t>(list.current)]);
+          if (picked.size() < size) {
+            std::memcpy(name, picked.c_str(), picked.size() + 1);
+            break;
+          }
+          error_message("Name too long to open");
+          continue;
+        }
+        if (!move(&list, last_key)) error_message("Bad Key Pressed");
+      }
+    }
+  }
+
+  list.entries = {};
+  copy_to_screen(1, 1, screen_cols, screen_rows, saved);
+  set_cursor_shape(kept_shape);
+  return result;
+}
+
+}  // namespace morva
