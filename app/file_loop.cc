@@ -1,7 +1,11 @@
 #include "app/file_loop.h"
 
+#include "app/command_loop.h"
 #include "app/editor_state.h"
+#include "app/file_window.h"
+#include "app/open_file_form.h"
 #include "app/title_screen.h"
+#include "input/form.h"
 #include "input/keyboard.h"
 #include "screen/video.h"
 
@@ -19,13 +23,29 @@ bool has_visible_char(const char* s) {
 }  // namespace
 
 void run_file_loop(char* file_name) {
-  const bool direct = has_visible_char(file_name);
+  editor_state_t& s = editor_state;
+  int direct = has_visible_char(file_name) ? 1 : 0;
   if (!direct) title_screen();
-  editor_state.saved_cursor_shape = hide_cursor();
-  set_cursor_shape(editor_state.saved_cursor_shape);
-  // The file cycles (open-file form, main screen, command loop) come here;
-  // until they exist every way on leaves the program.
-  last_key = key_esc;
+  s.saved_cursor_shape = hide_cursor();
+  set_cursor_shape(s.saved_cursor_shape);
+  while (last_key != key_esc) {
+    s.window_offset = 0;
+    s.edit_mode = 0;
+    s.scroll_col = 0;
+    s.modified = 0;
+    current_field = 0;
+    s.cursor_col = 2;
+    s.cursor_row = 5;
+    draw_main_frame();
+    open_file_form(file_name, direct);
+    direct = 0;
+    if (last_key != key_esc) {
+      draw_header(file_name);
+      load_window();
+      paint_window();
+      command_loop();
+    }
+  }
 }
 
 }  // namespace morva

@@ -69,11 +69,19 @@ class Host {
   virtual void tone_on(unsigned hz) = 0;
   virtual void tone_off() = 0;
 
-  // Files by small handles; -1 is "not open".
+  // Files by small handles. Each answers what the operating system did:
+  // a handle, a length, a count of bytes, or 0 for a seek; minus errno on a
+  // failure. The program itself goes through the file layer (file_layer.h).
   virtual int open_file(const char* name, file_mode mode) = 0;
-  // Bytes read, 0 at the end, -1 on an error.
+  virtual int64_t file_size(int handle) = 0;
+  virtual int seek_file(int handle, int64_t offset) = 0;
   virtual int64_t read_file(int handle, void* buffer, int64_t count) = 0;
+  virtual int64_t write_file(int handle, const void* buffer, int64_t count) = 0;
   virtual void close_file(int handle) = 0;
+
+  // Ends the program at once with the status, the terminal put back: the
+  // way out that a device error's prompt offers.
+  virtual void end_program(int status) = 0;
 
   // Find-first: the first entry that the pattern and the attribute mask
   // select, false when there is none (or no such directory). Find-next: the

@@ -9,31 +9,58 @@
 namespace morva {
 
 int os_open_file(const char* name, file_mode mode) {
-  if (name == nullptr || name[0] == '\0') return -1;
+  if (name == nullptr || name[0] == '\0') return -ENOENT;
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
   int flags = (mode == file_mode::read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
   int fd;
   do {
     fd = ::open(name, flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  if (fd < 0) return -errno;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
     ::close(fd);
-    return -1;
+    return -EINVAL;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+int64_t os_file_size(int handle) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return -errno;
+  if (S_ISREG(st.st_mode)) return st.st_size;
+  // A block device tells its size by where its end lies.
+  const off_t end = ::lseek(handle, 0, SEEK_END);
+  if (end < 0) return -errno;
+  return end;
+}
+
+int os_seek_file(int handle, int64_t offset) {
+  return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? -errno : 0;
 }
 
 int64_t os_read_file(int handle, void* buffer, int64_t count) {
   char* p = static_cast<char*>(buffer);
   int64_t done = 0;
   while (done < count) {
-    ssize_t n = ::read(handle, p + done, static_cast<size_t>(count - done));
+    const ssize_t n = ::read(handle, p + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done > 0 ? done : -1;
+    if (n < 0) return done > 0 ? done : -errno;
     if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t os_write_file(int handle, const void* buffer, int64_t count) {
+  const char* p = static_cast<const char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(handle, p + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done > 0 ? done : -errno;
+    if (n == 0) return done > 0 ? done : -EIO;
     done += n;
   }
   return done;

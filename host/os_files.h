@@ -9,8 +9,12 @@ namespace morva {
 
 // Opens an existing regular file or block device; anything else (directory,
 // FIFO, socket, terminal) is refused so that no later read can hang.
+// Each answers minus errno on a failure, and retries what a signal cut short.
 int os_open_file(const char* name, file_mode mode);
+int64_t os_file_size(int handle);
+int os_seek_file(int handle, int64_t offset);
 int64_t os_read_file(int handle, void* buffer, int64_t count);
+int64_t os_write_file(int handle, const void* buffer, int64_t count);
 void os_close_file(int handle);
 
 }  // namespace morva

@@ -252,6 +252,13 @@ void TerminalHost::stop() {
   started_ = false;
 }
 
+void TerminalHost::end_program(int status) {
+  stop();
+  // The one place besides main that ends the program: a device error the
+  // user chose not to go on from.
+  std::exit(status);
+}
+
 int TerminalHost::video_mode() {
   return colour_ ? 3 : 7;
 }
@@ -400,8 +407,17 @@ void TerminalHost::tone_off() {
 int TerminalHost::open_file(const char* name, file_mode mode) {
   return os_open_file(name, mode);
 }
+int64_t TerminalHost::file_size(int handle) {
+  return os_file_size(handle);
+}
+int TerminalHost::seek_file(int handle, int64_t offset) {
+  return os_seek_file(handle, offset);
+}
 int64_t TerminalHost::read_file(int handle, void* buffer, int64_t count) {
   return os_read_file(handle, buffer, count);
+}
+int64_t TerminalHost::write_file(int handle, const void* buffer, int64_t count) {
+  return os_write_file(handle, buffer, count);
 }
 void TerminalHost::close_file(int handle) {
   os_close_file(handle);

@@ -30,8 +30,12 @@ class TerminalHost : public Host {
   void tone_on(unsigned hz) override;
   void tone_off() override;
   int open_file(const char* name, file_mode mode) override;
+  int64_t file_size(int handle) override;
+  int seek_file(int handle, int64_t offset) override;
   int64_t read_file(int handle, void* buffer, int64_t count) override;
+  int64_t write_file(int handle, const void* buffer, int64_t count) override;
   void close_file(int handle) override;
+  [[noreturn]] void end_program(int status) override;
 
   // Copies the screen memory and the cursor to the terminal.
   void present();

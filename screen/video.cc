@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/file_layer.h"
 #include "host/host.h"
 #include "screen/timing.h"
 
@@ -75,13 +76,13 @@ void video_init(const char* colour_file) {
   }
 
   if (video_segment != colour_segment || colour_file == nullptr || colour_file[0] == '\0') return;
-  const int handle = host().open_file(colour_file, file_mode::read_only);
+  const int handle = file_open(colour_file, file_mode::read_only);
   if (handle >= 0) {
     uint8_t record[colour_file_size];
-    const int64_t got = host().read_file(handle, record, colour_file_size);
+    const int64_t got = file_read(handle, record, colour_file_size);
     // A short file changes only the fields it holds.
     for (int64_t i = 0; i < got && i < colour_file_size; ++i) *scheme_fields[i] = record[i];
-    host().close_file(handle);
+    file_close(handle);
   } else {
     put_text(1, 25, attr_bright, "Could not find ");
     put_text(16, 25, attr_bright, colour_file);

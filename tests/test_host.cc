@@ -46,6 +46,9 @@ void TestHost::no_key() {
 }
 
 std::optional<key_code> TestHost::peek_key() {
+  if (script_.empty() && key_source) {
+    if (auto k = key_source()) script_.push_back(*k);
+  }
   if (script_.empty()) {
     if (++reads_past_script_ > max_reads_past_script) {
       std::fprintf(stderr, "test host: the program kept reading keys after the script ended\n");
@@ -62,6 +65,7 @@ key_code TestHost::read_key() {
       if (!script_.empty()) script_.pop_front();
       screens_at_read.emplace_back(video_memory, video_memory + screen_bytes);
       cursor_shapes_at_read.push_back(cursor_shape());
+      cursors_at_read.emplace_back(cursor_col(), cursor_row());
       return *k;
     }
     idle();
@@ -96,11 +100,30 @@ void TestHost::tone_off() {
 int TestHost::open_file(const char* name, file_mode mode) {
   return os_open_file(name, mode);
 }
+int64_t TestHost::file_size(int handle) {
+  return os_file_size(handle);
+}
+int TestHost::seek_file(int handle, int64_t offset) {
+  seeks.push_back(offset);
+  return os_seek_file(handle, offset);
+}
 int64_t TestHost::read_file(int handle, void* buffer, int64_t count) {
-  return os_read_file(handle, buffer, count);
+  ++reads;
+  const int64_t n = os_read_file(handle, buffer, count);
+  if (n > 0) bytes_read += n;
+  return n;
+}
+int64_t TestHost::write_file(int handle, const void* buffer, int64_t count) {
+  writes.push_back(count);
+  return os_write_file(handle, buffer, count);
 }
 void TestHost::close_file(int handle) {
   os_close_file(handle);
+}
+
+void TestHost::end_program(int status) {
+  std::fflush(stdout);
+  std::_Exit(status);
 }
 
 bool TestHost::list_directory(const std::string& dir, const std::string& name_pattern,

@@ -47,6 +47,14 @@ class TestHost : public Host {
   // The screen as it stood each time a key was read.
   std::vector<std::vector<uint8_t>> screens_at_read;
   std::vector<uint16_t> cursor_shapes_at_read;
+  std::vector<std::pair<int, int>> cursors_at_read;  // (column, row)
+  // Asked for a key whenever the script is empty; nothing ends the script.
+  std::function<std::optional<key_code>()> key_source;
+  // What reached the files: every seek's offset and every write's size.
+  std::vector<int64_t> seeks;
+  std::vector<int64_t> writes;
+  int64_t bytes_read = 0;
+  int reads = 0;
 
   int video_mode() override { return mode; }
   std::optional<key_code> peek_key() override;
@@ -64,8 +72,13 @@ class TestHost : public Host {
   bool real_directories = false;
 
   int open_file(const char* name, file_mode mode) override;
+  int64_t file_size(int handle) override;
+  int seek_file(int handle, int64_t offset) override;
   int64_t read_file(int handle, void* buffer, int64_t count) override;
+  int64_t write_file(int handle, const void* buffer, int64_t count) override;
   void close_file(int handle) override;
+  // Ends the test process with the status, as the program would end.
+  [[noreturn]] void end_program(int status) override;
 
   // The screen as text: each cell its glyph, rows without trailing blanks
   // cut (row and columns 1-based).

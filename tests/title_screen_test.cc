@@ -85,16 +85,13 @@ TEST_F(TitleScreenTest, TheCursorIsHiddenOnTheTitleScreenAndGivenBack) {
   EXPECT_EQ(host_.cursor_shape(), 0x0607);
 }
 
-TEST_F(TitleScreenTest, OnlyASingleArgumentSkipsTheTitleScreen) {
-  host_.keys({'x'});
-  run({"morva", "a", "b"});
-  EXPECT_EQ(host_.screens_at_read.size(), 1u);  // the title screen's key
-  EXPECT_STREQ(editor_state.file_name, " ");
-
-  TestHost direct;
-  run({"morva", "some-file"});
-  EXPECT_TRUE(direct.screens_at_read.empty());
-  EXPECT_STREQ(editor_state.file_name, "some-file");
+TEST_F(TitleScreenTest, TwoArgumentsAreNoneAndAKeyGoesOnToTheForm) {
+  host_.keys({'x', key_esc});
+  EXPECT_EQ(run({"morva", "a", "b"}), 0);
+  ASSERT_EQ(host_.screens_at_read.size(), 2u);
+  EXPECT_NE(TestHost::row_text(host_.screens_at_read[0], title_notice_row).find(title_notice),
+            std::string::npos);
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[1], 3, 2, 13), "File Name :  ");
 }
 
 TEST_F(TitleScreenTest, StartUpSetsTheSchemeAndDefaults) {

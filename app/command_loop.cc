@@ -1,0 +1,325 @@
+#include "app/command_loop.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "app/editor_state.h"
+#include "app/file_window.h"
+#include "host/file_layer.h"
+#include "input/form.h"
+#include "input/keyboard.h"
+#include "screen/text_util.h"
+#include "screen/timing.h"
+#include "screen/video.h"
+
+namespace morva {
+
+namespace {
+
+constexpr char save_prompt[] = "Save changes made to the file? Y/N : ";
+constexpr int min_width = 1;
+constexpr int width_step = 10;
+
+editor_state_t& s = editor_state;
+
+int line_column() {
+  return s.cursor_col + s.scroll_col - 1;
+}
+int window_index() {
+  return (s.cursor_row - byte_area_top) * s.display_width + s.cursor_col + s.scroll_col - 2;
+}
+int64_t page() {
+  return static_cast<int64_t>(window_lines) * s.display_width;
+}
+
+void offer_to_save() {
+  if (s.modified) save_changes();
+}
+
+void reload() {
+  load_window();
+  paint_window();
+}
+
+// A number in the header, its field blanked to a fixed width so that a
+// shorter value leaves no digits of a longer one behind.
+void put_value(int col, int row, int field, const char* format, int64_t value) {
+  char text[32], padded[32];
+  std::snprintf(text, sizeof text, format, value);
+  put_text(col, row, attr_bright, left_justify(text, padded, field));
+}
+
+void show_position() {
+  uint8_t cell[2];
+  copy_from_screen(s.cursor_col, s.cursor_row, 1, 1, cell);
+  const int b = cell[0];
+  put_text_cursor(s.cursor_col, s.cursor_row, attr_normal, "");
+  put_value(10, 3, 3, "%3" PRId64, line_column());
+  put_value(21, 3, 10, "%7" PRId64, s.window_offset / s.display_width + s.cursor_row - 4);
+  put_value(38, 3, 10, "%8" PRId64,
+            s.window_offset + static_cast<int64_t>(s.cursor_row - byte_area_top) * s.display_width +
+                s.cursor_col + s.scroll_col - 2);
+  put_value(53, 3, 3, "%3" PRId64, b);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%2X", static_cast<unsigned>(b));
+  put_text(62, 3, attr_bright, hex);
+  show_binary(b);
+}
+
+void go_to_start() {
+  s.scroll_col = 0;
+  s.window_offset = 0;
+  s.cursor_col = byte_area_left;
+  s.cursor_row = byte_area_top;
+  reload();
+}
+
+void go_to_end() {
+  const int64_t size = s.file_size;
+  const int64_t w = s.display_width;
+  if (size == 0) {
+    go_to_start();
+    return;
+  }
+  const int64_t last = size - 1;
+  s.scroll_col = 0;
+  s.window_offset = last / (window_lines * w) * window_lines * w;
+  s.cursor_row = byte_area_top + static_cast<int>((last / w) % window_lines);
+  s.cursor_col = byte_area_left + static_cast<int>(last % w);
+  if (s.cursor_col > byte_area_right) {
+    s.scroll_col = s.cursor_col - byte_area_right;
+    s.cursor_col = byte_area_right;
+  }
+  reload();
+}
+
+void tab_right() {
+  const int target = line_column() + s.tab_spaces;
+  if (s.scroll_col + s.cursor_col + s.tab_spaces > s.display_width) return;
+  if (s.cursor_col + s.tab_spaces < 80) {
+    s.cursor_col += s.tab_spaces;
+    return;
+  }
+  const int most = s.display_width - visible_width;
+  s.scroll_col = s.scroll_col + s.tab_spaces < most ? s.scroll_col + s.tab_spaces : most;
+  s.cursor_col = target - s.scroll_col + 1;
+  paint_window();
+}
+
+void tab_left() {
+  const int target = line_column() - s.tab_spaces;
+  if (target < 1) return;
+  if (s.cursor_col - s.tab_spaces > 1) {
+    s.cursor_col -= s.tab_spaces;
+  } else if (s.scroll_col >= s.tab_spaces) {
+    s.scroll_col -= s.tab_spaces;
+    paint_window();
+  } else {
+    s.cursor_col -= s.tab_spaces - s.scroll_col;
+    s.scroll_col = 0;
+    paint_window();
+  }
+}
+
+void switch_mode() {
+  s.edit_mode = 1 - s.edit_mode;
+  click();
+  show_mode();
+}
+
+void set_width(int width) {
+  s.display_width = width;
+  paint_window();
+}
+
+// Acts on one key; false when the key is none of the commands.
+bool command(key_code key) {
+  switch (key) {
+    case key_up:
+      if (s.cursor_row == byte_area_top && s.window_offset > 0) {
+        offer_to_save();
+        s.window_offset -= s.display_width;
+        reload();
+      }
+      if (s.cursor_row > byte_area_top) --s.cursor_row;
+      return true;
+    case key_down:
+      if (s.cursor_row == byte_area_bottom) {
+        offer_to_save();
+        s.window_offset += s.display_width;
+        reload();
+      }
+      if (s.cursor_row < byte_area_bottom) ++s.cursor_row;
+      return true;
+    case key_left:
+      if (s.cursor_col == byte_area_left && s.scroll_col > 0) {
+        --s.scroll_col;
+        paint_window();
+      }
+      if (s.cursor_col > byte_area_left) --s.cursor_col;
+      return true;
+    case key_right:
+      if (s.cursor_col - 1 == s.display_width) return true;
+      if (s.cursor_col == byte_area_right && line_column() < s.display_width) {
+        ++s.scroll_col;
+        paint_window();
+      }
+      if (s.cursor_col < byte_area_right) ++s.cursor_col;
+      return true;
+    case key_home:
+      s.cursor_col = byte_area_left;
+      if (s.scroll_col > 0) {
+        s.scroll_col = 0;
+        paint_window();
+      }
+      return true;
+    case key_end:
+      if (s.display_width > visible_width) {
+        s.cursor_col = byte_area_right;
+        s.scroll_col = s.display_width - visible_width;
+        paint_window();
+      } else {
+        s.cursor_col = s.display_width + 1;
+      }
+      return true;
+    case key_pgup:
+      if (s.window_offset == 0) {
+        s.cursor_row = byte_area_top;
+      } else {
+        offer_to_save();
+        s.window_offset -= page();
+        reload();
+      }
+      return true;
+    case key_pgdn:
+      offer_to_save();
+      s.window_offset += page();
+      reload();
+      return true;
+    case key_ctrl_pgup:
+      go_to_start();
+      return true;
+    case key_ctrl_pgdn:
+      go_to_end();
+      return true;
+    case key_tab:
+      if (s.edit_mode) return false;
+      tab_right();
+      return true;
+    case key_shift_tab:
+      tab_left();
+      return true;
+    case key_f5:
+      if (s.display_width > min_width) set_width(s.display_width - 1);
+      return true;
+    case key_f6:
+      if (s.display_width < max_display_width) set_width(s.display_width + 1);
+      return true;
+    case key_shift_f5:
+      if (s.display_width > width_step) set_width(s.display_width - width_step);
+      return true;
+    case key_shift_f6:
+      if (s.display_width < max_display_width - width_step + 1) {
+        set_width(s.display_width + width_step);
+      }
+      return true;
+    case key_f3:
+      switch_mode();
+      return true;
+    case key_f4:
+      s.modified = 0;
+      reload();
+      return true;
+    case key_f1:
+    case key_f2:
+    case key_alt_s:
+    case key_alt_a:
+    case key_alt_r:
+    case key_alt_t:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void command_loop() {
+  set_cursor_shape(s.edit_cursor_shape);
+  while (last_key != key_esc) {
+    if (s.cursor_col - 1 > s.display_width) s.cursor_col = s.display_width + 1;
+    show_position();
+    get_key();
+    status_line("");
+    if (command(last_key)) continue;
+    if (s.edit_mode) {
+      edit_byte();
+    } else {
+      if (last_key != key_esc) error_message("No editing allowed in VIEW mode!!");
+      // A running key repetition stops at the first key refused.
+      repeat_key = 0;
+      repeat_count = 0;
+    }
+  }
+  if (s.modified) save_changes();
+  file_close(s.data_file);
+  s.data_file = -1;
+  last_key = key_enter;
+}
+
+void edit_byte() {
+  key_code k = last_key;
+  if (k == key_alt_z) {
+    k = 0;
+    last_key = 0;
+  }
+  if (k >= 0) {
+    const int i = window_index();
+    if (i >= 0 && i < window_size) {
+      const uint8_t byte = static_cast<uint8_t>(k);
+      s.window_bytes[i] = byte;
+      s.window_cells[i * 2] = byte;
+      s.window_cells[i * 2 + 1] = attr_bright;
+      copy_to_screen(s.cursor_col, s.cursor_row, 1, 1, s.window_cells + i * 2);
+    }
+    if (s.cursor_col == byte_area_right && s.display_width > visible_width &&
+        line_column() < s.display_width) {
+      ++s.scroll_col;
+      paint_window();
+    } else if (line_column() == s.display_width && s.cursor_row < byte_area_bottom) {
+      if (s.scroll_col != 0) {
+        s.scroll_col = 0;
+        paint_window();
+      }
+      s.cursor_col = byte_area_left;
+      ++s.cursor_row;
+    } else if (s.cursor_col < byte_area_right && s.cursor_col - 1 < s.display_width) {
+      ++s.cursor_col;
+    }
+  } else {
+    error_message("Not a valid charater for editing");
+  }
+  if (last_key == key_esc) last_key = key_enter;
+  s.modified = 1;
+}
+
+void save_changes() {
+  int64_t count = window_size;
+  if (s.window_offset + window_size > s.file_size) {
+    count = s.file_size - s.window_offset;
+    if (count < 0) count = 0;
+  }
+  error_buzz();
+  hide_cursor();
+  char answer[2] = "";
+  prompt_answer(1, 25, attr_highlight, save_prompt, "A.,", answer);
+  status_line("");
+  set_cursor_shape(s.edit_cursor_shape);
+  if ((answer[0] == 'Y' || answer[0] == 'y') && count > 0) {
+    file_seek(s.data_file, s.window_offset);
+    file_write(s.data_file, s.window_bytes, count);
+  }
+  s.modified = 0;
+}
+
+}  // namespace morva

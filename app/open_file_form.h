@@ -1,0 +1,12 @@
+#pragma once
+
+namespace morva {
+
+// The two-field form on the header rows: the file's name (a wildcard name
+// goes through the directory browser) and the display width. On return
+// either last_key is Esc, or data_file is open on the named file with
+// file_size and display_width set. With direct, a name given on the command
+// line is opened without editing the form.
+void open_file_form(char* name, int direct);
+
+}  // namespace morva

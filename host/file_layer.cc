@@ -1,0 +1,106 @@
+#include "host/file_layer.h"
+
+#include <cerrno>
+
+namespace morva {
+
+namespace {
+
+critical_handler_fn handler = nullptr;
+
+// Carries out the handler's answer for a failed request; true to retry.
+// *result is what the request gives back when it is not retried.
+bool answer_error(int err, bool writing, int64_t done_as_if, int64_t* result) {
+  const critical_answer a =
+      handler != nullptr ? handler(dos_error_code(err, writing)) : critical_answer::fail;
+  switch (a) {
+    case critical_answer::retry:
+      return true;
+    case critical_answer::ignore:
+      *result = done_as_if;
+      return false;
+    case critical_answer::abort:
+      host().end_program(exit_device_abort);
+      *result = -1;
+      return false;
+    case critical_answer::fail:
+      break;
+  }
+  *result = -1;
+  return false;
+}
+
+}  // namespace
+
+void set_critical_handler(critical_handler_fn h) {
+  handler = h;
+}
+
+int dos_error_code(int err, bool writing) {
+  switch (err) {
+    case EROFS:
+      return dos_write_protected;
+    case EACCES:
+    case EPERM:
+      return writing ? dos_write_protected : dos_general_failure;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return dos_drive_not_ready;
+    case EIO:
+      return writing ? dos_write_fault : dos_read_fault;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return writing ? dos_write_fault : dos_general_failure;
+    default:
+      return dos_general_failure;
+  }
+}
+
+int file_open(const char* name, file_mode mode) {
+  const int h = host().open_file(name, mode);
+  return h >= 0 ? h : -1;
+}
+
+int64_t file_length(int handle) {
+  for (;;) {
+    const int64_t r = host().file_size(handle);
+    if (r >= 0) return r;
+    int64_t result;
+    if (!answer_error(static_cast<int>(-r), false, 0, &result)) return result < 0 ? 0 : result;
+  }
+}
+
+void file_seek(int handle, int64_t offset) {
+  for (;;) {
+    const int r = host().seek_file(handle, offset);
+    if (r >= 0) return;
+    int64_t result;
+    if (!answer_error(-r, false, 0, &result)) return;
+  }
+}
+
+int64_t file_read(int handle, void* buffer, int64_t count) {
+  for (;;) {
+    const int64_t r = host().read_file(handle, buffer, count);
+    if (r >= 0) return r;
+    int64_t result;
+    if (!answer_error(static_cast<int>(-r), false, count, &result)) return result;
+  }
+}
+
+int64_t file_write(int handle, const void* buffer, int64_t count) {
+  for (;;) {
+    const int64_t r = host().write_file(handle, buffer, count);
+    if (r >= 0) return r;
+    int64_t result;
+    if (!answer_error(static_cast<int>(-r), true, count, &result)) return result;
+  }
+}
+
+void file_close(int handle) {
+  if (handle >= 0) host().close_file(handle);
+}
+
+}  // namespace morva

@@ -1,0 +1,37 @@
+// The file operations the program uses. Each goes to the host; an error of
+// the operating system goes to the critical-error handler, if one is
+// installed, whose answer is carried out.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host.h"
+
+namespace morva {
+
+enum class critical_answer { ignore = 0, retry = 1, abort = 2, fail = 3 };
+using critical_handler_fn = critical_answer (*)(int code);
+
+// DOS critical-error codes for what the operating system reported.
+constexpr int dos_write_protected = 0;
+constexpr int dos_drive_not_ready = 2;
+constexpr int dos_write_fault = 10;
+constexpr int dos_read_fault = 11;
+constexpr int dos_general_failure = 12;
+// The exit status when the user chooses to leave at a device error.
+constexpr int exit_device_abort = 3;
+
+void set_critical_handler(critical_handler_fn handler);
+int dos_error_code(int err, bool writing);
+
+// -1 when the file cannot be opened; opening errors are the caller's to
+// report, not a device error.
+int file_open(const char* name, file_mode mode);
+int64_t file_length(int handle);
+void file_seek(int handle, int64_t offset);
+// Bytes read or written, or -1 when the handler failed the request.
+int64_t file_read(int handle, void* buffer, int64_t count);
+int64_t file_write(int handle, const void* buffer, int64_t count);
+void file_close(int handle);
+
+}  // namespace morva

@@ -1,0 +1,115 @@
+// Scenario tests of the editor: a real file in a temporary folder, the
+// command loop driven by scripted keys, the screen and the file read back.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/command_loop.h"
+#include "app/editor_state.h"
+#include "app/file_window.h"
+#include "host/file_layer.h"
+#include "tests/input_fixture.h"
+
+namespace morva {
+
+class EditorTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    set_defaults();
+    dir_ = ::testing::TempDir() + "morva_editor_" + std::to_string(::getpid()) + "_" +
+           std::to_string(++serial_);
+    ::mkdir(dir_.c_str(), 0755);
+  }
+  void TearDown() override {
+    file_close(editor_state.data_file);
+    editor_state.data_file = -1;
+    for (const auto& f : files_) std::remove(f.c_str());
+    ::rmdir(dir_.c_str());
+  }
+
+  std::string make_file(const std::string& bytes, const std::string& name = "data.bin") {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    files_.push_back(path);
+    return path;
+  }
+  // A file of the size whose bytes are all 0, taking no room on disk.
+  std::string make_sparse(int64_t size, const std::string& name = "sparse.bin") {
+    const std::string path = dir_ + "/" + name;
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    EXPECT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+    files_.push_back(path);
+    return path;
+  }
+  static std::string pattern_bytes(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 % 251);
+    return s;
+  }
+  static std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Opens the file as a file cycle does and runs the command loop.
+  void run_loop(const std::string& path, std::initializer_list<key_code> keys, int width = 78) {
+    editor_state_t& s = editor_state;
+    s.display_width = width;
+    s.window_offset = 0;
+    s.cursor_col = 2;
+    s.cursor_row = 5;
+    s.scroll_col = 0;
+    s.modified = 0;
+    s.edit_mode = 0;
+    s.data_file = file_open(path.c_str(), file_mode::read_update);
+    ASSERT_GE(s.data_file, 0);
+    s.file_size = file_length(s.data_file);
+    draw_main_frame();
+    draw_header(path.c_str());
+    load_window();
+    paint_window();
+    host_.keys(keys);
+    last_key = key_enter;
+    command_loop();
+  }
+
+  struct header_values {
+    int column;
+    int64_t line;
+    int64_t offset;
+    int dec;
+    std::string hex;
+    std::string bin;
+  };
+  // The header as it stood when the n-th key was read.
+  header_values header_at(size_t n) const {
+    const auto& s = host_.screens_at_read.at(n);
+    auto number = [&s](int col, int width) {
+      return std::stoll(TestHost::text_at(s, col, 3, width));
+    };
+    return {static_cast<int>(number(10, 3)),
+            number(21, 10),
+            number(38, 10),
+            static_cast<int>(number(53, 3)),
+            TestHost::text_at(s, 62, 3, 2),
+            TestHost::text_at(s, 71, 3, 8)};
+  }
+  std::pair<int, int> cursor_at(size_t n) const { return host_.cursors_at_read.at(n); }
+  size_t last_read() const { return host_.screens_at_read.size() - 1; }
+
+  std::string dir_;
+  std::vector<std::string> files_;
+  static inline int serial_ = 0;
+};
+
+}  // namespace morva
