@@ -343,6 +343,30 @@ TEST_F(CommandLoopTest, F4DropsEdits) {
   EXPECT_EQ(host_.text_at(2, 5, 1), "a");
 }
 
+TEST_F(CommandLoopTest, FiveGibibyteFile) {
+  const int64_t size = int64_t{5} << 30;
+  const int64_t last = size - 1;
+  const std::string path = make_sparse(size);
+  run_loop(path, {key_ctrl_pgdn, key_up, key_pgup, key_ctrl_pgdn, key_down, key_down, key_down,
+                  key_down, key_down, key_esc});
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], 36, 2, 10), "5368709120");
+  const auto end = header_at(1);
+  EXPECT_EQ(end.offset, last);
+  EXPECT_EQ(end.line, last / 78 + 1);
+  EXPECT_EQ(end.column, static_cast<int>(last % 78) + 1);
+  EXPECT_EQ(cursor_at(1), std::make_pair(9, 19));
+  EXPECT_EQ(header_at(2).offset, last - 78);
+  EXPECT_EQ(header_at(3).offset, last - 78 - 1482);
+  EXPECT_EQ(header_at(4).offset, last);
+  // Down on row 23 goes on past the end: offsets count on beyond the file.
+  EXPECT_EQ(header_at(9).offset, last + 5 * 78);
+  // A load is one seek and one read of a window, whatever the offset: the
+  // first load, Ctrl-PgDn, PgUp, Ctrl-PgDn and the last Down.
+  EXPECT_EQ(host_.seeks, (std::vector<int64_t>{0, last / 1482 * 1482, last / 1482 * 1482 - 1482,
+                                               last / 1482 * 1482, last / 1482 * 1482 + 78}));
+  EXPECT_EQ(host_.reads, 5);
+}
+
 TEST_F(CommandLoopTest, EscapeSequencesInTheFileAreOnlyGlyphs) {
   const std::string path = make_file(
       "\x1b]0;title\x07\x1b[2J\x9b"

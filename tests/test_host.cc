@@ -98,6 +98,7 @@ void TestHost::tone_off() {
 }
 
 int TestHost::open_file(const char* name, file_mode mode) {
+  opens.emplace_back(name);
   return os_open_file(name, mode);
 }
 int64_t TestHost::file_size(int handle) {

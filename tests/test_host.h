@@ -51,6 +51,7 @@ class TestHost : public Host {
   // Asked for a key whenever the script is empty; nothing ends the script.
   std::function<std::optional<key_code>()> key_source;
   // What reached the files: every seek's offset and every write's size.
+  std::vector<std::string> opens;
   std::vector<int64_t> seeks;
   std::vector<int64_t> writes;
   int64_t bytes_read = 0;

@@ -1,0 +1,157 @@
+// The program's file cycles: the open-file form, the browser it calls, and
+// the next cycle after a file is left.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "app/morva_main.h"
+#include "tests/editor_fixture.h"
+
+namespace morva {
+namespace {
+
+class OpenFileFormTest : public EditorTest {
+ protected:
+  int run(std::vector<std::string> args, std::initializer_list<key_code> keys) {
+    reset_keyboard();  // as at the start of a process
+    host_.keys(keys);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return morva_main(static_cast<int>(argv.size()), argv.data());
+  }
+  std::string row(size_t read, int r) const {
+    return TestHost::row_text(host_.screens_at_read.at(read), r);
+  }
+  // The name as the form shows it, from the field's first column.
+  std::string name_field(size_t read) const {
+    return TestHost::text_at(host_.screens_at_read.at(read), 15, 2, 64);
+  }
+};
+
+std::string padded(const std::string& s, size_t width) {
+  return s + std::string(width - s.size(), ' ');
+}
+
+TEST_F(OpenFileFormTest, NameOnTheCommandLineOpensAtOnce) {
+  const std::string path = make_file("Hello, file");
+  EXPECT_EQ(run({"morva", path}, {key_esc, key_esc}), 0);
+  EXPECT_EQ(row(0, 5).substr(0, 14), "║Hello, file");
+  EXPECT_NE(row(0, 2).find("Display Width:  78"), std::string::npos);
+  EXPECT_EQ(host_.opens, std::vector<std::string>{path});
+  // The next cycle's form offers the same name.
+  EXPECT_EQ(name_field(1), padded(path, 64));
+  EXPECT_EQ(host_.screens_at_read.size(), 2u);
+}
+
+TEST_F(OpenFileFormTest, MissingNameFromTheCommandLineIsEditedNext) {
+  const std::string missing = dir_ + "/missing.bin";
+  const std::string path = make_file("here");
+  host_.keys({key_ctrl_backspace});
+  host_.text(path);
+  EXPECT_EQ(run({"morva", missing}, {key_enter, key_enter, key_esc, key_esc}), 0);
+  EXPECT_EQ(status_at_read(0), "Cannot open the file " + missing + "!");
+  EXPECT_EQ(name_field(0), padded(missing, 64));
+  EXPECT_EQ(host_.cursor_shapes_at_read[0], start_cursor_shape);  // the text cursor
+  EXPECT_EQ(host_.opens, (std::vector<std::string>{missing, path}));
+  EXPECT_EQ(editor_state.display_width, 78);
+}
+
+TEST_F(OpenFileFormTest, TypedNameOpensBeforeTheWidthAndAgainAfterUp) {
+  const std::string path = make_file("content");
+  host_.keys({'x'});  // the title screen
+  host_.text(path);
+  host_.keys({key_enter, key_up, key_enter, key_enter, key_esc, key_esc});
+  EXPECT_EQ(run({"morva"}, {}), 0);
+  EXPECT_EQ(host_.opens, (std::vector<std::string>{path, path}));
+}
+
+TEST_F(OpenFileFormTest, WidthsOutsideOneToFiveHundredAreRefused) {
+  const std::string path = make_file(pattern_bytes(100));
+  host_.keys({'x'});
+  host_.text(path);
+  host_.keys({key_enter, '0', key_enter, '5', '0', '1', key_enter, '5', '0', '0', key_enter});
+  host_.keys({key_esc, key_esc});
+  EXPECT_EQ(run({"morva"}, {}), 0);
+  const auto all = messages();
+  EXPECT_EQ(all, (std::vector<std::string>{"Error, number must be between 1 and 500.",
+                                           "Error, number must be between 1 and 500."}));
+  EXPECT_EQ(editor_state.display_width, 500);
+}
+
+TEST_F(OpenFileFormTest, AnEmptiedWidthKeepsTheWidth) {
+  const std::string path = make_file("abc");
+  host_.keys({key_f6, key_f6, key_esc});  // the first file, left at width 80
+  host_.keys({key_down, key_ctrl_backspace, key_enter, key_esc, key_esc});
+  EXPECT_EQ(run({"morva", path}, {}), 0);
+  EXPECT_EQ(editor_state.display_width, 80);
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[3], 15, 3, 3), " 80");  // the second form
+}
+
+TEST_F(OpenFileFormTest, WildcardGoesThroughTheBrowser) {
+  make_file("first", "a.bin");
+  make_file("second", "b.bin");
+  make_file("text", "c.txt");
+  host_.real_directories = true;
+  EXPECT_EQ(run({"morva", dir_ + "/*.bin"}, {key_right, key_enter, key_esc, key_esc}), 0);
+  EXPECT_EQ(host_.opens, std::vector<std::string>{dir_ + "/b.bin"});
+  EXPECT_EQ(row(2, 5).substr(0, 9), "║second");
+}
+
+TEST_F(OpenFileFormTest, WildcardMatchingNothingEmptiesTheName) {
+  host_.real_directories = true;
+  const std::string pattern = dir_ + "/*.none";
+  EXPECT_EQ(run({"morva", pattern}, {'k', key_esc}), 0);
+  EXPECT_EQ(status_at_read(0), "No file(s) or path not found - press any key.");
+  EXPECT_EQ(status_at_read(1), "Cannot open the file !");
+  EXPECT_EQ(name_field(1), std::string(64, ' '));
+}
+
+TEST_F(OpenFileFormTest, EscInEitherFieldEndsTheProgram) {
+  const std::string path = make_file("abc");
+  EXPECT_EQ(run({"morva"}, {'x', key_esc}), 0);
+  EXPECT_TRUE(host_.opens.empty());
+
+  host_.opens.clear();
+  host_.keys({'x'});
+  host_.text(path);
+  EXPECT_EQ(run({"morva"}, {key_enter, key_esc}), 0);
+  EXPECT_EQ(host_.opens, std::vector<std::string>{path});
+  EXPECT_EQ(editor_state.data_file, -1);  // the file opened in that form is closed
+  for (int i = 0; i < screen_cells; ++i) ASSERT_EQ(video_memory[i * 2], ' ');
+}
+
+TEST_F(OpenFileFormTest, LongNamesAreNeverCut) {
+  std::string deep = dir_;
+  std::vector<std::string> made;
+  for (int i = 0; i < 3; ++i) {
+    deep += "/a-folder-with-a-name-of-some-length-" + std::to_string(i);
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    made.push_back(deep);
+  }
+  const std::string path = deep + "/file.bin";
+  std::ofstream(path) << "deep";
+  ASSERT_GT(path.size(), 79u);
+  EXPECT_EQ(run({"morva", path}, {key_esc, key_esc}), 0);
+  EXPECT_EQ(host_.opens, std::vector<std::string>{path});
+  EXPECT_EQ(row(0, 5).substr(0, 7), "║deep");
+  // The form shows the name's start in its 64 columns.
+  EXPECT_EQ(name_field(1), path.substr(0, 64));
+  std::remove(path.c_str());
+  for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
+}
+
+TEST_F(OpenFileFormTest, DirectoriesAndFifosDoNotOpen) {
+  const std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  files_.push_back(fifo);
+  for (const std::string& name : {dir_, fifo}) {
+    host_.screens_at_read.clear();
+    EXPECT_EQ(run({"morva", name}, {key_esc}), 0);
+    EXPECT_EQ(status_at_read(0), "Cannot open the file " + name + "!");
+  }
+}
+
+}  // namespace
+}  // namespace morva
