@@ -7,6 +7,10 @@
 #include "app/file_window.h"
 #include "host/file_layer.h"
 #include "input/form.h"
+#include "tools/ascii_chart.h"
+#include "tools/help_window.h"
+#include "tools/search.h"
+#include "tools/settings.h"
 #include "input/keyboard.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
@@ -231,11 +235,22 @@ bool command(key_code key) {
       reload();
       return true;
     case key_f1:
+      help_window();
+      return true;
     case key_f2:
+      ascii_chart();
+      return true;
     case key_alt_s:
+      search_command();
+      return true;
     case key_alt_a:
+      search_file();
+      return true;
     case key_alt_r:
+      set_repetitions();
+      return true;
     case key_alt_t:
+      set_tab_spaces();
       return true;
     default:
       return false;

@@ -4,6 +4,7 @@
 
 #include "app/editor_state.h"
 #include "app/file_loop.h"
+#include "criterr/critical.h"
 #include "input/form.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -13,6 +14,7 @@ namespace morva {
 int morva_main(int argc, char** argv) {
   calibrate_delay();
   scheme_setup();
+  install_critical_handler();
   field_flags = field_clear_first;
   // Only a single argument names a file; the whole of it is kept, since a
   // name cut short could open a different file.

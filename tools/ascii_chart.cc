@@ -1,0 +1,123 @@
+#include "tools/ascii_chart.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/editor_state.h"
+#include "input/keyboard.h"
+#include "screen/video.h"
+#include "screen/window.h"
+
+namespace morva {
+
+namespace {
+
+constexpr int left_half = 21;
+constexpr int right_half = 35;
+constexpr int first_row = 6;
+constexpr int last_row = 21;
+constexpr int codes_per_page = 32;
+constexpr int last_page = 224;
+
+editor_state_t& s = editor_state;
+
+// " %3i  %2X  c  ": an entry's 13 characters. Code 0 shows as a blank.
+void entry_text(int code, char* out) {
+  const uint8_t c = static_cast<uint8_t>(code);
+  char text[32];
+  std::snprintf(text, sizeof text, " %3u  %2X  %c  ", unsigned{c}, unsigned{c},
+                c == 0 ? ' ' : static_cast<char>(c));
+  std::memcpy(out, text, 14);
+}
+
+int code_at(int col, int row) {
+  return s.chart_top_code + (row - first_row) + (col == right_half ? 16 : 0);
+}
+
+void put_entry(int col, int row, uint8_t attr) {
+  char text[14];
+  entry_text(code_at(col, row), text);
+  put_text(col, row, attr, text);
+}
+
+void draw_page() {
+  for (int i = 0; i < 16; ++i) {
+    char left[14], right[14], line[28];
+    entry_text(s.chart_top_code + i, left);
+    entry_text(s.chart_top_code + 16 + i, right);
+    std::memcpy(line, left, 13);
+    line[13] = static_cast<char>(0xB3);
+    std::memcpy(line + 14, right, 13);
+    line[27] = '\0';
+    put_text(21, first_row + i, attr_normal, line);
+  }
+}
+
+}  // namespace
+
+void ascii_chart() {
+  int previous_col = s.chart_col;
+  int previous_row = s.chart_row;
+  uint8_t saved[screen_bytes];
+  save_screen(saved);
+  hide_cursor();
+  draw_window(20, 3, 29, 20, 2, "NR", " ASCII Chart ", attr_normal);
+  put_text(21, 4, attr_normal, " Dec Hex Chr \xb3 Dec Hex Chr ");
+  char rule[30];
+  rule[0] = static_cast<char>(204);
+  std::memset(rule + 1, 205, 13);
+  rule[14] = static_cast<char>(216);
+  std::memset(rule + 15, 205, 13);
+  rule[28] = static_cast<char>(185);
+  rule[29] = '\0';
+  put_text(20, 5, attr_normal, rule);
+
+  while (last_key != key_esc && last_key != key_enter) {
+    draw_page();
+    bool page_changed = false;
+    while (!page_changed && last_key != key_esc && last_key != key_enter) {
+      put_entry(previous_col, previous_row, attr_normal);
+      put_entry(s.chart_col, s.chart_row, attr_highlight);
+      previous_col = s.chart_col;
+      previous_row = s.chart_row;
+      switch (get_key()) {
+        case key_pgdn:
+          if (s.chart_top_code < last_page) {
+            s.chart_top_code += codes_per_page;
+            page_changed = true;
+          }
+          break;
+        case key_pgup:
+          if (s.chart_top_code > 0) {
+            s.chart_top_code -= codes_per_page;
+            page_changed = true;
+          }
+          break;
+        case key_down:
+          if (s.chart_row < last_row) ++s.chart_row;
+          break;
+        case key_up:
+          if (s.chart_row > first_row) --s.chart_row;
+          break;
+        case key_right:
+          if (s.chart_col == left_half) s.chart_col = right_half;
+          break;
+        case key_left:
+          if (s.chart_col == right_half) s.chart_col = left_half;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  restore_screen(saved);
+  set_cursor_shape(s.edit_cursor_shape);
+  if (last_key == key_enter) {
+    const int code = code_at(s.chart_col, s.chart_row);
+    repeat_key = code == 0 ? key_alt_z : static_cast<key_code>(code);
+  }
+  last_key = key_enter;
+}
+
+}  // namespace morva

@@ -1,0 +1,47 @@
+#include "tools/help_window.h"
+
+#include "input/keyboard.h"
+#include "screen/video.h"
+#include "screen/window.h"
+
+namespace morva {
+
+namespace {
+
+const char* const help_lines[] = {
+    " F1 - Pulls up this help menu.",
+    " F2 - Pop-Up Calculator.",
+    " F3 - Switch between Edit/View.",
+    " F4 - Clear editing changes.",
+    " F5 - Contract Display Width by 1.",
+    " F6 - Expand Display Width by 1.",
+    " <Shft> F5 - Contract Display Width by 10.",
+    " <Shft> F6 - Expand Display Width by 10.",
+    " <Alt> A - Repeat search for characters.",
+    " <Alt> R - Set number of Key Repetitions.",
+    " <Alt> S - Search for ASCII characters.",
+    " <Alt> T - Set number of tab spaces.",
+    " <Alt> Z - Place an ASCII zero in file.",
+};
+
+}  // namespace
+
+void help_window() {
+  const uint16_t kept_shape = hide_cursor();
+  uint8_t saved[screen_bytes];
+  save_screen(saved);
+  draw_window(20, 5, 45, 15, 2, "NR", " VIEW - Help ", attr_normal);
+  int row = 6;
+  for (const char* line : help_lines) put_text(21, row++, attr_normal, line);
+  put_text(32, 19, attr_highlight, " Press any key to exit ");
+  // The key names stand out; their characters stay.
+  paint_attr(attr_bright, 21, 6, 4, 6);
+  paint_attr(attr_bright, 21, 12, 11, 2);
+  paint_attr(attr_bright, 21, 14, 9, 5);
+  get_key();
+  restore_screen(saved);
+  set_cursor_shape(kept_shape);
+  last_key = key_enter;
+}
+
+}  // namespace morva

@@ -1,0 +1,27 @@
+// Searching the open file for a string of up to 45 bytes, forward from the
+// cursor, window by window.
+#pragma once
+
+#include <cstdint>
+
+namespace morva {
+
+constexpr int max_search_length = 45;
+// Consecutive windows overlap by 100 bytes, more than the longest string.
+constexpr int search_step = 9400;
+
+extern uint8_t search_string[max_search_length];
+
+void reset_search();
+
+// Alt-S: the dialog, then the search. Leaves last_key at Enter.
+void search_command();
+// Edits the string; last_key is Esc when the user left without searching.
+void search_dialog();
+// Alt-A: searches from the cursor; 1 when found (view moved), else 0.
+int search_file();
+// Looks for the string in window_bytes from start; *last is the index of
+// the match's last byte.
+bool scan_window(int start, int* last);
+
+}  // namespace morva

@@ -1,0 +1,57 @@
+#include "tools/settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/editor_state.h"
+#include "input/form.h"
+#include "input/keyboard.h"
+#include "screen/video.h"
+#include "screen/window.h"
+
+namespace morva {
+
+namespace {
+
+editor_state_t& s = editor_state;
+
+// Runs the one number field of a dialog; returns the number in it, whatever
+// key ended it (a blank entry gives 0).
+int ask_number(int col, const char* label, const char* spec, int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%3i", value);
+  set_cursor_shape(s.saved_cursor_shape);
+  current_field = 1;
+  form_field(1, col, 13, label, spec, text);
+  return std::atoi(text);
+}
+
+}  // namespace
+
+void set_repetitions() {
+  uint8_t saved[screen_bytes];
+  save_screen(saved);
+  draw_window(26, 12, 32, 3, 2, "NR", " Set Key Repetitions ", attr_normal);
+  s.repeat_setting = ask_number(28, "Number of repetitions : ", "4I,1 9999", s.repeat_setting);
+  if (last_key != key_esc) {
+    put_text(29, 14, attr_highlight, " Press key to be repeated ");
+    get_key();
+    repeat_count = static_cast<int16_t>(s.repeat_setting);
+    repeat_key = last_key;
+  }
+  set_cursor_shape(s.edit_cursor_shape);
+  restore_screen(saved);
+  last_key = key_enter;
+}
+
+void set_tab_spaces() {
+  uint8_t saved[screen_bytes];
+  save_screen(saved);
+  draw_window(28, 12, 26, 3, 2, "NR", " Set Tab Spaces ", attr_normal);
+  s.tab_spaces = ask_number(30, "Number of spaces : ", "3I,1 500", s.tab_spaces);
+  set_cursor_shape(s.edit_cursor_shape);
+  restore_screen(saved);
+  last_key = key_enter;
+}
+
+}  // namespace morva
