@@ -17,6 +17,7 @@
 #include "app/file_window.h"
 #include "host/file_layer.h"
 #include "tests/input_fixture.h"
+#include "tools/search.h"
 
 namespace morva {
 
@@ -25,6 +26,7 @@ class EditorTest : public InputTest {
   void SetUp() override {
     InputTest::SetUp();
     set_defaults();
+    reset_search();
     dir_ = ::testing::TempDir() + "morva_editor_" + std::to_string(::getpid()) + "_" +
            std::to_string(++serial_);
     ::mkdir(dir_.c_str(), 0755);

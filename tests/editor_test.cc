@@ -232,8 +232,8 @@ TEST_F(CommandLoopTest, ViewModeRefusesTypingAndStopsARepetition) {
 TEST_F(CommandLoopTest, TypingInEditMode) {
   const std::string path = make_file(std::string(400, '.'));
   run_loop(path,
-           {key_f3, 'A', key_esc, key_alt_z, key_tab, key_enter, key_backspace, 200, key_f11, key_f3,
-            key_esc, 'y'},
+           {key_f3, 'A', key_esc, key_alt_z, key_tab, key_enter, key_backspace, 200, key_f11,
+            key_f3, key_esc, 'y'},
            10);
   const uint8_t* w = editor_state.window_bytes;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(w), 8),

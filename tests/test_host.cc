@@ -34,7 +34,13 @@ TestHost::~TestHost() {
 }
 
 void TestHost::keys(std::initializer_list<key_code> ks) {
-  for (key_code k : ks) script_.push_back(k);
+  for (key_code k : ks) {
+    if (k == no_key_now) {
+      script_.push_back(std::nullopt);
+    } else {
+      script_.push_back(k);
+    }
+  }
 }
 
 void TestHost::text(const std::string& s) {
@@ -105,16 +111,28 @@ int64_t TestHost::file_size(int handle) {
   return os_file_size(handle);
 }
 int TestHost::seek_file(int handle, int64_t offset) {
+  if (failing_seeks > 0) {
+    --failing_seeks;
+    return -failure_errno;
+  }
   seeks.push_back(offset);
   return os_seek_file(handle, offset);
 }
 int64_t TestHost::read_file(int handle, void* buffer, int64_t count) {
+  if (failing_reads > 0) {
+    --failing_reads;
+    return -failure_errno;
+  }
   ++reads;
   const int64_t n = os_read_file(handle, buffer, count);
   if (n > 0) bytes_read += n;
   return n;
 }
 int64_t TestHost::write_file(int handle, const void* buffer, int64_t count) {
+  if (failing_writes > 0) {
+    --failing_writes;
+    return -failure_errno;
+  }
   writes.push_back(count);
   return os_write_file(handle, buffer, count);
 }

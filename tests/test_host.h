@@ -30,7 +30,9 @@ class TestHost : public Host {
   TestHost();
   ~TestHost() override;
 
-  // The script: keys, and pauses in which no key is waiting.
+  // The script: keys, and pauses in which no key is waiting (no_key_now in
+  // a list of keys, or no_key()). A pause ends when the program idles.
+  static constexpr key_code no_key_now = -32768;
   void keys(std::initializer_list<key_code> ks);
   void text(const std::string& s);  // one key per byte
   void no_key();
@@ -51,6 +53,11 @@ class TestHost : public Host {
   // Asked for a key whenever the script is empty; nothing ends the script.
   std::function<std::optional<key_code>()> key_source;
   // What reached the files: every seek's offset and every write's size.
+  // Injected failures: the next this many requests fail with the errno.
+  int failing_writes = 0;
+  int failing_reads = 0;
+  int failing_seeks = 0;
+  int failure_errno = 5;  // EIO
   std::vector<std::string> opens;
   std::vector<int64_t> seeks;
   std::vector<int64_t> writes;

@@ -26,7 +26,9 @@ constexpr int64_t read_block = int64_t{1} << 20;
 
 editor_state_t& s = editor_state;
 
-uint8_t fold(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b; }
+uint8_t fold(uint8_t b) {
+  return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b;
+}
 
 // The first p >= start at which the string lies whole in the bytes
 // [0, size) and matches; -1 when there is none.
@@ -41,7 +43,8 @@ int64_t find_in(const uint8_t* bytes, int64_t size, int64_t start) {
   uint8_t pattern[max_search_length];
   for (int i = 0; i < n; ++i) pattern[i] = fold(search_string[i]);
   const uint8_t first = pattern[0];
-  const uint8_t first_lower = (first >= 'A' && first <= 'Z') ? static_cast<uint8_t>(first + 32) : first;
+  const uint8_t first_lower =
+      (first >= 'A' && first <= 'Z') ? static_cast<uint8_t>(first + 32) : first;
   for (int64_t p = start; p + n <= size; ++p) {
     const uint8_t b = bytes[p];
     if (b != first && b != first_lower) continue;
@@ -67,8 +70,8 @@ struct block_reader {
       int64_t got = 0;
       // Short reads end at the end of the file; the rest stays zero.
       while (got < static_cast<int64_t>(block.size())) {
-        const int64_t n = file_read(s.data_file, block.data() + got,
-                                    static_cast<int64_t>(block.size()) - got);
+        const int64_t n =
+            file_read(s.data_file, block.data() + got, static_cast<int64_t>(block.size()) - got);
         if (n <= 0) break;
         got += n;
       }
@@ -112,7 +115,9 @@ void position_at_match(int64_t match_end) {
 
 }  // namespace
 
-void reset_search() { std::memset(search_string, 0, sizeof search_string); }
+void reset_search() {
+  std::memset(search_string, 0, sizeof search_string);
+}
 
 bool scan_window(int start, int* last) {
   const int64_t p = find_in(s.window_bytes, window_size, start);

@@ -1,0 +1,190 @@
+// Alt-S and Alt-A: the dialog, the scan and where the view lands.
+#include "tools/search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/editor_fixture.h"
+
+namespace morva {
+namespace {
+
+class SearchTest : public EditorTest {
+ protected:
+  // The file offset under the cursor when the n-th key was read.
+  int64_t offset_at(size_t n) const { return header_at(n).offset; }
+};
+
+const char* const no_match = "No Match found, press any key to continue.";
+// Keys typed ahead abort a search; a pause lets one run to its end.
+constexpr key_code pause = TestHost::no_key_now;
+
+TEST_F(SearchTest, DialogEchoesAndShowsHex) {
+  const std::string path = make_file("abc");
+  run_loop(path,
+           {key_alt_s, 'A', key_esc, key_alt_z, key_tab, key_enter, key_f11, key_f1, key_esc});
+  const auto& s = host_.screens_at_read[7];  // as F1 is read
+  EXPECT_EQ(TestHost::text_at(s, 28, 7, 23), " Search for ASCII Data ");
+  EXPECT_EQ(TestHost::text_at(s, 17, 8, 35), "Enter search string (ASCII Format):");
+  EXPECT_EQ(TestHost::text_at(s, 17, 9, 6), "A← ○♪ ");  // NUL a blank; F11 no character
+  EXPECT_EQ(s[(8 * 80 + 16) * 2 + 1], attr_bright);
+  EXPECT_EQ(TestHost::text_at(s, 17, 12, 15), "41 1B  0  9  D ");
+  EXPECT_EQ(TestHost::text_at(s, 18, 18, 43), " F1 - Exit  F2 - Search  Alt B - Backspace ");
+  EXPECT_EQ(editor_state.search_length, 5);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(search_string), 5), std::string("A\x1b\0\t\r", 5));
+  // F1 leaves without searching, the screen as it was, the loop going on.
+  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[8], 9),
+            TestHost::row_text(host_.screens_at_read[0], 9));
+}
+
+TEST_F(SearchTest, FortySixthCharacterIgnoredAndBackspaceStopsAtZero) {
+  const std::string path = make_file("abc");
+  host_.keys({key_alt_s});
+  for (int i = 0; i < 46; ++i) host_.keys({static_cast<key_code>('a' + i % 26)});
+  host_.keys({key_f1, key_alt_s, key_alt_b, key_alt_b, key_f1});
+  run_loop(path, {key_esc});
+  EXPECT_EQ(editor_state.search_length, 43);
+
+  host_.keys({key_alt_s});
+  for (int i = 0; i < 50; ++i) host_.keys({key_alt_b});
+  host_.keys({'x', key_f1});
+  run_loop(path, {key_esc});
+  EXPECT_EQ(editor_state.search_length, 1);
+  EXPECT_EQ(search_string[0], 'x');
+}
+
+TEST_F(SearchTest, ReopeningShowsThePreviousString) {
+  const std::string path = make_file("..AB..");
+  run_loop(path, {key_alt_s, 'A', 'B', key_f1, key_alt_s, 'C', key_f1, key_esc});
+  const auto& reopened = host_.screens_at_read[5];  // as C is read
+  EXPECT_EQ(TestHost::text_at(reopened, 17, 9, 3), "AB ");
+  EXPECT_EQ(TestHost::text_at(reopened, 17, 12, 6), "41 42 ");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(search_string), 3), "ABC");
+}
+
+TEST_F(SearchTest, FindsAndPlacesTheCursorAfterTheMatch) {
+  std::string bytes(300, '.');
+  bytes.replace(197, 3, "xyz");
+  const std::string path = make_file(bytes);
+  run_loop(path, {key_alt_s, 'x', 'y', 'z', key_f2, key_enter, pause, key_esc}, 10);
+  EXPECT_EQ(editor_state.window_offset, 190);
+  EXPECT_EQ(editor_state.cursor_row, 6);
+  EXPECT_EQ(editor_state.cursor_col, 2);
+  EXPECT_EQ(editor_state.scroll_col, 0);
+  EXPECT_EQ(offset_at(6), 200);
+
+  reset_search();
+  editor_state.search_length = 0;
+  std::string wide(300, '.');
+  wide.replace(87, 3, "end");
+  run_loop(make_file(wide, "wide.bin"),
+           {key_alt_s, 'e', 'n', 'd', key_f2, key_enter, pause, key_esc}, 100);
+  EXPECT_EQ(editor_state.window_offset, 0);
+  EXPECT_EQ(editor_state.cursor_row, 5);
+  EXPECT_EQ(editor_state.cursor_col, 79);
+  EXPECT_EQ(editor_state.scroll_col, 13);
+}
+
+TEST_F(SearchTest, TheByteUnderTheCursorIsTriedFirst) {
+  const std::string path = make_file("xyzxyz");
+  run_loop(path, {key_alt_s, 'x', 'y', key_f2, key_enter, pause, key_esc});
+  EXPECT_EQ(offset_at(5), 2);
+}
+
+TEST_F(SearchTest, RepeatSkipsOverlappingOccurrences) {
+  const std::string path = make_file("aaaa");
+  run_loop(path, {key_alt_s, 'a', 'a', key_f2, key_enter, pause, key_alt_a, pause, key_alt_a, pause,
+                  'k', key_esc});
+  EXPECT_EQ(offset_at(5), 2);
+  EXPECT_EQ(offset_at(6), 4);
+  EXPECT_EQ(status_at_read(7), no_match);  // the third finds nothing
+  EXPECT_EQ(offset_at(8), 4);              // and leaves the view
+}
+
+TEST_F(SearchTest, CaseFoldingOnlyForLetters) {
+  const std::string bytes = std::string("..aBc..\x90.") + "[" + ".";
+  const std::string path = make_file(bytes);
+  run_loop(path, {key_alt_s, 'A', 'b', 'C', key_f2, 'y', key_enter, pause, key_esc});
+  EXPECT_EQ(offset_at(7), 5);
+  EXPECT_EQ(editor_state.search_ignore_case, 1);
+
+  // Without folding the letters must match exactly; byte 0x82 never matches
+  // 0x90, nor { its neighbour [.
+  for (auto keys : {std::initializer_list<key_code>{key_alt_s, 'A', 'b', 'C', key_f2, 'n',
+                                                    key_enter, pause, 'k', key_esc},
+                    std::initializer_list<key_code>{key_alt_s, 0x82, key_f2, 'y', key_enter, pause,
+                                                    'k', key_esc},
+                    std::initializer_list<key_code>{key_alt_s, '{', key_f2, 'y', key_enter, pause,
+                                                    'k', key_esc}}) {
+    host_.screens_at_read.clear();
+    reset_search();
+    editor_state.search_length = 0;
+    run_loop(path, keys);
+    EXPECT_EQ(status_at_read(host_.screens_at_read.size() - 2), no_match);
+  }
+}
+
+TEST_F(SearchTest, OccurrenceAcrossAWindowBoundary) {
+  std::string bytes = pattern_bytes(30000);
+  for (char& c : bytes) {
+    if (c == 'Q') c = '.';
+  }
+  const std::string needle(45, 'Q');
+  bytes.replace(9470, 45, needle);  // 30 bytes before the first window's end
+  const std::string path = make_file(bytes);
+  host_.keys({key_alt_s});
+  for (int i = 0; i < 45; ++i) host_.keys({'Q'});
+  run_loop(path, {key_f2, key_enter, pause, key_esc});
+  EXPECT_EQ(offset_at(host_.screens_at_read.size() - 1), 9470 + 45);
+}
+
+TEST_F(SearchTest, MatchesAtAndPastTheEndOfTheFile) {
+  const std::string path = make_file("....ZZ");
+  run_loop(path, {key_alt_s, 'Z', 'Z', key_f2, key_enter, pause, key_esc});
+  EXPECT_EQ(offset_at(5), 6);  // one past the file's last byte
+
+  // The zeros after the end of the file take part in the scan.
+  run_loop(path, {key_alt_s, key_alt_b, key_alt_b, 'Z', key_alt_z, key_alt_z, key_f2, key_enter,
+                  pause, key_esc});
+  EXPECT_EQ(offset_at(host_.screens_at_read.size() - 1), 8);
+}
+
+TEST_F(SearchTest, NoMatchLeavesTheViewAndEmptyFindsNothing) {
+  const std::string path = make_file(pattern_bytes(5000));
+  run_loop(path, {key_down, key_right, key_alt_s, key_f2, key_enter, pause, 'k', key_esc});
+  EXPECT_EQ(status_at_read(5), no_match);
+  EXPECT_EQ(offset_at(6), 79);
+  EXPECT_EQ(host_.cursors_at_read[6], std::make_pair(3, 6));
+  EXPECT_EQ(buzzes(), 1);
+  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[6], 9),
+            TestHost::row_text(host_.screens_at_read[0], 9));  // the dialog is gone
+}
+
+TEST_F(SearchTest, AKeyDuringTheSearchAbortsIt) {
+  std::string bytes(200000, '.');
+  bytes.replace(150000, 3, "hit");
+  const std::string path = make_file(bytes);
+  // The key after the case answer is already waiting when the search starts.
+  run_loop(path, {key_alt_s, 'h', 'i', 't', key_f2, key_enter, 'x', 'k', key_esc});
+  EXPECT_EQ(status_at_read(7), no_match);
+  EXPECT_EQ(editor_state.window_offset, 0);
+  EXPECT_EQ(host_.keys_left(), 0u);
+}
+
+TEST_F(SearchTest, EscAtTheCaseQuestionCancels) {
+  const std::string path = make_file("..ab..");
+  run_loop(path, {key_alt_s, 'a', 'b', key_f2, key_esc, key_esc});
+  EXPECT_EQ(offset_at(5), 0);
+  EXPECT_TRUE(host_.writes.empty());
+}
+
+TEST_F(SearchTest, SearchDropsUnsavedEditsButKeepsModified) {
+  const std::string path = make_file("abcabc");
+  run_loop(path, {key_f3, 'X', key_alt_s, 'c', key_f2, key_enter, pause, key_f3, key_esc, 'y'});
+  EXPECT_EQ(read_file(path), "abcabc");
+  EXPECT_EQ(status_at_read(8), "Save changes made to the file? Y/N :");
+}
+
+}  // namespace
+}  // namespace morva
