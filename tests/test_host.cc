@@ -72,6 +72,7 @@ key_code TestHost::read_key() {
       screens_at_read.emplace_back(video_memory, video_memory + screen_bytes);
       cursor_shapes_at_read.push_back(cursor_shape());
       cursors_at_read.emplace_back(cursor_col(), cursor_row());
+      times_at_read.push_back(now_ms);
       return *k;
     }
     idle();

@@ -50,6 +50,7 @@ class TestHost : public Host {
   std::vector<std::vector<uint8_t>> screens_at_read;
   std::vector<uint16_t> cursor_shapes_at_read;
   std::vector<std::pair<int, int>> cursors_at_read;  // (column, row)
+  std::vector<uint64_t> times_at_read;                // the fake clock
   // Asked for a key whenever the script is empty; nothing ends the script.
   std::function<std::optional<key_code>()> key_source;
   // What reached the files: every seek's offset and every write's size.

@@ -1,0 +1,150 @@
+// The ASCII chart, the help window and the repetition and tab dialogs,
+// opened from the command loop.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/editor_fixture.h"
+
+namespace morva {
+namespace {
+
+class ToolsTest : public EditorTest {};
+
+TEST_F(ToolsTest, ChartFirstPageAndEntries) {
+  const std::string path = make_file("abc");
+  run_loop(path, {key_f2, key_down, key_down, key_down, key_down, key_esc, key_esc});
+  const auto& first = host_.screens_at_read[1];
+  EXPECT_EQ(TestHost::text_at(first, 28, 3, 15), " ASCII Chart ══");
+  EXPECT_EQ(TestHost::text_at(first, 21, 4, 27), " Dec Hex Chr │ Dec Hex Chr ");
+  EXPECT_EQ(TestHost::text_at(first, 20, 5, 29), "╠═════════════╪═════════════╣");
+  EXPECT_EQ(TestHost::text_at(first, 21, 6, 27), "   0   0     │  16  10  ►  ");
+  EXPECT_EQ(first[(5 * 80 + 20) * 2 + 1], attr_highlight);  // code 0 highlighted
+  EXPECT_EQ(first[(5 * 80 + 34) * 2 + 1], attr_normal);
+  EXPECT_EQ(TestHost::text_at(first, 21, 16, 13), "  10   A  ◙  ");
+  // Moving the highlight repaints the old entry normal.
+  const auto& moved = host_.screens_at_read[5];
+  EXPECT_EQ(moved[(5 * 80 + 20) * 2 + 1], attr_normal);
+  EXPECT_EQ(moved[(9 * 80 + 20) * 2 + 1], attr_highlight);
+  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[6], 6),
+            TestHost::row_text(host_.screens_at_read[0], 6));
+}
+
+TEST_F(ToolsTest, ChartLimitsAndTheKeptPosition) {
+  const std::string path = make_file("abc");
+  std::vector<key_code> keys = {key_f2, key_pgup, key_up, key_left};
+  for (int i = 0; i < 8; ++i) keys.push_back(key_pgdn);
+  for (int i = 0; i < 16; ++i) keys.push_back(key_down);
+  keys.push_back(key_right);
+  keys.push_back(key_right);
+  keys.push_back(key_esc);
+  for (key_code k : keys) host_.keys({k});
+  run_loop(path, {key_f2, key_esc, key_esc});
+  EXPECT_EQ(editor_state.chart_top_code, 224);
+  EXPECT_EQ(editor_state.chart_row, 21);
+  EXPECT_EQ(editor_state.chart_col, 35);
+  // Reopened on the same page and entry: code 255.
+  const auto& reopened = host_.screens_at_read[keys.size() + 1];
+  EXPECT_EQ(TestHost::text_at(reopened, 35, 21, 13), " 255  FF  \u00a0  ");
+  EXPECT_EQ(reopened[(20 * 80 + 34) * 2 + 1], attr_highlight);
+  // PgUp on the first page and Up, Left at the edges changed nothing.
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[3], 21, 6, 13), "   0   0     ");
+}
+
+TEST_F(ToolsTest, ChartEnterHandsTheCharacterToTheCommandLoop) {
+  const std::string path = make_file("....");
+  editor_state.chart_top_code = 64;
+  editor_state.chart_row = 7;  // code 65
+  run_loop(path, {key_f3, key_f2, key_enter, key_f3, key_esc, 'y'});
+  EXPECT_EQ(read_file(path), "A...");
+
+  // Code 0 comes as Alt-Z: a zero byte.
+  editor_state.chart_top_code = 0;
+  editor_state.chart_row = 6;
+  editor_state.chart_col = 21;
+  run_loop(path, {key_f3, key_right, key_f2, key_enter, key_f3, key_esc, 'y'});
+  EXPECT_EQ(read_file(path), std::string("A\0..", 4));
+
+  // In VIEW mode the picked character is refused like a typed one.
+  host_.screens_at_read.clear();
+  run_loop(path, {key_f2, key_enter, key_esc});
+  EXPECT_EQ(status_at_read(2), "No editing allowed in VIEW mode!!");
+}
+
+TEST_F(ToolsTest, HelpWindow) {
+  const std::string path = make_file("abc");
+  run_loop(path, {key_f3, key_f1, key_esc, key_f3, key_esc});
+  const auto& help = host_.screens_at_read[2];
+  EXPECT_EQ(TestHost::text_at(help, 36, 5, 13), " VIEW - Help ");  // in EDIT mode too
+  EXPECT_EQ(TestHost::text_at(help, 21, 6, 30), " F1 - Pulls up this help menu.");
+  EXPECT_EQ(TestHost::text_at(help, 21, 7, 24), " F2 - Pop-Up Calculator.");
+  EXPECT_EQ(TestHost::text_at(help, 21, 18, 39), " <Alt> Z - Place an ASCII zero in file.");
+  EXPECT_EQ(TestHost::text_at(help, 32, 19, 23), " Press any key to exit ");
+  EXPECT_EQ(help[(18 * 80 + 31) * 2 + 1], attr_highlight);
+  const struct {
+    int col, row;
+    uint8_t attr;
+  } cells[] = {{21, 6, attr_bright},  {24, 11, attr_bright}, {25, 11, attr_normal},
+               {31, 13, attr_bright}, {32, 13, attr_normal}, {29, 18, attr_bright},
+               {30, 18, attr_normal}, {21, 19, attr_normal}};
+  for (const auto& c : cells) {
+    EXPECT_EQ(help[((c.row - 1) * 80 + c.col - 1) * 2 + 1], c.attr) << c.col << "," << c.row;
+  }
+  EXPECT_TRUE(host_.cursor_shapes_at_read[2] & cursor_hidden_bit);
+  // Esc closed the window, not the loop; the screen and cursor came back.
+  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[3], 10),
+            TestHost::row_text(host_.screens_at_read[1], 10));
+  EXPECT_EQ(host_.cursor_shapes_at_read[3], 13);
+}
+
+TEST_F(ToolsTest, RepetitionsOfAMove) {
+  const std::string path = make_file(pattern_bytes(3000));
+  run_loop(path, {key_alt_r, '5', key_enter, key_down, key_esc});
+  EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(2, 10));
+  EXPECT_EQ(editor_state.repeat_setting, 5);
+  const auto& dialog = host_.screens_at_read[3];  // as Down is read
+  EXPECT_EQ(TestHost::text_at(dialog, 29, 14, 26), " Press key to be repeated ");
+  EXPECT_EQ(TestHost::text_at(dialog, 28, 13, 28), "Number of repetitions :    5");
+  // The field opened on the last value, 1, and is edited from its start.
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[1], 28, 13, 28),
+            "Number of repetitions : 1   ");
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], 26, 12, 32),
+            TestHost::text_at(host_.screens_at_read[4], 26, 12, 32));
+}
+
+TEST_F(ToolsTest, RepetitionsOfATypedByte) {
+  const std::string path = make_file("......");
+  run_loop(path, {key_f3, key_alt_r, '3', key_enter, 'A', key_f3, key_esc, 'y'});
+  EXPECT_EQ(read_file(path), "AAA...");
+}
+
+TEST_F(ToolsTest, RepetitionFieldEscAndBlank) {
+  const std::string path = make_file("......");
+  // Esc in the field: no key is asked for, but the number is kept.
+  run_loop(path, {key_alt_r, '7', key_esc, key_down, key_esc});
+  EXPECT_EQ(editor_state.repeat_setting, 7);
+  EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(2, 6));
+
+  // A blank entry is 0: the key comes once.
+  host_.cursors_at_read.clear();
+  run_loop(path, {key_alt_r, key_ctrl_backspace, key_enter, key_down, key_esc});
+  EXPECT_EQ(editor_state.repeat_setting, 0);
+  EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(2, 6));
+}
+
+TEST_F(ToolsTest, TabStep) {
+  const std::string path = make_file(pattern_bytes(100));
+  run_loop(path, {key_alt_t, '3', key_enter, key_tab, key_esc});
+  EXPECT_EQ(editor_state.tab_spaces, 3);
+  EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(5, 5));
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[1], 30, 13, 22), "Number of spaces : 8  ");
+
+  // Esc keeps the number typed; a blank entry makes Tab stand still.
+  run_loop(path,
+           {key_alt_t, '4', key_esc, key_alt_t, key_ctrl_backspace, key_enter, key_tab, key_esc});
+  EXPECT_EQ(editor_state.tab_spaces, 0);
+  EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(2, 5));
+}
+
+}  // namespace
+}  // namespace morva
