@@ -58,7 +58,8 @@ TEST_F(DeviceErrorTest, ReadOnlyFileSystemAndFailingReads) {
   host_.screens_at_read.clear();
   host_.failing_reads = 1;
   host_.failure_errno = EIO;
-  run_loop(path, {key_enter, key_esc});
+  host_.keys({key_enter});  // the load comes before the command loop's keys
+  run_loop(path, {key_esc});
   EXPECT_EQ(prompt_at(0).substr(0, 11), "Read fault:");
   EXPECT_EQ(host_.text_at(2, 5, 6), "abcdef");
 }
