@@ -28,6 +28,7 @@ namespace {
 // Long enough that an idle program costs nothing, short enough that a
 // resize or a signal is handled at once.
 constexpr int idle_wait_ms = 250;
+constexpr std::chrono::milliseconds peek_interval{4};
 // The PC timer ticks 1193180 / 65536 times a second.
 constexpr double ticks_per_ms = 1193180.0 / 65536.0 / 1000.0;
 // Tones below this are the error buzz; above it the click, which has no
@@ -347,6 +348,11 @@ void TerminalHost::present() {
 }
 
 std::optional<key_code> TerminalHost::peek_key() {
+  // A long search asks after every window whether a key waits; asking the
+  // terminal at most every few milliseconds keeps that from costing a system
+  // call a window, and no person can tell the difference.
+  const auto now = std::chrono::steady_clock::now();
+  if (!pending_ && now - last_empty_peek_ < peek_interval) return std::nullopt;
   while (!pending_) {
     bool resized = false;
     pending_ = decoder_.next(0, &resized);
@@ -358,6 +364,7 @@ std::optional<key_code> TerminalHost::peek_key() {
     }
     break;
   }
+  if (!pending_) last_empty_peek_ = now;
   return pending_;
 }
 
@@ -376,6 +383,7 @@ void TerminalHost::idle() {
   present();
   struct pollfd p = {STDIN_FILENO, POLLIN, 0};
   ::poll(&p, 1, idle_wait_ms);
+  last_empty_peek_ = {};  // after a wait, look at once
 }
 
 uint32_t TerminalHost::tick_count() {

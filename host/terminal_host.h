@@ -3,6 +3,7 @@
 // or the console speaker, and the operating system's files.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,7 @@ class TerminalHost : public Host {
   bool full_redraw_ = true;
   uint16_t shown_[screen_cells] = {};
   std::optional<key_code> pending_;
+  std::chrono::steady_clock::time_point last_empty_peek_{};
   KeyDecoder decoder_;
 };
 

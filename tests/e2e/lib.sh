@@ -3,6 +3,9 @@
 set -euo pipefail
 
 morva_bin="$(realpath "$1")"
+fail_writes_lib="${2:-}"
+# Variables for the program's environment, set by a test before start_morva.
+extra_env=""
 socket=""
 runs=0
 work="$(mktemp -d)"
@@ -27,7 +30,7 @@ start_morva() {
   local args=""
   for a in "$@"; do args+=" $(printf '%q' "$a")"; done
   tmx -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work" \
-    "env TERM=tmux-256color LANG=C.UTF-8 $morva_bin$args; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -x -- '-*echo'; sleep 600"
+    "env TERM=tmux-256color LANG=C.UTF-8 $extra_env $morva_bin$args; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -x -- '-*echo'; sleep 600"
   tmx set -s escape-time 10
 }
 
