@@ -63,40 +63,37 @@ int file_open(const char* name, file_mode mode) {
   return h >= 0 ? h : -1;
 }
 
-int64_t file_length(int handle) {
+namespace {
+
+// Runs a request until it succeeds or the handler's answer ends it. A
+// request answers a count (or 0), or minus errno.
+template <typename Request>
+int64_t with_handler(bool writing, int64_t done_as_if, Request request) {
   for (;;) {
-    const int64_t r = host().file_size(handle);
+    const int64_t r = request();
     if (r >= 0) return r;
     int64_t result;
-    if (!answer_error(static_cast<int>(-r), false, 0, &result)) return result < 0 ? 0 : result;
+    if (!answer_error(static_cast<int>(-r), writing, done_as_if, &result)) return result;
   }
+}
+
+}  // namespace
+
+int64_t file_length(int handle) {
+  const int64_t n = with_handler(false, 0, [handle] { return host().file_size(handle); });
+  return n < 0 ? 0 : n;
 }
 
 void file_seek(int handle, int64_t offset) {
-  for (;;) {
-    const int r = host().seek_file(handle, offset);
-    if (r >= 0) return;
-    int64_t result;
-    if (!answer_error(-r, false, 0, &result)) return;
-  }
+  with_handler(false, 0, [handle, offset] { return int64_t{host().seek_file(handle, offset)}; });
 }
 
 int64_t file_read(int handle, void* buffer, int64_t count) {
-  for (;;) {
-    const int64_t r = host().read_file(handle, buffer, count);
-    if (r >= 0) return r;
-    int64_t result;
-    if (!answer_error(static_cast<int>(-r), false, count, &result)) return result;
-  }
+  return with_handler(false, count, [=] { return host().read_file(handle, buffer, count); });
 }
 
 int64_t file_write(int handle, const void* buffer, int64_t count) {
-  for (;;) {
-    const int64_t r = host().write_file(handle, buffer, count);
-    if (r >= 0) return r;
-    int64_t result;
-    if (!answer_error(static_cast<int>(-r), true, count, &result)) return result;
-  }
+  return with_handler(true, count, [=] { return host().write_file(handle, buffer, count); });
 }
 
 void file_close(int handle) {
