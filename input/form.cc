@@ -47,7 +47,7 @@ int text_width(const char* spec) {
   return w > max_field_width ? max_field_width : w;
 }
 
-// The picture of a number field: the spec up to its comma.
+// The picture of a number field: its field spec up to the comma.
 void picture_of(const char* spec, char* picture) {
   int i = 0;
   while (spec[i] != '\0' && spec[i] != ',' && i < max_picture) {
@@ -259,7 +259,7 @@ void prompt_answer(int col, int row, uint8_t attr, const char* prompt, const cha
 
   const char kind = upper(spec[0]);
   if ((kind == 'A' || kind == 'U') && spec[1] == '.') {
-    // The first printable characters up to Z, when the spec names none.
+    // The printable characters up to Z, when the field spec names none.
     char accepted[field_work_size];
     const int comma = char_pos(',', spec);
     if (comma > 0 && spec[comma] != '\0') {
