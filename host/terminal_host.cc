@@ -29,6 +29,7 @@ namespace {
 // resize or a signal is handled at once.
 constexpr int idle_wait_ms = 250;
 constexpr std::chrono::milliseconds peek_interval{4};
+constexpr std::chrono::milliseconds busy_present_interval{100};
 // The PC timer ticks 1193180 / 65536 times a second.
 constexpr double ticks_per_ms = 1193180.0 / 65536.0 / 1000.0;
 // Tones below this are the error buzz; above it the click, which has no
@@ -345,6 +346,7 @@ void TerminalHost::present() {
   row = row < 1 ? 1 : (row > screen_rows ? screen_rows : row);
   move(row - 1, col - 1);
   refresh();
+  last_present_ = std::chrono::steady_clock::now();
 }
 
 std::optional<key_code> TerminalHost::peek_key() {
@@ -352,6 +354,8 @@ std::optional<key_code> TerminalHost::peek_key() {
   // terminal at most every few milliseconds keeps that from costing a system
   // call a window, and no person can tell the difference.
   const auto now = std::chrono::steady_clock::now();
+  // Work that asks for keys as it goes (a search) shows its progress too.
+  if (now - last_present_ > busy_present_interval) present();
   if (!pending_ && now - last_empty_peek_ < peek_interval) return std::nullopt;
   while (!pending_) {
     bool resized = false;

@@ -60,6 +60,7 @@ class TerminalHost : public Host {
   uint16_t shown_[screen_cells] = {};
   std::optional<key_code> pending_;
   std::chrono::steady_clock::time_point last_empty_peek_{};
+  std::chrono::steady_clock::time_point last_present_{};
   KeyDecoder decoder_;
 };
 
