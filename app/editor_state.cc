@@ -1,5 +1,6 @@
 #include "app/editor_state.h"
 
+#include "input/form.h"
 #include "input/keyboard.h"
 
 namespace morva {
@@ -27,6 +28,17 @@ void set_defaults() {
   s.search_ignore_case = 0;
   repeat_key = 0;
   repeat_count = 0;
+}
+
+void start_file_cycle() {
+  editor_state_t& s = editor_state;
+  s.window_offset = 0;
+  s.edit_mode = 0;
+  s.scroll_col = 0;
+  s.modified = 0;
+  current_field = 0;
+  s.cursor_col = 2;
+  s.cursor_row = 5;
 }
 
 }  // namespace morva

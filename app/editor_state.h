@@ -42,5 +42,8 @@ extern editor_state_t editor_state;
 
 // The start values of the record (the file name is set by main).
 void set_defaults();
+// What each file cycle starts from: the window at 0, VIEW mode, nothing
+// modified, the cursor on the first byte.
+void start_file_cycle();
 
 }  // namespace morva

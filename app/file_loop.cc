@@ -29,13 +29,7 @@ void run_file_loop(char* file_name) {
   s.saved_cursor_shape = hide_cursor();
   set_cursor_shape(s.saved_cursor_shape);
   while (last_key != key_esc) {
-    s.window_offset = 0;
-    s.edit_mode = 0;
-    s.scroll_col = 0;
-    s.modified = 0;
-    current_field = 0;
-    s.cursor_col = 2;
-    s.cursor_row = 5;
+    start_file_cycle();
     draw_main_frame();
     open_file_form(file_name, direct);
     direct = 0;

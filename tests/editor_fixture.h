@@ -66,13 +66,8 @@ class EditorTest : public InputTest {
   // Opens the file as a file cycle does and runs the command loop.
   void run_loop(const std::string& path, std::initializer_list<key_code> keys, int width = 78) {
     editor_state_t& s = editor_state;
+    start_file_cycle();
     s.display_width = width;
-    s.window_offset = 0;
-    s.cursor_col = 2;
-    s.cursor_row = 5;
-    s.scroll_col = 0;
-    s.modified = 0;
-    s.edit_mode = 0;
     s.data_file = file_open(path.c_str(), file_mode::read_update);
     ASSERT_GE(s.data_file, 0);
     s.file_size = file_length(s.data_file);
