@@ -94,6 +94,12 @@ class TestHost : public Host {
   std::string row_text(int row) const;
   static std::string row_text(const std::vector<uint8_t>& screen, int row);
   static std::string text_at(const std::vector<uint8_t>& screen, int col, int row, int width);
+  // A glyph (in UTF-8) n times: rows of frames and bands.
+  static std::string times(const std::string& glyph, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += glyph;
+    return out;
+  }
   std::string text_at(int col, int row, int width) const;
   uint8_t char_at(int col, int row) const;
   uint8_t attr_at(int col, int row) const;

@@ -44,18 +44,9 @@ TEST_F(TitleScreenTest, TitleScreenThenEscEndsWithACleanScreen) {
   ASSERT_EQ(host_.screens_at_read.size(), 1u);
   const auto& title = host_.screens_at_read[0];
   auto row = [&title](int r) { return TestHost::row_text(title, r); };
-  EXPECT_EQ(
-      row(1), "╔" + std::string() + [] {
-        std::string s;
-        for (int i = 0; i < 78; ++i) s += "═";
-        return s;
-      }() + "╗");
+  EXPECT_EQ(row(1), "╔" + TestHost::times("═", 78) + "╗");
   EXPECT_EQ(row(24).substr(0, 3), "╚");
-  const std::string band = [] {
-    std::string s;
-    for (int i = 0; i < 67; ++i) s += "▄";
-    return s;
-  }();
+  const std::string band = TestHost::times("▄", 67);
   for (int r : {2, 3, 9, 10}) EXPECT_EQ(row(r), "║     " + band + "      ║") << r;
   for (int r = 0; r < logo_rows; ++r) {
     EXPECT_EQ(row(logo_top + r), "║     " + logo_row_text(r) + "      ║") << r;
