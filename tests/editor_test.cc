@@ -44,12 +44,7 @@ TEST_F(CommandLoopTest, MainScreenLayout) {
             "╔══════════════════════ Morva : The Binary File Utility ════════════ VIEW ═════╗");
   EXPECT_EQ(TestHost::text_at(s, 3, 2, 66),
             "File Name: ong-name.bin    Size:        5       Display Width:  78");
-  EXPECT_EQ(
-      TestHost::row_text(s, 4), "╟" + [] {
-        std::string r;
-        for (int i = 0; i < 78; ++i) r += "─";
-        return r;
-      }() + "╢");
+  EXPECT_EQ(TestHost::row_text(s, 4), "╟" + TestHost::times("─", 78) + "╢");
   EXPECT_EQ(TestHost::text_at(s, 1, 5, 8), "║AB←•\u00a0  ");
   EXPECT_EQ(TestHost::row_text(s, 24),
             "╚ F1-Help ═ F2-ASCII ═ F3-Edit ═ F4-Clear ═ F5-Col ← ═ F6-Col → ═══ <Esc>-Exit ╝");
