@@ -7,14 +7,14 @@
 #include "app/file_window.h"
 #include "host/file_layer.h"
 #include "input/form.h"
-#include "tools/ascii_chart.h"
-#include "tools/help_window.h"
-#include "tools/search.h"
-#include "tools/settings.h"
 #include "input/keyboard.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
+#include "tools/ascii_chart.h"
+#include "tools/help_window.h"
+#include "tools/search.h"
+#include "tools/settings.h"
 
 namespace morva {
 
@@ -331,8 +331,14 @@ void save_changes() {
   status_line("");
   set_cursor_shape(s.edit_cursor_shape);
   if ((answer[0] == 'Y' || answer[0] == 'y') && count > 0) {
-    file_seek(s.data_file, s.window_offset);
-    file_write(s.data_file, s.window_bytes, count);
+    // A file cut short by another program since it was opened must not
+    // grow back: write only what it holds now.
+    const int64_t now_held = file_length(s.data_file) - s.window_offset;
+    if (now_held < count) count = now_held > 0 ? now_held : 0;
+    if (count > 0) {
+      file_seek(s.data_file, s.window_offset);
+      file_write(s.data_file, s.window_bytes, count);
+    }
   }
   s.modified = 0;
 }

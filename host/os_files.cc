@@ -40,13 +40,26 @@ int os_seek_file(int handle, int64_t offset) {
   return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? -errno : 0;
 }
 
+namespace {
+
+// A request that fails part of the way is reported as failed, with the file
+// position put back where it began: a retry then does the whole request
+// again at the same place, instead of writing the bytes one request later.
+int64_t failed_at(int handle, off_t start, int err) {
+  if (start >= 0) ::lseek(handle, start, SEEK_SET);
+  return -err;
+}
+
+}  // namespace
+
 int64_t os_read_file(int handle, void* buffer, int64_t count) {
+  const off_t start = ::lseek(handle, 0, SEEK_CUR);
   char* p = static_cast<char*>(buffer);
   int64_t done = 0;
   while (done < count) {
     const ssize_t n = ::read(handle, p + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done > 0 ? done : -errno;
+    if (n < 0) return failed_at(handle, start, errno);
     if (n == 0) break;
     done += n;
   }
@@ -54,13 +67,14 @@ int64_t os_read_file(int handle, void* buffer, int64_t count) {
 }
 
 int64_t os_write_file(int handle, const void* buffer, int64_t count) {
+  const off_t start = ::lseek(handle, 0, SEEK_CUR);
   const char* p = static_cast<const char*>(buffer);
   int64_t done = 0;
   while (done < count) {
     const ssize_t n = ::write(handle, p + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done > 0 ? done : -errno;
-    if (n == 0) return done > 0 ? done : -EIO;
+    if (n < 0) return failed_at(handle, start, errno);
+    if (n == 0) return failed_at(handle, start, EIO);
     done += n;
   }
   return done;

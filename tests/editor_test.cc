@@ -301,6 +301,17 @@ TEST_F(CommandLoopTest, SavingWritesOnlyBytesTheFileHolds) {
   EXPECT_EQ(read_file(path), want);
 }
 
+TEST_F(CommandLoopTest, AFileCutShortMeanwhileDoesNotGrowBack) {
+  const std::string path = make_file("abcdef");
+  host_.key_source = [&path]() -> std::optional<key_code> {
+    ::truncate(path.c_str(), 3);  // another program shortens the file
+    return 'y';
+  };
+  run_loop(path, {key_f3, 'X', key_f3, key_esc});
+  host_.key_source = nullptr;
+  EXPECT_EQ(read_file(path), "Xbc");
+}
+
 TEST_F(CommandLoopTest, EditsBeforeAWindowMoveAreOffered) {
   const std::string path = make_file(pattern_bytes(5000));
   run_loop(path, {key_f3, 'W', key_pgdn, 'y', key_pgup, key_f3, key_esc});
