@@ -232,13 +232,13 @@ std::optional<key_code> KeyDecoder::after_escape() {
     return key_esc;
   }
   if (ch == '[') {
-    skip_control_sequence();
+    skip_control_sequence(true);
     return std::nullopt;
   }
   if (ch == 'O') {
-    // An SS3 sequence is one more byte; a lone "Esc O" is Alt-O, unused here.
-    wtimeout(win_, sequence_rest_ms);
-    wget_wch(win_, &ch);
+    // An SS3 sequence: parameters, then one final byte. A lone "Esc O" is
+    // Alt-O, which nothing here uses.
+    skip_control_sequence(false);
     return std::nullopt;
   }
   if (const key_code alt = alt_letter_key(static_cast<int>(ch)); alt != 0) return alt;
@@ -246,25 +246,31 @@ std::optional<key_code> KeyDecoder::after_escape() {
   return key_esc;
 }
 
-// Consumes the rest of a CSI sequence: parameters and intermediates up to the
-// final byte, and the three bytes of an old-style mouse report.
-void KeyDecoder::skip_control_sequence() {
+// Consumes the rest of a control sequence: parameter and (for CSI)
+// intermediate bytes up to the final byte, and the three bytes of an
+// old-style mouse report.
+void KeyDecoder::skip_control_sequence(bool csi) {
   wtimeout(win_, sequence_rest_ms);
   constexpr int longest_sequence = 64;
   bool has_parameters = false;
   for (int i = 0; i < longest_sequence; ++i) {
     wint_t ch = 0;
-    int r = wget_wch(win_, &ch);
+    const int r = wget_wch(win_, &ch);
     if (r == ERR) return;
     if (r == KEY_CODE_YES) continue;
-    if (ch >= 0x40 && ch <= 0x7E) {
-      if (ch == 'M' && !has_parameters) {
-        for (int j = 0; j < 3 && wget_wch(win_, &ch) != ERR; ++j) {
-        }
-      }
-      return;
+    const bool parameter = ch >= 0x30 && ch <= 0x3F;
+    const bool intermediate = csi && ch >= 0x20 && ch <= 0x2F;
+    if (parameter || intermediate) {
+      has_parameters = true;
+      continue;
     }
-    has_parameters = true;
+    if (csi && ch == 'M' && !has_parameters) {
+      for (int j = 0; j < 3 && wget_wch(win_, &ch) != ERR; ++j) {
+      }
+    }
+    // The final byte, or a byte that cannot be part of a sequence; either
+    // way the sequence ends here.
+    return;
   }
 }
 

@@ -26,7 +26,7 @@ class KeyDecoder {
  private:
   std::optional<key_code> decode_one(int timeout_ms, bool* resized, bool* read_something);
   std::optional<key_code> after_escape();
-  void skip_control_sequence();
+  void skip_control_sequence(bool csi);
   key_code backspace_key(int byte) const;
 
   WINDOW* win_ = nullptr;

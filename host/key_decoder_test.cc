@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "host/keys.h"
@@ -180,6 +181,30 @@ TEST_P(KeyDecoderTest, UnknownSequencesAndCharactersGiveNothing) {
     t.send("x");
     EXPECT_EQ(t.next(2000), std::optional<key_code>('x')) << i;
     EXPECT_EQ(t.next(60), std::nullopt) << i;
+  }
+}
+
+// Whatever control sequence arrives, it gives at most one key and never
+// spills its bytes as typed characters: a marker typed after it comes next.
+TEST_P(KeyDecoderTest, RandomControlSequencesNeverBecomeTypedBytes) {
+  PtyTerminal t(GetParam());
+  ASSERT_TRUE(t.ok());
+  std::mt19937 rng(7);
+  const std::string params = "0123456789;:<=>?";
+  for (int i = 0; i < 150; ++i) {
+    std::string seq = rng() % 4 == 0 ? "\033O" : "\033[";
+    const int n = static_cast<int>(rng() % 6);
+    for (int j = 0; j < n; ++j) seq += params[rng() % params.size()];
+    seq += static_cast<char>(0x40 + rng() % 0x3F);
+    if (seq == "\033[M") seq += " !!";  // an old-style mouse report has three more bytes
+    t.send(seq + "\x01");               // Ctrl-A as the marker: no sequence ends with it
+    auto first = t.next(2000);
+    if (first != std::optional<key_code>(1)) {
+      ASSERT_TRUE(first.has_value()) << "nothing at all after " << seq.substr(1);
+      EXPECT_LT(*first, 0) << "a typed byte from " << seq.substr(1);
+      EXPECT_EQ(t.next(2000), std::optional<key_code>(1)) << "after " << seq.substr(1);
+    }
+    EXPECT_EQ(t.next(40), std::nullopt) << "after " << seq.substr(1);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace morva {
@@ -40,6 +41,7 @@ TEST(OsFiles, OnlyRegularFilesOpen) {
 TEST(OsFiles, AWriteFailingHalfWayIsAFailureAtItsStart) {
   const std::string file = temp_path("morva_os_partial");
   ::close(::open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644));
+  std::fflush(stdout);  // the child must not print the parent's buffered lines again
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
