@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "tests/input_fixture.h"
@@ -255,6 +256,37 @@ TEST_F(FormTest, NoFieldWritesPastItsWidth) {
     form_field(1, 1, 10, "Value: ", c.spec, value.get());
     host_.screens_at_read.clear();
     while (host_.keys_left() > 0) read_bios_key();
+  }
+}
+
+// The same with random editing keys: moves, inserts, deletes and typing in
+// any order, many times over.
+TEST_F(FormTest, RandomEditingStaysInsideEveryField) {
+  const struct {
+    const char* spec;
+    size_t size;
+  } fields[] = {
+      {"A5,", 6}, {"U3,", 4},        {"YN", 2},       {"3I,1 500", 4}, {"5I.DD,0 1000", 9},
+      {"F4,", 5}, {"DD.DD,0 99", 6}, {"3Z,0 999", 4}, {"C", 9},        {"CI", 9}};
+  const key_code editing[] = {
+      key_ins, key_del, key_backspace, key_left, key_right, key_home, key_end, key_ctrl_backspace,
+      '1',     '9',     '.',           '-',      '/',       'y',      'a',     ' '};
+  std::mt19937 rng(11);
+  for (int run = 0; run < 40; ++run) {
+    for (const auto& f : fields) {
+      std::unique_ptr<char[]> value(new char[f.size]);
+      std::memset(value.get(), '1', f.size - 1);
+      value[f.size - 1] = '\0';
+      if (f.spec[0] == 'C') value[0] = '\0';
+      const int n = static_cast<int>(rng() % 40);
+      for (int i = 0; i < n; ++i) host_.keys({editing[rng() % std::size(editing)]});
+      for (int i = 0; i < 3; ++i) host_.keys({key_ctrl_backspace, key_enter});
+      current_field = 1;
+      form_field(1, 1, 10, "V: ", f.spec, value.get());
+      ASSERT_LE(std::strlen(value.get()), f.size - 1) << f.spec;
+      while (host_.keys_left() > 0) read_bios_key();
+      host_.screens_at_read.clear();
+    }
   }
 }
 
