@@ -20,8 +20,8 @@ namespace {
 
 class PtyTerminal {
  public:
-  explicit PtyTerminal(const char* term) {
-    std::setlocale(LC_ALL, "C.UTF-8");
+  explicit PtyTerminal(const char* term, const char* locale = "C.UTF-8") {
+    std::setlocale(LC_ALL, locale);
     if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
     ::fcntl(master_, F_SETFL, O_NONBLOCK);
     in_ = ::fdopen(slave_, "r");
@@ -218,6 +218,20 @@ TEST_P(KeyDecoderTest, EscThenAKeyLaterIsTwoKeys) {
   t.send("\033\033");
   EXPECT_EQ(t.next(2000), std::optional<key_code>(key_esc));
   EXPECT_EQ(t.next(2000), std::optional<key_code>(key_esc));
+}
+
+// Outside a UTF-8 locale every plain ASCII key and every sequence still
+// decodes.
+TEST(KeyDecoderPlainLocale, AsciiKeysAndSequences) {
+  PtyTerminal t("xterm-256color", "C");
+  ASSERT_TRUE(t.ok());
+  for (const auto& c : key_cases) {
+    if (static_cast<unsigned char>(c.bytes[0]) >= 0x80) continue;
+    t.send(c.bytes);
+    EXPECT_EQ(t.next(2000), std::optional<key_code>(c.want)) << c.what;
+    EXPECT_EQ(t.next(60), std::nullopt) << "more than one key from " << c.what;
+  }
+  std::setlocale(LC_ALL, "C.UTF-8");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoderTest,
