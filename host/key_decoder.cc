@@ -1,5 +1,7 @@
 #include "host/key_decoder.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,14 +12,12 @@ namespace morva {
 
 namespace {
 
-// Our own ncurses key numbers start here: above every KEY_* value and every
-// number ncurses hands out for extended terminfo keys.
-constexpr int own_code_base = 0x4000;
-
-// A lone Esc is told from the start of a sequence by this pause.
-constexpr int escape_delay_ms = 25;
-// How long the rest of an unknown sequence may take to arrive.
-constexpr int sequence_rest_ms = 25;
+constexpr uint8_t esc = 0x1B;
+constexpr uint8_t bel = 0x07;
+// Cancel and substitute end a sequence unfinished, as terminals treat them.
+constexpr uint8_t can = 0x18;
+constexpr uint8_t sub = 0x1A;
+constexpr int longest_escape_delay_ms = 10000;
 
 struct key_sequence {
   std::string bytes;
@@ -93,184 +93,298 @@ std::vector<key_sequence> make_sequences() {
   return t;
 }
 
+// The table sorted by its bytes, for a binary search.
 const std::vector<key_sequence>& sequences() {
-  static const std::vector<key_sequence> table = make_sequences();
+  static const std::vector<key_sequence> table = [] {
+    auto t = make_sequences();
+    std::sort(t.begin(), t.end(),
+              [](const key_sequence& a, const key_sequence& b) { return a.bytes < b.bytes; });
+    return t;
+  }();
   return table;
+}
+
+std::optional<key_code> find_sequence(const std::string& bytes) {
+  const auto& table = sequences();
+  const auto it =
+      std::lower_bound(table.begin(), table.end(), bytes,
+                       [](const key_sequence& s, const std::string& b) { return s.bytes < b; });
+  if (it == table.end() || it->bytes != bytes) return std::nullopt;
+  return it->key;
 }
 
 bool is_function_key(key_code k) {
   return k <= key_f1 && k > key_f1 - 10;
 }
 
-// Keys that terminfo may still deliver as ncurses' own codes.
-std::optional<key_code> from_ncurses_key(int code) {
-  if (code >= KEY_F(1) && code <= KEY_F(10))
-    return static_cast<key_code>(key_f1 - (code - KEY_F(1)));
-  switch (code) {
-    case KEY_F(11):
-      return key_f11;
-    case KEY_F(12):
-      return key_f12;
-    case KEY_BTAB:
-      return key_shift_tab;
-    case KEY_ENTER:
-      return key_enter;
-    case KEY_HOME:
-      return key_home;
-    case KEY_END:
-      return key_end;
-    case KEY_UP:
-      return key_up;
-    case KEY_DOWN:
-      return key_down;
-    case KEY_LEFT:
-      return key_left;
-    case KEY_RIGHT:
-      return key_right;
-    case KEY_PPAGE:
-      return key_pgup;
-    case KEY_NPAGE:
-      return key_pgdn;
-    case KEY_IC:
-      return key_ins;
-    case KEY_DC:
-      return key_del;
-    default:
-      return std::nullopt;
-  }
+bool is_parameter(uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool is_intermediate(uint8_t b) {
+  return b >= 0x20 && b <= 0x2F;
 }
 
 }  // namespace
 
-void KeyDecoder::bind(WINDOW* win) {
-  win_ = win;
-  set_escdelay(escape_delay_ms);
-  // Single control bytes are keys of their own here (Ctrl-Z is byte 26, not
-  // "suspend"; Backspace is told by the erase character), and a mouse report
-  // is not a key: drop whatever terminfo binds to them, so that they arrive
-  // as bytes and an unwanted report is skipped whole like any sequence.
-  for (int c = 1; c < 32; ++c) {
-    const char one[2] = {static_cast<char>(c), '\0'};
-    if (c != 27) define_key(one, 0);
-  }
-  define_key("\x7f", 0);
-  const char* kmous = tigetstr(const_cast<char*>("kmous"));
-  if (kmous != nullptr && kmous != reinterpret_cast<char*>(-1)) define_key(kmous, 0);
-  define_key("\033[M", 0);
-  define_key("\033[<", 0);
-
-  const auto& table = sequences();
-  for (size_t i = 0; i < table.size(); ++i) {
-    define_key(table[i].bytes.c_str(), own_code_base + static_cast<int>(i));
-  }
-  int erase = erasechar();
-  if (erase == 8 || erase == 127) erase_byte_ = erase;
-  const char* kbs = tigetstr(const_cast<char*>("kbs"));
-  if (kbs != nullptr && kbs != reinterpret_cast<char*>(-1) && (kbs[0] == 8 || kbs[0] == 127)) {
-    kbs_byte_ = kbs[0];
-  }
+int escape_delay_from(const char* value) {
+  if (value == nullptr || *value == '\0') return default_escape_delay_ms;
+  char* end = nullptr;
+  const long ms = std::strtol(value, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > longest_escape_delay_ms) return default_escape_delay_ms;
+  return static_cast<int>(ms);
 }
 
-key_code KeyDecoder::backspace_key(int byte) const {
-  return byte == erase_byte_ ? key_backspace : key_ctrl_backspace;
+void KeyDecoder::feed(const uint8_t* bytes, size_t count, uint64_t now_ms) {
+  if (count == 0) return;
+  last_byte_ms_ = now_ms;
+  for (size_t i = 0; i < count; ++i) step(bytes[i]);
 }
 
-std::optional<key_code> KeyDecoder::next(int timeout_ms, bool* resized) {
-  for (;;) {
-    bool read_something = false;
-    const auto key = decode_one(timeout_ms, resized, &read_something);
-    // Input that gave no key (an unknown sequence) may be followed at once by
-    // a real key; do not make the caller wait for the next poll to see it.
-    if (key || !read_something || (resized != nullptr && *resized)) return key;
-    timeout_ms = 0;
-  }
+std::optional<key_code> KeyDecoder::next(uint64_t now_ms) {
+  if (keys_.empty() && state_ != state::ground && now_ms >= *deadline()) settle();
+  if (keys_.empty()) return std::nullopt;
+  const key_code k = keys_.front();
+  keys_.pop_front();
+  return k;
 }
 
-std::optional<key_code> KeyDecoder::decode_one(int timeout_ms, bool* resized,
-                                               bool* read_something) {
-  wtimeout(win_, timeout_ms);
-  wint_t ch = 0;
-  int r = wget_wch(win_, &ch);
-  if (r == ERR) return std::nullopt;
-  *read_something = true;
-  if (r == KEY_CODE_YES) {
-    const int code = static_cast<int>(ch);
-    if (code == KEY_RESIZE) {
-      if (resized != nullptr) *resized = true;
-      return std::nullopt;
-    }
-    const auto& table = sequences();
-    if (code >= own_code_base && code < own_code_base + static_cast<int>(table.size())) {
-      return table[code - own_code_base].key;
-    }
-    if (code == KEY_BACKSPACE) return backspace_key(kbs_byte_);
-    return from_ncurses_key(code);
-  }
-  if (ch == 27) return after_escape();
-  if (ch == 8 || ch == 127) return backspace_key(static_cast<int>(ch));
-  if (ch < 128) return static_cast<key_code>(ch);
-  const int byte = cp437_from_unicode(static_cast<char32_t>(ch));
-  if (byte < 0) return std::nullopt;
-  return static_cast<key_code>(byte);
+std::optional<uint64_t> KeyDecoder::deadline() const {
+  if (state_ == state::ground) return std::nullopt;
+  return last_byte_ms_ + static_cast<uint64_t>(escape_delay_ms_);
 }
 
-// After an Esc: what follows at once tells a lone Esc from Alt with a key or
-// from a sequence that the table does not know.
-std::optional<key_code> KeyDecoder::after_escape() {
-  wtimeout(win_, 0);
-  wint_t ch = 0;
-  int r = wget_wch(win_, &ch);
-  if (r == ERR) return key_esc;
-  if (r == KEY_CODE_YES) {
-    const int code = static_cast<int>(ch);
-    const auto& table = sequences();
-    if (code >= own_code_base && code < own_code_base + static_cast<int>(table.size())) {
-      const key_code k = table[code - own_code_base].key;
-      if (is_function_key(k)) return static_cast<key_code>(key_alt_f1 - (key_f1 - k));
-    }
-    ungetch(code);
-    return key_esc;
-  }
-  if (ch == '[') {
-    skip_control_sequence(true);
-    return std::nullopt;
-  }
-  if (ch == 'O') {
-    // An SS3 sequence: parameters, then one final byte. A lone "Esc O" is
-    // Alt-O, which nothing here uses.
-    skip_control_sequence(false);
-    return std::nullopt;
-  }
-  if (const key_code alt = alt_letter_key(static_cast<int>(ch)); alt != 0) return alt;
-  unget_wch(ch);
-  return key_esc;
+void KeyDecoder::clear() {
+  keys_.clear();
+  state_ = state::ground;
+  escape_prefix_ = false;
+  held_length_ = 0;
 }
 
-// Consumes the rest of a control sequence: parameter and (for CSI)
-// intermediate bytes up to the final byte, and the three bytes of an
-// old-style mouse report.
-void KeyDecoder::skip_control_sequence(bool csi) {
-  wtimeout(win_, sequence_rest_ms);
-  constexpr int longest_sequence = 64;
-  bool has_parameters = false;
-  for (int i = 0; i < longest_sequence; ++i) {
-    wint_t ch = 0;
-    const int r = wget_wch(win_, &ch);
-    if (r == ERR) return;
-    if (r == KEY_CODE_YES) continue;
-    const bool parameter = ch >= 0x30 && ch <= 0x3F;
-    const bool intermediate = csi && ch >= 0x20 && ch <= 0x2F;
-    if (parameter || intermediate) {
-      has_parameters = true;
-      continue;
-    }
-    if (csi && ch == 'M' && !has_parameters) {
-      for (int j = 0; j < 3 && wget_wch(win_, &ch) != ERR; ++j) {
-      }
-    }
-    // The final byte, or a byte that cannot be part of a sequence; either
-    // way the sequence ends here.
+void KeyDecoder::begin(state s, uint8_t introducer) {
+  state_ = s;
+  held_[0] = introducer;
+  held_length_ = 1;
+  overlong_ = false;
+}
+
+void KeyDecoder::emit_after_escape(key_code k) {
+  if (escape_prefix_) emit(key_esc);
+  escape_prefix_ = false;
+  emit(k);
+}
+
+// Nothing more came for the escape delay: a lone Esc is the key; whatever
+// else was under way is dropped, since its bytes were never typed.
+void KeyDecoder::settle() {
+  if (escape_prefix_) emit(key_esc);
+  if (state_ == state::escape) emit(key_esc);
+  state_ = state::ground;
+  escape_prefix_ = false;
+  held_length_ = 0;
+}
+
+void KeyDecoder::finish_sequence() {
+  std::optional<key_code> k;
+  if (!overlong_) k = find_sequence("\033" + std::string(held_, held_ + held_length_));
+  if (k && escape_prefix_ && is_function_key(*k)) {
+    // Esc before an F-key is how rxvt sends Alt with it.
+    emit(static_cast<key_code>(key_alt_f1 - (key_f1 - *k)));
+  } else if (k) {
+    emit_after_escape(*k);
+  } else if (escape_prefix_) {
+    emit(key_esc);
+  }
+  state_ = state::ground;
+  escape_prefix_ = false;
+  held_length_ = 0;
+}
+
+void KeyDecoder::ground_byte(uint8_t b) {
+  if (b == esc) {
+    state_ = state::escape;
     return;
+  }
+  if (b == 8 || b == 127) {
+    emit(backspace_key(b));
+  } else if (b < 0x80) {
+    emit(b);
+  } else if (utf8_) {
+    // The lead byte says how many continuation bytes follow; a byte that
+    // cannot lead a character is dropped.
+    if (b >= 0xC2 && b <= 0xDF) {
+      utf8_left_ = 1;
+      code_point_ = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      utf8_left_ = 2;
+      code_point_ = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      utf8_left_ = 3;
+      code_point_ = b & 0x07;
+    } else {
+      return;
+    }
+    state_ = state::utf8;
+  }
+}
+
+void KeyDecoder::escape_byte(uint8_t b) {
+  switch (b) {
+    case '[':
+      begin(state::csi, b);
+      return;
+    case 'O':
+      begin(state::ss3, b);
+      return;
+    case ']':
+    case 'P':
+    case 'X':
+    case '^':
+    case '_':
+      begin(state::string, b);
+      return;
+    case esc:
+      // Esc Esc: the first is a key of its own, unless what follows the
+      // second is an F-key (rxvt's Alt).
+      if (escape_prefix_) emit(key_esc);
+      escape_prefix_ = true;
+      return;
+    default:
+      break;
+  }
+  if (is_intermediate(b)) {
+    begin(state::nf_escape, b);
+    return;
+  }
+  if (const key_code alt = alt_letter_key(b); alt != 0) {
+    state_ = state::ground;
+    emit_after_escape(alt);
+    return;
+  }
+  // Esc and then a key that makes no Alt key here: both as typed.
+  if (escape_prefix_) emit(key_esc);
+  emit(key_esc);
+  escape_prefix_ = false;
+  state_ = state::ground;
+  ground_byte(b);
+}
+
+void KeyDecoder::step(uint8_t b) {
+  switch (state_) {
+    case state::ground:
+      ground_byte(b);
+      return;
+    case state::escape:
+      escape_byte(b);
+      return;
+    case state::utf8:
+      if ((b & 0xC0) == 0x80) {
+        code_point_ = (code_point_ << 6) | (b & 0x3F);
+        if (--utf8_left_ > 0) return;
+        state_ = state::ground;
+        const int byte = cp437_from_unicode(code_point_);
+        if (byte >= 0) {
+          emit_after_escape(static_cast<key_code>(byte));
+        } else {
+          escape_prefix_ = false;
+        }
+        return;
+      }
+      // A character cut short: dropped, and this byte starts afresh.
+      state_ = state::ground;
+      escape_prefix_ = false;
+      ground_byte(b);
+      return;
+    case state::mouse:
+      // Three raw bytes, whatever their values.
+      if (--mouse_left_ == 0) finish_sequence();
+      return;
+    case state::string:
+      if (b == bel) {
+        finish_sequence();
+      } else if (b == esc) {
+        state_ = state::string_escape;
+      } else if (b == can || b == sub) {
+        finish_sequence();
+      }
+      return;
+    case state::string_escape:
+      if (b == '\\') {
+        finish_sequence();
+        return;
+      }
+      // An Esc that is not the string terminator ends the string and starts
+      // a sequence of its own.
+      finish_sequence();
+      state_ = state::escape;
+      escape_byte(b);
+      return;
+    case state::csi:
+    case state::csi_bracket:
+    case state::ss3:
+    case state::nf_escape:
+      break;
+  }
+
+  // The sequences made of parameter, intermediate and final bytes.
+  if (b == esc) {
+    finish_sequence();
+    state_ = state::escape;
+    return;
+  }
+  if (b == can || b == sub) {
+    finish_sequence();
+    return;
+  }
+  if (b < 0x20) {
+    // A control byte cannot belong to a sequence: the sequence was cut off,
+    // and the byte is a key.
+    finish_sequence();
+    ground_byte(b);
+    return;
+  }
+  if (b >= 0x7F) return;  // not part of any sequence; dropped with it
+
+  auto hold = [this](uint8_t c) {
+    if (held_length_ < max_held) {
+      held_[held_length_++] = c;
+    } else {
+      overlong_ = true;
+    }
+  };
+  const bool parameter = is_parameter(b);
+  const bool intermediate = is_intermediate(b);
+  switch (state_) {
+    case state::csi:
+      if (parameter || intermediate) {
+        hold(b);
+      } else if (held_length_ == 1 && b == '[') {
+        hold(b);
+        state_ = state::csi_bracket;
+      } else if (held_length_ == 1 && b == 'M') {
+        hold(b);
+        state_ = state::mouse;
+        mouse_left_ = 3;
+      } else {
+        hold(b);
+        finish_sequence();
+      }
+      return;
+    case state::csi_bracket:
+      hold(b);
+      finish_sequence();
+      return;
+    case state::ss3:
+      hold(b);
+      if (!parameter && !intermediate) finish_sequence();
+      return;
+    case state::nf_escape:
+      if (!intermediate) {
+        overlong_ = true;  // no key is an nF sequence
+        finish_sequence();
+      }
+      return;
+    default:
+      return;
   }
 }
 

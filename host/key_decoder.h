@@ -1,37 +1,97 @@
-// Turns what a terminal sends into PC key codes. ncurses' keypad decoding
-// does the matching, but over a fixed table of sequences bound to our own
-// codes, so that the result does not depend on the terminfo entry in use.
+// Turns the bytes a terminal sends into PC key codes. A pure state machine:
+// bytes go in with the time they arrived, keys come out, and the time is
+// passed in, so that the Esc timing can be tested without a terminal.
+//
+// Sequences are matched against a fixed table, so the result does not depend
+// on the terminfo entry in use. Anything that is not a key (an unknown CSI or
+// SS3 sequence, an OSC, DCS, SOS, PM or APC string, a mouse or focus report)
+// is consumed whole and gives nothing: its bytes are never typed.
 #pragma once
 
-#include <curses.h>
-
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "host/host.h"
 
 namespace morva {
 
+// How long the rest of a sequence may take to arrive, when ESCDELAY does not
+// say: long enough that an arrow key split in two packets over a slow link
+// stays one key.
+constexpr int default_escape_delay_ms = 100;
+
+// ESCDELAY in milliseconds as curses programs read it; the default when it is
+// unset or not a number from 0 to 10000.
+int escape_delay_from(const char* value);
+
 class KeyDecoder {
  public:
-  // Binds the sequence table into the current ncurses screen and learns the
-  // terminal's erase character. Call after keypad() is on.
-  void bind(WINDOW* win);
+  // The byte that the terminal's erase character is (8 or 127): Backspace.
+  // The other of the two is Ctrl-Backspace.
+  void set_erase_byte(int byte) { erase_byte_ = byte == 8 ? 8 : 127; }
+  // Outside a UTF-8 locale bytes from 128 up are not characters and are
+  // dropped; every ASCII key and every sequence still decodes.
+  void set_utf8(bool on) { utf8_ = on; }
+  void set_escape_delay(int ms) { escape_delay_ms_ = ms < 0 ? 0 : ms; }
+  int escape_delay() const { return escape_delay_ms_; }
 
-  // The next key, or nothing when none arrives within timeout_ms (0: do not
-  // wait, -1: wait as long as needed). Sets *resized when the terminal's
-  // size changed. Sequences the table does not know are consumed whole and
-  // give nothing, so they never turn into typed bytes.
-  std::optional<key_code> next(int timeout_ms, bool* resized);
+  // Bytes from the terminal that arrived at now_ms.
+  void feed(const uint8_t* bytes, size_t count, uint64_t now_ms);
+  // The next key: those completed by the bytes fed, and a sequence left
+  // unfinished once nothing more has come for the escape delay (a lone Esc
+  // then is the Esc key; an unfinished sequence is dropped).
+  std::optional<key_code> next(uint64_t now_ms);
+  // When an unfinished sequence will be settled if nothing more arrives;
+  // nothing while none is held.
+  std::optional<uint64_t> deadline() const;
+  // Forgets everything held: keys not yet taken and a sequence under way.
+  void clear();
+
+  // Bytes kept from a sequence under way: bounded whatever arrives.
+  size_t held_bytes() const { return held_length_; }
 
  private:
-  std::optional<key_code> decode_one(int timeout_ms, bool* resized, bool* read_something);
-  std::optional<key_code> after_escape();
-  void skip_control_sequence(bool csi);
-  key_code backspace_key(int byte) const;
+  enum class state {
+    ground,
+    escape,         // after Esc
+    csi,            // Esc [ and its parameter and intermediate bytes
+    csi_bracket,    // Esc [ [: one more byte (the Linux console's F1 to F5)
+    mouse,          // Esc [ M: three bytes of an old-style mouse report
+    ss3,            // Esc O and its parameter bytes
+    string,         // OSC, DCS, SOS, PM or APC: up to BEL or ST
+    string_escape,  // an Esc inside a string: ST if a backslash follows
+    nf_escape,      // Esc and intermediate bytes, up to a final byte
+    utf8,           // the continuation bytes of a character
+  };
 
-  WINDOW* win_ = nullptr;
+  void step(uint8_t b);
+  void ground_byte(uint8_t b);
+  void escape_byte(uint8_t b);
+  void begin(state s, uint8_t introducer);
+  void finish_sequence();
+  void emit(key_code k) { keys_.push_back(k); }
+  // Esc before the key when an Esc came just before the sequence.
+  void emit_after_escape(key_code k);
+  void settle();
+  key_code backspace_key(uint8_t b) const { return b == erase_byte_ ? 8 : 127; }
+
+  static constexpr size_t max_held = 32;
+
   int erase_byte_ = 127;
-  int kbs_byte_ = 127;
+  bool utf8_ = true;
+  int escape_delay_ms_ = default_escape_delay_ms;
+  state state_ = state::ground;
+  bool escape_prefix_ = false;  // an Esc came before the current sequence
+  bool overlong_ = false;       // the sequence outgrew what is kept of it
+  uint8_t held_[max_held] = {};
+  size_t held_length_ = 0;
+  int mouse_left_ = 0;
+  char32_t code_point_ = 0;
+  int utf8_left_ = 0;
+  uint64_t last_byte_ms_ = 0;
+  std::deque<key_code> keys_;
 };
 
 }  // namespace morva

@@ -1,75 +1,46 @@
-// What real terminals send, fed through a pseudo-terminal into ncurses and
-// the decoder, under several terminfo entries: each sequence must give its
-// one PC key code and nothing more.
+// What real terminals send, byte by byte and with the time it arrived: each
+// key gives its one PC key code, and nothing else ever gives a typed byte.
 #include "host/key_decoder.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <unistd.h>
 
-#include <clocale>
-#include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "host/keys.h"
 
 namespace morva {
 namespace {
 
-class PtyTerminal {
- public:
-  explicit PtyTerminal(const char* term, const char* locale = "C.UTF-8") {
-    std::setlocale(LC_ALL, locale);
-    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
-    ::fcntl(master_, F_SETFL, O_NONBLOCK);
-    in_ = ::fdopen(slave_, "r");
-    out_ = ::fdopen(::dup(slave_), "w");
-    screen_ = newterm(term, out_, in_);
-    if (screen_ == nullptr) return;
-    raw();
-    noecho();
-    nonl();
-    keypad(stdscr, TRUE);
-    decoder_.bind(stdscr);
-    drain();
-  }
-  ~PtyTerminal() {
-    if (screen_ != nullptr) {
-      endwin();
-      delscreen(screen_);
-    }
-    if (in_ != nullptr) std::fclose(in_);
-    if (out_ != nullptr) std::fclose(out_);
-    if (master_ >= 0) ::close(master_);
-  }
-  bool ok() const { return screen_ != nullptr; }
+constexpr uint64_t delay = default_escape_delay_ms;
 
-  void send(const std::string& bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+// Feeds the pieces, each `gap` ms after the one before, taking keys as a
+// host does; then lets every deadline pass.
+std::vector<key_code> decode_pieces(KeyDecoder& d, const std::vector<std::string>& pieces,
+                                    uint64_t gap = 0) {
+  std::vector<key_code> keys;
+  uint64_t t = 1000;
+  auto take = [&](uint64_t now) {
+    while (auto k = d.next(now)) keys.push_back(*k);
+  };
+  for (const auto& piece : pieces) {
+    d.feed(reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), t);
+    take(t);
+    t += gap;
+    take(t);
   }
-  std::optional<key_code> next(int timeout_ms) {
-    const auto k = decoder_.next(timeout_ms, nullptr);
-    drain();
-    return k;
-  }
+  take(t + 100000);
+  return keys;
+}
 
- private:
-  // ncurses writes to the terminal too; what it writes is read and dropped
-  // so that it never fills the pseudo-terminal and blocks.
-  void drain() {
-    char buf[4096];
-    while (::read(master_, buf, sizeof buf) > 0) {
-    }
-  }
-  int master_ = -1;
-  int slave_ = -1;
-  FILE* in_ = nullptr;
-  FILE* out_ = nullptr;
-  SCREEN* screen_ = nullptr;
-  KeyDecoder decoder_;
-};
+std::vector<key_code> decode(const std::string& bytes, bool utf8 = true) {
+  KeyDecoder d;
+  d.set_utf8(utf8);
+  return decode_pieces(d, {bytes});
+}
+
+using keys = std::vector<key_code>;
 
 struct key_case {
   const char* what;
@@ -154,96 +125,156 @@ const key_case key_cases[] = {
     {"no-break space", "\xc2\xa0", 0xFF},
 };
 
-class KeyDecoderTest : public ::testing::TestWithParam<const char*> {};
+TEST(KeyDecoder, EveryKeyGivesItsOneCode) {
+  for (const auto& c : key_cases) EXPECT_EQ(decode(c.bytes), keys{c.want}) << c.what;
+}
 
-TEST_P(KeyDecoderTest, EveryKeyGivesItsOneCode) {
-  PtyTerminal t(GetParam());
-  ASSERT_TRUE(t.ok()) << "no terminfo entry for " << GetParam();
+// A sequence may reach us in pieces (over ssh, in two packets): split at
+// every point, with pauses shorter than the escape delay, it is one key.
+TEST(KeyDecoder, SplitSequencesStayOneKey) {
   for (const auto& c : key_cases) {
-    t.send(c.bytes);
-    EXPECT_EQ(t.next(2000), std::optional<key_code>(c.want)) << c.what;
-    EXPECT_EQ(t.next(60), std::nullopt) << "more than one key from " << c.what;
+    for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      KeyDecoder d;
+      EXPECT_EQ(decode_pieces(d, {c.bytes.substr(0, cut), c.bytes.substr(cut)}, delay - 1),
+                keys{c.want})
+          << c.what << " cut at " << cut;
+    }
+  }
+  KeyDecoder d;
+  EXPECT_EQ(decode_pieces(d, {"\033", "[", "C"}, 60), keys{key_right});
+}
+
+TEST(KeyDecoder, EscapeDelayComesFromEscdelay) {
+  const struct {
+    const char* value;
+    int want;
+  } cases[] = {{nullptr, 100}, {"", 100},  {"60", 60},  {"0", 0},
+               {"250", 250},   {"x", 100}, {"-5", 100}, {"99999", 100}};
+  for (const auto& c : cases) EXPECT_EQ(escape_delay_from(c.value), c.want) << c.value;
+
+  // With a short delay, a pause longer than it ends the sequence: the part
+  // before is dropped, never typed.
+  KeyDecoder d;
+  d.set_escape_delay(25);
+  EXPECT_EQ(decode_pieces(d, {"\033[", "1~x"}, 60), (keys{'1', '~', 'x'}));
+  EXPECT_EQ(decode_pieces(d, {"\033", "r"}, 60), (keys{key_esc, 'r'}));
+  EXPECT_EQ(decode_pieces(d, {"\033", "r"}, 20), keys{key_alt_r});
+}
+
+TEST(KeyDecoder, EscAndAltKeys) {
+  const struct {
+    const char* what;
+    std::vector<std::string> pieces;
+    keys want;
+  } cases[] = {
+      {"lone Esc", {"\033"}, {key_esc}},
+      {"Esc then a key later", {"\033", "r"}, {key_esc, 'r'}},
+      {"two Escs", {"\033\033"}, {key_esc, key_esc}},
+      {"three Escs", {"\033\033\033"}, {key_esc, key_esc, key_esc}},
+      {"Esc then Alt-R", {"\033\033r"}, {key_esc, key_alt_r}},
+      {"Esc then an arrow", {"\033\033[A"}, {key_esc, key_up}},
+      {"Esc then a digit", {"\0331"}, {key_esc, '1'}},
+      {"Esc then Ctrl-C", {"\033\003"}, {key_esc, 3}},
+      {"Esc then e acute", {"\033\xc3\xa9"}, {key_esc, 130}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d;
+    EXPECT_EQ(decode_pieces(d, c.pieces, delay + 1), c.want) << c.what;
   }
 }
 
-TEST_P(KeyDecoderTest, UnknownSequencesAndCharactersGiveNothing) {
-  PtyTerminal t(GetParam());
-  ASSERT_TRUE(t.ok());
+TEST(KeyDecoder, BackspaceFollowsTheEraseCharacter) {
+  KeyDecoder d;
+  d.set_erase_byte(8);  // a terminal whose erase character is Ctrl-H
+  EXPECT_EQ(decode_pieces(d, {"\x08\x7f"}), (keys{key_backspace, key_ctrl_backspace}));
+}
+
+// Terminal input that is not a key: reports, strings and sequences of any
+// length are consumed whole; only the marker typed after each comes out.
+TEST(KeyDecoder, InputThatIsNotAKeyIsNeverTyped) {
+  const std::string long_csi = "\033[" + std::string(600, '1') + "~";
+  const std::string long_osc = "\033]" + std::string(100000, 'A') + "\a";
   const std::string ignored[] = {
-      "\033[99;9~",     // a CSI key no table knows
-      "\033[200~",      // start of a bracketed paste
-      "\033[<0;12;5M",  // an SGR mouse report
-      "\033[M !!",      // an old-style mouse report
-      "\xe2\x82\xac",   // the euro sign is not in the code page
+      "\033[99;9~",                        // a CSI key no table knows
+      "\033[200~",                         // start of a bracketed paste
+      "\033[<0;12;5M",                     // an SGR mouse report
+      "\033[M !!",                         // an old-style mouse report
+      "\033[M\xff\xfe\xfd",                // ... with bytes past 127
+      "\033[I",                            // focus in
+      "\033[O",                            // focus out
+      "\033[?1;2c",                        // a device attributes answer
+      "\033[12;40R",                       // a cursor position report
+      long_csi,                            // 600 parameter bytes
+      "\033[1;2;3 !\"#$%&'()*+,-./q",      // intermediate bytes
+      "\033O1;5Q",                         // SS3 with parameters
+      "\033]0;title\a",                    // OSC to BEL
+      "\033]11;rgb:0000/0000/0000\033\\",  // OSC to ST
+      long_osc,                            // an OSC string far past any sane length
+      "\033P1$r0m\033\\",                  // DCS
+      "\033_APC string\033\\",             // APC
+      "\033^privacy message\033\\",        // PM
+      "\033Xstart of string\033\\",        // SOS
+      "\033(B",                            // a character-set designation
+      "\033[1;2\x18",                      // cancelled by CAN
+      "\xe2\x82\xac",                      // the euro sign is not in the code page
+      "\xc3",                              // a character cut short
+      "\xff",                              // not UTF-8 at all
   };
-  for (size_t i = 0; i < std::size(ignored); ++i) {
-    t.send(ignored[i]);
-    t.send("x");
-    EXPECT_EQ(t.next(2000), std::optional<key_code>('x')) << i;
-    EXPECT_EQ(t.next(60), std::nullopt) << i;
+  for (const auto& seq : ignored) {
+    EXPECT_EQ(decode(seq + "x"), keys{'x'}) << seq.substr(0, 40);
+    // Also when the sequence comes in a great many small pieces.
+    KeyDecoder d;
+    std::vector<std::string> pieces;
+    for (size_t i = 0; i < seq.size(); i += 7) pieces.push_back(seq.substr(i, 7));
+    pieces.push_back("x");
+    EXPECT_EQ(decode_pieces(d, pieces, 10), keys{'x'}) << seq.substr(0, 40);
+    EXPECT_LE(d.held_bytes(), 32u);
   }
+}
+
+// A sequence that stops arriving is dropped once the escape delay has
+// passed; what comes after is read afresh.
+TEST(KeyDecoder, AnUnfinishedSequenceIsDropped) {
+  KeyDecoder d;
+  EXPECT_EQ(decode_pieces(d, {"\033[12;", "x"}, delay + 1), keys{'x'});
+  EXPECT_EQ(decode_pieces(d, {"\033]0;tit", "x"}, delay + 1), keys{'x'});
+  EXPECT_EQ(decode_pieces(d, {"\033O", "x"}, delay + 1), keys{'x'});
+  EXPECT_FALSE(d.deadline().has_value());
 }
 
 // Whatever control sequence arrives, it gives at most one key and never
 // spills its bytes as typed characters: a marker typed after it comes next.
-TEST_P(KeyDecoderTest, RandomControlSequencesNeverBecomeTypedBytes) {
-  PtyTerminal t(GetParam());
-  ASSERT_TRUE(t.ok());
+TEST(KeyDecoder, RandomControlSequencesNeverBecomeTypedBytes) {
   std::mt19937 rng(7);
   const std::string params = "0123456789;:<=>?";
-  for (int i = 0; i < 150; ++i) {
+  for (int i = 0; i < 5000; ++i) {
     std::string seq = rng() % 4 == 0 ? "\033O" : "\033[";
-    const int n = static_cast<int>(rng() % 6);
+    const int n = static_cast<int>(rng() % 8);
     for (int j = 0; j < n; ++j) seq += params[rng() % params.size()];
+    if (rng() % 3 == 0) seq += static_cast<char>(0x20 + rng() % 0x10);
     seq += static_cast<char>(0x40 + rng() % 0x3F);
-    if (seq == "\033[M") seq += " !!";  // an old-style mouse report has three more bytes
-    t.send(seq + "\x01");               // Ctrl-A as the marker: no sequence ends with it
-    auto first = t.next(2000);
-    if (first != std::optional<key_code>(1)) {
-      ASSERT_TRUE(first.has_value()) << "nothing at all after " << seq.substr(1);
-      EXPECT_LT(*first, 0) << "a typed byte from " << seq.substr(1);
-      EXPECT_EQ(t.next(2000), std::optional<key_code>(1)) << "after " << seq.substr(1);
+    if (seq == "\033[M") seq += " !!";      // an old-style mouse report has three more bytes
+    const auto got = decode(seq + "\x01");  // Ctrl-A: no sequence ends with it
+    ASSERT_FALSE(got.empty()) << seq.substr(1);
+    EXPECT_EQ(got.back(), 1) << seq.substr(1);
+    ASSERT_LE(got.size(), 2u) << seq.substr(1);
+    if (got.size() == 2 && seq != "\033OM") {  // keypad Enter is the one key with a byte
+      EXPECT_LT(got[0], 0) << "a typed byte from " << seq.substr(1);
     }
-    EXPECT_EQ(t.next(40), std::nullopt) << "after " << seq.substr(1);
   }
-}
-
-TEST_P(KeyDecoderTest, EscThenAKeyLaterIsTwoKeys) {
-  PtyTerminal t(GetParam());
-  ASSERT_TRUE(t.ok());
-  t.send("\033");
-  EXPECT_EQ(t.next(2000), std::optional<key_code>(key_esc));
-  t.send("r");
-  EXPECT_EQ(t.next(2000), std::optional<key_code>('r'));
-  t.send("\033\033");
-  EXPECT_EQ(t.next(2000), std::optional<key_code>(key_esc));
-  EXPECT_EQ(t.next(2000), std::optional<key_code>(key_esc));
 }
 
 // Outside a UTF-8 locale every plain ASCII key and every sequence still
-// decodes.
-TEST(KeyDecoderPlainLocale, AsciiKeysAndSequences) {
-  PtyTerminal t("xterm-256color", "C");
-  ASSERT_TRUE(t.ok());
+// decodes; bytes from 128 up are dropped.
+TEST(KeyDecoder, PlainLocale) {
   for (const auto& c : key_cases) {
-    if (static_cast<unsigned char>(c.bytes[0]) >= 0x80) continue;
-    t.send(c.bytes);
-    EXPECT_EQ(t.next(2000), std::optional<key_code>(c.want)) << c.what;
-    EXPECT_EQ(t.next(60), std::nullopt) << "more than one key from " << c.what;
+    if (static_cast<unsigned char>(c.bytes[0]) >= 0x80) {
+      EXPECT_EQ(decode(c.bytes + "x", false), keys{'x'}) << c.what;
+    } else {
+      EXPECT_EQ(decode(c.bytes, false), keys{c.want}) << c.what;
+    }
   }
-  std::setlocale(LC_ALL, "C.UTF-8");
 }
-
-INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoderTest,
-                         ::testing::Values("xterm-256color", "tmux-256color", "screen-256color",
-                                           "rxvt-unicode-256color", "linux", "vt220"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& ch : name) {
-                             if (ch == '-') ch = '_';
-                           }
-                           return name;
-                         });
 
 }  // namespace
 }  // namespace morva

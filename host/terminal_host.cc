@@ -1,6 +1,7 @@
 #include "host/terminal_host.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <linux/kd.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -45,10 +47,37 @@ char restore_bytes[512];
 size_t restore_length = 0;
 volatile sig_atomic_t restoring = 0;
 
-const int fatal_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV,
-                             SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
+// Every signal whose default action ends the process; the real-time ones
+// are added at start.
+const int fatal_signals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGINT,   SIGSEGV, SIGBUS,
+                             SIGFPE,  SIGILL,    SIGABRT, SIGPIPE,  SIGUSR1, SIGUSR2,
+                             SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ, SIGSYS,
+                             SIGTRAP, SIGIO,     SIGPWR,  SIGSTKFLT};
+
+template <typename F>
+void for_each_fatal_signal(F f) {
+  for (int sig : fatal_signals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
+
+// A resize is noted by its handler and wakes the wait for input.
+volatile sig_atomic_t resize_pending = 0;
+int wake_pipe[2] = {-1, -1};
+
+void on_resize(int) {
+  const int saved_errno = errno;
+  resize_pending = 1;
+  if (wake_pipe[1] >= 0) {
+    const char b = 0;
+    [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], &b, 1);
+  }
+  errno = saved_errno;
+}
 
 void restore_terminal_now() {
+  // Type-ahead must not become signals (Ctrl-Z, Ctrl-C, Ctrl-\) once the
+  // saved modes are back, nor reach the shell: it is dropped first.
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
   if (restore_length > 0) {
     size_t done = 0;
     while (done < restore_length) {
@@ -62,14 +91,35 @@ void restore_terminal_now() {
 }
 
 // Only async-signal-safe calls: write the prepared bytes, put the settings
-// back, then die of the same signal so that the parent sees why.
+// back, then die of the same signal so that the parent sees why. Every other
+// signal stays blocked meanwhile (the handler's mask), so that a job-control
+// signal raised by the restored terminal cannot stop or re-enter it.
 void on_fatal_signal(int sig) {
   if (!restoring) {
     restoring = 1;
     restore_terminal_now();
   }
-  ::signal(sig, SIG_DFL);
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(sig, &dfl, nullptr);
+  sigset_t only;
+  ::sigfillset(&only);
+  ::sigdelset(&only, sig);
+  ::sigprocmask(SIG_SETMASK, &only, nullptr);
   ::raise(sig);
+}
+
+void set_handler(int sig, void (*handler)(int)) {
+  struct sigaction act = {};
+  act.sa_handler = handler;
+  ::sigfillset(&act.sa_mask);
+  ::sigaction(sig, &act, nullptr);
+}
+
+uint64_t now_ms() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 // Appends a terminfo string without its padding marks ("$<5>").
@@ -197,6 +247,11 @@ bool TerminalHost::start(std::string* error) {
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 
   have_saved_termios = ::tcgetattr(STDIN_FILENO, &saved_termios) == 0;
+  // Ours before ncurses looks, so that it leaves resizing to us.
+  if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    wake_pipe[0] = wake_pipe[1] = -1;
+  }
+  set_handler(SIGWINCH, on_resize);
   if (newterm(nullptr, stdout, stdin) == nullptr) {
     *error = "morva cannot use this terminal (is TERM set?)";
     return false;
@@ -206,21 +261,24 @@ bool TerminalHost::start(std::string* error) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  decoder_.bind(stdscr);
+  // Keys are read from the terminal here, not by ncurses: it must not hold
+  // back output because input is waiting.
+  typeahead(-1);
+  decoder_.set_utf8(utf8_);
+  decoder_.set_erase_byte(have_saved_termios ? saved_termios.c_cc[VERASE] : 127);
+  decoder_.set_escape_delay(escape_delay_from(std::getenv("ESCDELAY")));
 
   restore_length = 0;
   append_capability("rmcup");
   append_capability("cnorm");
   append_capability("sgr0");
   append_capability("op");
-  append_capability("rmkx");
   if (direct_xterm()) {
     append_bytes(meta_sends_escape_restore);
     putp(meta_sends_escape_on);
     fflush(stdout);
   }
-  for (int sig : fatal_signals) ::signal(sig, on_fatal_signal);
+  for_each_fatal_signal([](int sig) { set_handler(sig, on_fatal_signal); });
 
   if (has_colors() && start_color() == OK) {
     colour_ = COLORS >= 8 && COLOR_PAIRS >= 65;
@@ -250,7 +308,7 @@ void TerminalHost::stop() {
     putp(meta_sends_escape_restore);
   }
   fflush(stdout);
-  for (int sig : fatal_signals) ::signal(sig, SIG_DFL);
+  for_each_fatal_signal([](int sig) { set_handler(sig, SIG_DFL); });
   started_ = false;
 }
 
@@ -349,25 +407,54 @@ void TerminalHost::present() {
   last_present_ = std::chrono::steady_clock::now();
 }
 
+void TerminalHost::take_input() {
+  // Asked first, so the read never blocks; the terminal itself is left in
+  // blocking mode, as the shell expects it back.
+  uint8_t bytes[4096];
+  for (;;) {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n > 0) {
+      decoder_.feed(bytes, static_cast<size_t>(n), now_ms());
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // The terminal is gone (end of input or an error): as a hang-up would.
+    ::raise(SIGHUP);
+    return;
+  }
+}
+
+void TerminalHost::handle_resize() {
+  if (!resize_pending) return;
+  resize_pending = 0;
+  char drain[64];
+  while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], drain, sizeof drain) > 0) {
+  }
+  struct winsize size = {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resize_term(size.ws_row, size.ws_col);
+  }
+  full_redraw_ = true;
+  too_small_shown_ = false;
+  present();
+}
+
 std::optional<key_code> TerminalHost::peek_key() {
+  if (pending_) return pending_;
   // A long search asks after every window whether a key waits; asking the
   // terminal at most every few milliseconds keeps that from costing a system
   // call a window, and no person can tell the difference.
   const auto now = std::chrono::steady_clock::now();
   // Work that asks for keys as it goes (a search) shows its progress too.
   if (now - last_present_ > busy_present_interval) present();
-  if (!pending_ && now - last_empty_peek_ < peek_interval) return std::nullopt;
-  while (!pending_) {
-    bool resized = false;
-    pending_ = decoder_.next(0, &resized);
-    if (resized) {
-      full_redraw_ = true;
-      too_small_shown_ = false;
-      present();
-      continue;
-    }
-    break;
-  }
+  handle_resize();
+  if (now - last_empty_peek_ < peek_interval) return std::nullopt;
+  take_input();
+  pending_ = decoder_.next(now_ms());
   if (!pending_) last_empty_peek_ = now;
   return pending_;
 }
@@ -385,8 +472,14 @@ key_code TerminalHost::read_key() {
 
 void TerminalHost::idle() {
   present();
-  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-  ::poll(&p, 1, idle_wait_ms);
+  // Wait for input, a resize, or the moment an unfinished sequence is due.
+  int wait_ms = idle_wait_ms;
+  if (const auto due = decoder_.deadline()) {
+    const uint64_t now = now_ms();
+    wait_ms = *due <= now ? 0 : static_cast<int>(std::min<uint64_t>(*due - now, idle_wait_ms));
+  }
+  struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+  ::poll(p, wake_pipe[0] >= 0 ? 2 : 1, wait_ms);
   last_empty_peek_ = {};  // after a wait, look at once
 }
 

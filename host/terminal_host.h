@@ -46,6 +46,9 @@ class TerminalHost : public Host {
                       std::vector<dir_entry>* entries) override;
 
  private:
+  // Feeds the decoder whatever the terminal has sent.
+  void take_input();
+  void handle_resize();
   bool fits() const;
   void draw_cell(int index);
   void show_too_small();
