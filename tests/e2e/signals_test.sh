@@ -1,16 +1,42 @@
 #!/usr/bin/env bash
-# A signal from outside ends the program and leaves the terminal usable.
+# A signal from outside ends the program and leaves the terminal usable:
+# every signal whose default action ends a process, and a signal that comes
+# while typed-ahead input holds the keys that a restored terminal would turn
+# into signals of its own.
 source "$(dirname "$0")/lib.sh"
 
-for sig in TERM HUP INT QUIT; do
+ended_by() {  # ended_by SIG: the pane shows the status 128 + its number
+  wait_for "EXIT=" >/dev/null || return 1
+  grep -q "EXIT=$((128 + $(kill -l "$1")))" <<<"$(screen_text)"
+}
+
+for sig in TERM HUP INT QUIT PIPE USR1 USR2 ALRM VTALRM PROF XCPU XFSZ; do
   start_morva
   wait_for "Esc to leave"
   pid="$(morva_pid)"
   check "morva runs ($sig)" [ -n "$pid" ]
   kill -s "$sig" "$pid"
-  wait_for "EXIT="
-  code=$(kill -l "$sig")
-  check "ended by SIG$sig" grep -q "EXIT=$((128 + code))" <<<"$(screen_text)"
+  check "ended by SIG$sig" ended_by "$sig"
   check "terminal put back after SIG$sig" terminal_is_back
+done
+
+# The program is held still while the keys arrive, so that they wait unread
+# in the terminal when the signal is handled.
+for ahead in "C-z" "C-\\" "C-c" "C-z C-\\ C-c"; do
+  for round in 1 2; do
+    for sig in TERM HUP; do
+      start_morva
+      wait_for "Esc to leave"
+      pid="$(morva_pid)"
+      kill -s STOP "$pid"
+      # shellcheck disable=SC2086
+      tmx send-keys -t e2e $ahead
+      sleep 0.1
+      kill -s "$sig" "$pid"
+      kill -s CONT "$pid"
+      check "SIG$sig with $ahead typed ahead ends it (round $round)" ended_by "$sig"
+      check "terminal put back (SIG$sig, $ahead, round $round)" terminal_is_back
+    done
+  done
 done
 finish
