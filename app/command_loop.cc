@@ -3,8 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/editor_state.h"
-#include "app/file_window.h"
+#include "editor/editor_state.h"
+#include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "input/form.h"
 #include "input/keyboard.h"
@@ -20,7 +20,6 @@ namespace morva {
 
 namespace {
 
-constexpr char save_prompt[] = "Save changes made to the file? Y/N : ";
 constexpr int min_width = 1;
 constexpr int width_step = 10;
 
@@ -201,9 +200,11 @@ bool command(key_code key) {
       reload();
       return true;
     case key_ctrl_pgup:
+      offer_to_save();
       go_to_start();
       return true;
     case key_ctrl_pgdn:
+      offer_to_save();
       go_to_end();
       return true;
     case key_tab:
@@ -231,7 +232,6 @@ bool command(key_code key) {
       switch_mode();
       return true;
     case key_f4:
-      s.modified = 0;
       reload();
       return true;
     case key_f1:
@@ -291,10 +291,7 @@ void edit_byte() {
   if (k >= 0) {
     const int i = window_index();
     if (i >= 0 && i < window_size) {
-      const uint8_t byte = static_cast<uint8_t>(k);
-      s.window_bytes[i] = byte;
-      s.window_cells[i * 2] = byte;
-      s.window_cells[i * 2 + 1] = attr_bright;
+      write_window_byte(i, static_cast<uint8_t>(k));
       copy_to_screen(s.cursor_col, s.cursor_row, 1, 1, s.window_cells + i * 2);
     }
     if (s.cursor_col == byte_area_right && s.display_width > visible_width &&
@@ -315,32 +312,6 @@ void edit_byte() {
     error_message("Not a valid charater for editing");
   }
   if (last_key == key_esc) last_key = key_enter;
-  s.modified = 1;
-}
-
-void save_changes() {
-  int64_t count = window_size;
-  if (s.window_offset + window_size > s.file_size) {
-    count = s.file_size - s.window_offset;
-    if (count < 0) count = 0;
-  }
-  error_buzz();
-  hide_cursor();
-  char answer[2] = "";
-  prompt_answer(1, 25, attr_highlight, save_prompt, "A.,", answer);
-  status_line("");
-  set_cursor_shape(s.edit_cursor_shape);
-  if ((answer[0] == 'Y' || answer[0] == 'y') && count > 0) {
-    // A file cut short by another program since it was opened must not
-    // grow back: write only what it holds now.
-    const int64_t now_held = file_length(s.data_file) - s.window_offset;
-    if (now_held < count) count = now_held > 0 ? now_held : 0;
-    if (count > 0) {
-      file_seek(s.data_file, s.window_offset);
-      file_write(s.data_file, s.window_bytes, count);
-    }
-  }
-  s.modified = 0;
 }
 
 }  // namespace morva

@@ -9,7 +9,5 @@ namespace morva {
 void command_loop();
 // Writes the key in last_key at the cursor (EDIT mode) and advances.
 void edit_byte();
-// Asks whether to save; writes the window's bytes that lie in the file on Y.
-void save_changes();
 
 }  // namespace morva

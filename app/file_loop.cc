@@ -1,10 +1,10 @@
 #include "app/file_loop.h"
 
 #include "app/command_loop.h"
-#include "app/editor_state.h"
-#include "app/file_window.h"
 #include "app/open_file_form.h"
 #include "app/title_screen.h"
+#include "editor/editor_state.h"
+#include "editor/file_window.h"
 #include "input/form.h"
 #include "input/keyboard.h"
 #include "screen/video.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/editor_state.h"
 #include "app/file_loop.h"
 #include "criterr/critical.h"
+#include "editor/editor_state.h"
 #include "input/form.h"
 #include "screen/timing.h"
 #include "screen/video.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/editor_state.h"
 #include "dirbrowse/browser.h"
+#include "editor/editor_state.h"
 #include "host/file_layer.h"
 #include "input/form.h"
 #include "input/keyboard.h"

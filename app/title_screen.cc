@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/editor_state.h"
+#include "editor/editor_state.h"
 #include "input/keyboard.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "app/editor_state.h"
-#include "app/file_window.h"
+#include "editor/editor_state.h"
+#include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "screen/video.h"
 #include "tests/test_host.h"

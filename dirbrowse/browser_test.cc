@@ -110,6 +110,12 @@ TEST_F(BrowserTest, PunctuationSortsBeforeSubdirectories) {
   EXPECT_EQ(page_at(0), (std::vector<std::string>{"!first", "#x", "(p", "*zeta", "b", "z", "été"}));
 }
 
+TEST_F(BrowserTest, CapitalsAndSmallLettersInByteOrder) {
+  host_.directories["."] = {{"b", 0}, {"apple", 0}, {"Zed", 0}, {"A", 0}};
+  browse("*", {key_esc});
+  EXPECT_EQ(page_at(0), (std::vector<std::string>{"A", "Zed", "apple", "b"}));
+}
+
 std::vector<dir_entry> numbered_files(int n) {
   std::vector<dir_entry> out;
   for (int i = 0; i < n; ++i) {

@@ -96,6 +96,10 @@ int64_t file_write(int handle, const void* buffer, int64_t count) {
   return with_handler(true, count, [=] { return host().write_file(handle, buffer, count); });
 }
 
+bool file_sync(int handle) {
+  return with_handler(true, 0, [handle] { return int64_t{host().sync_file(handle)}; }) >= 0;
+}
+
 void file_close(int handle) {
   if (handle >= 0) host().close_file(handle);
 }

@@ -32,6 +32,8 @@ void file_seek(int handle, int64_t offset);
 // Bytes read or written, or -1 when the handler failed the request.
 int64_t file_read(int handle, void* buffer, int64_t count);
 int64_t file_write(int handle, const void* buffer, int64_t count);
+// Makes the writes reach the device; false when the handler failed it.
+bool file_sync(int handle);
 void file_close(int handle);
 
 }  // namespace morva

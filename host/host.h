@@ -77,6 +77,8 @@ class Host {
   virtual int seek_file(int handle, int64_t offset) = 0;
   virtual int64_t read_file(int handle, void* buffer, int64_t count) = 0;
   virtual int64_t write_file(int handle, const void* buffer, int64_t count) = 0;
+  // Makes what was written reach the device: 0, or minus errno.
+  virtual int sync_file(int handle) = 0;
   virtual void close_file(int handle) = 0;
 
   // Ends the program at once with the status, the terminal put back: the

@@ -80,6 +80,15 @@ int64_t os_write_file(int handle, const void* buffer, int64_t count) {
   return done;
 }
 
+int os_sync_file(int handle) {
+  for (;;) {
+    if (::fdatasync(handle) == 0) return 0;
+    // A device without a cache to flush has nothing to lose.
+    if (errno == EINVAL || errno == EROFS) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
+
 void os_close_file(int handle) {
   if (handle >= 0) ::close(handle);
 }

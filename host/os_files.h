@@ -15,6 +15,7 @@ int64_t os_file_size(int handle);
 int os_seek_file(int handle, int64_t offset);
 int64_t os_read_file(int handle, void* buffer, int64_t count);
 int64_t os_write_file(int handle, const void* buffer, int64_t count);
+int os_sync_file(int handle);
 void os_close_file(int handle);
 
 }  // namespace morva

@@ -524,6 +524,9 @@ int64_t TerminalHost::read_file(int handle, void* buffer, int64_t count) {
 int64_t TerminalHost::write_file(int handle, const void* buffer, int64_t count) {
   return os_write_file(handle, buffer, count);
 }
+int TerminalHost::sync_file(int handle) {
+  return os_sync_file(handle);
+}
 void TerminalHost::close_file(int handle) {
   os_close_file(handle);
 }

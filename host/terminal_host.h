@@ -35,6 +35,7 @@ class TerminalHost : public Host {
   int seek_file(int handle, int64_t offset) override;
   int64_t read_file(int handle, void* buffer, int64_t count) override;
   int64_t write_file(int handle, const void* buffer, int64_t count) override;
+  int sync_file(int handle) override;
   void close_file(int handle) override;
   [[noreturn]] void end_program(int status) override;
 

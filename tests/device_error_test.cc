@@ -33,7 +33,7 @@ TEST_F(DeviceErrorTest, TryAgainWritesOnceTheFaultIsGone) {
   run_loop(path, {key_f3, 'X', key_f3, key_esc, 'y', key_enter});
   EXPECT_EQ(prompt_at(5).substr(0, 12), "Write fault:");
   EXPECT_EQ(read_file(path), "Xbcdef");
-  EXPECT_EQ(host_.writes, std::vector<int64_t>{6});
+  EXPECT_EQ(host_.writes, std::vector<int64_t>{1});
 }
 
 TEST_F(DeviceErrorTest, IgnoreGoesOnWithoutWriting) {
@@ -62,6 +62,32 @@ TEST_F(DeviceErrorTest, ReadOnlyFileSystemAndFailingReads) {
   run_loop(path, {key_esc});
   EXPECT_EQ(prompt_at(0).substr(0, 11), "Read fault:");
   EXPECT_EQ(host_.text_at(2, 5, 6), "abcdef");
+}
+
+// A read that fails and is ignored leaves zeros in the window; one typed
+// byte and Y then write that byte alone, not the zeros around it.
+TEST_F(DeviceErrorTest, AnIgnoredReadFaultThenASaveWritesOnlyTheTypedByte) {
+  const std::string bytes = pattern_bytes(20000);
+  const std::string path = make_file(bytes);
+  host_.failing_reads = 1;
+  host_.keys({key_right, key_right, key_enter});  // Ignore error, at the first load
+  run_loop(path, {key_f3, 'Z', key_f3, key_esc, 'Y'});
+  EXPECT_EQ(host_.text_at(3, 5, 3), "   ");  // the window shows zeros
+  std::string want = bytes;
+  want[0] = 'Z';
+  EXPECT_EQ(read_file(path), want);
+  EXPECT_EQ(host_.writes, std::vector<int64_t>{1});
+}
+
+// A flush that fails is a write failure: the prompt comes, and Try again
+// flushes once more.
+TEST_F(DeviceErrorTest, AFailingFlushGoesToThePrompt) {
+  const std::string path = make_file("abcdef");
+  host_.failing_syncs = 1;
+  run_loop(path, {key_f3, 'X', key_f3, key_esc, 'y', key_enter});
+  EXPECT_EQ(prompt_at(5).substr(0, 12), "Write fault:");
+  EXPECT_EQ(host_.syncs, 1);
+  EXPECT_EQ(read_file(path), "Xbcdef");
 }
 
 TEST_F(DeviceErrorTest, ExitEndsTheProgramWithStatusThree) {

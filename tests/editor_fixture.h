@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/command_loop.h"
-#include "app/editor_state.h"
-#include "app/file_window.h"
+#include "editor/editor_state.h"
+#include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "tests/input_fixture.h"
 #include "tools/search.h"

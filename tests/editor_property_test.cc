@@ -2,7 +2,8 @@
 // what a model of the rules predicts, and never changes its length. The
 // model: a typed byte in EDIT mode is pending at the cursor's file offset;
 // a "Y" to the save question writes the pending bytes that lie inside the
-// file; any answer, F4, Ctrl-PgUp and Ctrl-PgDn drop them.
+// file; any answer and F4 drop them. Every move that reloads the window asks
+// first while bytes are pending.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -82,7 +83,7 @@ TEST_F(EditorPropertyTest, OnlyConfirmedBytesAreWritten) {
         if (index >= 0 && index < window_size) {
           pending[s.window_offset + index] = k == key_alt_z ? 0 : static_cast<uint8_t>(k);
         }
-      } else if (k == key_f4 || k == key_ctrl_pgup || k == key_ctrl_pgdn) {
+      } else if (k == key_f4) {
         pending.clear();
       }
       return k;

@@ -239,11 +239,12 @@ TEST_F(CommandLoopTest, TypingInEditMode) {
   EXPECT_EQ(host_.attr_at(9, 5), attr_normal);
 }
 
-TEST_F(CommandLoopTest, ExtendedKeyInEditModeIsRefusedButMarksModified) {
+TEST_F(CommandLoopTest, ExtendedKeyInEditModeIsRefusedAndChangesNothing) {
   const std::string path = make_file("abc");
-  run_loop(path, {key_f3, key_f11, key_f3, key_esc, 'n'});
+  run_loop(path, {key_f3, key_f11, key_f3, key_esc});
   EXPECT_EQ(status_at_read(2), "Not a valid charater for editing");
-  EXPECT_EQ(status_at_read(4), save_question);  // the question comes at Esc
+  EXPECT_EQ(editor_state.modified, 0);
+  EXPECT_EQ(host_.keys_left(), 0u);  // no question at Esc
   EXPECT_EQ(read_file(path), "abc");
 }
 
@@ -290,15 +291,54 @@ TEST_F(CommandLoopTest, SavingWritesOnlyBytesTheFileHolds) {
   EXPECT_EQ(read_file(small), "0123456789");
   EXPECT_TRUE(host_.writes.empty());
 
-  // A window holding the file's last 100 bytes: exactly 100 are written.
+  // Typing over the file's last byte and on past its end: the one byte the
+  // file holds is written, at its own offset.
   const std::string bytes = pattern_bytes(1582);
   const std::string path = make_file(bytes);
   host_.writes.clear();
-  run_loop(path, {key_pgdn, key_f3, 'Q', key_f3, key_esc, 'y'});
-  ASSERT_EQ(host_.writes, std::vector<int64_t>{100});
+  host_.seeks.clear();
+  run_loop(path, {key_ctrl_pgdn, key_f3, 'Q', 'R', key_f3, key_esc, 'y'});
+  ASSERT_EQ(host_.writes, std::vector<int64_t>{1});
+  EXPECT_EQ(host_.seeks.back(), 1581);
   std::string want = bytes;
-  want[1482] = 'Q';
+  want[1581] = 'Q';
   EXPECT_EQ(read_file(path), want);
+}
+
+// Only what was typed is written, each run of typed bytes at its own place,
+// then flushed to the device; the bytes around them stay as the file has
+// them now, whatever the window shows.
+TEST_F(CommandLoopTest, SavingWritesTheTypedRunsOnly) {
+  const std::string bytes = pattern_bytes(3000);
+  const std::string path = make_file(bytes);
+  host_.key_source = [&path]() -> std::optional<key_code> {
+    // Another program changes a byte the window shows but nobody typed.
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(5);
+    f.put('!');
+    return 'y';
+  };
+  run_loop(path, {key_f3, 'A', 'B', key_right, 'C', key_down, 'D', key_f3, key_esc});
+  host_.key_source = nullptr;
+  EXPECT_EQ(host_.writes, (std::vector<int64_t>{2, 1, 1}));
+  EXPECT_EQ(host_.syncs, 1);
+  std::string want = bytes;
+  want.replace(0, 2, "AB");
+  want[3] = 'C';
+  want[5] = '!';
+  want[78 + 4] = 'D';
+  EXPECT_EQ(read_file(path), want);
+}
+
+// Two editors of one file in turn, each saving its own byte: both stay.
+TEST_F(CommandLoopTest, TwoEditorsOfOneFileKeepEachOthersSaves) {
+  const std::string path = make_file(pattern_bytes(2000));
+  run_loop(path, {key_f3, 'A', key_f3, key_esc, 'y'});
+  file_close(editor_state.data_file);
+  run_loop(path, {key_right, key_right, key_f3, 'B', key_f3, key_esc, 'y'});
+  const std::string after = read_file(path);
+  EXPECT_EQ(after[0], 'A');
+  EXPECT_EQ(after[2], 'B');
 }
 
 TEST_F(CommandLoopTest, AFileCutShortMeanwhileDoesNotGrowBack) {
@@ -329,16 +369,30 @@ TEST_F(CommandLoopTest, EscAtTheSavePromptEndsTheLoopAfterTheMove) {
   EXPECT_EQ(host_.keys_left(), 0u);
 }
 
-TEST_F(CommandLoopTest, CtrlPageKeysDropEditsWithoutAsking) {
+// Another program lengthens the file while it is open: a save still writes
+// nothing past the length the file had when it was opened.
+TEST_F(CommandLoopTest, AFileLengthenedMeanwhileGetsNothingPastItsOldEnd) {
+  const std::string path = make_file("abcdef");
+  host_.key_source = [&path]() -> std::optional<key_code> {
+    std::ofstream(path, std::ios::binary | std::ios::app) << "ghij";
+    return 'y';
+  };
+  run_loop(path, {key_right, key_right, key_right, key_right, key_right, key_f3, 'X', 'Y', key_f3,
+                  key_esc});
+  host_.key_source = nullptr;
+  EXPECT_EQ(read_file(path), "abcdeXghij");
+}
+
+TEST_F(CommandLoopTest, CtrlPageKeysOfferToSaveFirst) {
   const std::string bytes = pattern_bytes(5000);
   const std::string path = make_file(bytes);
-  run_loop(path, {key_f3, 'W', key_ctrl_pgdn, key_ctrl_pgup, key_f3, key_esc, 'Y'});
-  // No question at the Ctrl keys; the edit is gone but the window is still
-  // marked, so leaving asks, and Y writes back what the file holds.
-  EXPECT_EQ(status_at_read(3), "");
+  run_loop(path, {key_f3, 'W', key_ctrl_pgdn, 'y', 'V', key_ctrl_pgup, 'n', key_f3, key_esc});
+  EXPECT_EQ(status_at_read(3), save_question);
   EXPECT_EQ(status_at_read(6), save_question);
-  EXPECT_EQ(read_file(path), bytes);
-  ASSERT_EQ(host_.writes.size(), 1u);
+  EXPECT_EQ(host_.keys_left(), 0u);  // nothing pending at Esc: no question
+  std::string want = bytes;
+  want[0] = 'W';
+  EXPECT_EQ(read_file(path), want);
 }
 
 TEST_F(CommandLoopTest, F4DropsEdits) {

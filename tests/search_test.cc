@@ -179,11 +179,34 @@ TEST_F(SearchTest, EscAtTheCaseQuestionCancels) {
   EXPECT_TRUE(host_.writes.empty());
 }
 
-TEST_F(SearchTest, SearchDropsUnsavedEditsButKeepsModified) {
-  const std::string path = make_file("abcabc");
-  run_loop(path, {key_f3, 'X', key_alt_s, 'c', key_f2, key_enter, pause, key_f3, key_esc, 'y'});
-  EXPECT_EQ(read_file(path), "abcabc");
-  EXPECT_EQ(status_at_read(8), "Save changes made to the file? Y/N :");
+// A search reloads the window, so typed bytes are offered for saving first,
+// whether the search then finds its string or not.
+TEST_F(SearchTest, SearchesOfferToSaveFirst) {
+  const char* const question = "Save changes made to the file? Y/N :";
+  const std::string found = make_file("abcabc", "found.bin");
+  run_loop(found, {key_f3, 'X', key_alt_s, 'c', key_f2, key_enter, 'y', pause, key_f3, key_esc});
+  EXPECT_EQ(status_at_read(6), question);
+  EXPECT_EQ(read_file(found), "Xbcabc");
+  EXPECT_EQ(host_.keys_left(), 0u);  // nothing pending afterwards: no question at Esc
+  EXPECT_EQ(offset_at(7), 3);
+
+  host_.screens_at_read.clear();
+  const std::string none = make_file("abcabc", "none.bin");
+  run_loop(none, {key_f3, 'X', key_alt_s, 'z', key_f2, key_enter, 'n', pause, key_enter, key_f3,
+                  key_esc});
+  EXPECT_EQ(status_at_read(6), question);
+  EXPECT_EQ(status_at_read(7), no_match);
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(8), 2, 5, 1), "a");  // the typed X is gone
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(read_file(none), "abcabc");
+
+  host_.screens_at_read.clear();
+  search_string[0] = 'c';
+  editor_state.search_length = 1;
+  run_loop(found, {key_f3, 'Y', key_alt_a, 'y', pause, key_f3, key_esc});
+  EXPECT_EQ(status_at_read(3), question);
+  EXPECT_EQ(read_file(found), "Ybcabc");
+  EXPECT_EQ(host_.keys_left(), 0u);
 }
 
 }  // namespace

@@ -137,6 +137,14 @@ int64_t TestHost::write_file(int handle, const void* buffer, int64_t count) {
   writes.push_back(count);
   return os_write_file(handle, buffer, count);
 }
+int TestHost::sync_file(int handle) {
+  if (failing_syncs > 0) {
+    --failing_syncs;
+    return -failure_errno;
+  }
+  ++syncs;
+  return os_sync_file(handle);
+}
 void TestHost::close_file(int handle) {
   os_close_file(handle);
 }

@@ -50,7 +50,7 @@ class TestHost : public Host {
   std::vector<std::vector<uint8_t>> screens_at_read;
   std::vector<uint16_t> cursor_shapes_at_read;
   std::vector<std::pair<int, int>> cursors_at_read;  // (column, row)
-  std::vector<uint64_t> times_at_read;                // the fake clock
+  std::vector<uint64_t> times_at_read;               // the fake clock
   // Asked for a key whenever the script is empty; nothing ends the script.
   std::function<std::optional<key_code>()> key_source;
   // What reached the files: every seek's offset and every write's size.
@@ -58,10 +58,12 @@ class TestHost : public Host {
   int failing_writes = 0;
   int failing_reads = 0;
   int failing_seeks = 0;
+  int failing_syncs = 0;
   int failure_errno = 5;  // EIO
   std::vector<std::string> opens;
   std::vector<int64_t> seeks;
   std::vector<int64_t> writes;
+  int syncs = 0;
   int64_t bytes_read = 0;
   int reads = 0;
 
@@ -85,6 +87,7 @@ class TestHost : public Host {
   int seek_file(int handle, int64_t offset) override;
   int64_t read_file(int handle, void* buffer, int64_t count) override;
   int64_t write_file(int handle, const void* buffer, int64_t count) override;
+  int sync_file(int handle) override;
   void close_file(int handle) override;
   // Ends the test process with the status, as the program would end.
   [[noreturn]] void end_program(int status) override;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/editor_state.h"
 #include "app/morva_main.h"
+#include "editor/editor_state.h"
 #include "input/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"

@@ -118,6 +118,17 @@ TEST_F(ToolsTest, RepetitionsOfATypedByte) {
   EXPECT_EQ(read_file(path), "AAA...");
 }
 
+// Alt-R as the key to repeat would reopen the dialog for ever: it is refused
+// with the error buzz, and the keyboard is heard again at once.
+TEST_F(ToolsTest, TheRepetitionDialogCannotRepeatItself) {
+  const std::string path = make_file(pattern_bytes(3000));
+  run_loop(path, {key_alt_r, '3', key_enter, key_alt_r, key_down, key_esc});
+  EXPECT_EQ(buzzes(), 1);
+  EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(2, 6));  // one Down
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(repeat_count, 0);
+}
+
 TEST_F(ToolsTest, RepetitionFieldEscAndBlank) {
   const std::string path = make_file("......");
   // Esc in the field: no key is asked for, but the number is kept.
@@ -130,6 +141,14 @@ TEST_F(ToolsTest, RepetitionFieldEscAndBlank) {
   run_loop(path, {key_alt_r, key_ctrl_backspace, key_enter, key_down, key_esc});
   EXPECT_EQ(editor_state.repeat_setting, 0);
   EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(2, 6));
+}
+
+TEST_F(ToolsTest, TabStepFieldRefusesZeroAndTakesFour) {
+  const std::string path = make_file(pattern_bytes(100));
+  run_loop(path, {key_alt_t, '0', key_enter, key_ctrl_backspace, '4', key_enter, key_tab, key_esc});
+  EXPECT_EQ(status_at_read(3), "Error, number must be between 1 and 500.");
+  EXPECT_EQ(editor_state.tab_spaces, 4);
+  EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(6, 5));
 }
 
 TEST_F(ToolsTest, TabStep) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/editor_state.h"
+#include "editor/editor_state.h"
 #include "input/keyboard.h"
 #include "screen/video.h"
 #include "screen/window.h"

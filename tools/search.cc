@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/editor_state.h"
-#include "app/file_window.h"
+#include "editor/editor_state.h"
+#include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "input/form.h"
 #include "input/keyboard.h"
@@ -164,6 +164,8 @@ void search_dialog() {
 }
 
 int search_file() {
+  // The search reloads the window: typed bytes are offered for saving first.
+  if (s.modified) save_changes();
   const int64_t start_offset = s.window_offset;
   int64_t start = (s.cursor_row - 5) * s.display_width + (s.cursor_col - 2) + s.scroll_col;
   status_line(searching);
@@ -196,6 +198,9 @@ int search_file() {
     status_line("");
     s.window_offset = start_offset;
     load_window();
+    // Bytes typed and not saved before the search are gone from the window;
+    // the screen must not go on showing them.
+    paint_window();
   } else {
     position_at_match(found);
     load_window();
@@ -214,7 +219,10 @@ void search_command() {
   search_dialog();
   const int found = last_key != key_esc ? search_file() : 0;
   set_cursor_shape(kept_shape);
-  if (found == 0) restore_screen(saved);
+  if (found == 0) {
+    restore_screen(saved);
+    paint_window();
+  }
   last_key = key_enter;
 }
 

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/editor_state.h"
+#include "editor/editor_state.h"
 #include "input/form.h"
 #include "input/keyboard.h"
+#include "screen/timing.h"
 #include "screen/video.h"
 #include "screen/window.h"
 
@@ -36,8 +37,13 @@ void set_repetitions() {
   if (last_key != key_esc) {
     put_text(29, 14, attr_highlight, " Press key to be repeated ");
     get_key();
-    repeat_count = static_cast<int16_t>(s.repeat_setting);
-    repeat_key = last_key;
+    if (last_key == key_alt_r) {
+      // Repeating this dialog would reopen it for ever, deaf to the keyboard.
+      error_buzz();
+    } else {
+      repeat_count = static_cast<int16_t>(s.repeat_setting);
+      repeat_key = last_key;
+    }
   }
   set_cursor_shape(s.edit_cursor_shape);
   restore_screen(saved);

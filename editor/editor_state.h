@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 namespace morva {
 
@@ -13,6 +14,14 @@ constexpr int window_size = window_lines * max_display_width;  // 9500 bytes
 constexpr int default_display_width = 78;
 // The longest path the system allows, and its NUL.
 constexpr int file_name_size = PATH_MAX + 1;
+
+// A byte typed over the window, and what it replaced, so that it can be
+// taken back.
+struct window_edit {
+  int index;
+  uint8_t old_byte;
+  uint8_t was_pending;
+};
 
 struct editor_state_t {
   int64_t window_offset;
@@ -28,6 +37,10 @@ struct editor_state_t {
   uint16_t saved_cursor_shape;
   uint8_t window_bytes[window_size];
   uint8_t window_cells[window_size * 2];
+  // 1 where a typed byte waits to be saved: only these are ever written.
+  uint8_t window_pending[window_size];
+  // Every byte typed since the window was loaded, oldest first.
+  std::vector<window_edit> edit_history;
   int data_file;  // a host file handle, -1 when none is open
   char file_name[file_name_size];
   int chart_col;

@@ -1,12 +1,15 @@
-#include "app/file_window.h"
+#include "editor/file_window.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
-#include "app/editor_state.h"
+#include "editor/editor_state.h"
 #include "host/file_layer.h"
+#include "input/form.h"
+#include "input/keyboard.h"
 #include "screen/text_util.h"
+#include "screen/timing.h"
 #include "screen/video.h"
 #include "screen/window.h"
 
@@ -14,6 +17,7 @@ namespace morva {
 
 namespace {
 
+constexpr char save_prompt[] = "Save changes made to the file? Y/N : ";
 constexpr char frame_title[] = " Morva : The Binary File Utility ";
 constexpr uint8_t rule_left = 199;
 constexpr uint8_t rule_line = 196;
@@ -40,6 +44,9 @@ void load_window() {
   editor_state_t& s = editor_state;
   std::memset(s.window_cells, 0, sizeof s.window_cells);
   std::memset(s.window_bytes, 0, sizeof s.window_bytes);
+  std::memset(s.window_pending, 0, sizeof s.window_pending);
+  s.edit_history.clear();
+  s.modified = 0;
   if (s.window_offset < 0) s.window_offset = 0;
   file_seek(s.data_file, s.window_offset);
   file_read(s.data_file, s.window_bytes, window_size);
@@ -47,6 +54,59 @@ void load_window() {
     s.window_cells[i * 2] = s.window_bytes[i];
     s.window_cells[i * 2 + 1] = attr_normal;
   }
+}
+
+void write_window_byte(int index, uint8_t byte) {
+  editor_state_t& s = editor_state;
+  s.edit_history.push_back({index, s.window_bytes[index], s.window_pending[index]});
+  s.window_bytes[index] = byte;
+  s.window_cells[index * 2] = byte;
+  s.window_cells[index * 2 + 1] = attr_bright;
+  s.window_pending[index] = 1;
+  s.modified = 1;
+}
+
+void save_changes() {
+  editor_state_t& s = editor_state;
+  // Only bytes the file held when it was opened are written: it never grows.
+  int64_t count = window_size;
+  if (s.window_offset + window_size > s.file_size) {
+    count = s.file_size - s.window_offset;
+    if (count < 0) count = 0;
+  }
+  error_buzz();
+  hide_cursor();
+  char answer[2] = "";
+  prompt_answer(1, 25, attr_highlight, save_prompt, "A.,", answer);
+  status_line("");
+  set_cursor_shape(s.edit_cursor_shape);
+  if ((answer[0] == 'Y' || answer[0] == 'y') && count > 0) {
+    // A file cut short by another program since it was opened must not
+    // grow back: write only what it holds now.
+    const int64_t now_held = file_length(s.data_file) - s.window_offset;
+    if (now_held < count) count = now_held > 0 ? now_held : 0;
+    // Each run of typed bytes at its own offset: bytes only read are never
+    // written back, so a window that failed to load, or bytes another
+    // program changed meanwhile, stay as the file has them.
+    bool wrote = false;
+    for (int64_t i = 0; i < count;) {
+      if (!s.window_pending[i]) {
+        ++i;
+        continue;
+      }
+      int64_t end = i;
+      while (end < count && s.window_pending[end]) ++end;
+      file_seek(s.data_file, s.window_offset + i);
+      file_write(s.data_file, s.window_bytes + i, end - i);
+      wrote = true;
+      i = end;
+    }
+    if (wrote) file_sync(s.data_file);
+  }
+  // Answered either way: what was typed is either in the file or given up.
+  std::memset(s.window_pending, 0, sizeof s.window_pending);
+  s.edit_history.clear();
+  s.modified = 0;
 }
 
 void paint_window() {
