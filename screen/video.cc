@@ -151,7 +151,11 @@ void clip_row(int col, int row, int width, int* offset, int* skip, int* bytes) {
     *offset = 0;
   }
   if (*offset + *bytes > screen_bytes) *bytes = screen_bytes - *offset;
-  if (*bytes < 0) *bytes = 0;
+  if (*bytes < 0) {
+    // Wholly past the screen: not even a pointer to it may be formed.
+    *bytes = 0;
+    *offset = screen_bytes;
+  }
 }
 
 }  // namespace

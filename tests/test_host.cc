@@ -69,6 +69,7 @@ key_code TestHost::read_key() {
   for (;;) {
     if (auto k = peek_key()) {
       if (!script_.empty()) script_.pop_front();
+      if (!record_reads) return *k;
       screens_at_read.emplace_back(video_memory, video_memory + screen_bytes);
       cursor_shapes_at_read.push_back(cursor_shape());
       cursors_at_read.emplace_back(cursor_col(), cursor_row());

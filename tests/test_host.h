@@ -46,6 +46,9 @@ class TestHost : public Host {
   std::vector<recorded_tone> tones;
   std::vector<unsigned> sleeps_ms;
   int idle_calls = 0;
+  // Whether each read keeps the screen, the cursor and the time below (a
+  // long fuzzing run does without).
+  bool record_reads = true;
   // The screen as it stood each time a key was read.
   std::vector<std::vector<uint8_t>> screens_at_read;
   std::vector<uint16_t> cursor_shapes_at_read;

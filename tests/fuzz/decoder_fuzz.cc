@@ -1,0 +1,152 @@
+// The key decoder on arbitrary terminal input. The first byte picks one of
+// two runs:
+// - raw: arbitrary bytes in pieces with arbitrary pauses; no key is out of
+//   range, what is held stays bounded, and once input stops for the escape
+//   delay nothing is left half-read;
+// - built: typed letters between sequences that are not keys (CSI and SS3 of
+//   any shape, strings, mouse reports), each sent in pieces with pauses
+//   shorter than the delay; exactly the letters come out, in order, with at
+//   most one (non-character) key from each sequence.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/key_decoder.h"
+
+namespace {
+
+using morva::key_code;
+using morva::KeyDecoder;
+
+struct reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  bool more() const { return at < size; }
+  uint8_t byte() { return at < size ? data[at++] : 0; }
+};
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void raw_run(reader& in) {
+  KeyDecoder d;
+  d.set_utf8(in.byte() & 1);
+  uint64_t t = 0;
+  std::vector<uint8_t> piece;
+  while (in.more()) {
+    t += in.byte();  // a pause of 0 to 255 ms
+    const size_t n = in.byte() % 64;
+    piece.clear();
+    for (size_t i = 0; i < n && in.more(); ++i) piece.push_back(in.byte());
+    d.feed(piece.data(), piece.size(), t);
+    while (auto k = d.next(t)) check(*k > -256 && *k < 256);
+    check(d.held_bytes() <= 32);
+  }
+  t += static_cast<uint64_t>(d.escape_delay());
+  while (auto k = d.next(t)) check(*k > -256 && *k < 256);
+  check(!d.deadline().has_value());
+}
+
+// One token of the built stream: its bytes, and the letter it types (0 for a
+// sequence, which may give one key that is not a character).
+struct token {
+  std::string bytes;
+  char letter;
+};
+
+token build_sequence(reader& in) {
+  std::string s = "\033";
+  switch (in.byte() % 4) {
+    case 0:
+    case 1: {  // CSI or SS3 with any parameters and intermediates
+      s += (in.byte() & 1) ? '[' : 'O';
+      const size_t n = in.byte() % 48;
+      for (size_t i = 0; i < n; ++i) s += static_cast<char>(0x20 + in.byte() % 0x20);
+      const char final = static_cast<char>(0x40 + in.byte() % 0x3F);
+      s += final;
+      if (s == "\033[[") s += 'A';
+      if (s == "\033[M") {
+        for (int i = 0; i < 3; ++i) s += static_cast<char>(in.byte());
+      }
+      if (s == "\033OM") s = "\033O1M";  // keypad Enter is a key with a character
+      break;
+    }
+    case 2: {  // OSC, DCS, SOS, PM or APC, ended by BEL or ST
+      static const char introducers[] = "]PX^_";
+      s += introducers[in.byte() % 5];
+      const size_t n = in.byte() * 4u;
+      for (size_t i = 0; i < n; ++i) {
+        uint8_t b = in.byte();
+        if (b == 0x07 || b == 0x1B || b == 0x18 || b == 0x1A) b = 'x';
+        s += static_cast<char>(b);
+      }
+      s += (in.byte() & 1) ? "\a" : "\033\\";
+      break;
+    }
+    default:  // an old-style mouse report
+      s += "[M";
+      for (int i = 0; i < 3; ++i) s += static_cast<char>(in.byte());
+      break;
+  }
+  return {s, 0};
+}
+
+void built_run(reader& in) {
+  KeyDecoder d;
+  d.set_utf8(true);
+  const uint64_t most_pause = static_cast<uint64_t>(d.escape_delay()) - 1;
+  std::vector<token> tokens;
+  while (in.more()) {
+    if (in.byte() & 1) {
+      tokens.push_back({std::string(1, static_cast<char>('a' + in.byte() % 26)), 0});
+      tokens.back().letter = tokens.back().bytes[0];
+    } else {
+      tokens.push_back(build_sequence(in));
+    }
+  }
+  std::vector<key_code> keys;
+  uint64_t t = 0;
+  for (const auto& tk : tokens) {
+    // Each token in pieces, the pauses between them under the delay.
+    size_t at = 0;
+    while (at < tk.bytes.size()) {
+      const size_t n = 1 + in.byte() % 16;
+      const size_t take = n < tk.bytes.size() - at ? n : tk.bytes.size() - at;
+      d.feed(reinterpret_cast<const uint8_t*>(tk.bytes.data() + at), take, t);
+      at += take;
+      while (auto k = d.next(t)) keys.push_back(*k);
+      t += in.byte() % (most_pause + 1);
+      while (auto k = d.next(t)) keys.push_back(*k);
+    }
+  }
+  t += most_pause + 1;
+  while (auto k = d.next(t)) keys.push_back(*k);
+
+  size_t k = 0;
+  for (const auto& tk : tokens) {
+    if (tk.letter != 0) {
+      check(k < keys.size() && keys[k] == tk.letter);
+      ++k;
+    } else if (k < keys.size() && keys[k] < 0) {
+      ++k;  // the key the sequence was, if it was one
+    }
+  }
+  check(k == keys.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  reader in{data + 1, size - 1};
+  if (data[0] & 1) {
+    built_run(in);
+  } else {
+    raw_run(in);
+  }
+  return 0;
+}

@@ -1,0 +1,125 @@
+// The whole program on the test host, driven by arbitrary keys, with file
+// requests failing on demand: no crash and no sanitizer report; the file
+// keeps its length, and its bytes change only when the keys held a Y to
+// answer the save question.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/morva_main.h"
+#include "editor/editor_state.h"
+#include "host/file_layer.h"
+#include "host/keys.h"
+#include "input/form.h"
+#include "input/keyboard.h"
+#include "screen/timing.h"
+#include "screen/video.h"
+#include "tests/test_host.h"
+#include "tools/search.h"
+
+namespace morva {
+namespace {
+
+struct program_ended {};
+
+// Only the one file of the run can be opened, whatever name is typed into
+// the form, and the device-error prompt's Exit ends the run, not the process.
+class FuzzHost : public TestHost {
+ public:
+  std::string allowed;
+  int open_file(const char* name, file_mode mode) override {
+    if (allowed != name) return -2;  // ENOENT
+    return TestHost::open_file(name, mode);
+  }
+  [[noreturn]] void end_program(int) override { throw program_ended{}; }
+};
+
+const key_code alphabet[] = {
+    key_up,       key_down,     key_left,      key_right,     key_home,      key_end,
+    key_pgup,     key_pgdn,     key_ctrl_pgup, key_ctrl_pgdn, key_tab,       key_shift_tab,
+    key_f1,       key_f2,       key_f3,        key_f4,        key_f5,        key_f6,
+    key_shift_f5, key_shift_f6, key_alt_s,     key_alt_a,     key_alt_r,     key_alt_t,
+    key_alt_z,    key_alt_b,    key_esc,       key_enter,     key_backspace, key_ctrl_backspace,
+    key_del,      key_ins,      key_f11,       'y',           'Y',           'n',
+    'a',          '*',          '5',           '0',           ' ',           0,
+};
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::string& file_path() {
+  static const std::string path = "/tmp/morva_program_fuzz_" + std::to_string(::getpid()) + ".bin";
+  return path;
+}
+
+}  // namespace
+}  // namespace morva
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace morva;
+  if (size < 2) return 0;
+  const std::string& path = file_path();
+  std::string content(static_cast<size_t>(data[0]) * 97, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 31 % 251);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+
+  FuzzHost host;
+  host.allowed = path;
+  host.record_reads = false;
+  // The second byte: which file requests fail, and how.
+  const uint8_t faults = data[1];
+  host.failing_reads = faults & 1;
+  host.failing_writes = (faults >> 1) & 1;
+  host.failing_seeks = (faults >> 2) & 1;
+  host.failing_syncs = (faults >> 3) & 1;
+  static const int errnos[] = {5, 28, 30, 13};  // EIO, ENOSPC, EROFS, EACCES
+  host.failure_errno = errnos[(faults >> 4) & 3];
+
+  bool answered_yes = false;
+  for (size_t i = 2; i < size; ++i) {
+    const key_code k = alphabet[data[i] % std::size(alphabet)];
+    answered_yes |= k == 'y' || k == 'Y';
+    host.keys({k});
+  }
+  // Past the script: keys that leave every screen, until the program ends.
+  int tail = 0;
+  host.key_source = [&tail]() -> std::optional<key_code> {
+    // Esc leaves most screens, N the save question, F1 the search dialog
+    // (whose Esc is data), and the Enter after F1 the help it opens; a
+    // number field holding a value out of range is emptied first.
+    static const key_code leave[] = {
+        key_esc, 'n', key_esc, 'n', key_f1, key_enter, key_ctrl_backspace, key_esc};
+    if (++tail > 2000) std::abort();  // a screen the user cannot leave
+    if (editor_state.edit_mode && tail % 5 == 0) return key_f3;
+    return leave[tail % std::size(leave)];
+  };
+
+  reset_video();
+  reset_timing();
+  reset_keyboard();
+  reset_form();
+  reset_search();
+  std::string name = path;
+  char program[] = "morva";
+  char* argv[] = {program, name.data(), nullptr};
+  try {
+    morva_main(2, argv);
+  } catch (const program_ended&) {
+  }
+  file_close(editor_state.data_file);
+  editor_state.data_file = -1;
+  set_critical_handler(nullptr);
+
+  const std::string after = read_all(path);
+  if (after.size() != content.size()) std::abort();
+  if (!answered_yes && after != content) std::abort();
+  return 0;
+}
