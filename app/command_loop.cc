@@ -11,6 +11,7 @@
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
+#include "screen/window.h"
 #include "tools/ascii_chart.h"
 #include "tools/help_window.h"
 #include "tools/search.h"
@@ -32,7 +33,7 @@ int window_index() {
   return (s.cursor_row - byte_area_top) * s.display_width + s.cursor_col + s.scroll_col - 2;
 }
 int64_t page() {
-  return static_cast<int64_t>(window_lines) * s.display_width;
+  return static_cast<int64_t>(s.display_lines) * s.display_width;
 }
 
 void offer_to_save() {
@@ -86,12 +87,12 @@ void go_to_end() {
   }
   const int64_t last = size - 1;
   s.scroll_col = 0;
-  s.window_offset = last / (window_lines * w) * window_lines * w;
-  s.cursor_row = byte_area_top + static_cast<int>((last / w) % window_lines);
+  s.window_offset = last / (s.display_lines * w) * s.display_lines * w;
+  s.cursor_row = byte_area_top + static_cast<int>((last / w) % s.display_lines);
   s.cursor_col = byte_area_left + static_cast<int>(last % w);
-  if (s.cursor_col > byte_area_right) {
-    s.scroll_col = s.cursor_col - byte_area_right;
-    s.cursor_col = byte_area_right;
+  if (s.cursor_col > byte_area_right()) {
+    s.scroll_col = s.cursor_col - byte_area_right();
+    s.cursor_col = byte_area_right();
   }
   reload();
 }
@@ -99,11 +100,11 @@ void go_to_end() {
 void tab_right() {
   const int target = line_column() + s.tab_spaces;
   if (s.scroll_col + s.cursor_col + s.tab_spaces > s.display_width) return;
-  if (s.cursor_col + s.tab_spaces < 80) {
+  if (s.cursor_col + s.tab_spaces <= byte_area_right()) {
     s.cursor_col += s.tab_spaces;
     return;
   }
-  const int most = s.display_width - visible_width;
+  const int most = s.display_width - s.visible_width;
   s.scroll_col = s.scroll_col + s.tab_spaces < most ? s.scroll_col + s.tab_spaces : most;
   s.cursor_col = target - s.scroll_col + 1;
   paint_window();
@@ -130,6 +131,38 @@ void switch_mode() {
   show_mode();
 }
 
+// The terminal changed its size: the screen is laid out anew at once, and
+// the byte under the cursor stays under it, the window moving only as far
+// as it must. Typed bytes are kept unless the window must move or shrink
+// past them; then they are offered for saving first.
+void lay_out_anew() {
+  const int line = s.cursor_row - byte_area_top;
+  const int column = s.cursor_col - byte_area_left + s.scroll_col;
+  use_terminal_screen();
+  const int lines = lines_for_screen();
+  const int visible = visible_width_for_screen();
+  const int lines_down = line >= lines ? line - lines + 1 : 0;
+  if (s.modified && (lines_down > 0 || pending_from(lines * max_display_width))) save_changes();
+  if (lines_down > 0) {
+    s.window_offset += static_cast<int64_t>(lines_down) * s.display_width;
+    fit_window_to_screen(false);
+    load_window();
+  } else {
+    fit_window_to_screen(true);
+  }
+  s.cursor_row = byte_area_top + line - lines_down;
+  // A wider screen shows more of each line: the view scrolls back as far as
+  // that allows, and on only as far as the cursor needs.
+  const int most_scroll = s.display_width > visible ? s.display_width - visible : 0;
+  if (s.scroll_col > most_scroll) s.scroll_col = most_scroll;
+  if (column - s.scroll_col >= visible) s.scroll_col = column - visible + 1;
+  s.cursor_col = byte_area_left + column - s.scroll_col;
+  draw_main_frame();
+  show_mode();
+  draw_header(s.file_name);
+  paint_window();
+}
+
 void set_width(int width) {
   s.display_width = width;
   paint_window();
@@ -147,12 +180,12 @@ bool command(key_code key) {
       if (s.cursor_row > byte_area_top) --s.cursor_row;
       return true;
     case key_down:
-      if (s.cursor_row == byte_area_bottom) {
+      if (s.cursor_row == byte_area_bottom()) {
         offer_to_save();
         s.window_offset += s.display_width;
         reload();
       }
-      if (s.cursor_row < byte_area_bottom) ++s.cursor_row;
+      if (s.cursor_row < byte_area_bottom()) ++s.cursor_row;
       return true;
     case key_left:
       if (s.cursor_col == byte_area_left && s.scroll_col > 0) {
@@ -163,11 +196,11 @@ bool command(key_code key) {
       return true;
     case key_right:
       if (s.cursor_col - 1 == s.display_width) return true;
-      if (s.cursor_col == byte_area_right && line_column() < s.display_width) {
+      if (s.cursor_col == byte_area_right() && line_column() < s.display_width) {
         ++s.scroll_col;
         paint_window();
       }
-      if (s.cursor_col < byte_area_right) ++s.cursor_col;
+      if (s.cursor_col < byte_area_right()) ++s.cursor_col;
       return true;
     case key_home:
       s.cursor_col = byte_area_left;
@@ -177,9 +210,9 @@ bool command(key_code key) {
       }
       return true;
     case key_end:
-      if (s.display_width > visible_width) {
-        s.cursor_col = byte_area_right;
-        s.scroll_col = s.display_width - visible_width;
+      if (s.display_width > s.visible_width) {
+        s.cursor_col = byte_area_right();
+        s.scroll_col = s.display_width - s.visible_width;
         paint_window();
       } else {
         s.cursor_col = s.display_width + 1;
@@ -252,6 +285,9 @@ bool command(key_code key) {
     case key_alt_t:
       set_tab_spaces();
       return true;
+    case key_resize:
+      lay_out_anew();
+      return true;
     default:
       return false;
   }
@@ -264,7 +300,7 @@ void command_loop() {
   while (last_key != key_esc) {
     if (s.cursor_col - 1 > s.display_width) s.cursor_col = s.display_width + 1;
     show_position();
-    get_key();
+    get_command_key();
     status_line("");
     if (command(last_key)) continue;
     if (s.edit_mode) {
@@ -290,22 +326,22 @@ void edit_byte() {
   }
   if (k >= 0) {
     const int i = window_index();
-    if (i >= 0 && i < window_size) {
+    if (i >= 0 && i < window_size()) {
       write_window_byte(i, static_cast<uint8_t>(k));
-      copy_to_screen(s.cursor_col, s.cursor_row, 1, 1, s.window_cells + i * 2);
+      copy_to_screen(s.cursor_col, s.cursor_row, 1, 1, s.window_cells.data() + i * 2);
     }
-    if (s.cursor_col == byte_area_right && s.display_width > visible_width &&
+    if (s.cursor_col == byte_area_right() && s.display_width > s.visible_width &&
         line_column() < s.display_width) {
       ++s.scroll_col;
       paint_window();
-    } else if (line_column() == s.display_width && s.cursor_row < byte_area_bottom) {
+    } else if (line_column() == s.display_width && s.cursor_row < byte_area_bottom()) {
       if (s.scroll_col != 0) {
         s.scroll_col = 0;
         paint_window();
       }
       s.cursor_col = byte_area_left;
       ++s.cursor_row;
-    } else if (s.cursor_col < byte_area_right && s.cursor_col - 1 < s.display_width) {
+    } else if (s.cursor_col < byte_area_right() && s.cursor_col - 1 < s.display_width) {
       ++s.cursor_col;
     }
   } else {

@@ -25,15 +25,23 @@ bool has_visible_char(const char* s) {
 void run_file_loop(char* file_name) {
   editor_state_t& s = editor_state;
   int direct = has_visible_char(file_name) ? 1 : 0;
+  // The title screen and the form keep the design's screen; the editor
+  // fills the terminal.
+  use_design_screen();
   if (!direct) title_screen();
   s.saved_cursor_shape = hide_cursor();
   set_cursor_shape(s.saved_cursor_shape);
   while (last_key != key_esc) {
     start_file_cycle();
+    use_design_screen();
+    fit_window_to_screen(false);
     draw_main_frame();
     open_file_form(file_name, direct);
     direct = 0;
     if (last_key != key_esc) {
+      use_terminal_screen();
+      fit_window_to_screen(false);
+      draw_main_frame();
       draw_header(file_name);
       load_window();
       paint_window();

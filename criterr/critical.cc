@@ -1,6 +1,7 @@
 #include "criterr/critical.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "input/keyboard.h"
 #include "screen/timing.h"
@@ -48,8 +49,8 @@ void install_critical_handler() {
 critical_answer critical_error_handler(int code) {
   // A code the table does not know is a general failure.
   if (code < 0 || code >= critical_codes) code = dos_general_failure;
-  uint8_t saved_row[screen_cols * 2];
-  copy_from_screen(1, status_row, screen_cols, 1, saved_row);
+  std::vector<uint8_t> saved_row(static_cast<size_t>(screen_cols) * 2);
+  copy_from_screen(1, status_row(), screen_cols, 1, saved_row.data());
   const uint16_t kept_shape = hide_cursor();
   const key_code kept_key = last_key;
 
@@ -57,10 +58,10 @@ critical_answer critical_error_handler(int code) {
                            code == printer_off_line ? stop_print : critical_choices[1],
                            critical_choices[2]};
   auto show = [&labels](int k, uint8_t attr) {
-    put_text(first_choice_col + choice_step * k, status_row, attr, labels[k]);
+    put_text(first_choice_col + choice_step * k, status_row(), attr, labels[k]);
   };
   status_line("");
-  put_text(1, status_row, attr_bright, critical_messages[code]);
+  put_text(1, status_row(), attr_bright, critical_messages[code]);
   for (int k = 0; k < 3; ++k) show(k, attr_bright);
 
   // The alarm sounds before any key is read, also one typed ahead.
@@ -85,7 +86,7 @@ critical_answer critical_error_handler(int code) {
 
   set_cursor_shape(kept_shape);
   last_key = kept_key;
-  copy_to_screen(1, status_row, screen_cols, 1, saved_row);
+  copy_to_screen(1, status_row(), screen_cols, 1, saved_row.data());
 
   if (selected == try_again) return critical_answer::retry;
   if (code == printer_off_line) return critical_answer::fail;

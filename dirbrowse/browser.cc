@@ -135,8 +135,8 @@ bool move(listing* list, key_code key) {
 }  // namespace
 
 int browse_directory(char* name, size_t size) {
-  uint8_t saved[screen_bytes];
-  copy_from_screen(1, 1, screen_cols, screen_rows, saved);
+  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
+  copy_from_screen(1, 1, screen_cols, screen_rows, saved.data());
   const std::string given = name;
   const uint16_t kept_shape = hide_cursor();
   const std::string prefix = dir_prefix_of(given);
@@ -194,7 +194,7 @@ int browse_directory(char* name, size_t size) {
   }
 
   list.entries = {};
-  copy_to_screen(1, 1, screen_cols, screen_rows, saved);
+  copy_to_screen(1, 1, screen_cols, screen_rows, saved.data());
   set_cursor_shape(kept_shape);
   return result;
 }

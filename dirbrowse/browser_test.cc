@@ -59,8 +59,8 @@ class BrowserTest : public InputTest {
 };
 
 TEST_F(BrowserTest, PickAFileFromAPattern) {
-  for (int i = 0; i < screen_bytes; ++i) video_memory[i] = static_cast<uint8_t>(i);
-  const std::vector<uint8_t> before(video_memory, video_memory + screen_bytes);
+  for (int i = 0; i < screen_bytes(); ++i) video_memory[i] = static_cast<uint8_t>(i);
+  const std::vector<uint8_t> before(video_memory, video_memory + screen_bytes());
   host_.set_cursor_shape(0x0607);
   int result = 0;
   EXPECT_EQ(browse("/data/*.txt", {key_right, key_right, key_enter}, &result), "/data/notes.txt");
@@ -76,7 +76,7 @@ TEST_F(BrowserTest, PickAFileFromAPattern) {
   EXPECT_EQ(shown[((12 - 1) * 80 + 25) * 2 + 1], 0x07);
   EXPECT_TRUE(host_.cursor_shapes_at_read[0] & cursor_hidden_bit);
   // Everything given back.
-  EXPECT_EQ(std::vector<uint8_t>(video_memory, video_memory + screen_bytes), before);
+  EXPECT_EQ(std::vector<uint8_t>(video_memory, video_memory + screen_bytes()), before);
   EXPECT_EQ(host_.cursor_shape(), 0x0607);
 }
 

@@ -1,5 +1,6 @@
 #include "editor/editor_state.h"
 
+#include "host/host.h"
 #include "input/form.h"
 #include "input/keyboard.h"
 
@@ -7,11 +8,34 @@ namespace morva {
 
 editor_state_t editor_state;
 
+int lines_for_screen() {
+  // Rows 1 to 4 are the header; the frame's bottom row and the status line
+  // are the last two.
+  return screen_rows - 6;
+}
+
+int visible_width_for_screen() {
+  return screen_cols - 2;
+}
+
+int start_display_width() {
+  int cols = 0, rows = 0;
+  host().terminal_size(&cols, &rows);
+  const int visible = (cols < min_cols ? min_cols : cols) - 2;
+  return visible < max_display_width ? visible : max_display_width;
+}
+
 void set_defaults() {
   editor_state_t& s = editor_state;
   s.window_offset = 0;
   s.file_size = 0;
-  s.display_width = default_display_width;
+  s.display_lines = lines_for_screen();
+  s.visible_width = visible_width_for_screen();
+  s.window_bytes.assign(static_cast<size_t>(window_size()), 0);
+  s.window_cells.assign(static_cast<size_t>(window_size()) * 2, 0);
+  s.window_pending.assign(static_cast<size_t>(window_size()), 0);
+  s.edit_history.clear();
+  s.display_width = start_display_width();
   s.cursor_col = 2;
   s.cursor_row = 5;
   s.scroll_col = 0;

@@ -8,10 +8,9 @@
 
 namespace morva {
 
-constexpr int window_lines = 19;
+// Display lines on the design's 80 x 25 screen: a window of 9500 bytes.
+constexpr int design_lines = 19;
 constexpr int max_display_width = 500;
-constexpr int window_size = window_lines * max_display_width;  // 9500 bytes
-constexpr int default_display_width = 78;
 // The longest path the system allows, and its NUL.
 constexpr int file_name_size = PATH_MAX + 1;
 
@@ -26,6 +25,10 @@ struct window_edit {
 struct editor_state_t {
   int64_t window_offset;
   int64_t file_size;
+  // The byte area's size, from the screen's: 19 lines of 78 visible bytes on
+  // 80 x 25; more of both on a larger terminal.
+  int display_lines;
+  int visible_width;
   int display_width;
   int cursor_col;
   int cursor_row;
@@ -35,10 +38,12 @@ struct editor_state_t {
   int tab_spaces;
   uint16_t edit_cursor_shape;
   uint16_t saved_cursor_shape;
-  uint8_t window_bytes[window_size];
-  uint8_t window_cells[window_size * 2];
-  // 1 where a typed byte waits to be saved: only these are ever written.
-  uint8_t window_pending[window_size];
+  // display_lines whole lines of the widest display width: window_size()
+  // bytes, their screen image, and a 1 where a typed byte waits to be saved
+  // (only these are ever written).
+  std::vector<uint8_t> window_bytes;
+  std::vector<uint8_t> window_cells;
+  std::vector<uint8_t> window_pending;
   // Every byte typed since the window was loaded, oldest first.
   std::vector<window_edit> edit_history;
   int data_file;  // a host file handle, -1 when none is open
@@ -53,7 +58,18 @@ struct editor_state_t {
 
 extern editor_state_t editor_state;
 
-// The start values of the record (the file name is set by main).
+// The window's size in bytes: display_lines lines of up to 500 bytes.
+inline int window_size() {
+  return editor_state.display_lines * max_display_width;
+}
+// The byte area's lines and visible bytes for the screen's size now.
+int lines_for_screen();
+int visible_width_for_screen();
+// The display width a run starts with: as many bytes as the terminal shows.
+int start_display_width();
+
+// The start values of the record (the file name is set by main), the byte
+// area sized for the screen as it is.
 void set_defaults();
 // What each file cycle starts from: the window at 0, VIEW mode, nothing
 // modified, the cursor on the first byte.

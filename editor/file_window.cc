@@ -1,8 +1,10 @@
 #include "editor/file_window.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "editor/editor_state.h"
 #include "host/file_layer.h"
@@ -25,6 +27,15 @@ constexpr uint8_t rule_right = 182;
 constexpr uint8_t frame_line = 205;
 constexpr int shown_name_length = 12;
 
+// The mode badge and the key bar's Esc key keep their distance from the
+// right edge (columns 69 and 68 on 80 columns).
+int badge_col() {
+  return screen_cols - 11;
+}
+int esc_key_col() {
+  return screen_cols - 12;
+}
+
 void put_number(int col, int row, const char* format, int64_t value) {
   char text[32];
   std::snprintf(text, sizeof text, format, value);
@@ -38,22 +49,50 @@ struct key_label {
   bool bright;
 };
 
-}  // namespace
-
-void load_window() {
+// Reads the window's bytes from index first to its end, and their image.
+void read_window_from(int first) {
   editor_state_t& s = editor_state;
-  std::memset(s.window_cells, 0, sizeof s.window_cells);
-  std::memset(s.window_bytes, 0, sizeof s.window_bytes);
-  std::memset(s.window_pending, 0, sizeof s.window_pending);
-  s.edit_history.clear();
-  s.modified = 0;
-  if (s.window_offset < 0) s.window_offset = 0;
-  file_seek(s.data_file, s.window_offset);
-  file_read(s.data_file, s.window_bytes, window_size);
-  for (int i = 0; i < window_size; ++i) {
+  const int size = window_size();
+  std::fill(s.window_bytes.begin() + first, s.window_bytes.end(), 0);
+  file_seek(s.data_file, s.window_offset + first);
+  file_read(s.data_file, s.window_bytes.data() + first, size - first);
+  for (int i = first; i < size; ++i) {
     s.window_cells[i * 2] = s.window_bytes[i];
     s.window_cells[i * 2 + 1] = attr_normal;
   }
+}
+
+}  // namespace
+
+void fit_window_to_screen(bool keep) {
+  editor_state_t& s = editor_state;
+  const int old_size = window_size();
+  s.display_lines = lines_for_screen();
+  s.visible_width = visible_width_for_screen();
+  const int size = window_size();
+  s.window_bytes.resize(static_cast<size_t>(size), 0);
+  s.window_cells.resize(static_cast<size_t>(size) * 2, 0);
+  s.window_pending.resize(static_cast<size_t>(size), 0);
+  if (!keep) return;
+  auto& h = s.edit_history;
+  h.erase(
+      std::remove_if(h.begin(), h.end(), [size](const window_edit& e) { return e.index >= size; }),
+      h.end());
+  if (size > old_size && s.data_file >= 0) read_window_from(old_size);
+}
+
+void load_window() {
+  editor_state_t& s = editor_state;
+  std::fill(s.window_pending.begin(), s.window_pending.end(), 0);
+  s.edit_history.clear();
+  s.modified = 0;
+  if (s.window_offset < 0) s.window_offset = 0;
+  read_window_from(0);
+}
+
+bool pending_from(int index) {
+  const auto& p = editor_state.window_pending;
+  return std::find(p.begin() + index, p.end(), 1) != p.end();
 }
 
 void write_window_byte(int index, uint8_t byte) {
@@ -69,15 +108,15 @@ void write_window_byte(int index, uint8_t byte) {
 void save_changes() {
   editor_state_t& s = editor_state;
   // Only bytes the file held when it was opened are written: it never grows.
-  int64_t count = window_size;
-  if (s.window_offset + window_size > s.file_size) {
+  int64_t count = window_size();
+  if (s.window_offset + count > s.file_size) {
     count = s.file_size - s.window_offset;
     if (count < 0) count = 0;
   }
   error_buzz();
   hide_cursor();
   char answer[2] = "";
-  prompt_answer(1, 25, attr_highlight, save_prompt, "A.,", answer);
+  prompt_answer(1, status_row(), attr_highlight, save_prompt, "A.,", answer);
   status_line("");
   set_cursor_shape(s.edit_cursor_shape);
   if ((answer[0] == 'Y' || answer[0] == 'y') && count > 0) {
@@ -97,36 +136,46 @@ void save_changes() {
       int64_t end = i;
       while (end < count && s.window_pending[end]) ++end;
       file_seek(s.data_file, s.window_offset + i);
-      file_write(s.data_file, s.window_bytes + i, end - i);
+      file_write(s.data_file, s.window_bytes.data() + i, end - i);
       wrote = true;
       i = end;
     }
-    if (wrote) file_sync(s.data_file);
+    if (wrote) {
+      host().present_now();  // the flush may take a while on a slow device
+      file_sync(s.data_file);
+    }
   }
   // Answered either way: what was typed is either in the file or given up.
-  std::memset(s.window_pending, 0, sizeof s.window_pending);
+  std::fill(s.window_pending.begin(), s.window_pending.end(), 0);
   s.edit_history.clear();
   s.modified = 0;
 }
 
 void paint_window() {
   const editor_state_t& s = editor_state;
-  const int shown = s.display_width < visible_width ? s.display_width : visible_width;
+  const int shown = s.display_width < s.visible_width ? s.display_width : s.visible_width;
   put_number(66, 2, "%3" PRId64, s.display_width);
-  for (int row = byte_area_top; row <= byte_area_bottom; ++row) {
+  for (int row = byte_area_top; row <= byte_area_bottom(); ++row) {
     const int first = (row - byte_area_top) * s.display_width + s.scroll_col;
-    // The image ends at cell 9499; the view never asks for more.
-    const int cells = first + shown <= window_size ? shown : window_size - first;
-    if (cells > 0) copy_to_screen(byte_area_left, row, cells, 1, s.window_cells + first * 2);
+    // The image ends with the window; a view scrolled past a line's end may
+    // ask for more, and gets blanks.
+    const int cells = first + shown <= window_size() ? shown : window_size() - first;
+    if (cells > 0) {
+      copy_to_screen(byte_area_left, row, cells, 1, s.window_cells.data() + first * 2);
+    }
+    if (cells < shown) {
+      fill_area(attr_normal, byte_area_left + (cells > 0 ? cells : 0), row,
+                shown - (cells > 0 ? cells : 0), 1);
+    }
   }
-  if (shown < visible_width) {
-    fill_area(attr_normal, shown + byte_area_left, byte_area_top, visible_width - shown,
-              byte_area_bottom - byte_area_top + 1);
+  if (shown < s.visible_width) {
+    fill_area(attr_normal, shown + byte_area_left, byte_area_top, s.visible_width - shown,
+              s.display_lines);
   }
 }
 
 void draw_header(const char* name) {
-  fill_area(attr_normal, 2, 2, 78, 2);
+  fill_area(attr_normal, 2, 2, screen_cols - 2, 2);
   put_text(3, 2, attr_normal, "File Name:                 Size:                Display Width:    ");
   put_text(3, 3, attr_normal, "Column:      Line:          OffSet:");
   put_text(49, 3, attr_normal, "Dec:     Hex:     Bin:");
@@ -138,38 +187,46 @@ void draw_header(const char* name) {
 
 void show_mode() {
   const bool edit = editor_state.edit_mode != 0;
-  put_text(69, 1, attr_highlight, edit ? " EDIT " : " VIEW ");
-  put_text(26, 24, attr_normal, edit ? "-View " : "-Edit ");
+  put_text(badge_col(), 1, attr_highlight, edit ? " EDIT " : " VIEW ");
+  put_text(26, key_bar_row(), attr_normal, edit ? "-View " : "-Edit ");
   if (edit) {
-    char line[13];
-    std::memset(line, frame_line, 12);
-    line[12] = '\0';
-    put_text(68, 24, attr_normal, line);
+    const std::string line(12, static_cast<char>(frame_line));
+    put_text(esc_key_col(), key_bar_row(), attr_normal, line.c_str());
   } else {
-    put_text(68, 24, attr_bright, " <Esc>");
-    put_text(74, 24, attr_normal, "-Exit ");
+    put_text(esc_key_col(), key_bar_row(), attr_bright, " <Esc>");
+    put_text(esc_key_col() + 6, key_bar_row(), attr_normal, "-Exit ");
   }
 }
 
 void draw_main_frame() {
-  draw_window(1, 1, 80, 24, 2, "NR", frame_title, attr_normal);
-  char rule[81];
-  rule[0] = static_cast<char>(rule_left);
-  std::memset(rule + 1, rule_line, 78);
-  rule[79] = static_cast<char>(rule_right);
-  rule[80] = '\0';
-  put_text(1, 4, attr_normal, rule);
-  put_text(69, 1, attr_highlight, " VIEW ");
+  draw_window(1, 1, screen_cols, screen_rows - 1, 2, "NR", frame_title, attr_normal);
+  std::string rule(static_cast<size_t>(screen_cols), static_cast<char>(rule_line));
+  rule.front() = static_cast<char>(rule_left);
+  rule.back() = static_cast<char>(rule_right);
+  put_text(1, 4, attr_normal, rule.c_str());
+  put_text(badge_col(), 1, attr_highlight, " VIEW ");
   char col_left[16], col_right[16];
   std::snprintf(col_left, sizeof col_left, "%s %c ", "-Col", 27);
   std::snprintf(col_right, sizeof col_right, "%s %c ", "-Col", 26);
   const key_label bar[] = {
-      {2, " F1", true},     {5, "-Help ", false},  {12, " F2", true}, {15, "-ASCII ", false},
-      {23, " F3", true},    {26, "-Edit ", false}, {33, " F4", true}, {36, "-Clear ", false},
-      {44, " F5", true},    {47, col_left, false}, {55, " F6", true}, {58, col_right, false},
-      {68, " <Esc>", true}, {74, "-Exit ", false},
+      {2, " F1", true},
+      {5, "-Help ", false},
+      {12, " F2", true},
+      {15, "-ASCII ", false},
+      {23, " F3", true},
+      {26, "-Edit ", false},
+      {33, " F4", true},
+      {36, "-Clear ", false},
+      {44, " F5", true},
+      {47, col_left, false},
+      {55, " F6", true},
+      {58, col_right, false},
+      {esc_key_col(), " <Esc>", true},
+      {esc_key_col() + 6, "-Exit ", false},
   };
-  for (const auto& k : bar) put_text(k.col, 24, k.bright ? attr_bright : attr_normal, k.text);
+  for (const auto& k : bar) {
+    put_text(k.col, key_bar_row(), k.bright ? attr_bright : attr_normal, k.text);
+  }
 }
 
 void show_binary(int value) {

@@ -3,24 +3,43 @@
 
 #include <cstdint>
 
+#include "editor/editor_state.h"
+#include "host/host.h"
+
 namespace morva {
 
+// The byte area: from row 5 down to the frame's bottom row, from column 2 to
+// the frame's right side (rows 5 to 23 and columns 2 to 79 on 80 x 25).
 constexpr int byte_area_top = 5;
-constexpr int byte_area_bottom = 23;
 constexpr int byte_area_left = 2;
-constexpr int byte_area_right = 79;
-constexpr int visible_width = 78;
+inline int byte_area_bottom() {
+  return byte_area_top + editor_state.display_lines - 1;
+}
+inline int byte_area_right() {
+  return byte_area_left + editor_state.visible_width - 1;
+}
+// The frame's bottom row, which holds the key bar: just above the status line.
+inline int key_bar_row() {
+  return screen_rows - 1;
+}
 
+// Sizes the byte area for the screen as it is now. With keep set, the window
+// keeps its offset and what still fits of it, pending edits included, and
+// the lines it gains are read from the file; the caller has offered to save
+// any pending edit that would no longer fit.
+void fit_window_to_screen(bool keep);
 // Fills window_bytes and window_cells from the file at window_offset; the
 // window then holds no pending edit.
 void load_window();
 // Writes a typed byte over the window at the index, remembering what it
 // replaced; the window is then modified.
 void write_window_byte(int index, uint8_t byte);
+// Whether a typed byte waits to be saved at or past the index.
+bool pending_from(int index);
 // Asks whether to save; on Y writes the typed bytes that lie in the file,
 // each run at its own offset, and flushes them to the device.
 void save_changes();
-// Shows display_width and copies the 19 display lines onto the byte area.
+// Shows display_width and copies the display lines onto the byte area.
 void paint_window();
 void draw_header(const char* name);
 void draw_main_frame();

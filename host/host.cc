@@ -5,7 +5,24 @@
 
 namespace morva {
 
-uint8_t video_memory[screen_bytes];
+int screen_cols = design_cols;
+int screen_rows = design_rows;
+
+namespace {
+std::vector<uint8_t>& screen_memory() {
+  static std::vector<uint8_t> memory(design_cols * design_rows * 2);
+  return memory;
+}
+}  // namespace
+
+uint8_t* video_memory = screen_memory().data();
+
+void set_screen_size(int cols, int rows) {
+  screen_cols = cols;
+  screen_rows = rows;
+  screen_memory().assign(static_cast<size_t>(cols) * static_cast<size_t>(rows) * 2, 0);
+  video_memory = screen_memory().data();
+}
 
 namespace {
 Host* current_host = nullptr;

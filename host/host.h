@@ -12,14 +12,29 @@
 
 namespace morva {
 
-constexpr int screen_cols = 80;
-constexpr int screen_rows = 25;
-constexpr int screen_cells = screen_cols * screen_rows;
-constexpr int screen_bytes = screen_cells * 2;
+// The design's screen, and the smallest that holds every part of the
+// editor's layout.
+constexpr int design_cols = 80;
+constexpr int design_rows = 25;
+constexpr int min_cols = 80;
+constexpr int min_rows = 24;
 
-// The screen's memory: 2000 cells of (code page 437 character, PC attribute),
+// The screen's size in cells: state of the seam, by which the logic lays
+// itself out. The design's 80 x 25 at start.
+extern int screen_cols;
+extern int screen_rows;
+inline int screen_cells() {
+  return screen_cols * screen_rows;
+}
+inline int screen_bytes() {
+  return screen_cells() * 2;
+}
+
+// The screen's memory: cells of (code page 437 character, PC attribute),
 // row-major. Every output operation writes here; a host shows it.
-extern uint8_t video_memory[screen_bytes];
+extern uint8_t* video_memory;
+// Gives the screen a new size; every cell is then (0, 0).
+void set_screen_size(int cols, int rows);
 
 // A key as the PC keyboard gives it: the character (1..255), minus the scan
 // code for keys without one, or 0 for the null key.
@@ -40,6 +55,16 @@ class Host {
 
   // BIOS video mode: 3 (80 x 25 colour) or 7 (monochrome).
   virtual int video_mode() = 0;
+
+  // The terminal's size in cells. The screen may be smaller (the host then
+  // shows it centred) but never smaller than min_cols x min_rows.
+  virtual void terminal_size(int* cols, int* rows) = 0;
+  // Whether the terminal's size changed since the logic last laid the
+  // screen out for it.
+  bool resize_pending() const { return resize_pending_; }
+  void set_resize_pending(bool pending) { resize_pending_ = pending; }
+  // Shows the screen now: before work that may take long.
+  virtual void present_now() = 0;
 
   // The cursor is plain state; a host shows it when it presents the screen.
   uint16_t cursor_shape() const { return cursor_shape_; }
@@ -98,6 +123,7 @@ class Host {
                               std::vector<dir_entry>* entries) = 0;
 
  private:
+  bool resize_pending_ = false;
   std::vector<dir_entry> found_;
   size_t next_found_ = 0;
   uint16_t cursor_shape_ = start_cursor_shape;

@@ -54,6 +54,10 @@ constexpr key_code key_ctrl_pgup = -132;
 constexpr key_code key_ctrl_up = -141;
 constexpr key_code key_ctrl_down = -145;
 
+// Not a key of the keyboard: the terminal changed its size, and the screen
+// is to be laid out anew (the command loop's key reading answers it).
+constexpr key_code key_resize = -1000;
+
 // Alt with a letter: minus the scan code of the letter's key; 0 for a
 // character that is not a letter.
 key_code alt_letter_key(int c);

@@ -38,6 +38,9 @@ constexpr double ticks_per_ms = 1193180.0 / 65536.0 / 1000.0;
 // counterpart on a terminal bell.
 constexpr unsigned bell_below_hz = 1000;
 constexpr unsigned speaker_clock_hz = 1193180;
+// DECSCUSR styles: the terminal's own, and a steady block.
+constexpr int cursor_style_default = 0;
+constexpr int cursor_style_block = 2;
 
 // What puts the terminal back, kept where a signal handler may reach it:
 // the settings found at start and the bytes that undo our modes.
@@ -61,12 +64,12 @@ void for_each_fatal_signal(F f) {
 }
 
 // A resize is noted by its handler and wakes the wait for input.
-volatile sig_atomic_t resize_pending = 0;
+volatile sig_atomic_t winch_seen = 0;
 int wake_pipe[2] = {-1, -1};
 
 void on_resize(int) {
   const int saved_errno = errno;
-  resize_pending = 1;
+  winch_seen = 1;
   if (wake_pipe[1] >= 0) {
     const char b = 0;
     [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], &b, 1);
@@ -246,6 +249,21 @@ bool TerminalHost::start(std::string* error) {
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 
+  // A terminal that cannot place its cursor cannot show a screen.
+  int setup_error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) {
+    *error = "morva cannot use this terminal (is TERM set?)";
+    return false;
+  }
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  const bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!addressable) {
+    *error = "morva needs a terminal that can move its cursor; TERM=" +
+             std::string(std::getenv("TERM") != nullptr ? std::getenv("TERM") : "") + " cannot";
+    return false;
+  }
+
   have_saved_termios = ::tcgetattr(STDIN_FILENO, &saved_termios) == 0;
   // Ours before ncurses looks, so that it leaves resizing to us.
   if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -273,6 +291,11 @@ bool TerminalHost::start(std::string* error) {
   append_capability("cnorm");
   append_capability("sgr0");
   append_capability("op");
+  const char* ss = tigetstr(const_cast<char*>("Ss"));
+  if (ss != nullptr && ss != reinterpret_cast<char*>(-1)) {
+    cursor_style_ = ss;
+    append_capability("Se");
+  }
   if (direct_xterm()) {
     append_bytes(meta_sends_escape_restore);
     putp(meta_sends_escape_on);
@@ -324,26 +347,54 @@ int TerminalHost::video_mode() {
 }
 
 bool TerminalHost::fits() const {
-  return LINES >= screen_rows && COLS >= screen_cols;
+  return LINES >= min_rows && COLS >= min_cols;
+}
+
+void TerminalHost::terminal_size(int* cols, int* rows) {
+  *cols = COLS;
+  *rows = LINES;
+}
+
+void TerminalHost::present_now() {
+  present();
 }
 
 void TerminalHost::show_too_small() {
   if (too_small_shown_) return;
   erase();
-  char message[120];
-  std::snprintf(message, sizeof message, "Morva needs a terminal of %d x %d; this one is %d x %d.",
-                screen_cols, screen_rows, COLS, LINES);
-  mvaddnstr(0, 0, message, COLS);
+  char message[160];
+  std::snprintf(message, sizeof message,
+                "Morva needs a terminal of at least %d x %d; this one is %d x %d. "
+                "Make it larger to go on.",
+                min_cols, min_rows, COLS, LINES);
+  // Word by word, as many lines as the terminal has; a word never split.
+  int row = 0;
+  std::string line;
+  const char* p = message;
+  while (*p != '\0' && row < LINES) {
+    const char* end = std::strchr(p, ' ');
+    const std::string word = end == nullptr ? std::string(p) : std::string(p, end);
+    p = end == nullptr ? p + word.size() : end + 1;
+    const std::string longer = line.empty() ? word : line + " " + word;
+    if (static_cast<int>(longer.size()) <= COLS) {
+      line = longer;
+      continue;
+    }
+    if (!line.empty()) mvaddnstr(row++, 0, line.c_str(), COLS);
+    line = static_cast<int>(word.size()) <= COLS ? word : "";
+  }
+  if (!line.empty() && row < LINES) mvaddnstr(row, 0, line.c_str(), COLS);
   curs_set(0);
   refresh();
   too_small_shown_ = true;
 }
 
-void TerminalHost::draw_cell(int index) {
+void TerminalHost::draw_cell(int index, int top, int left) {
   const uint8_t c = video_memory[index * 2];
   const uint8_t a = video_memory[index * 2 + 1];
-  const int row = index / screen_cols;
-  const int col = index % screen_cols;
+  const int row = top + index / screen_cols;
+  const int col = left + index % screen_cols;
+  if (row >= LINES || col >= COLS) return;  // a screen not yet laid out anew
   attr_t attrs = A_NORMAL;
   short pair = 0;
   const int fg = a & 0x0F;
@@ -377,34 +428,59 @@ void TerminalHost::present() {
     show_too_small();
     return;
   }
-  if (too_small_shown_) {
+  const int cells = screen_cells();
+  if (too_small_shown_ || shown_cols_ != screen_cols || shown_rows_ != screen_rows ||
+      shown_.size() != static_cast<size_t>(cells)) {
     too_small_shown_ = false;
     full_redraw_ = true;
+  }
+  if (full_redraw_) {
+    shown_.assign(static_cast<size_t>(cells), 0);
+    shown_cols_ = screen_cols;
+    shown_rows_ = screen_rows;
     erase();
     clearok(curscr, TRUE);
   }
-  for (int i = 0; i < screen_cells; ++i) {
+  // A screen smaller than the terminal (the design's, for the title and the
+  // form) stands in its middle.
+  const int top = LINES > screen_rows ? (LINES - screen_rows) / 2 : 0;
+  const int left = COLS > screen_cols ? (COLS - screen_cols) / 2 : 0;
+  for (int i = 0; i < cells; ++i) {
     const uint16_t cell = static_cast<uint16_t>(video_memory[i * 2] | video_memory[i * 2 + 1] << 8);
-    if (!full_redraw_ && shown_[i] == cell) continue;
-    shown_[i] = cell;
-    draw_cell(i);
+    if (!full_redraw_ && shown_[static_cast<size_t>(i)] == cell) continue;
+    shown_[static_cast<size_t>(i)] = cell;
+    draw_cell(i, top, left);
   }
   full_redraw_ = false;
 
-  const uint16_t shape = cursor_shape();
-  if (shape & cursor_hidden_bit) {
-    curs_set(0);
-  } else {
-    // A shape starting at scan line 0..3 fills most of the cell: a block.
-    curs_set(((shape >> 8) & 0x1F) <= 3 ? 2 : 1);
-  }
   int col = cursor_col();
   int row = cursor_row();
   col = col < 1 ? 1 : (col > screen_cols ? screen_cols : col);
   row = row < 1 ? 1 : (row > screen_rows ? screen_rows : row);
-  move(row - 1, col - 1);
+  move(top + row - 1 < LINES ? top + row - 1 : LINES - 1,
+       left + col - 1 < COLS ? left + col - 1 : COLS - 1);
+  const uint16_t shape = cursor_shape();
+  const bool visible = (shape & cursor_hidden_bit) == 0;
+  // The plain "visible" capability: some terminals' "very visible" one does
+  // not undo "invisible". The shape is set on its own, where the terminal
+  // knows how.
+  curs_set(visible ? 1 : 0);
   refresh();
+  if (visible) {
+    // A shape starting at scan line 0..3 fills most of the cell: a block.
+    const bool block = ((shape >> 8) & 0x1F) <= 3;
+    if (block != block_cursor_shown_) {
+      block_cursor_shown_ = block;
+      set_cursor_style(block ? cursor_style_block : cursor_style_default);
+    }
+  }
   last_present_ = std::chrono::steady_clock::now();
+}
+
+void TerminalHost::set_cursor_style(int style) {
+  if (cursor_style_.empty()) return;
+  putp(tiparm(cursor_style_.c_str(), style));
+  fflush(stdout);
 }
 
 void TerminalHost::take_input() {
@@ -429,8 +505,8 @@ void TerminalHost::take_input() {
 }
 
 void TerminalHost::handle_resize() {
-  if (!resize_pending) return;
-  resize_pending = 0;
+  if (!winch_seen) return;
+  winch_seen = 0;
   char drain[64];
   while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], drain, sizeof drain) > 0) {
   }
@@ -440,6 +516,7 @@ void TerminalHost::handle_resize() {
   }
   full_redraw_ = true;
   too_small_shown_ = false;
+  set_resize_pending(true);
   present();
 }
 
@@ -454,6 +531,13 @@ std::optional<key_code> TerminalHost::peek_key() {
   handle_resize();
   if (now - last_empty_peek_ < peek_interval) return std::nullopt;
   take_input();
+  if (!fits()) {
+    // Keys typed at a screen the user cannot see act on nothing.
+    while (decoder_.next(now_ms())) {
+    }
+    last_empty_peek_ = now;
+    return std::nullopt;
+  }
   pending_ = decoder_.next(now_ms());
   if (!pending_) last_empty_peek_ = now;
   return pending_;

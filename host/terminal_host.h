@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/key_decoder.h"
@@ -22,6 +23,8 @@ class TerminalHost : public Host {
   void stop();
 
   int video_mode() override;
+  void terminal_size(int* cols, int* rows) override;
+  void present_now() override;
   std::optional<key_code> peek_key() override;
   key_code read_key() override;
   void idle() override;
@@ -51,8 +54,9 @@ class TerminalHost : public Host {
   void take_input();
   void handle_resize();
   bool fits() const;
-  void draw_cell(int index);
+  void draw_cell(int index, int top, int left);
   void show_too_small();
+  void set_cursor_style(int style);
 
   bool started_ = false;
   bool utf8_ = true;
@@ -61,7 +65,12 @@ class TerminalHost : public Host {
   bool console_speaker_ = false;
   bool too_small_shown_ = false;
   bool full_redraw_ = true;
-  uint16_t shown_[screen_cells] = {};
+  // The cells as the terminal shows them, and the screen's size then.
+  std::vector<uint16_t> shown_;
+  int shown_cols_ = 0;
+  int shown_rows_ = 0;
+  bool block_cursor_shown_ = false;
+  std::string cursor_style_;  // the terminal's "set cursor style", if any
   std::optional<key_code> pending_;
   std::chrono::steady_clock::time_point last_empty_peek_{};
   std::chrono::steady_clock::time_point last_present_{};

@@ -1,5 +1,7 @@
 #include "input/keyboard.h"
 
+#include <vector>
+
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -32,6 +34,28 @@ key_code get_key() {
   }
 }
 
+key_code get_command_key() {
+  for (;;) {
+    key_code k = take_queued_key();
+    if (k != 0) {
+      last_key = k;
+      return k;
+    }
+    // Asked after the peek too: looking for a key is when a host learns of
+    // a new size.
+    const bool key = host().peek_key().has_value();
+    if (host().resize_pending()) {
+      last_key = key_resize;
+      return last_key;
+    }
+    if (key) {
+      last_key = read_bios_key();
+      return last_key;
+    }
+    idle_hook();
+  }
+}
+
 key_code take_queued_key() {
   const key_code k = repeat_key;
   if (repeat_count != 0) {
@@ -51,11 +75,11 @@ key_code read_bios_key() {
 }
 
 void status_line(const char* message) {
-  char line[screen_cols + 1];
+  std::vector<char> line(static_cast<size_t>(screen_cols) + 1);
   if (message[0] != '\0') {
-    put_text(1, status_row, attr_highlight, centre_text(message, line, screen_cols));
+    put_text(1, status_row(), attr_highlight, centre_text(message, line.data(), screen_cols));
   } else {
-    put_text(1, status_row, attr_normal, repeat_text(" ", line, screen_cols));
+    put_text(1, status_row(), attr_normal, repeat_text(" ", line.data(), screen_cols));
   }
 }
 

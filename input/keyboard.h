@@ -1,4 +1,5 @@
-// Reading keys through the repetition queue, and the status line on row 25.
+// Reading keys through the repetition queue, and the status line on the
+// screen's last row.
 #pragma once
 
 #include "host/host.h"
@@ -12,19 +13,25 @@ extern key_code last_key;
 extern key_code repeat_key;
 extern int16_t repeat_count;
 
-constexpr int status_row = 25;
+// The status line: the screen's last row (25 on the design's screen).
+inline int status_row() {
+  return screen_rows;
+}
 
 void reset_keyboard();
 
 // The next key: queued keys first, then the keyboard. Also left in last_key.
 key_code get_key();
+// As get_key, but a change of the terminal's size also ends the wait, as
+// key_resize: the command loop lays its screen out anew at once.
+key_code get_command_key();
 key_code take_queued_key();
 // The key waiting on the keyboard, left there; 0 when none is.
 key_code key_waiting();
 // Removes one key from the keyboard, waiting for it.
 key_code read_bios_key();
 
-// One centred message on row 25; an empty one blanks the row.
+// One centred message on the status line; an empty one blanks the row.
 void status_line(const char* message);
 void error_message(const char* message);
 void notice_message(const char* message);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/file_layer.h"
 #include "host/host.h"
@@ -36,7 +37,7 @@ int cell_offset(int col, int row) {
 void write_cells(int offset, uint8_t attr, const char* text, size_t n) {
   for (size_t i = 0; i < n; ++i, offset += 2) {
     if (offset < 0) continue;
-    if (offset >= screen_bytes) return;
+    if (offset >= screen_bytes()) return;
     video_memory[offset] = static_cast<uint8_t>(text[i]);
     video_memory[offset + 1] = attr;
   }
@@ -48,7 +49,21 @@ void reset_video() {
   for (uint8_t* f : scheme_fields) *f = 0;
   video_segment = 0;
   colour_file_name = "";
-  std::memset(video_memory, 0, sizeof video_memory);
+  set_screen_size(design_cols, design_rows);
+}
+
+void use_terminal_screen() {
+  int cols = 0, rows = 0;
+  host().terminal_size(&cols, &rows);
+  host().set_resize_pending(false);
+  set_screen_size(cols < min_cols ? min_cols : cols, rows < min_rows ? min_rows : rows);
+}
+
+void use_design_screen() {
+  int cols = 0, rows = 0;
+  host().terminal_size(&cols, &rows);
+  host().set_resize_pending(false);
+  set_screen_size(design_cols, rows < design_rows ? min_rows : design_rows);
 }
 
 void video_init(const char* colour_file) {
@@ -113,12 +128,10 @@ void put_text_cursor(int col, int row, uint8_t attr, const char* text) {
 }
 
 void fill_area(uint8_t attr, int col, int row, int width, int height) {
-  char blanks[screen_bytes / 2 + 1];
   if (width < 0) width = 0;
-  if (width > screen_cells) width = screen_cells;
-  std::memset(blanks, ' ', static_cast<size_t>(width));
-  blanks[width] = '\0';
-  for (int r = row; r < row + height; ++r) put_text(col, r, attr, blanks);
+  if (width > screen_cells()) width = screen_cells();
+  const std::string blanks(static_cast<size_t>(width), ' ');
+  for (int r = row; r < row + height; ++r) put_text(col, r, attr, blanks.c_str());
   window_attr = attr;
 }
 
@@ -150,11 +163,11 @@ void clip_row(int col, int row, int width, int* offset, int* skip, int* bytes) {
     *bytes -= *skip;
     *offset = 0;
   }
-  if (*offset + *bytes > screen_bytes) *bytes = screen_bytes - *offset;
+  if (*offset + *bytes > screen_bytes()) *bytes = screen_bytes() - *offset;
   if (*bytes < 0) {
     // Wholly past the screen: not even a pointer to it may be formed.
     *bytes = 0;
-    *offset = screen_bytes;
+    *offset = screen_bytes();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "screen/window.h"
 
 #include <cstring>
+#include <string>
 
 #include "screen/text_util.h"
 #include "screen/video.h"
@@ -40,16 +41,14 @@ void put_char(int col, int row, uint8_t attr, uint8_t c) {
   put_text(col, row, attr, text);
 }
 
+// A border as wide as the window, however wide the screen.
 void put_edge(int left, int row, int width, uint8_t attr, const uint8_t* style, border_part first,
               border_part last) {
-  char line[work_buffer + 1];
-  if (width > work_buffer) width = work_buffer;
   if (width < 2) return;
-  line[0] = static_cast<char>(style[first]);
-  std::memset(line + 1, style[horizontal], static_cast<size_t>(width - 2));
-  line[width - 1] = static_cast<char>(style[last]);
-  line[width] = '\0';
-  put_text(left, row, attr, line);
+  std::string line(static_cast<size_t>(width), static_cast<char>(style[horizontal]));
+  line.front() = static_cast<char>(style[first]);
+  line.back() = static_cast<char>(style[last]);
+  put_text(left, row, attr, line.c_str());
 }
 
 }  // namespace
@@ -109,10 +108,10 @@ void paint_attr(uint8_t attr, int col, int row, int width, int height) {
 }
 
 void save_screen(uint8_t* buffer) {
-  video_move(video_memory, buffer, screen_bytes);
+  video_move(video_memory, buffer, static_cast<size_t>(screen_bytes()));
 }
 void restore_screen(const uint8_t* buffer) {
-  video_move(buffer, video_memory, screen_bytes);
+  video_move(buffer, video_memory, static_cast<size_t>(screen_bytes()));
 }
 
 }  // namespace morva

@@ -112,13 +112,13 @@ TEST_F(WindowTest, PaintAttrKeepsCharacters) {
 }
 
 TEST_F(WindowTest, SaveDrawRestoreGivesTheScreenBackByteForByte) {
-  for (int i = 0; i < screen_bytes; ++i) video_memory[i] = static_cast<uint8_t>(i * 7);
-  const std::vector<uint8_t> before(video_memory, video_memory + screen_bytes);
-  uint8_t saved[screen_bytes];
-  save_screen(saved);
+  for (int i = 0; i < screen_bytes(); ++i) video_memory[i] = static_cast<uint8_t>(i * 7);
+  const std::vector<uint8_t> before(video_memory, video_memory + screen_bytes());
+  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
+  save_screen(saved.data());
   draw_window(20, 5, 45, 15, -2, "NR", " VIEW - Help ", attr_normal);
-  restore_screen(saved);
-  EXPECT_EQ(std::vector<uint8_t>(video_memory, video_memory + screen_bytes), before);
+  restore_screen(saved.data());
+  EXPECT_EQ(std::vector<uint8_t>(video_memory, video_memory + screen_bytes()), before);
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ TEST_F(CommandLoopTest, TypingInEditMode) {
            {key_f3, 'A', key_esc, key_alt_z, key_tab, key_enter, key_backspace, 200, key_f11,
             key_f3, key_esc, 'y'},
            10);
-  const uint8_t* w = editor_state.window_bytes;
+  const uint8_t* w = editor_state.window_bytes.data();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(w), 8),
             std::string("A\x1b\0\t\r\x08\xc8.", 8));
   EXPECT_EQ(read_file(path).substr(0, 8), std::string("A\x1b\0\t\r\x08\xc8.", 8));

@@ -36,24 +36,34 @@ TestHost::~TestHost() {
 void TestHost::keys(std::initializer_list<key_code> ks) {
   for (key_code k : ks) {
     if (k == no_key_now) {
-      script_.push_back(std::nullopt);
+      script_.push_back({script_item::pause, 0, 0, 0});
     } else {
-      script_.push_back(k);
+      script_.push_back({script_item::key, k, 0, 0});
     }
   }
 }
 
 void TestHost::text(const std::string& s) {
-  for (unsigned char c : s) script_.push_back(static_cast<key_code>(c));
+  for (unsigned char c : s) script_.push_back({script_item::key, static_cast<key_code>(c), 0, 0});
 }
 
 void TestHost::no_key() {
-  script_.push_back(std::nullopt);
+  script_.push_back({script_item::pause, 0, 0, 0});
+}
+
+void TestHost::resize(int cols, int rows) {
+  script_.push_back({script_item::resize, 0, cols, rows});
 }
 
 std::optional<key_code> TestHost::peek_key() {
+  while (!script_.empty() && script_.front().kind == script_item::resize) {
+    terminal_cols = script_.front().cols;
+    terminal_rows = script_.front().rows;
+    set_resize_pending(true);
+    script_.pop_front();
+  }
   if (script_.empty() && key_source) {
-    if (auto k = key_source()) script_.push_back(*k);
+    if (auto k = key_source()) script_.push_back({script_item::key, *k, 0, 0});
   }
   if (script_.empty()) {
     if (++reads_past_script_ > max_reads_past_script) {
@@ -62,7 +72,8 @@ std::optional<key_code> TestHost::peek_key() {
     }
     return key_code{27};
   }
-  return script_.front();
+  if (script_.front().kind == script_item::pause) return std::nullopt;
+  return script_.front().code;
 }
 
 key_code TestHost::read_key() {
@@ -70,9 +81,10 @@ key_code TestHost::read_key() {
     if (auto k = peek_key()) {
       if (!script_.empty()) script_.pop_front();
       if (!record_reads) return *k;
-      screens_at_read.emplace_back(video_memory, video_memory + screen_bytes);
+      screens_at_read.emplace_back(video_memory, video_memory + screen_bytes());
       cursor_shapes_at_read.push_back(cursor_shape());
       cursors_at_read.emplace_back(cursor_col(), cursor_row());
+      cols_at_read.push_back(screen_cols);
       times_at_read.push_back(now_ms);
       return *k;
     }
@@ -83,7 +95,7 @@ key_code TestHost::read_key() {
 void TestHost::idle() {
   ++idle_calls;
   ++now_ms;
-  if (!script_.empty() && !script_.front()) script_.pop_front();
+  if (!script_.empty() && script_.front().kind == script_item::pause) script_.pop_front();
 }
 
 uint32_t TestHost::tick_count() {
@@ -190,16 +202,21 @@ std::string TestHost::text_at(const std::vector<uint8_t>& screen, int col, int r
 }
 
 std::string TestHost::row_text(int row) const {
-  return row_text(std::vector<uint8_t>(video_memory, video_memory + screen_bytes), row);
+  return row_text(std::vector<uint8_t>(video_memory, video_memory + screen_bytes()), row);
 }
 
-std::string TestHost::row_text(const std::vector<uint8_t>& screen, int row) {
+std::string TestHost::row_text(const std::vector<uint8_t>& screen, int row, int cols) {
+  if (cols == 0) cols = screen_cols;
   std::string out;
-  for (int c = 0; c < screen_cols; ++c) {
-    append_utf8(&out, cp437_glyphs[screen[static_cast<size_t>(((row - 1) * screen_cols + c) * 2)]]);
+  for (int c = 0; c < cols; ++c) {
+    append_utf8(&out, cp437_glyphs[screen[static_cast<size_t>(((row - 1) * cols + c) * 2)]]);
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+std::string TestHost::row_at_read(size_t read, int row) const {
+  return row_text(screens_at_read.at(read), row, cols_at_read.at(read));
 }
 
 }  // namespace morva

@@ -36,10 +36,15 @@ class TestHost : public Host {
   void keys(std::initializer_list<key_code> ks);
   void text(const std::string& s);  // one key per byte
   void no_key();
+  // The terminal takes a new size when the script reaches this point.
+  void resize(int cols, int rows);
   size_t keys_left() const { return script_.size(); }
   int reads_past_script() const { return reads_past_script_; }
 
   int mode = 3;
+  int terminal_cols = 80;
+  int terminal_rows = 25;
+  int presents = 0;
   uint64_t now_ms = 0;
   bool sleeps = true;
   std::function<uint32_t()> tick_source;  // replaces the fake clock's ticks
@@ -53,6 +58,7 @@ class TestHost : public Host {
   std::vector<std::vector<uint8_t>> screens_at_read;
   std::vector<uint16_t> cursor_shapes_at_read;
   std::vector<std::pair<int, int>> cursors_at_read;  // (column, row)
+  std::vector<int> cols_at_read;                     // the screen's width
   std::vector<uint64_t> times_at_read;               // the fake clock
   // Asked for a key whenever the script is empty; nothing ends the script.
   std::function<std::optional<key_code>()> key_source;
@@ -71,6 +77,11 @@ class TestHost : public Host {
   int reads = 0;
 
   int video_mode() override { return mode; }
+  void terminal_size(int* cols, int* rows) override {
+    *cols = terminal_cols;
+    *rows = terminal_rows;
+  }
+  void present_now() override { ++presents; }
   std::optional<key_code> peek_key() override;
   key_code read_key() override;
   void idle() override;
@@ -98,7 +109,9 @@ class TestHost : public Host {
   // The screen as text: each cell its glyph, rows without trailing blanks
   // cut (row and columns 1-based).
   std::string row_text(int row) const;
-  static std::string row_text(const std::vector<uint8_t>& screen, int row);
+  // A screen kept at a read, of the width then (0: the width now).
+  static std::string row_text(const std::vector<uint8_t>& screen, int row, int cols = 0);
+  std::string row_at_read(size_t read, int row) const;
   static std::string text_at(const std::vector<uint8_t>& screen, int col, int row, int width);
   // A glyph (in UTF-8) n times: rows of frames and bands.
   static std::string times(const std::string& glyph, int n) {
@@ -115,7 +128,13 @@ class TestHost : public Host {
                       std::vector<dir_entry>* entries) override;
 
  private:
-  std::deque<std::optional<key_code>> script_;
+  struct script_item {
+    enum { key, pause, resize } kind;
+    key_code code;
+    int cols;
+    int rows;
+  };
+  std::deque<script_item> script_;
   int reads_past_script_ = 0;
 };
 

@@ -59,7 +59,7 @@ TEST_F(TitleScreenTest, TitleScreenThenEscEndsWithACleanScreen) {
   for (size_t i = 0; i < 67; ++i) EXPECT_EQ(host_.sleeps_ms[i], 15u);
 
   // After Esc: the whole screen blank in attribute 7, cursor at 1,1.
-  for (int i = 0; i < screen_cells; ++i) {
+  for (int i = 0; i < screen_cells(); ++i) {
     ASSERT_EQ(video_memory[i * 2], ' ');
     ASSERT_EQ(video_memory[i * 2 + 1], 0x07);
   }

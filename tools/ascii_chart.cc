@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "editor/editor_state.h"
 #include "input/keyboard.h"
@@ -37,7 +38,7 @@ int code_at(int col, int row) {
 void put_entry(int col, int row, uint8_t attr) {
   char text[14];
   entry_text(code_at(col, row), text);
-  put_text(col, row, attr, text);
+  put_text(col + popup_dx(), row + popup_dy(), attr, text);
 }
 
 void draw_page() {
@@ -49,7 +50,7 @@ void draw_page() {
     line[13] = static_cast<char>(0xB3);
     std::memcpy(line + 14, right, 13);
     line[27] = '\0';
-    put_text(21, first_row + i, attr_normal, line);
+    put_text(21 + popup_dx(), first_row + i + popup_dy(), attr_normal, line);
   }
 }
 
@@ -58,11 +59,14 @@ void draw_page() {
 void ascii_chart() {
   int previous_col = s.chart_col;
   int previous_row = s.chart_row;
-  uint8_t saved[screen_bytes];
-  save_screen(saved);
+  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
+  save_screen(saved.data());
   hide_cursor();
-  draw_window(20, 3, 29, 20, 2, "NR", " ASCII Chart ", attr_normal);
-  put_text(21, 4, attr_normal, " Dec Hex Chr \xb3 Dec Hex Chr ");
+  // The highlight's place is kept as on the design's screen; the box moves
+  // with a larger one.
+  const int dx = popup_dx(), dy = popup_dy();
+  draw_window(20 + dx, 3 + dy, 29, 20, 2, "NR", " ASCII Chart ", attr_normal);
+  put_text(21 + dx, 4 + dy, attr_normal, " Dec Hex Chr \xb3 Dec Hex Chr ");
   char rule[30];
   rule[0] = static_cast<char>(204);
   std::memset(rule + 1, 205, 13);
@@ -70,7 +74,7 @@ void ascii_chart() {
   std::memset(rule + 15, 205, 13);
   rule[28] = static_cast<char>(185);
   rule[29] = '\0';
-  put_text(20, 5, attr_normal, rule);
+  put_text(20 + dx, 5 + dy, attr_normal, rule);
 
   while (last_key != key_esc && last_key != key_enter) {
     draw_page();
@@ -111,7 +115,7 @@ void ascii_chart() {
     }
   }
 
-  restore_screen(saved);
+  restore_screen(saved.data());
   set_cursor_shape(s.edit_cursor_shape);
   if (last_key == key_enter) {
     const int code = code_at(s.chart_col, s.chart_row);

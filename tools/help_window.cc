@@ -1,5 +1,7 @@
 #include "tools/help_window.h"
 
+#include <vector>
+
 #include "input/keyboard.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -28,18 +30,19 @@ const char* const help_lines[] = {
 
 void help_window() {
   const uint16_t kept_shape = hide_cursor();
-  uint8_t saved[screen_bytes];
-  save_screen(saved);
-  draw_window(20, 5, 45, 15, 2, "NR", " VIEW - Help ", attr_normal);
-  int row = 6;
-  for (const char* line : help_lines) put_text(21, row++, attr_normal, line);
-  put_text(32, 19, attr_highlight, " Press any key to exit ");
+  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
+  save_screen(saved.data());
+  const int dx = popup_dx(), dy = popup_dy();
+  draw_window(20 + dx, 5 + dy, 45, 15, 2, "NR", " VIEW - Help ", attr_normal);
+  int row = 6 + dy;
+  for (const char* line : help_lines) put_text(21 + dx, row++, attr_normal, line);
+  put_text(32 + dx, 19 + dy, attr_highlight, " Press any key to exit ");
   // The key names stand out; their characters stay.
-  paint_attr(attr_bright, 21, 6, 4, 6);
-  paint_attr(attr_bright, 21, 12, 11, 2);
-  paint_attr(attr_bright, 21, 14, 9, 5);
+  paint_attr(attr_bright, 21 + dx, 6 + dy, 4, 6);
+  paint_attr(attr_bright, 21 + dx, 12 + dy, 11, 2);
+  paint_attr(attr_bright, 21 + dx, 14 + dy, 9, 5);
   get_key();
-  restore_screen(saved);
+  restore_screen(saved.data());
   set_cursor_shape(kept_shape);
   last_key = key_enter;
 }

@@ -63,8 +63,8 @@ struct block_reader {
 
   const uint8_t* window_at(int64_t offset) {
     if (block_start < 0 || offset < block_start ||
-        offset + window_size > block_start + static_cast<int64_t>(block.size())) {
-      block.assign(static_cast<size_t>(read_block + window_size), 0);
+        offset + window_size() > block_start + static_cast<int64_t>(block.size())) {
+      block.assign(static_cast<size_t>(read_block + window_size()), 0);
       block_start = offset;
       file_seek(s.data_file, offset);
       int64_t got = 0;
@@ -88,28 +88,30 @@ void put_cell(int col, int row, uint8_t byte) {
 // The echo and the hex text of character n (1-based).
 void show_character(int n) {
   const uint8_t byte = search_string[n - 1];
-  put_cell(16 + n, 9, byte);
+  const int dx = popup_dx(), dy = popup_dy();
+  put_cell(16 + n + dx, 9 + dy, byte);
   char hex[4];
   std::snprintf(hex, sizeof hex, "%2X ", byte);
-  put_text(17 + 3 * ((n - 1) % 15), 12 + (n - 1) / 15, attr_bright, hex);
+  put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, attr_bright, hex);
 }
 
 void erase_character(int n) {
-  put_text(17 + 3 * ((n - 1) % 15), 12 + (n - 1) / 15, attr_normal, "   ");
-  put_text(16 + n, 9, attr_normal, " ");
+  const int dx = popup_dx(), dy = popup_dy();
+  put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, attr_normal, "   ");
+  put_text(16 + n + dx, 9 + dy, attr_normal, " ");
 }
 
 void position_at_match(int64_t match_end) {
   const int64_t w = s.display_width;
   const int64_t h = match_end + 1;
-  const int64_t page = window_lines * w;
+  const int64_t page = s.display_lines * w;
   s.window_offset = h / page * page;
-  s.cursor_row = 5 + static_cast<int>((h / w) % window_lines);
+  s.cursor_row = 5 + static_cast<int>((h / w) % s.display_lines);
   s.scroll_col = 0;
   s.cursor_col = static_cast<int>(h % w) + 2;
-  if (s.cursor_col > 79) {
-    s.scroll_col = s.cursor_col - 79;
-    s.cursor_col = 79;
+  if (s.cursor_col > byte_area_right()) {
+    s.scroll_col = s.cursor_col - byte_area_right();
+    s.cursor_col = byte_area_right();
   }
 }
 
@@ -120,17 +122,18 @@ void reset_search() {
 }
 
 bool scan_window(int start, int* last) {
-  const int64_t p = find_in(s.window_bytes, window_size, start);
+  const int64_t p = find_in(s.window_bytes.data(), window_size(), start);
   if (p < 0) return false;
   *last = static_cast<int>(p) + s.search_length - 1;
   return true;
 }
 
 void search_dialog() {
-  draw_window(15, 7, 49, 12, 2, "NR", " Search for ASCII Data ", attr_normal);
-  put_text(17, 8, attr_normal, "Enter search string (ASCII Format):");
-  put_text(17, 11, attr_normal, "Hex Representation:");
-  put_text(18, 18, attr_highlight, " F1 - Exit  F2 - Search  Alt B - Backspace ");
+  const int dx = popup_dx(), dy = popup_dy();
+  draw_window(15 + dx, 7 + dy, 49, 12, 2, "NR", " Search for ASCII Data ", attr_normal);
+  put_text(17 + dx, 8 + dy, attr_normal, "Enter search string (ASCII Format):");
+  put_text(17 + dx, 11 + dy, attr_normal, "Hex Representation:");
+  put_text(18 + dx, 18 + dy, attr_highlight, " F1 - Exit  F2 - Search  Alt B - Backspace ");
 
   // The previous string comes back through the key queue, as if typed.
   repeat_count = static_cast<int16_t>(s.search_length);
@@ -159,7 +162,7 @@ void search_dialog() {
 
   current_field = 1;
   char answer[2] = {s.search_ignore_case ? 'Y' : 'N', '\0'};
-  form_field(1, 17, 16, "Ignore case sensitivity? Y/N : ", "YN", answer);
+  form_field(1, 17 + dx, 16 + dy, "Ignore case sensitivity? Y/N : ", "YN", answer);
   s.search_ignore_case = std::strcmp(answer, "Y") == 0 ? 1 : 0;
 }
 
@@ -177,12 +180,12 @@ int search_file() {
   bool more = s.search_length > 0;
   // Any key, the null key too, stops the search.
   while (more && !host().peek_key()) {
-    const int64_t p = find_in(reader.window_at(offset), window_size, start);
+    const int64_t p = find_in(reader.window_at(offset), window_size(), start);
     if (p >= 0) {
       found = offset + p + s.search_length - 1;
       break;
     }
-    offset += search_step;
+    offset += window_size() - search_overlap;
     if (offset > s.file_size) break;
     start = 0;
   }
@@ -213,14 +216,14 @@ int search_file() {
 }
 
 void search_command() {
-  uint8_t saved[screen_bytes];
-  save_screen(saved);
+  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
+  save_screen(saved.data());
   const uint16_t kept_shape = hide_cursor();
   search_dialog();
   const int found = last_key != key_esc ? search_file() : 0;
   set_cursor_shape(kept_shape);
   if (found == 0) {
-    restore_screen(saved);
+    restore_screen(saved.data());
     paint_window();
   }
   last_key = key_enter;

@@ -7,8 +7,9 @@
 namespace morva {
 
 constexpr int max_search_length = 45;
-// Consecutive windows overlap by 100 bytes, more than the longest string.
-constexpr int search_step = 9400;
+// Consecutive windows overlap by 100 bytes, more than the longest string:
+// 9400 bytes apart on the design's screen.
+constexpr int search_overlap = 100;
 
 extern uint8_t search_string[max_search_length];
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "editor/editor_state.h"
 #include "input/form.h"
@@ -23,19 +24,20 @@ int ask_number(int col, const char* label, const char* spec, int value) {
   std::snprintf(text, sizeof text, "%3i", value);
   set_cursor_shape(s.saved_cursor_shape);
   current_field = 1;
-  form_field(1, col, 13, label, spec, text);
+  form_field(1, col + popup_dx(), 13 + popup_dy(), label, spec, text);
   return std::atoi(text);
 }
 
 }  // namespace
 
 void set_repetitions() {
-  uint8_t saved[screen_bytes];
-  save_screen(saved);
-  draw_window(26, 12, 32, 3, 2, "NR", " Set Key Repetitions ", attr_normal);
+  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
+  save_screen(saved.data());
+  draw_window(26 + popup_dx(), 12 + popup_dy(), 32, 3, 2, "NR", " Set Key Repetitions ",
+              attr_normal);
   s.repeat_setting = ask_number(28, "Number of repetitions : ", "4I,1 9999", s.repeat_setting);
   if (last_key != key_esc) {
-    put_text(29, 14, attr_highlight, " Press key to be repeated ");
+    put_text(29 + popup_dx(), 14 + popup_dy(), attr_highlight, " Press key to be repeated ");
     get_key();
     if (last_key == key_alt_r) {
       // Repeating this dialog would reopen it for ever, deaf to the keyboard.
@@ -46,17 +48,17 @@ void set_repetitions() {
     }
   }
   set_cursor_shape(s.edit_cursor_shape);
-  restore_screen(saved);
+  restore_screen(saved.data());
   last_key = key_enter;
 }
 
 void set_tab_spaces() {
-  uint8_t saved[screen_bytes];
-  save_screen(saved);
-  draw_window(28, 12, 26, 3, 2, "NR", " Set Tab Spaces ", attr_normal);
+  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
+  save_screen(saved.data());
+  draw_window(28 + popup_dx(), 12 + popup_dy(), 26, 3, 2, "NR", " Set Tab Spaces ", attr_normal);
   s.tab_spaces = ask_number(30, "Number of spaces : ", "3I,1 500", s.tab_spaces);
   set_cursor_shape(s.edit_cursor_shape);
-  restore_screen(saved);
+  restore_screen(saved.data());
   last_key = key_enter;
 }
 

@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh"
 start_morva
 wait_for "Esc to leave"
 tmx resize-window -t e2e -x 60 -y 20
-wait_for "Morva needs a terminal of 80 x 25; this one is 60 x 20."
+wait_for "Morva needs a terminal of at least 80 x 24; this one is 60 x"
 tmx resize-window -t e2e -x 80 -y 25
 wait_for "Esc to leave"
 check "frame whole after growing back" [ "$(screen_text | sed -n 1p)" = "╔$(printf '═%.0s' $(seq 78))╗" ]
