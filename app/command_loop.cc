@@ -138,11 +138,14 @@ void switch_mode() {
 void lay_out_anew() {
   const int line = s.cursor_row - byte_area_top;
   const int column = s.cursor_col - byte_area_left + s.scroll_col;
-  use_terminal_screen();
-  const int lines = lines_for_screen();
-  const int visible = visible_width_for_screen();
+  int cols = 0, rows = 0;
+  host().terminal_size(&cols, &rows);
+  const int lines = (rows < min_rows ? min_rows : rows) - (screen_rows - s.display_lines);
   const int lines_down = line >= lines ? line - lines + 1 : 0;
+  // Asked on the screen as it stands, before it is laid out anew.
   if (s.modified && (lines_down > 0 || pending_from(lines * max_display_width))) save_changes();
+  use_terminal_screen();
+  const int visible = visible_width_for_screen();
   if (lines_down > 0) {
     s.window_offset += static_cast<int64_t>(lines_down) * s.display_width;
     fit_window_to_screen(false);

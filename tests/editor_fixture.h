@@ -63,9 +63,12 @@ class EditorTest : public InputTest {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  // Opens the file as a file cycle does and runs the command loop.
+  // Opens the file as a file cycle does and runs the command loop, on a
+  // screen that fills the terminal.
   void run_loop(const std::string& path, std::initializer_list<key_code> keys, int width = 78) {
     editor_state_t& s = editor_state;
+    use_terminal_screen();
+    fit_window_to_screen(false);
     start_file_cycle();
     s.display_width = width;
     s.data_file = file_open(path.c_str(), file_mode::read_update);
@@ -91,15 +94,16 @@ class EditorTest : public InputTest {
   // The header as it stood when the n-th key was read.
   header_values header_at(size_t n) const {
     const auto& s = host_.screens_at_read.at(n);
-    auto number = [&s](int col, int width) {
-      return std::stoll(TestHost::text_at(s, col, 3, width));
+    const int cols = host_.cols_at_read.at(n);
+    auto number = [&s, cols](int col, int width) {
+      return std::stoll(TestHost::text_at(s, col, 3, width, cols));
     };
     return {static_cast<int>(number(10, 3)),
             number(21, 10),
             number(38, 10),
             static_cast<int>(number(53, 3)),
-            TestHost::text_at(s, 62, 3, 2),
-            TestHost::text_at(s, 71, 3, 8)};
+            TestHost::text_at(s, 62, 3, 2, cols),
+            TestHost::text_at(s, 71, 3, 8, cols)};
   }
   std::pair<int, int> cursor_at(size_t n) const { return host_.cursors_at_read.at(n); }
   size_t last_read() const { return host_.screens_at_read.size() - 1; }

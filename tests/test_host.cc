@@ -192,11 +192,12 @@ std::string TestHost::text_at(int col, int row, int width) const {
   return out;
 }
 
-std::string TestHost::text_at(const std::vector<uint8_t>& screen, int col, int row, int width) {
+std::string TestHost::text_at(const std::vector<uint8_t>& screen, int col, int row, int width,
+                              int cols) {
+  if (cols == 0) cols = screen_cols;
   std::string out;
   for (int c = col; c < col + width; ++c) {
-    append_utf8(&out,
-                cp437_glyphs[screen[static_cast<size_t>(((row - 1) * screen_cols + c - 1) * 2)]]);
+    append_utf8(&out, cp437_glyphs[screen[static_cast<size_t>(((row - 1) * cols + c - 1) * 2)]]);
   }
   return out;
 }

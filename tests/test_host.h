@@ -112,7 +112,8 @@ class TestHost : public Host {
   // A screen kept at a read, of the width then (0: the width now).
   static std::string row_text(const std::vector<uint8_t>& screen, int row, int cols = 0);
   std::string row_at_read(size_t read, int row) const;
-  static std::string text_at(const std::vector<uint8_t>& screen, int col, int row, int width);
+  static std::string text_at(const std::vector<uint8_t>& screen, int col, int row, int width,
+                             int cols = 0);
   // A glyph (in UTF-8) n times: rows of frames and bands.
   static std::string times(const std::string& glyph, int n) {
     std::string out;

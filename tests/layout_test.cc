@@ -1,0 +1,205 @@
+// The editor on terminals of other sizes than the design's 80 x 25: the byte
+// area grows with the terminal, everything else keeps its place from its
+// nearest edge, and a resize keeps the cursor's byte under the cursor.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/editor_fixture.h"
+#include "tools/help_window.h"
+
+namespace morva {
+namespace {
+
+class LayoutTest : public EditorTest {
+ protected:
+  void terminal(int cols, int rows) {
+    host_.terminal_cols = cols;
+    host_.terminal_rows = rows;
+  }
+  std::string row(size_t read, int r) const { return host_.row_at_read(read, r); }
+};
+
+struct size_case {
+  int cols;
+  int rows;
+};
+const size_case sizes[] = {{80, 25}, {80, 24}, {132, 43}, {200, 60}};
+
+// On every size: the frame around the whole terminal, the badge and Esc on
+// the key bar measured from the right edge, the key bar just above the
+// status line, the byte area as many lines as fit, and a start width that
+// fills a line.
+TEST_F(LayoutTest, MainScreenFillsTheTerminal) {
+  const std::string bytes = pattern_bytes(100000);
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    terminal(c.cols, c.rows);
+    const std::string path = make_file(bytes, "f" + std::to_string(c.cols) + ".bin");
+    host_.screens_at_read.clear();
+    host_.cursors_at_read.clear();
+    host_.cols_at_read.clear();
+    const int width = start_display_width();
+    run_loop(path, {key_esc}, width);
+    const int lines = c.rows - 6;
+    EXPECT_EQ(width, c.cols - 2);
+    EXPECT_EQ(editor_state.display_lines, lines);
+    EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], 1, 1, 1), "╔");
+    EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], c.cols - 11, 1, 6), " VIEW ");
+    EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], c.cols, 1, 1), "╗");
+    EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], 1, 4, 1), "╟");
+    EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], c.cols, 4, 1), "╢");
+    EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], 1, c.rows - 1, 9), "╚ F1-Help");
+    EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], c.cols - 12, c.rows - 1, 13),
+              " <Esc>-Exit ╝");
+    EXPECT_EQ(row(0, c.rows), "");  // the status line
+    // The first and the last display line hold their bytes, whole.
+    EXPECT_EQ(host_.screens_at_read[0][((5 - 1) * c.cols + 1) * 2], uint8_t(bytes[0]));
+    const int last_row = 4 + lines;
+    const size_t last_first = static_cast<size_t>(lines - 1) * static_cast<size_t>(width);
+    EXPECT_EQ(host_.screens_at_read[0][((last_row - 1) * c.cols + 1) * 2],
+              uint8_t(bytes[last_first]));
+    EXPECT_EQ(host_.screens_at_read[0][((last_row - 1) * c.cols + c.cols - 2) * 2],
+              uint8_t(bytes[last_first + static_cast<size_t>(width) - 1]));
+  }
+}
+
+// Page steps, Down past the last line and Ctrl-PgDn count the lines there
+// are; the save question stands on the last row.
+TEST_F(LayoutTest, StepsUseTheLinesThereAre) {
+  const int64_t size = 100000;
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    terminal(c.cols, c.rows);
+    const std::string path = make_file(pattern_bytes(size), "s" + std::to_string(c.cols) + ".bin");
+    host_.screens_at_read.clear();
+    host_.cursors_at_read.clear();
+    host_.cols_at_read.clear();
+    const int w = 100;
+    const int lines = c.rows - 6;
+    run_loop(path,
+             {key_pgdn, key_ctrl_pgdn, key_ctrl_pgup, key_f3, 'x', key_pgdn, 'n', key_f3, key_esc},
+             w);
+    EXPECT_EQ(header_at(1).offset, int64_t{lines} * w);
+    const int64_t last = size - 1;
+    const auto end = header_at(2);
+    EXPECT_EQ(end.offset, last);
+    const int64_t page = int64_t{lines} * w;
+    const int row_of_last = 5 + static_cast<int>((last / w) % lines);
+    const int visible = c.cols - 2;
+    const int col_in_line = static_cast<int>(last % w);
+    const int want_col = col_in_line + 2 <= c.cols - 1 ? col_in_line + 2 : c.cols - 1;
+    EXPECT_EQ(cursor_at(2), std::make_pair(want_col, row_of_last));
+    EXPECT_EQ(editor_state.window_offset % page, 0);
+    (void)visible;
+    EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(6), 1, c.rows, 37),
+              "Save changes made to the file? Y/N : ");
+  }
+}
+
+// A match is placed by the screen's lines: the window starts at a whole
+// number of screens, the cursor just after the match.
+TEST_F(LayoutTest, SearchLandsByTheLinesThereAre) {
+  terminal(132, 43);
+  std::string bytes(200000, '.');
+  bytes.replace(150000, 3, "XYZ");
+  const std::string path = make_file(bytes);
+  run_loop(path, {key_alt_s, 'X', 'Y', 'Z', key_f2, key_enter, TestHost::no_key_now, key_esc}, 130);
+  const int lines = 37;
+  const int64_t h = 150003;
+  const int64_t page = int64_t{lines} * 130;
+  EXPECT_EQ(editor_state.window_offset, h / page * page);
+  EXPECT_EQ(header_at(last_read()).offset, h);
+  EXPECT_EQ(cursor_at(last_read()),
+            std::make_pair(static_cast<int>(h % 130) + 2, 5 + static_cast<int>((h / 130) % lines)));
+}
+
+// Pop-ups keep their size and sit where they do on 80 x 25, moved by half
+// the extra width and height.
+TEST_F(LayoutTest, PopUpsMoveByHalfTheExtraSize) {
+  const std::string path = make_file(pattern_bytes(5000));
+  const struct {
+    size_case size;
+    int dx;
+    int dy;
+  } cases[] = {{{80, 25}, 0, 0}, {{80, 24}, 0, 0}, {{132, 43}, 26, 9}, {{200, 60}, 60, 17}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.cols) + "x" + std::to_string(c.size.rows));
+    terminal(c.size.cols, c.size.rows);
+    host_.screens_at_read.clear();
+    host_.cols_at_read.clear();
+    run_loop(path, {key_f1, key_esc, key_f2, key_esc, key_alt_t, key_esc, key_esc});
+    const auto& help = host_.screens_at_read.at(1);
+    EXPECT_EQ(TestHost::text_at(help, 20 + c.dx, 5 + c.dy, 1), "╔");
+    EXPECT_EQ(TestHost::text_at(help, 36 + c.dx, 5 + c.dy, 13), " VIEW - Help ");
+    EXPECT_EQ(TestHost::text_at(help, 32 + c.dx, 19 + c.dy, 23), " Press any key to exit ");
+    const auto& chart = host_.screens_at_read.at(3);
+    EXPECT_EQ(TestHost::text_at(chart, 28 + c.dx, 3 + c.dy, 13), " ASCII Chart ");
+    const auto& tab = host_.screens_at_read.at(5);
+    EXPECT_EQ(TestHost::text_at(tab, 30 + c.dx, 13 + c.dy, 19), "Number of spaces : ");
+    // Closed, each leaves the screen as it was (the status line aside, which
+    // the first key blanks).
+    for (int r = 1; r < c.size.rows; ++r) {
+      EXPECT_EQ(host_.row_at_read(2, r), host_.row_at_read(0, r)) << r;
+      EXPECT_EQ(host_.row_at_read(4, r), host_.row_at_read(0, r)) << r;
+    }
+  }
+}
+
+// A resize while a file is open re-lays the screen at once and keeps the
+// byte under the cursor under it, moving the window only as far as needed.
+TEST_F(LayoutTest, AResizeKeepsTheCursorsByte) {
+  const std::string path = make_file(pattern_bytes(100000));
+  host_.keys({key_pgdn});
+  for (int i = 0; i < 18; ++i) host_.keys({key_down});  // to the last line of 80 x 25
+  host_.keys({key_right, key_right, key_right, key_f3, 'Q', key_f3});
+  host_.resize(80, 24);
+  host_.keys({'y', key_home});
+  host_.resize(200, 60);
+  host_.keys({key_home});
+  host_.resize(80, 25);
+  host_.keys({key_esc});
+  run_loop(path, {}, 78);
+
+  const int64_t at = header_at(24).offset;  // after the Q, on the last line
+  EXPECT_EQ(at, 1482 + 18 * 78 + 4);
+  EXPECT_EQ(cursor_at(24), std::make_pair(6, 23));
+  // 80 x 24 has a line fewer: the window must move down one line, so the
+  // typed Q is offered for saving first; then the same byte is under the
+  // cursor, a row higher.
+  // The question stands on the screen as it was, before it is laid anew.
+  EXPECT_EQ(host_.row_at_read(25, 25).substr(0, 36), "Save changes made to the file? Y/N :");
+  EXPECT_EQ(host_.row_at_read(25, 23).substr(0, 3), "║");
+  EXPECT_EQ(host_.cols_at_read.at(26), 80);
+  EXPECT_EQ(header_at(26).offset, at);
+  EXPECT_EQ(cursor_at(26), std::make_pair(6, 22));
+  EXPECT_EQ(editor_state.window_offset, 1482 + 78);
+  // 200 x 60, then 80 x 25 again: nothing needs to move.
+  EXPECT_EQ(host_.cols_at_read.at(27), 200);
+  EXPECT_EQ(header_at(27).offset, at - 4);  // Home went to the line's start
+  EXPECT_EQ(cursor_at(27), std::make_pair(2, 22));
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(27), 1, 59, 9, 200), "╚ F1-Help");
+  EXPECT_EQ(host_.cols_at_read.at(28), 80);
+  EXPECT_EQ(header_at(28).offset, at - 4);
+  EXPECT_EQ(cursor_at(28), std::make_pair(2, 22));
+  EXPECT_EQ(read_file(path)[static_cast<size_t>(at - 1)], 'Q');
+}
+
+// Typed bytes that still fit the re-laid window stay pending, bright, and
+// are saved later like any other.
+TEST_F(LayoutTest, TypedBytesSurviveAResizeThatKeepsThem) {
+  const std::string path = make_file(pattern_bytes(100000));
+  host_.keys({key_f3, 'A', 'B', key_f3});
+  host_.resize(132, 43);
+  host_.keys({key_home});
+  host_.resize(80, 24);
+  host_.keys({key_esc, 'y'});
+  run_loop(path, {}, 78);
+  EXPECT_EQ(host_.cols_at_read.at(4), 132);
+  EXPECT_EQ(host_.screens_at_read.at(4)[((5 - 1) * 132 + 1) * 2 + 1], attr_bright);
+  EXPECT_EQ(host_.row_at_read(6, 24).substr(0, 36), "Save changes made to the file? Y/N :");
+  EXPECT_EQ(read_file(path).substr(0, 2), "AB");
+}
+
+}  // namespace
+}  // namespace morva
