@@ -84,8 +84,10 @@ void draw_screen(const listing& list, const std::string& name) {
 // left out. False when nothing matches.
 bool collect(const std::string& name, std::vector<std::string>* entries) {
   dir_entry e;
-  if (!host().find_first(name.c_str(), attr_directory, &e)) return false;
+  // Reading a large directory takes a while: the message is seen first.
   status_line("Searching and Sorting Directory Information, Please wait...");
+  host().present_now();
+  if (!host().find_first(name.c_str(), attr_directory, &e)) return false;
   do {
     if (!(e.attr & attr_directory)) {
       entries->push_back(e.name);

@@ -110,6 +110,15 @@ TEST_F(BrowserTest, PunctuationSortsBeforeSubdirectories) {
   EXPECT_EQ(page_at(0), (std::vector<std::string>{"!first", "#x", "(p", "*zeta", "b", "z", "été"}));
 }
 
+// Reading a directory may take long: its message is shown before.
+TEST_F(BrowserTest, TheWaitMessageIsShownBeforeTheDirectoryIsRead) {
+  host_.directories["."] = {{"b", 0}};
+  browse("*", {key_esc});
+  ASSERT_FALSE(host_.screens_at_present.empty());
+  EXPECT_EQ(TestHost::row_text(host_.screens_at_present[0], 25),
+            "          Searching and Sorting Directory Information, Please wait...");
+}
+
 TEST_F(BrowserTest, CapitalsAndSmallLettersInByteOrder) {
   host_.directories["."] = {{"b", 0}, {"apple", 0}, {"Zed", 0}, {"A", 0}};
   browse("*", {key_esc});

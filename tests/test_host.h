@@ -44,7 +44,8 @@ class TestHost : public Host {
   int mode = 3;
   int terminal_cols = 80;
   int terminal_rows = 25;
-  int presents = 0;
+  // The screen each time the program had it shown before long work.
+  std::vector<std::vector<uint8_t>> screens_at_present;
   uint64_t now_ms = 0;
   bool sleeps = true;
   std::function<uint32_t()> tick_source;  // replaces the fake clock's ticks
@@ -81,7 +82,9 @@ class TestHost : public Host {
     *cols = terminal_cols;
     *rows = terminal_rows;
   }
-  void present_now() override { ++presents; }
+  void present_now() override {
+    screens_at_present.emplace_back(video_memory, video_memory + screen_bytes());
+  }
   std::optional<key_code> peek_key() override;
   key_code read_key() override;
   void idle() override;

@@ -1,11 +1,15 @@
-# Shared by the real-terminal tests: runs the built morva in an 80 x 25 tmux
-# pane of a private tmux server and reads the screen back.
+# Shared by the real-terminal tests: runs the built morva in a tmux pane
+# (80 x 25 and TERM=tmux-256color unless a test sets pane_cols, pane_rows or
+# term) of a private tmux server and reads the screen back.
 set -euo pipefail
 
 morva_bin="$(realpath "$1")"
 fail_writes_lib="${2:-}"
 # Variables for the program's environment, set by a test before start_morva.
 extra_env=""
+pane_cols=80
+pane_rows=25
+term=tmux-256color
 socket=""
 runs=0
 work="$(mktemp -d)"
@@ -29,8 +33,8 @@ start_morva() {
   socket="morva-e2e-$$-$runs"
   local args=""
   for a in "$@"; do args+=" $(printf '%q' "$a")"; done
-  tmx -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work" \
-    "env TERM=tmux-256color LANG=C.UTF-8 $extra_env $morva_bin$args; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -x -- '-*echo'; sleep 600"
+  tmx -f /dev/null new-session -d -s e2e -x "$pane_cols" -y "$pane_rows" -c "$work" \
+    "env TERM=$term LANG=C.UTF-8 $extra_env $morva_bin$args; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -x -- '-*echo'; sleep 600"
   tmx set -s escape-time 10
 }
 

@@ -1,5 +1,5 @@
-// The whole program on the test host, driven by arbitrary keys, with file
-// requests failing on demand: no crash and no sanitizer report; the file
+// The whole program on the test host, driven by arbitrary keys and terminal
+// resizes, with file requests failing on demand: no crash and no sanitizer report; the file
 // keeps its length, and its bytes change only when the keys held a Y to
 // answer the save question.
 #include <unistd.h>
@@ -83,8 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int errnos[] = {5, 28, 30, 13};  // EIO, ENOSPC, EROFS, EACCES
   host.failure_errno = errnos[(faults >> 4) & 3];
 
+  // Bytes from 250 up resize the terminal; the rest are keys.
+  static const int sizes[][2] = {{80, 24}, {80, 25}, {100, 30}, {132, 43}, {60, 20}, {200, 60}};
   bool answered_yes = false;
   for (size_t i = 2; i < size; ++i) {
+    if (data[i] >= 250) {
+      const auto& s = sizes[data[i] - 250];
+      host.resize(s[0], s[1]);
+      continue;
+    }
     const key_code k = alphabet[data[i] % std::size(alphabet)];
     answered_yes |= k == 'y' || k == 'Y';
     host.keys({k});
