@@ -12,11 +12,13 @@ namespace morva {
 
 void split_pattern(const std::string& pattern, std::string* dir, std::string* name_pattern) {
   const size_t slash = pattern.rfind('/');
+  // Built a character at a time: GCC 12 at -O2 and up warns falsely
+  // (-Wrestrict) about assigning a literal or a substring here.
+  dir->clear();
   if (slash == std::string::npos) {
-    *dir = ".";
+    dir->push_back('.');
     *name_pattern = pattern;
   } else {
-    // Iterators rather than substr: GCC 12 warns falsely about substr here.
     dir->assign(pattern.begin(), pattern.begin() + static_cast<std::ptrdiff_t>(slash + 1));
     name_pattern->assign(pattern.begin() + static_cast<std::ptrdiff_t>(slash + 1), pattern.end());
   }

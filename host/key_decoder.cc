@@ -185,7 +185,13 @@ void KeyDecoder::settle() {
 
 void KeyDecoder::finish_sequence() {
   std::optional<key_code> k;
-  if (!overlong_) k = find_sequence("\033" + std::string(held_, held_ + held_length_));
+  if (!overlong_) {
+    // Appended, not concatenated: GCC 12 warns falsely (-Wrestrict) about
+    // a literal plus a string here.
+    std::string bytes(1, '\033');
+    bytes.append(reinterpret_cast<const char*>(held_), held_length_);
+    k = find_sequence(bytes);
+  }
   if (k && escape_prefix_ && is_function_key(*k)) {
     // Esc before an F-key is how rxvt sends Alt with it.
     emit(static_cast<key_code>(key_alt_f1 - (key_f1 - *k)));

@@ -26,6 +26,15 @@ struct size_case {
 };
 const size_case sizes[] = {{80, 25}, {80, 24}, {132, 43}, {200, 60}};
 
+// A file name for a size (appended: GCC 12 warns falsely about a literal
+// plus a string at -O2).
+std::string name_for(const char* prefix, const size_case& c) {
+  std::string name(prefix);
+  name += std::to_string(c.cols);
+  name += ".bin";
+  return name;
+}
+
 // On every size: the frame around the whole terminal, the badge and Esc on
 // the key bar measured from the right edge, the key bar just above the
 // status line, the byte area as many lines as fit, and a start width that
@@ -35,7 +44,7 @@ TEST_F(LayoutTest, MainScreenFillsTheTerminal) {
   for (const auto& c : sizes) {
     SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
     terminal(c.cols, c.rows);
-    const std::string path = make_file(bytes, "f" + std::to_string(c.cols) + ".bin");
+    const std::string path = make_file(bytes, name_for("f", c));
     host_.screens_at_read.clear();
     host_.cursors_at_read.clear();
     host_.cols_at_read.clear();
@@ -71,7 +80,7 @@ TEST_F(LayoutTest, StepsUseTheLinesThereAre) {
   for (const auto& c : sizes) {
     SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
     terminal(c.cols, c.rows);
-    const std::string path = make_file(pattern_bytes(size), "s" + std::to_string(c.cols) + ".bin");
+    const std::string path = make_file(pattern_bytes(size), name_for("s", c));
     host_.screens_at_read.clear();
     host_.cursors_at_read.clear();
     host_.cols_at_read.clear();
