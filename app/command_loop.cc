@@ -21,6 +21,7 @@ namespace morva {
 
 namespace {
 
+constexpr char read_only_refusal[] = "Read-only file, no editing allowed!!";
 constexpr int min_width = 1;
 constexpr int width_step = 10;
 
@@ -126,6 +127,10 @@ void tab_left() {
 }
 
 void switch_mode() {
+  if (s.read_only) {
+    error_message(read_only_refusal);
+    return;
+  }
   s.edit_mode = 1 - s.edit_mode;
   click();
   show_mode();

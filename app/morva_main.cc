@@ -11,19 +11,21 @@
 
 namespace morva {
 
-int morva_main(int argc, char** argv) {
+int morva_main(const command_line& options) {
   calibrate_delay();
   scheme_setup();
   install_critical_handler();
   field_flags = field_clear_first;
-  // Only a single argument names a file; the whole of it is kept, since a
-  // name cut short could open a different file.
+  // The whole name is kept, since a name cut short could open a different
+  // file; one too long for the system is not taken.
   char* name = editor_state.file_name;
   std::strcpy(name, " ");
-  if (argc == 2 && std::strlen(argv[1]) < sizeof editor_state.file_name) {
-    std::strcpy(name, argv[1]);
+  if (!options.file.empty() && options.file.size() < sizeof editor_state.file_name) {
+    std::strcpy(name, options.file.c_str());
   }
+  read_only_run = options.read_only;
   set_defaults();
+  if (options.width != 0) editor_state.display_width = options.width;
   run_file_loop(name);
   clear_screen();
   return exit_normal;

@@ -1,11 +1,14 @@
+// The program from start-up to the final clear screen.
 #pragma once
+
+#include "app/command_line.h"
 
 namespace morva {
 
 constexpr int exit_normal = 0;
 
-// The program from start-up to the final clear screen, on the host set
-// before. Returns the exit status.
-int morva_main(int argc, char** argv);
+// Runs the program for the command line, on the host set before. Returns
+// the exit status.
+int morva_main(const command_line& options);
 
 }  // namespace morva

@@ -1,5 +1,6 @@
 #include "app/open_file_form.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,46 @@ constexpr int name_field_width = 64;
 
 bool has_wildcard(const char* name) {
   return find_text("*", name, 0) != 0 || find_text("?", name, 0) != 0;
+}
+
+// Opens the file for reading and update; a file that may be read but not
+// written (no write permission, a read-only mount, a running program) opens
+// for reading only, and so does every file of a read-only run. -1 and the
+// system's errno when it does not open at all.
+int open_for_editing(const char* name, int* read_only, int* error) {
+  *read_only = 1;
+  if (read_only_run) return file_open(name, file_mode::read_only, error);
+  const int h = file_open(name, file_mode::read_update, error);
+  if (h >= 0) {
+    *read_only = 0;
+    return h;
+  }
+  if (*error == EACCES || *error == EPERM || *error == EROFS || *error == ETXTBSY) {
+    int read_error = 0;
+    const int r = file_open(name, file_mode::read_only, &read_error);
+    if (r >= 0) return r;
+  }
+  return -1;
+}
+
+// Why a file did not open, as the system words it.
+std::string reason(int error) {
+  // A FIFO, a socket or a terminal: there are no bytes to look through.
+  if (error == EINVAL) return "Not a file or a block device";
+  return std::strerror(error);
+}
+
+// "Cannot open the file NAME! (REASON)". A name too long for the status line
+// keeps its end, so that the reason is still seen.
+std::string open_error(const std::string& name, int error) {
+  const std::string head = "Cannot open the file ";
+  const std::string tail = "! (" + reason(error) + ")";
+  std::string shown = name;
+  const size_t room = static_cast<size_t>(screen_cols);
+  if (head.size() + shown.size() + tail.size() > room && head.size() + tail.size() + 3 < room) {
+    shown = "..." + name.substr(name.size() - (room - head.size() - tail.size() - 3));
+  }
+  return head + shown + tail;
 }
 
 }  // namespace
@@ -47,9 +88,10 @@ void open_file_form(char* name, int direct) {
       }
       if (last_key != key_esc) {
         file_close(s.data_file);
-        s.data_file = file_open(name, file_mode::read_update);
+        int error = 0;
+        s.data_file = open_for_editing(name, &s.read_only, &error);
         if (s.data_file < 0) {
-          const std::string message = std::string("Cannot open the file ") + name + "!";
+          const std::string message = open_error(name, error);
           error_message(message.c_str());
           if (direct) {
             direct = 0;

@@ -7,6 +7,7 @@
 namespace morva {
 
 editor_state_t editor_state;
+bool read_only_run = false;
 
 int lines_for_screen() {
   // Rows 1 to 4 are the header; the frame's bottom row and the status line
@@ -41,6 +42,7 @@ void set_defaults() {
   s.scroll_col = 0;
   s.modified = 0;
   s.edit_mode = 0;
+  s.read_only = 0;
   s.tab_spaces = 8;
   s.edit_cursor_shape = 13;  // a block: scan lines 0 to 13
   s.data_file = -1;
@@ -58,6 +60,7 @@ void start_file_cycle() {
   editor_state_t& s = editor_state;
   s.window_offset = 0;
   s.edit_mode = 0;
+  s.read_only = 0;
   s.scroll_col = 0;
   s.modified = 0;
   current_field = 0;

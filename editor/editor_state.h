@@ -35,6 +35,8 @@ struct editor_state_t {
   int scroll_col;
   int modified;
   int edit_mode;
+  // The file is open for reading only: EDIT mode is refused.
+  int read_only;
   int tab_spaces;
   uint16_t edit_cursor_shape;
   uint16_t saved_cursor_shape;
@@ -57,6 +59,8 @@ struct editor_state_t {
 };
 
 extern editor_state_t editor_state;
+// Every file of the run is opened for reading only (the command line's -r).
+extern bool read_only_run;
 
 // The window's size in bytes: display_lines lines of up to 500 bytes.
 inline int window_size() {

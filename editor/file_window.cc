@@ -26,6 +26,7 @@ constexpr uint8_t rule_line = 196;
 constexpr uint8_t rule_right = 182;
 constexpr uint8_t frame_line = 205;
 constexpr int shown_name_length = 12;
+constexpr char read_only_badge[] = " READ-ONLY ";
 
 // The mode badge and the key bar's Esc key keep their distance from the
 // right edge (columns 69 and 68 on 80 columns).
@@ -205,6 +206,7 @@ void draw_main_frame() {
   rule.back() = static_cast<char>(rule_right);
   put_text(1, 4, attr_normal, rule.c_str());
   put_text(badge_col(), 1, attr_highlight, " VIEW ");
+  if (editor_state.read_only) put_text(badge_col() - 12, 1, attr_highlight, read_only_badge);
   char col_left[16], col_right[16];
   std::snprintf(col_left, sizeof col_left, "%s %c ", "-Col", 27);
   std::snprintf(col_right, sizeof col_right, "%s %c ", "-Col", 26);

@@ -58,9 +58,11 @@ int dos_error_code(int err, bool writing) {
   }
 }
 
-int file_open(const char* name, file_mode mode) {
+int file_open(const char* name, file_mode mode, int* error) {
   const int h = host().open_file(name, mode);
-  return h >= 0 ? h : -1;
+  if (h >= 0) return h;
+  if (error != nullptr) *error = -h;
+  return -1;
 }
 
 namespace {

@@ -24,9 +24,9 @@ constexpr int exit_device_abort = 3;
 void set_critical_handler(critical_handler_fn handler);
 int dos_error_code(int err, bool writing);
 
-// -1 when the file cannot be opened; opening errors are the caller's to
-// report, not a device error.
-int file_open(const char* name, file_mode mode);
+// -1 when the file cannot be opened, with the system's errno in *error if
+// asked; opening errors are the caller's to report, not a device error.
+int file_open(const char* name, file_mode mode, int* error = nullptr);
 int64_t file_length(int handle);
 void file_seek(int handle, int64_t offset);
 // Bytes read or written, or -1 when the handler failed the request.

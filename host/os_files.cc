@@ -20,7 +20,7 @@ int os_open_file(const char* name, file_mode mode) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
     ::close(fd);
-    return -EINVAL;
+    return S_ISDIR(st.st_mode) ? -EISDIR : -EINVAL;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;

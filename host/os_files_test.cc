@@ -28,7 +28,7 @@ TEST(OsFiles, OnlyRegularFilesOpen) {
   EXPECT_GE(fd, 0);
   os_close_file(fd);
   EXPECT_EQ(os_open_file(fifo.c_str(), file_mode::read_update), -EINVAL);
-  EXPECT_EQ(os_open_file(::testing::TempDir().c_str(), file_mode::read_only), -EINVAL);
+  EXPECT_EQ(os_open_file(::testing::TempDir().c_str(), file_mode::read_only), -EISDIR);
   EXPECT_EQ(os_open_file("/nonexistent/x", file_mode::read_only), -ENOENT);
   EXPECT_EQ(os_open_file("", file_mode::read_only), -ENOENT);
   ::unlink(file.c_str());

@@ -19,7 +19,11 @@ class OpenFileFormTest : public EditorTest {
     host_.keys(keys);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
-    return morva_main(static_cast<int>(argv.size()), argv.data());
+    command_line options;
+    std::string error;
+    EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), &options, &error),
+              command_line_action::run);
+    return morva_main(options);
   }
   std::string row(size_t read, int r) const {
     return TestHost::row_text(host_.screens_at_read.at(read), r);
@@ -51,7 +55,14 @@ TEST_F(OpenFileFormTest, MissingNameFromTheCommandLineIsEditedNext) {
   host_.keys({key_ctrl_backspace});
   host_.text(path);
   EXPECT_EQ(run({"morva", missing}, {key_enter, key_enter, key_esc, key_esc}), 0);
-  EXPECT_EQ(status_at_read(0), "Cannot open the file " + missing + "!");
+  const std::string why = "! (No such file or directory)";
+  const std::string message = "Cannot open the file " + missing + why;
+  // A long name keeps its end, so the reason fits the status line.
+  EXPECT_EQ(status_at_read(0),
+            message.size() <= 80
+                ? message
+                : "Cannot open the file ..." +
+                      missing.substr(missing.size() - (80 - 21 - 3 - why.size())) + why);
   EXPECT_EQ(name_field(0), padded(missing, 64));
   EXPECT_EQ(host_.cursor_shapes_at_read[0], start_cursor_shape);  // the text cursor
   EXPECT_EQ(host_.opens, (std::vector<std::string>{missing, path}));
@@ -104,7 +115,7 @@ TEST_F(OpenFileFormTest, WildcardMatchingNothingEmptiesTheName) {
   const std::string pattern = dir_ + "/*.none";
   EXPECT_EQ(run({"morva", pattern}, {'k', key_esc}), 0);
   EXPECT_EQ(status_at_read(0), "No file(s) or path not found - press any key.");
-  EXPECT_EQ(status_at_read(1), "Cannot open the file !");
+  EXPECT_EQ(status_at_read(1), "Cannot open the file ! (No such file or directory)");
   EXPECT_EQ(name_field(1), std::string(64, ' '));
 }
 
@@ -146,10 +157,13 @@ TEST_F(OpenFileFormTest, DirectoriesAndFifosDoNotOpen) {
   const std::string fifo = dir_ + "/pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   files_.push_back(fifo);
-  for (const std::string& name : {dir_, fifo}) {
+  const std::pair<std::string, std::string> cases[] = {{dir_, "Is a directory"},
+                                                       {fifo, "Not a file or a block device"}};
+  for (const auto& [name, why] : cases) {
     host_.screens_at_read.clear();
     EXPECT_EQ(run({"morva", name}, {key_esc}), 0);
-    EXPECT_EQ(status_at_read(0), "Cannot open the file " + name + "!");
+    EXPECT_NE(status_at_read(0).find("! (" + why + ")"), std::string::npos) << name;
+    EXPECT_EQ(status_at_read(0).substr(0, 21), "Cannot open the file ");
   }
 }
 

@@ -119,6 +119,7 @@ void TestHost::tone_off() {
 
 int TestHost::open_file(const char* name, file_mode mode) {
   opens.emplace_back(name);
+  if (mode == file_mode::read_update && read_update_errno != 0) return -read_update_errno;
   return os_open_file(name, mode);
 }
 int64_t TestHost::file_size(int handle) {

@@ -69,6 +69,9 @@ class TestHost : public Host {
   int failing_reads = 0;
   int failing_seeks = 0;
   int failing_syncs = 0;
+  // Opening for reading and update fails with this errno (0: as the system
+  // says): a file that may be read but not written.
+  int read_update_errno = 0;
   int failure_errno = 5;  // EIO
   std::vector<std::string> opens;
   std::vector<int64_t> seeks;

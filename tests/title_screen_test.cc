@@ -26,7 +26,11 @@ class TitleScreenTest : public ::testing::Test {
   int run(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
-    return morva_main(static_cast<int>(argv.size()), argv.data());
+    command_line options;
+    std::string error;
+    EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), &options, &error),
+              command_line_action::run);
+    return morva_main(options);
   }
   TestHost host_;
 };

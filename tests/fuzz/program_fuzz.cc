@@ -114,11 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reset_keyboard();
   reset_form();
   reset_search();
-  std::string name = path;
-  char program[] = "morva";
-  char* argv[] = {program, name.data(), nullptr};
+  command_line options;
+  options.file = path;
   try {
-    morva_main(2, argv);
+    morva_main(options);
   } catch (const program_ended&) {
   }
   file_close(editor_state.data_file);

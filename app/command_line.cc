@@ -1,0 +1,113 @@
+#include "app/command_line.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "editor/editor_state.h"
+
+namespace morva {
+
+namespace {
+
+const option long_options[] = {
+    {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
+    {"readonly", no_argument, nullptr, 'r'},     {"width", required_argument, nullptr, 'w'},
+    {"offset", required_argument, nullptr, 'o'}, {nullptr, 0, nullptr, 0},
+};
+
+}  // namespace
+
+std::string usage_text() {
+  return "Usage: morva [OPTION]... [FILE]\n"
+         "Look through FILE as raw bytes, one screen cell per byte drawn as its code\n"
+         "page 437 glyph, and overwrite bytes in place; the file never grows or shrinks.\n"
+         "With no FILE, or with more than one, Morva shows its title screen and asks\n"
+         "for a file name. A name with * or ? opens a directory browser.\n"
+         "\n"
+         "  -r, --readonly     open the file for reading only\n"
+         "  -w, --width N      show N bytes a line at start (1 to 500)\n"
+         "  -o, --offset N     start with the cursor on byte N (decimal, or hex after 0x)\n"
+         "  -h, --help         show this help and leave\n"
+         "  -V, --version      show the version and leave\n"
+         "\n"
+         "Exit status: 0 normally, 1 when the terminal cannot be used, 2 for a wrong\n"
+         "command line, 3 when left at a device error. Keys and screens: morva(1).\n";
+}
+
+int64_t parse_offset(const char* text) {
+  if (text == nullptr || *text == '\0' || *text == '-' || *text == '+' || *text == ' ') return -1;
+  int base = 10;
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text += 2;
+    if (*text == '\0' || *text == '-' || *text == '+' || *text == ' ') return -1;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text, &end, base);
+  if (errno != 0 || *end != '\0' || value < 0) return -1;
+  return value;
+}
+
+command_line_action parse_command_line(int argc, char** argv, command_line* out,
+                                       std::string* error) {
+  *out = command_line{};
+  optind = 0;  // start afresh, for a second parse in the same process
+  opterr = 0;  // the errors are ours to word
+  for (;;) {
+    const int c = getopt_long(argc, argv, ":hVrw:o:", long_options, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'h':
+        return command_line_action::help;
+      case 'V':
+        return command_line_action::version;
+      case 'r':
+        out->read_only = true;
+        break;
+      case 'w': {
+        char* end = nullptr;
+        const long width = std::strtol(optarg, &end, 10);
+        if (*optarg == '\0' || *end != '\0' || width < 1 || width > max_display_width) {
+          *error =
+              "the width must be a whole number from 1 to 500, not '" + std::string(optarg) + "'";
+          return command_line_action::usage_error;
+        }
+        out->width = static_cast<int>(width);
+        break;
+      }
+      case 'o': {
+        const int64_t offset = parse_offset(optarg);
+        if (offset < 0) {
+          *error = "the offset must be a number of bytes (decimal, or hex after 0x), not '" +
+                   std::string(optarg) + "'";
+          return command_line_action::usage_error;
+        }
+        out->has_offset = true;
+        out->offset = offset;
+        break;
+      }
+      case ':':
+        *error = "option " + std::string(argv[optind - 1]) + " needs a value";
+        return command_line_action::usage_error;
+      default: {
+        std::string what = "-";
+        if (optopt != 0) {
+          what += static_cast<char>(optopt);
+        } else {
+          what = argv[optind - 1];
+        }
+        *error = "unknown option " + what;
+        return command_line_action::usage_error;
+      }
+    }
+  }
+  // Exactly one name opens a file at once; none, or more, mean the form.
+  if (argc - optind == 1) out->file = argv[optind];
+  return command_line_action::run;
+}
+
+}  // namespace morva

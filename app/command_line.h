@@ -1,0 +1,35 @@
+// The command line: morva [OPTION]... [FILE].
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace morva {
+
+// Exit statuses besides 0: the terminal cannot be used, the command line is
+// wrong. (3, leaving at a device error, is the file layer's.)
+constexpr int exit_no_terminal = 1;
+constexpr int exit_usage = 2;
+
+struct command_line {
+  // The file to open at once; empty with no FILE, or with two or more.
+  std::string file;
+  bool read_only = false;
+  int width = 0;  // 0: as wide as the terminal shows
+  bool has_offset = false;
+  int64_t offset = 0;
+};
+
+enum class command_line_action { run, help, version, usage_error };
+
+// Reads the options and the file name. On a usage error *error says what is
+// wrong.
+command_line_action parse_command_line(int argc, char** argv, command_line* out,
+                                       std::string* error);
+// The text of --help.
+std::string usage_text();
+// A number as an offset is written: decimal, or hexadecimal after 0x; -1
+// when the text is no such number.
+int64_t parse_offset(const char* text);
+
+}  // namespace morva

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The built program's command line, run without a terminal: what each
+# option prints, where, and the exit status.
+set -uo pipefail
+morva="$1"
+version="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# shows FILE SPEC: SPEC is "-" for nothing at all, "*" for anything, else a
+# pattern some line matches
+shows() {
+  case "$2" in
+    -) [ ! -s "$1" ] ;;
+    \*) true ;;
+    *) grep -qE -- "$2" "$1" ;;
+  esac
+}
+
+# expect DESCRIPTION STATUS STDOUT STDERR -- ARGS...
+expect() {
+  local what="$1" status="$2" out="$3" err="$4"
+  shift 5
+  "$morva" "$@" </dev/null >"$work/out" 2>"$work/err"
+  local got=$?
+  if [ "$got" != "$status" ] || ! shows "$work/out" "$out" || ! shows "$work/err" "$err"; then
+    echo "FAIL: $what (status $got)"
+    sed 's/^/  out: /' "$work/out" | head -3
+    sed 's/^/  err: /' "$work/err" | head -3
+    failures=$((failures + 1))
+  else
+    echo "ok: $what"
+  fi
+}
+
+expect "-h: usage on standard output" 0 '^Usage: morva \[OPTION\]\.\.\. \[FILE\]' - -- -h
+expect "--help lists every option" 0 '--readonly' - -- --help
+for opt in -r --readonly -w --width -o --offset -h --help -V --version; do
+  expect "--help lists $opt" 0 "(^| )$opt( |,|$)" - -- --help
+done
+expect "-V: the version" 0 "^morva $version\$" - -- -V
+expect "--version" 0 "^morva $version\$" - -- --version
+expect "unknown option: usage on standard error" 2 - 'unknown option --bogus' -- --bogus
+expect "unknown option: the usage follows" 2 - '^Usage: morva' -- -q
+expect "a width out of range" 2 - 'width must be a whole number from 1 to 500' -- -w 501 f
+expect "a width that is no number" 2 - "not 'wide'" -- --width=wide f
+expect "an offset that is no number" 2 - 'offset must be a number' -- -o 0xZZ f
+# Options read, a terminal is wanted: without one the program says so.
+expect "-- ends the options" 1 - 'needs a terminal' -- -- -r
+expect "no terminal: status 1" 1 - 'needs a terminal' -- -r -w 16 f
+((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }
