@@ -52,6 +52,7 @@ void set_defaults() {
   s.repeat_setting = 1;
   s.search_length = 0;
   s.search_ignore_case = 0;
+  s.search_exact = 0;
   repeat_key = 0;
   repeat_count = 0;
 }

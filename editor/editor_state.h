@@ -56,6 +56,8 @@ struct editor_state_t {
   int repeat_setting;
   int search_length;
   int search_ignore_case;
+  // 1 when the last search was for hex bytes: they match exactly.
+  int search_exact;
 };
 
 extern editor_state_t editor_state;

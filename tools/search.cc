@@ -11,6 +11,7 @@
 #include "input/keyboard.h"
 #include "screen/video.h"
 #include "screen/window.h"
+#include "tools/matcher.h"
 
 namespace morva {
 
@@ -20,65 +21,87 @@ namespace {
 
 constexpr char searching[] = "Searching the file, please wait...,   Press any key to abort.";
 constexpr char no_match[] = "No Match found, press any key to continue.";
-// The search reads the file in blocks of many windows, so that a window
-// costs no system call of its own.
-constexpr int64_t read_block = int64_t{1} << 20;
+// Reads grow with need: a match near the cursor costs a small read, a long
+// search reads a megabyte at a time.
+constexpr int64_t first_read = int64_t{64} << 10;
+constexpr int64_t largest_read = int64_t{1} << 20;
 
 editor_state_t& s = editor_state;
 
-uint8_t fold(uint8_t b) {
-  return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - 32) : b;
+matcher current_matcher() {
+  return matcher(search_string, s.search_length, !s.search_exact && s.search_ignore_case);
 }
 
-// The first p >= start at which the string lies whole in the bytes
-// [0, size) and matches; -1 when there is none.
-int64_t find_in(const uint8_t* bytes, int64_t size, int64_t start) {
-  const int n = s.search_length;
-  if (n == 0 || start + n > size) return -1;
-  if (!s.search_ignore_case) {
-    const void* hit = memmem(bytes + start, static_cast<size_t>(size - start), search_string,
-                             static_cast<size_t>(n));
-    return hit == nullptr ? -1 : static_cast<const uint8_t*>(hit) - bytes;
+// The bytes [start, start + count) as a search sees them: the file's, and
+// zeros past its end, as in a loaded window.
+void read_span(int64_t start, int64_t count, std::vector<uint8_t>* bytes) {
+  bytes->assign(static_cast<size_t>(count), 0);
+  const int64_t held = s.file_size - start < count ? s.file_size - start : count;
+  if (held <= 0) return;
+  file_seek(s.data_file, start);
+  int64_t got = 0;
+  while (got < held) {
+    const int64_t n = file_read(s.data_file, bytes->data() + got, held - got);
+    if (n <= 0) break;
+    got += n;
   }
-  uint8_t pattern[max_search_length];
-  for (int i = 0; i < n; ++i) pattern[i] = fold(search_string[i]);
-  const uint8_t first = pattern[0];
-  const uint8_t first_lower =
-      (first >= 'A' && first <= 'Z') ? static_cast<uint8_t>(first + 32) : first;
-  for (int64_t p = start; p + n <= size; ++p) {
-    const uint8_t b = bytes[p];
-    if (b != first && b != first_lower) continue;
-    int i = 1;
-    while (i < n && fold(bytes[p + i]) == pattern[i]) ++i;
-    if (i == n) return p;
-  }
-  return -1;
 }
 
-// The windows a search passes through come from one large read at a time;
-// the bytes after the end of the file are zeros, as in a loaded window.
-struct block_reader {
+// Where the windows a search would load end: the last one starts at most
+// at the end of the file, a whole number of steps after the current one.
+int64_t search_end() {
+  const int64_t step = window_size() - search_overlap;
+  const int64_t steps = s.file_size >= s.window_offset ? (s.file_size - s.window_offset) / step : 0;
+  return s.window_offset + steps * step + window_size();
+}
+
+int64_t cursor_offset() {
+  return s.window_offset + (s.cursor_row - 5) * s.display_width + (s.cursor_col - 2) + s.scroll_col;
+}
+
+enum class search_result { found, none, aborted };
+
+// The first match at or after from, before end; *at is its start.
+search_result scan_forward(const matcher& m, int64_t from, int64_t end, int64_t* at) {
   std::vector<uint8_t> block;
-  int64_t block_start = -1;
-
-  const uint8_t* window_at(int64_t offset) {
-    if (block_start < 0 || offset < block_start ||
-        offset + window_size() > block_start + static_cast<int64_t>(block.size())) {
-      block.assign(static_cast<size_t>(read_block + window_size()), 0);
-      block_start = offset;
-      file_seek(s.data_file, offset);
-      int64_t got = 0;
-      // Short reads end at the end of the file; the rest stays zero.
-      while (got < static_cast<int64_t>(block.size())) {
-        const int64_t n =
-            file_read(s.data_file, block.data() + got, static_cast<int64_t>(block.size()) - got);
-        if (n <= 0) break;
-        got += n;
-      }
+  int64_t size = first_read;
+  for (int64_t start = from; start + m.length() <= end;) {
+    if (host().peek_key()) return search_result::aborted;
+    const int64_t count = end - start < size ? end - start : size;
+    read_span(start, count, &block);
+    const int64_t p = m.find_forward(block.data(), count);
+    if (p >= 0) {
+      *at = start + p;
+      return search_result::found;
     }
-    return block.data() + (offset - block_start);
+    if (start + count >= end) break;
+    // The next block overlaps this one by a string's length less one, so
+    // that a match across the edge lies whole in it.
+    start += count - (m.length() - 1);
+    if (size < largest_read) size *= 2;
   }
-};
+  return search_result::none;
+}
+
+// The last match that ends at or before end; *at is its start.
+search_result scan_backward(const matcher& m, int64_t end, int64_t* at) {
+  std::vector<uint8_t> block;
+  int64_t size = first_read;
+  for (int64_t stop = end; stop >= m.length();) {
+    if (host().peek_key()) return search_result::aborted;
+    const int64_t start = stop - size > 0 ? stop - size : 0;
+    read_span(start, stop - start, &block);
+    const int64_t p = m.find_backward(block.data(), stop - start);
+    if (p >= 0) {
+      *at = start + p;
+      return search_result::found;
+    }
+    if (start == 0) break;
+    stop = start + m.length() - 1;
+    if (size < largest_read) size *= 2;
+  }
+  return search_result::none;
+}
 
 void put_cell(int col, int row, uint8_t byte) {
   const uint8_t cell[2] = {byte, attr_bright};
@@ -122,7 +145,7 @@ void reset_search() {
 }
 
 bool scan_window(int start, int* last) {
-  const int64_t p = find_in(s.window_bytes.data(), window_size(), start);
+  const int64_t p = current_matcher().find_forward(s.window_bytes.data(), window_size(), start);
   if (p < 0) return false;
   *last = static_cast<int>(p) + s.search_length - 1;
   return true;
@@ -160,52 +183,49 @@ void search_dialog() {
     show_character(s.search_length);
   }
 
+  s.search_exact = 0;  // a string of characters, with the case question
   current_field = 1;
   char answer[2] = {s.search_ignore_case ? 'Y' : 'N', '\0'};
   form_field(1, 17 + dx, 16 + dy, "Ignore case sensitivity? Y/N : ", "YN", answer);
   s.search_ignore_case = std::strcmp(answer, "Y") == 0 ? 1 : 0;
 }
 
-int search_file() {
+namespace {
+
+// Searches from the cursor, forward or back; 1 when found (view moved).
+int run_search(bool backward) {
   // The search reloads the window: typed bytes are offered for saving first.
   if (s.modified) save_changes();
-  const int64_t start_offset = s.window_offset;
-  int64_t start = (s.cursor_row - 5) * s.display_width + (s.cursor_col - 2) + s.scroll_col;
+  const int64_t cursor = cursor_offset();
   status_line(searching);
 
-  block_reader reader;
-  int64_t offset = start_offset;
-  int64_t found = -1;
+  const matcher m = current_matcher();
+  int64_t at = -1;
   // An empty string finds nothing, without reading the file.
-  bool more = s.search_length > 0;
-  // Any key, the null key too, stops the search.
-  while (more && !host().peek_key()) {
-    const int64_t p = find_in(reader.window_at(offset), window_size(), start);
-    if (p >= 0) {
-      found = offset + p + s.search_length - 1;
-      break;
-    }
-    offset += window_size() - search_overlap;
-    if (offset > s.file_size) break;
-    start = 0;
+  search_result r = search_result::none;
+  if (m.length() > 0) {
+    // Backward, the match the cursor follows is skipped: a match must start
+    // before the cursor's offset less the string's length.
+    r = backward ? scan_backward(m, cursor - 1, &at) : scan_forward(m, cursor, search_end(), &at);
   }
+  // Any key, the null key too, stops the search, even one that came as a
+  // match was found; the key is thrown away.
   if (host().peek_key()) {
-    get_key();  // the key that aborts is thrown away
-    found = -1;
+    get_key();
+    r = search_result::aborted;
   }
 
   int result = 0;
-  if (found < 0) {
+  if (r != search_result::found) {
     error_message(no_match);
     get_key();
     status_line("");
-    s.window_offset = start_offset;
     load_window();
     // Bytes typed and not saved before the search are gone from the window;
     // the screen must not go on showing them.
     paint_window();
   } else {
-    position_at_match(found);
+    position_at_match(at + m.length() - 1);
     load_window();
     paint_window();
     status_line("");
@@ -213,6 +233,16 @@ int search_file() {
   }
   last_key = key_enter;
   return result;
+}
+
+}  // namespace
+
+int search_file() {
+  return run_search(false);
+}
+
+int search_file_backward() {
+  return run_search(true);
 }
 
 void search_command() {
