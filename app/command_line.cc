@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "tools/settings.h"
 
 namespace morva {
 
@@ -35,21 +36,6 @@ std::string usage_text() {
          "\n"
          "Exit status: 0 normally, 1 when the terminal cannot be used, 2 for a wrong\n"
          "command line, 3 when left at a device error. Keys and screens: morva(1).\n";
-}
-
-int64_t parse_offset(const char* text) {
-  if (text == nullptr || *text == '\0' || *text == '-' || *text == '+' || *text == ' ') return -1;
-  int base = 10;
-  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text += 2;
-    if (*text == '\0' || *text == '-' || *text == '+' || *text == ' ') return -1;
-  }
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text, &end, base);
-  if (errno != 0 || *end != '\0' || value < 0) return -1;
-  return value;
 }
 
 command_line_action parse_command_line(int argc, char** argv, command_line* out,

@@ -28,8 +28,5 @@ command_line_action parse_command_line(int argc, char** argv, command_line* out,
                                        std::string* error);
 // The text of --help.
 std::string usage_text();
-// A number as an offset is written: decimal, or hexadecimal after 0x; -1
-// when the text is no such number.
-int64_t parse_offset(const char* text);
 
 }  // namespace morva

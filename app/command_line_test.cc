@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/settings.h"
+
 namespace morva {
 namespace {
 

@@ -296,6 +296,19 @@ bool command(key_code key) {
     case key_resize:
       lay_out_anew();
       return true;
+    // Commands beyond the original set, in both modes like Alt-S.
+    case key_alt_g:
+      go_to_offset_command();
+      return true;
+    case key_alt_h:
+      hex_search_command();
+      return true;
+    case key_alt_b:
+      search_file_backward();
+      return true;
+    case key_alt_u:
+      if (!undo_edit()) error_buzz();
+      return true;
     default:
       return false;
   }

@@ -91,6 +91,54 @@ void load_window() {
   read_window_from(0);
 }
 
+namespace {
+
+// The cursor on window index i, the view scrolled sideways as little as
+// needed to show it.
+void put_cursor_at(int64_t i) {
+  editor_state_t& s = editor_state;
+  const int64_t w = s.display_width;
+  const int line = static_cast<int>(i / w);
+  const int column = static_cast<int>(i % w);
+  const int old_scroll = s.scroll_col;
+  if (column < s.scroll_col) s.scroll_col = column;
+  if (column >= s.scroll_col + s.visible_width) s.scroll_col = column - s.visible_width + 1;
+  s.cursor_row = byte_area_top + line;
+  s.cursor_col = byte_area_left + column - s.scroll_col;
+  if (s.scroll_col != old_scroll) paint_window();
+}
+
+}  // namespace
+
+bool undo_edit() {
+  editor_state_t& s = editor_state;
+  if (s.edit_history.empty()) return false;
+  const window_edit e = s.edit_history.back();
+  s.edit_history.pop_back();
+  s.window_bytes[e.index] = e.old_byte;
+  s.window_cells[e.index * 2] = e.old_byte;
+  s.window_cells[e.index * 2 + 1] = e.was_pending ? attr_bright : attr_normal;
+  s.window_pending[e.index] = e.was_pending;
+  s.modified = pending_from(0) ? 1 : 0;
+  put_cursor_at(e.index);
+  copy_to_screen(s.cursor_col, s.cursor_row, 1, 1, s.window_cells.data() + e.index * 2);
+  return true;
+}
+
+void show_offset(int64_t offset) {
+  editor_state_t& s = editor_state;
+  const int64_t w = s.display_width;
+  const int64_t shown = static_cast<int64_t>(s.display_lines) * w;
+  if (offset < s.window_offset || offset >= s.window_offset + shown) {
+    if (s.modified) save_changes();
+    s.window_offset = offset / w * w;
+    s.scroll_col = 0;
+    load_window();
+    paint_window();
+  }
+  put_cursor_at(offset - s.window_offset);
+}
+
 bool pending_from(int index) {
   const auto& p = editor_state.window_pending;
   return std::find(p.begin() + index, p.end(), 1) != p.end();

@@ -36,6 +36,15 @@ void load_window();
 void write_window_byte(int index, uint8_t byte);
 // Whether a typed byte waits to be saved at or past the index.
 bool pending_from(int index);
+// Takes back the last typed byte still pending: the byte it replaced comes
+// back, in its brightness then, and the cursor goes to it. False when there
+// is nothing to take back.
+bool undo_edit();
+// Puts the cursor on the byte at the offset: only the cursor moves when the
+// byte is in the window; otherwise its typed bytes are offered for saving
+// and the window starts at the line that holds the byte. The view scrolls
+// sideways when the byte lies past the visible width.
+void show_offset(int64_t offset);
 // Asks whether to save; on Y writes the typed bytes that lie in the file,
 // each run at its own offset, and flushes them to the device.
 void save_changes();

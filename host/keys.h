@@ -15,8 +15,11 @@ constexpr key_code key_ctrl_backspace = 127;
 constexpr key_code key_shift_tab = -15;
 constexpr key_code key_alt_r = -19;
 constexpr key_code key_alt_t = -20;
+constexpr key_code key_alt_u = -22;
 constexpr key_code key_alt_a = -30;
 constexpr key_code key_alt_s = -31;
+constexpr key_code key_alt_g = -34;
+constexpr key_code key_alt_h = -35;
 constexpr key_code key_alt_z = -44;
 constexpr key_code key_alt_b = -48;
 

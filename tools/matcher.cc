@@ -93,9 +93,8 @@ int64_t matcher::find_forward(const uint8_t* bytes, int64_t size, int64_t from) 
   for (; p + 15 <= last; p += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p + probe_));
-    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, m0), v0),
-                      _mm_cmpeq_epi8(_mm_or_si128(b, mp), vp))));
+    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpeq_epi8(_mm_or_si128(a, m0), v0), _mm_cmpeq_epi8(_mm_or_si128(b, mp), vp))));
     while (hits != 0) {
       const int64_t q = p + __builtin_ctz(hits);
       if (matches_at(bytes + q)) return q;
@@ -129,9 +128,8 @@ int64_t matcher::find_backward(const uint8_t* bytes, int64_t size) const {
     const int64_t base = p - 15;
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + base));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + base + probe_));
-    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, m0), v0),
-                      _mm_cmpeq_epi8(_mm_or_si128(b, mp), vp))));
+    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpeq_epi8(_mm_or_si128(a, m0), v0), _mm_cmpeq_epi8(_mm_or_si128(b, mp), vp))));
     while (hits != 0) {
       const int bit = 31 - __builtin_clz(hits);
       if (matches_at(bytes + base + bit)) return base + bit;

@@ -21,6 +21,8 @@ namespace {
 
 constexpr char searching[] = "Searching the file, please wait...,   Press any key to abort.";
 constexpr char no_match[] = "No Match found, press any key to continue.";
+constexpr char hex_in_pairs[] = "Error, hex digits must come in pairs.";
+constexpr char hex_digits_only[] = "Error, only hex digits 0-9 and A-F, and blanks, are allowed.";
 // Reads grow with need: a match near the cursor costs a small read, a long
 // search reads a megabyte at a time.
 constexpr int64_t first_read = int64_t{64} << 10;
@@ -243,6 +245,108 @@ int search_file() {
 
 int search_file_backward() {
   return run_search(true);
+}
+
+namespace {
+
+// The hex dialog's typed text: its bytes, and a first digit waiting for its
+// second.
+int pending_digit = -1;
+
+int hex_value(key_code k) {
+  if (k >= '0' && k <= '9') return k - '0';
+  if (k >= 'a' && k <= 'f') return k - 'a' + 10;
+  if (k >= 'A' && k <= 'F') return k - 'A' + 10;
+  return -1;
+}
+
+void show_pending_digit() {
+  const int dx = popup_dx(), dy = popup_dy();
+  const int n = s.search_length + 1;
+  if (n > max_search_length) return;
+  char text[4] = "   ";
+  if (pending_digit >= 0) {
+    text[0] = "0123456789ABCDEF"[pending_digit & 0x0F];
+    text[1] = '_';
+  }
+  put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, attr_bright, text);
+}
+
+}  // namespace
+
+void hex_search_dialog() {
+  const int dx = popup_dx(), dy = popup_dy();
+  draw_window(15 + dx, 7 + dy, 49, 12, 2, "NR", " Search for Hex Data ", attr_normal);
+  put_text(17 + dx, 8 + dy, attr_normal, "Enter bytes as pairs of hex digits:");
+  put_text(17 + dx, 11 + dy, attr_normal, "Hex Representation:");
+  put_text(17 + dx, 18 + dy, attr_highlight, " Esc - Exit  F2 - Search  Alt B - Backspace ");
+  // The last search's bytes come back when it was a hex search; leaving
+  // with Esc keeps the last search as it was, for Alt-A.
+  uint8_t kept[max_search_length];
+  std::memcpy(kept, search_string, sizeof kept);
+  const int kept_length = s.search_length;
+  if (!s.search_exact) s.search_length = 0;
+  for (int n = 1; n <= s.search_length; ++n) show_character(n);
+  pending_digit = -1;
+  show_pending_digit();
+  for (;;) {
+    get_key();
+    status_line("");
+    const key_code k = last_key;
+    if (k == key_esc || k == key_f1) {
+      std::memcpy(search_string, kept, sizeof kept);
+      s.search_length = kept_length;
+      last_key = key_esc;
+      return;
+    }
+    if (k == key_enter || k == key_f2) {
+      if (pending_digit < 0) break;
+      error_message(hex_in_pairs);
+      continue;
+    }
+    if (k == key_alt_b) {
+      if (pending_digit >= 0) {
+        pending_digit = -1;
+      } else if (s.search_length > 0) {
+        erase_character(s.search_length--);
+      }
+      show_pending_digit();
+      continue;
+    }
+    const int digit = hex_value(k);
+    if (k == ' ') {
+      if (pending_digit >= 0) error_message(hex_in_pairs);
+      continue;
+    }
+    if (digit < 0) {
+      error_message(hex_digits_only);
+      continue;
+    }
+    if (pending_digit < 0) {
+      if (s.search_length == max_search_length) continue;  // as the 46th character
+      pending_digit = digit;
+    } else {
+      search_string[s.search_length++] = static_cast<uint8_t>(pending_digit * 16 + digit);
+      show_character(s.search_length);
+      pending_digit = -1;
+    }
+    show_pending_digit();
+  }
+  s.search_exact = 1;
+}
+
+void hex_search_command() {
+  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
+  save_screen(saved.data());
+  const uint16_t kept_shape = hide_cursor();
+  hex_search_dialog();
+  const int found = last_key != key_esc ? search_file() : 0;
+  set_cursor_shape(kept_shape);
+  if (found == 0) {
+    restore_screen(saved.data());
+    paint_window();
+  }
+  last_key = key_enter;
 }
 
 void search_command() {

@@ -1,12 +1,16 @@
 #include "tools/settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "editor/file_window.h"
 #include "input/form.h"
 #include "input/keyboard.h"
+#include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -16,6 +20,10 @@ namespace morva {
 namespace {
 
 editor_state_t& s = editor_state;
+
+constexpr char no_bytes[] = "Error, the file has no bytes to go to.";
+// Room for 0x and sixteen hex digits.
+constexpr int offset_field = 18;
 
 // Runs the one number field of a dialog; returns the number in it, whatever
 // key ended it (a blank entry gives 0).
@@ -49,6 +57,61 @@ void set_repetitions() {
   }
   set_cursor_shape(s.edit_cursor_shape);
   restore_screen(saved.data());
+  last_key = key_enter;
+}
+
+int64_t parse_offset(const char* text) {
+  if (text == nullptr || *text == '\0' || *text == '-' || *text == '+' || *text == ' ') return -1;
+  int base = 10;
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text += 2;
+    if (*text == '\0' || *text == '-' || *text == '+' || *text == ' ') return -1;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text, &end, base);
+  if (errno != 0 || *end != '\0' || value < 0) return -1;
+  return value;
+}
+
+void go_to_offset_command() {
+  if (s.file_size <= 0) {
+    error_message(no_bytes);
+    last_key = key_enter;
+    return;
+  }
+  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
+  save_screen(saved.data());
+  const int dx = popup_dx(), dy = popup_dy();
+  draw_window(22 + dx, 12 + dy, 37, 3, 2, "NR", " Go to Offset ", attr_normal);
+  put_text(28 + dx, 14 + dy, attr_highlight, " Decimal, or 0x and hex ");
+  set_cursor_shape(s.saved_cursor_shape);
+  char text[offset_field + 1] = "";
+  int64_t offset = -1;
+  for (;;) {
+    current_field = 1;
+    form_field(1, 24 + dx, 13 + dy, "Go to offset : ", "A18,", text);
+    if (last_key == key_esc) break;
+    char trimmed[offset_field + 1];
+    std::strcpy(trimmed, text);
+    trim_trailing(trimmed);
+    trim_leading(trimmed);
+    offset = parse_offset(trimmed);
+    if (trimmed[0] == '\0' || offset > s.file_size - 1) {
+      char message[96];
+      std::snprintf(message, sizeof message, "Error, offset must be between 0 and %lld.",
+                    static_cast<long long>(s.file_size - 1));
+      error_message(message);
+    } else if (offset < 0) {
+      error_message("Error, offset must be decimal digits, or 0x and hex digits.");
+    } else {
+      break;
+    }
+  }
+  set_cursor_shape(s.edit_cursor_shape);
+  restore_screen(saved.data());
+  if (last_key != key_esc) show_offset(offset);
   last_key = key_enter;
 }
 
