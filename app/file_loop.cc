@@ -22,7 +22,7 @@ bool has_visible_char(const char* s) {
 
 }  // namespace
 
-void run_file_loop(char* file_name) {
+void run_file_loop(char* file_name, int64_t start_offset) {
   editor_state_t& s = editor_state;
   int direct = has_visible_char(file_name) ? 1 : 0;
   // The title screen and the form keep the design's screen; the editor
@@ -45,6 +45,9 @@ void run_file_loop(char* file_name) {
       draw_header(file_name);
       load_window();
       paint_window();
+      // The command line's offset, in the file it named.
+      if (start_offset >= 0 && start_offset < s.file_size) show_offset(start_offset);
+      start_offset = -1;
       command_loop();
     }
   }

@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/morva_main.h"
+#include "host/os_files.h"
 #include "host/terminal_host.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,29 @@ int main(int argc, char** argv) {
       return morva::exit_usage;
     case morva::command_line_action::run:
       break;
+  }
+  if (options.has_offset) {
+    // An offset must lie in the file it names; said now, before the screen
+    // is taken over.
+    int64_t size = -1;
+    if (!options.file.empty()) {
+      const int fd = morva::os_open_file(options.file.c_str(), morva::file_mode::read_only);
+      if (fd >= 0) {
+        size = morva::os_file_size(fd);
+        morva::os_close_file(fd);
+      }
+    }
+    std::string problem;
+    if (options.file.empty()) {
+      problem = "--offset needs a FILE";
+    } else if (size >= 0 && options.offset >= size) {
+      problem = "offset " + std::to_string(options.offset) + " is past the last byte of " +
+                options.file + " (" + std::to_string(size) + " bytes)";
+    }
+    if (!problem.empty()) {
+      std::fprintf(stderr, "morva: %s\n%s", problem.c_str(), morva::usage_text().c_str());
+      return morva::exit_usage;
+    }
   }
   morva::TerminalHost terminal;
   if (!terminal.start(&error)) {

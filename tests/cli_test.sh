@@ -46,6 +46,11 @@ expect "unknown option: the usage follows" 2 - '^Usage: morva' -- -q
 expect "a width out of range" 2 - 'width must be a whole number from 1 to 500' -- -w 501 f
 expect "a width that is no number" 2 - "not 'wide'" -- --width=wide f
 expect "an offset that is no number" 2 - 'offset must be a number' -- -o 0xZZ f
+printf '0123456789' >"$work/ten.bin"
+expect "an offset past the last byte" 2 - 'offset 10 is past the last byte' -- -o 10 "$work/ten.bin"
+expect "an offset past the end, in hex" 2 - 'offset 16 is past the last byte' -- --offset=0x10 "$work/ten.bin"
+expect "an offset without a file" 2 - '--offset needs a FILE' -- -o 3
+expect "the last byte is an offset" 1 - 'needs a terminal' -- -o 9 "$work/ten.bin"
 # Options read, a terminal is wanted: without one the program says so.
 expect "-- ends the options" 1 - 'needs a terminal' -- -- -r
 expect "no terminal: status 1" 1 - 'needs a terminal' -- -r -w 16 f

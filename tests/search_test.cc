@@ -139,6 +139,26 @@ TEST_F(SearchTest, OccurrenceAcrossAWindowBoundary) {
   EXPECT_EQ(offset_at(host_.screens_at_read.size() - 1), 9470 + 45);
 }
 
+// A 45-byte match whose last byte lies just past each window's end, and
+// one across the end of the first block the search reads: each is found,
+// and the cursor stands after it.
+TEST_F(SearchTest, LongMatchesStraddlingEveryEdge) {
+  const std::string needle = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHI";
+  ASSERT_EQ(needle.size(), 45u);
+  for (const int64_t at : {int64_t{9456}, int64_t{9400 + 9456}, int64_t{3 * 9400 + 9456},
+                           int64_t{65536 - 44}, int64_t{65536 - 1}}) {
+    SCOPED_TRACE(at);
+    std::string bytes(100000, '.');
+    bytes.replace(static_cast<size_t>(at), needle.size(), needle);
+    const std::string path = make_file(bytes, "straddle" + std::to_string(at));
+    host_.screens_at_read.clear();
+    host_.keys({key_alt_s});
+    host_.text(needle);
+    run_loop(path, {key_f2, key_enter, pause, key_esc});
+    EXPECT_EQ(offset_at(last_read()), at + 45);
+  }
+}
+
 TEST_F(SearchTest, MatchesAtAndPastTheEndOfTheFile) {
   const std::string path = make_file("....ZZ");
   run_loop(path, {key_alt_s, 'Z', 'Z', key_f2, key_enter, pause, key_esc});

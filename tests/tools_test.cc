@@ -79,14 +79,19 @@ TEST_F(ToolsTest, HelpWindow) {
   EXPECT_EQ(TestHost::text_at(help, 21, 6, 30), " F1 - Pulls up this help menu.");
   EXPECT_EQ(TestHost::text_at(help, 21, 7, 24), " F2 - Pop-Up Calculator.");
   EXPECT_EQ(TestHost::text_at(help, 21, 18, 39), " <Alt> Z - Place an ASCII zero in file.");
-  EXPECT_EQ(TestHost::text_at(help, 32, 19, 23), " Press any key to exit ");
-  EXPECT_EQ(help[(18 * 80 + 31) * 2 + 1], attr_highlight);
+  // The commands added since stand below, and the box grows to hold them.
+  EXPECT_EQ(TestHost::text_at(help, 21, 19, 35), " <Alt> B - Repeat search backwards.");
+  EXPECT_EQ(TestHost::text_at(help, 21, 20, 27), " <Alt> G - Go to an offset.");
+  EXPECT_EQ(TestHost::text_at(help, 21, 21, 32), " <Alt> H - Search for hex bytes.");
+  EXPECT_EQ(TestHost::text_at(help, 21, 22, 36), " <Alt> U - Undo the last typed byte.");
+  EXPECT_EQ(TestHost::text_at(help, 32, 23, 23), " Press any key to exit ");
+  EXPECT_EQ(help[(22 * 80 + 31) * 2 + 1], attr_highlight);
   const struct {
     int col, row;
     uint8_t attr;
   } cells[] = {{21, 6, attr_bright},  {24, 11, attr_bright}, {25, 11, attr_normal},
                {31, 13, attr_bright}, {32, 13, attr_normal}, {29, 18, attr_bright},
-               {30, 18, attr_normal}, {21, 19, attr_normal}};
+               {30, 18, attr_normal}, {29, 22, attr_bright}, {30, 22, attr_normal}};
   for (const auto& c : cells) {
     EXPECT_EQ(help[((c.row - 1) * 80 + c.col - 1) * 2 + 1], c.attr) << c.col << "," << c.row;
   }

@@ -1,5 +1,6 @@
 #include "tools/help_window.h"
 
+#include <iterator>
 #include <vector>
 
 #include "input/keyboard.h"
@@ -25,6 +26,13 @@ const char* const help_lines[] = {
     " <Alt> T - Set number of tab spaces.",
     " <Alt> Z - Place an ASCII zero in file.",
 };
+// The commands added since, below the original lines.
+const char* const more_help_lines[] = {
+    " <Alt> B - Repeat search backwards.",
+    " <Alt> G - Go to an offset.",
+    " <Alt> H - Search for hex bytes.",
+    " <Alt> U - Undo the last typed byte.",
+};
 
 }  // namespace
 
@@ -33,14 +41,16 @@ void help_window() {
   std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
   save_screen(saved.data());
   const int dx = popup_dx(), dy = popup_dy();
-  draw_window(20 + dx, 5 + dy, 45, 15, 2, "NR", " VIEW - Help ", attr_normal);
+  const int extra = static_cast<int>(std::size(more_help_lines));
+  draw_window(20 + dx, 5 + dy, 45, 15 + extra, 2, "NR", " VIEW - Help ", attr_normal);
   int row = 6 + dy;
   for (const char* line : help_lines) put_text(21 + dx, row++, attr_normal, line);
-  put_text(32 + dx, 19 + dy, attr_highlight, " Press any key to exit ");
+  for (const char* line : more_help_lines) put_text(21 + dx, row++, attr_normal, line);
+  put_text(32 + dx, 19 + extra + dy, attr_highlight, " Press any key to exit ");
   // The key names stand out; their characters stay.
   paint_attr(attr_bright, 21 + dx, 6 + dy, 4, 6);
   paint_attr(attr_bright, 21 + dx, 12 + dy, 11, 2);
-  paint_attr(attr_bright, 21 + dx, 14 + dy, 9, 5);
+  paint_attr(attr_bright, 21 + dx, 14 + dy, 9, 5 + extra);
   get_key();
   restore_screen(saved.data());
   set_cursor_shape(kept_shape);

@@ -1,0 +1,235 @@
+// Going to an offset (Alt-G, --offset), searching for hex bytes (Alt-H) and
+// backwards (Alt-B), and taking back typed bytes (Alt-U).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/morva_main.h"
+#include "tests/editor_fixture.h"
+
+namespace morva {
+namespace {
+
+class NavigationTest : public EditorTest {
+ protected:
+  int64_t offset_at(size_t n) const { return header_at(n).offset; }
+  int64_t last_offset() const { return offset_at(last_read()); }
+  // Keys for typing a text into a field or dialog.
+  void type(const std::string& text) { host_.text(text); }
+};
+
+constexpr key_code pause = TestHost::no_key_now;
+
+TEST_F(NavigationTest, GoToAnOffset) {
+  const std::string path = make_file(pattern_bytes(100000));
+  const struct {
+    const char* typed;
+    int64_t offset;
+    int64_t window;  // where the window starts after
+  } cases[] = {
+      {"0", 0, 0},           {"50000", 50000, 50000 / 78 * 78}, {"99999", 99999, 99999 / 78 * 78},
+      {"0x1F4", 500, 0},  // already on screen: only the cursor moves
+      {"  1000  ", 1000, 0}, {"2000", 2000, 2000 / 78 * 78},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    host_.screens_at_read.clear();
+    host_.cols_at_read.clear();
+    host_.keys({key_alt_g});
+    type(c.typed);
+    run_loop(path, {key_enter, key_esc});
+    EXPECT_EQ(last_offset(), c.offset);
+    EXPECT_EQ(editor_state.window_offset, c.window);
+  }
+  // The dialog, as Alt-R's: a titled box with one field.
+  const auto& dialog = host_.screens_at_read.at(1);
+  EXPECT_EQ(TestHost::text_at(dialog, 33, 12, 14), " Go to Offset ");
+  EXPECT_EQ(TestHost::text_at(dialog, 24, 13, 15), "Go to offset : ");
+}
+
+TEST_F(NavigationTest, OffsetsOutsideTheFileOrMalformedAreRefused) {
+  const std::string path = make_file(pattern_bytes(1000));
+  host_.keys({key_down, key_alt_g});
+  type("1000");
+  host_.keys({key_enter, key_ctrl_backspace});
+  type("12g");
+  host_.keys({key_enter, key_ctrl_backspace, key_enter, key_esc});
+  run_loop(path, {key_esc});
+  EXPECT_EQ(status_at_read(7), "Error, offset must be between 0 and 999.");
+  EXPECT_EQ(status_at_read(12), "Error, offset must be decimal digits, or 0x and hex digits.");
+  EXPECT_EQ(status_at_read(14), "Error, offset must be between 0 and 999.");  // empty
+  EXPECT_EQ(last_offset(), 78);                                               // Esc: nothing moved
+  EXPECT_EQ(buzzes(), 3);
+}
+
+TEST_F(NavigationTest, GoingPastTheVisibleWidthScrolls) {
+  const std::string path = make_file(pattern_bytes(20000));
+  host_.keys({key_alt_g});
+  type("10400");  // line 20, column 400 of 500
+  run_loop(path, {key_enter, key_esc}, 500);
+  EXPECT_EQ(last_offset(), 10400);
+  EXPECT_EQ(editor_state.window_offset, 10000);
+  EXPECT_EQ(editor_state.scroll_col, 400 - 78 + 1);
+  EXPECT_EQ(cursor_at(last_read()), std::make_pair(79, 5));
+}
+
+TEST_F(NavigationTest, GoToOnAFiveGibibyteFile) {
+  const int64_t size = int64_t{5} << 30;
+  const std::string path = make_sparse(size);
+  host_.keys({key_alt_g});
+  type("0x100000000");
+  host_.keys({key_enter, key_alt_g});
+  type(std::to_string(size - 1));
+  run_loop(path, {key_enter, key_esc});
+  const int64_t four_gib = int64_t{1} << 32;
+  EXPECT_EQ(offset_at(13), four_gib);
+  EXPECT_EQ(last_offset(), size - 1);
+  EXPECT_EQ(editor_state.window_offset, (size - 1) / 78 * 78);
+}
+
+TEST_F(NavigationTest, GoToOffersToSaveWhenTheWindowMoves) {
+  const std::string path = make_file(pattern_bytes(50000));
+  host_.keys({key_f3, 'Z', key_alt_g});
+  type("40");  // on screen: no question
+  host_.keys({key_enter, key_alt_g});
+  type("40000");
+  host_.keys({key_enter, 'y', key_f3, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(offset_at(6), 40);
+  EXPECT_EQ(read_file(path)[0], 'Z');
+  EXPECT_EQ(last_offset(), 40000);
+}
+
+TEST_F(NavigationTest, TheOffsetOption) {
+  const std::string path = make_file(pattern_bytes(30000));
+  host_.keys({key_esc, key_esc});
+  command_line options;
+  options.file = path;
+  options.has_offset = true;
+  options.offset = 0x4E20;  // 20000
+  reset_keyboard();
+  EXPECT_EQ(morva_main(options), 0);
+  EXPECT_EQ(offset_at(0), 20000);
+  EXPECT_EQ(editor_state.display_width, 78);
+}
+
+// Typing hex bytes: pairs of digits, blanks between, backspace, refusals.
+TEST_F(NavigationTest, HexSearchDialog) {
+  const std::string path = make_file("..");
+  host_.keys({key_alt_h});
+  type("1b 00ff4");
+  host_.keys({key_enter, 'g', key_alt_b, key_alt_b, ' ', 'A', key_enter, key_alt_b, key_f2, pause,
+              'k', key_esc});
+  run_loop(path, {});
+  const auto& typed = host_.screens_at_read.at(9);  // as the first Enter is read
+  EXPECT_EQ(TestHost::text_at(typed, 29, 7, 21), " Search for Hex Data ");
+  EXPECT_EQ(TestHost::text_at(typed, 17, 12, 12), "1B  0 FF 4_ ");
+  EXPECT_EQ(TestHost::text_at(typed, 17, 9, 3), "← \u00a0");
+  EXPECT_EQ(status_at_read(10), "Error, hex digits must come in pairs.");
+  EXPECT_EQ(status_at_read(11), "Error, only hex digits 0-9 and A-F, and blanks, are allowed.");
+  EXPECT_EQ(status_at_read(16), "Error, hex digits must come in pairs.");  // Enter after "A"
+  EXPECT_EQ(status_at_read(18), "No Match found, press any key to continue.");
+  EXPECT_EQ(editor_state.search_length, 2);  // 1B 00: the 4, FF and A taken back
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(search_string), 2), std::string("\x1b\0", 2));
+  EXPECT_EQ(editor_state.search_exact, 1);
+}
+
+TEST_F(NavigationTest, HexSearchFindsExactBytes) {
+  std::string bytes = pattern_bytes(200000);
+  for (char& c : bytes) {
+    if (c == '\0' || c == '\xff') c = '.';
+  }
+  bytes[70000] = '\0';
+  bytes[80000] = '\xff';
+  // 45 bytes across the first read's end (64 KiB from the cursor).
+  std::string long_needle;
+  for (int i = 0; i < 45; ++i) long_needle += static_cast<char>(0xC0 + i);
+  bytes.replace(65536 - 20, 45, long_needle);
+  bytes[150000] = 'a';
+  bytes[150001] = 'B';
+  const std::string path = make_file(bytes);
+  std::string hex45;
+  for (int i = 0; i < 45; ++i)
+    hex45 += "0123456789ABCDEF"[(0xC0 + i) >> 4], hex45 += "0123456789ABCDEF"[(0xC0 + i) & 15];
+  host_.keys({key_alt_h});
+  type(hex45);
+  host_.keys({key_enter, pause, key_alt_h, key_alt_b, key_alt_b});  // emptied, as F1 would not
+  for (int i = 0; i < 44; ++i) host_.keys({key_alt_b});
+  type("00");
+  host_.keys({key_enter, pause, key_alt_h});
+  host_.keys({key_alt_b});
+  type("ff");
+  host_.keys({key_enter, pause, key_alt_h, key_alt_b});
+  type("61 42");  // a B: hex matches exactly, whatever the case setting
+  host_.keys({key_enter, pause, key_alt_a, pause, 'k', key_esc});
+  editor_state.search_ignore_case = 1;
+  run_loop(path, {});
+  const auto& h = host_.screens_at_read;
+  std::vector<int64_t> found;
+  for (size_t i = 0; i + 1 < h.size(); ++i) {
+    if (h[i + 1] != h[i]) found.push_back(offset_at(i + 1));
+  }
+  EXPECT_EQ(editor_state.search_length, 2);
+  EXPECT_NE(std::find(found.begin(), found.end(), 65536 - 20 + 45), found.end());
+  EXPECT_NE(std::find(found.begin(), found.end(), 70001), found.end());
+  EXPECT_NE(std::find(found.begin(), found.end(), 80001), found.end());
+  EXPECT_NE(std::find(found.begin(), found.end(), 150002), found.end());
+  // Alt-A repeats the hex search: no other "aB" with the case exact.
+  EXPECT_EQ(status_at_read(last_read() - 1), "No Match found, press any key to continue.");
+}
+
+TEST_F(NavigationTest, BackwardSearch) {
+  std::string bytes(300000, '.');
+  for (int64_t at : {100, 5000, 70000, 299990}) bytes.replace(static_cast<size_t>(at), 3, "xyz");
+  // One across the lower edge of the first backward read, which ends just
+  // before the cursor's byte and is 64 KiB long.
+  const int64_t edge = 299993 - 1 - 65536 - 1;
+  bytes.replace(static_cast<size_t>(edge), 3, "xyz");
+  const std::string path = make_file(bytes);
+  host_.keys({key_ctrl_pgdn, key_alt_s});
+  type("xyz");
+  // From the last byte back: the match ending at it is 299990..299992; the
+  // cursor is on 299999.
+  host_.keys({key_f1, key_alt_b, pause, key_alt_b, pause, key_alt_b, pause, key_alt_b, pause,
+              key_alt_b, pause, key_alt_b, pause, 'k', key_esc});
+  run_loop(path, {});
+  std::vector<int64_t> seen;
+  for (size_t i = 7; i < last_read(); ++i) seen.push_back(offset_at(i));
+  const std::vector<int64_t> want = {299993, edge + 3, 70003, 5003, 103};
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(seen.at(i), want[i]) << i;
+  EXPECT_EQ(status_at_read(last_read() - 1), "No Match found, press any key to continue.");
+}
+
+TEST_F(NavigationTest, UndoTakesBackTypedBytes) {
+  const std::string path = make_file("abcdefgh");
+  run_loop(path, {key_f3, 'X', 'Y', 'Z', key_alt_u, key_alt_u, 'Q', key_f3, key_esc, 'y'});
+  // Z and Y taken back (the cursor on Y's byte), then Q typed over it.
+  EXPECT_EQ(cursor_at(6), std::make_pair(3, 5));
+  EXPECT_EQ(host_.screens_at_read.at(6)[((5 - 1) * 80 + 2) * 2 + 1], attr_normal);  // b again
+  EXPECT_EQ(read_file(path), "XQcdefgh");
+  EXPECT_EQ(host_.writes, std::vector<int64_t>{2});
+
+  // Everything taken back: nothing pending, no question, nothing written;
+  // one more Alt-U only buzzes.
+  host_.writes.clear();
+  host_.tones.clear();
+  run_loop(path, {key_f3, 'M', 'N', key_alt_u, key_alt_u, key_alt_u, key_f3, key_esc});
+  EXPECT_EQ(editor_state.modified, 0);
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_TRUE(host_.writes.empty());
+  EXPECT_EQ(buzzes(), 1);
+  EXPECT_EQ(read_file(path), "XQcdefgh");
+}
+
+TEST_F(NavigationTest, UndoOfAByteTypedTwice) {
+  const std::string path = make_file("abcdefgh");
+  run_loop(path, {key_f3, 'X', key_left, 'Y', key_alt_u, key_f3, key_esc, 'y'});
+  // The second typing taken back leaves the first: X, still pending, bright.
+  EXPECT_EQ(host_.screens_at_read.at(5)[((5 - 1) * 80 + 1) * 2], 'X');
+  EXPECT_EQ(host_.screens_at_read.at(5)[((5 - 1) * 80 + 1) * 2 + 1], attr_bright);
+  EXPECT_EQ(read_file(path), "Xbcdefgh");
+}
+
+}  // namespace
+}  // namespace morva
