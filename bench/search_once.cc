@@ -1,6 +1,13 @@
-// Runs one search of the editor over a file, from its first byte, and says
-// where the match ends: for timing against grep in search_vs_grep.sh.
+// Runs the editor's search over a file, for timing against grep and cat in
+// search_vs_grep.sh:
+//   search_once [-i] [-b] [-r N] FILE STRING
+// -i ignores case; -b searches backwards from the file's last byte instead
+// of forward from its first; -r repeats the search N times (Alt-A) and says
+// how many bytes were read on average for each repeat.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "editor/editor_state.h"
@@ -12,31 +19,57 @@
 
 int main(int argc, char** argv) {
   using namespace morva;
-  if (argc != 3 || std::strlen(argv[2]) > max_search_length) {
-    std::fprintf(stderr, "usage: search_once FILE STRING (at most 45 bytes)\n");
+  bool fold = false, backward = false;
+  long repeats = 0;
+  for (int c; (c = ::getopt(argc, argv, "ibr:")) != -1;) {
+    if (c == 'i') fold = true;
+    if (c == 'b') backward = true;
+    if (c == 'r') repeats = std::strtol(optarg, nullptr, 10);
+    if (c == '?') return 2;
+  }
+  if (argc - optind != 2 || std::strlen(argv[optind + 1]) > max_search_length) {
+    std::fprintf(stderr, "usage: search_once [-i] [-b] [-r N] FILE STRING (at most 45 bytes)\n");
     return 2;
   }
   TestHost host;
+  host.record_reads = false;
   host.no_key();  // nothing typed while the search runs
   scheme_setup();
   set_defaults();
-  editor_state.data_file = file_open(argv[1], file_mode::read_update);
-  if (editor_state.data_file < 0) {
-    std::fprintf(stderr, "cannot open %s\n", argv[1]);
+  editor_state_t& s = editor_state;
+  s.data_file = file_open(argv[optind], file_mode::read_update);
+  if (s.data_file < 0) {
+    std::fprintf(stderr, "cannot open %s\n", argv[optind]);
     return 2;
   }
-  editor_state.file_size = file_length(editor_state.data_file);
-  load_window();
-  editor_state.search_length = static_cast<int>(std::strlen(argv[2]));
-  std::memcpy(search_string, argv[2], static_cast<size_t>(editor_state.search_length));
-  if (search_file() == 0) {
+  s.file_size = file_length(s.data_file);
+  s.search_ignore_case = fold ? 1 : 0;
+  if (backward) {
+    show_offset(s.file_size - 1);
+  } else {
+    load_window();
+  }
+  s.search_length = static_cast<int>(std::strlen(argv[optind + 1]));
+  std::memcpy(search_string, argv[optind + 1], static_cast<size_t>(s.search_length));
+  auto cursor = [&s] {
+    return s.window_offset + static_cast<int64_t>(s.cursor_row - 5) * s.display_width +
+           s.cursor_col + s.scroll_col - 2;
+  };
+  const int found = backward ? search_file_backward() : search_file();
+  if (repeats > 0) {
+    const int64_t before = host.bytes_read;
+    for (long i = 0; i < repeats; ++i) {
+      host.no_key();
+      if (search_file() == 0) break;
+    }
+    std::printf("bytes read per repeat: %lld\n",
+                static_cast<long long>((host.bytes_read - before) / repeats));
+    return 0;
+  }
+  if (found == 0) {
     std::printf("no match\n");
     return 1;
   }
-  const editor_state_t& s = editor_state;
-  std::printf("match ends before offset %lld\n",
-              static_cast<long long>(s.window_offset +
-                                     static_cast<int64_t>(s.cursor_row - 5) * s.display_width +
-                                     s.cursor_col + s.scroll_col - 2));
+  std::printf("match ends before offset %lld\n", static_cast<long long>(cursor()));
   return 0;
 }

@@ -1,31 +1,83 @@
 #!/usr/bin/env bash
-# The editor's search against grep -c, side by side on the same 1 GiB file
-# in the page cache, a string placed at its end. Prints the medians of five
-# runs each and their ratio. Usage: bench/search_vs_grep.sh [BUILD_DIR]
+# The editor's search against grep and cat, side by side on 1 GiB files in
+# the page cache. Prints the median of five runs of each and the ratios.
+# Usage: bench/search_vs_grep.sh [BUILD_DIR]
 set -euo pipefail
 build="${1:-build}"
-file="/tmp/morva_search_bench.txt"
+once="$build/bench/search_once"
+text="/tmp/morva_search_bench.txt"
+letters="/tmp/morva_search_bench_a.txt"
+near="/tmp/morva_search_bench_near.txt"
 needle="MORVA-NEEDLE-4f9c2b7e"
-if [ ! -f "$file" ] || [ "$(stat -c %s "$file")" -lt 1073741800 ]; then
+export LC_ALL=C
+if [ ! -f "$text" ] || [ "$(stat -c %s "$text")" -lt 1073741800 ]; then
   # Text lines of letters, like a large log, then the needle at the end.
-  (set +o pipefail; base64 -w 76 /dev/urandom | tr -d '+/' | head -c 1073741800 >"$file")
-  printf '\n%s\n' "$needle" >>"$file"
+  (set +o pipefail; base64 -w 76 /dev/urandom | tr -d '+/' | head -c 1073741800 >"$text")
+  printf '\n%s\n' "$needle" >>"$text"
 fi
-cat "$file" >/dev/null  # into the page cache
+if [ ! -f "$letters" ]; then
+  # 1 GiB of one letter, and the string of that letter and another at the end.
+  (set +o pipefail; head -c 1073741824 /dev/zero | tr '\0' 'a' >"$letters")
+  printf 'aaaaaaaab' >>"$letters"
+fi
+if [ ! -f "$near" ]; then
+  # A string every 50 bytes or so, for repeated searches.
+  for i in $(seq 3000); do printf 'line %05d ....................................hit\n' "$i"; done >"$near"
+fi
+cat "$text" "$letters" >/dev/null  # into the page cache
 
 median_ms() {  # median_ms COMMAND...: five timed runs
   local times=()
   for _ in 1 2 3 4 5; do
     local start end
     start=$(date +%s%N)
-    "$@" >/dev/null
+    "$@" >/dev/null || true
     end=$(date +%s%N)
     times+=($(((end - start) / 1000000)))
   done
   printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
 }
+cat_to_null() { cat "$1" >/dev/null; }
 
-grep_ms=$(median_ms grep -c "$needle" "$file")
-morva_ms=$(median_ms "$build/bench/search_once" "$file" "$needle")
-echo "grep -c: ${grep_ms} ms, morva search: ${morva_ms} ms"
-awk -v m="$morva_ms" -v g="$grep_ms" 'BEGIN { printf "ratio morva/grep: %.2f\n", m / g }'
+# pair_ms A... -- B...: five runs of each, taken in turn so that the
+# machine's drift weighs on both alike; prints both medians.
+pair_ms() {
+  local a=() b=()
+  while [ "$1" != -- ]; do a+=("$1"); shift; done
+  shift
+  b=("$@")
+  local ta=() tb=() start end
+  for _ in 1 2 3 4 5; do
+    start=$(date +%s%N); "${a[@]}" >/dev/null || true; end=$(date +%s%N)
+    ta+=($(((end - start) / 1000000)))
+    start=$(date +%s%N); "${b[@]}" >/dev/null || true; end=$(date +%s%N)
+    tb+=($(((end - start) / 1000000)))
+  done
+  echo "$(printf '%s\n' "${ta[@]}" | sort -n | sed -n 3p) $(printf '%s\n' "${tb[@]}" | sort -n | sed -n 3p)"
+}
+
+cat_ms=$(median_ms cat_to_null "$text")
+read -r grep_ms exact_ms < <(pair_ms grep -F -c "$needle" "$text" -- "$once" "$text" "$needle")
+read -r grep_i_ms fold_ms < <(pair_ms grep -F -i -c "$needle" "$text" -- "$once" -i "$text" "$needle")
+absent="MORVA-ABSENT-91c3"
+read -r forward_ms backward_ms < <(pair_ms "$once" "$text" "$absent" -- "$once" -b "$text" "$absent")
+read -r cat_a_ms aab_ms < <(pair_ms cat_to_null "$letters" -- "$once" "$letters" aaaaaaaab)
+aab_i_ms=$(median_ms "$once" -i "$letters" aaaaaaaab)
+repeat_bytes=$("$once" -r 1000 "$near" hit | grep -oE '[0-9]+$')
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+printf '%-44s %8s %s\n' "case (1 GiB in the page cache)" "median" "ratios"
+printf '%-44s %6s ms\n' "cat > /dev/null (text)" "$cat_ms"
+printf '%-44s %6s ms\n' "grep -F -c" "$grep_ms"
+printf '%-44s %6s ms\n' "grep -F -i -c" "$grep_i_ms"
+printf '%-44s %6s ms  %s x grep -F -c, %s x cat\n' "morva, exact" "$exact_ms" \
+  "$(ratio "$exact_ms" "$grep_ms")" "$(ratio "$exact_ms" "$cat_ms")"
+printf '%-44s %6s ms  %s x grep -F -i -c, %s x exact, %s x cat\n' "morva, case folded" "$fold_ms" \
+  "$(ratio "$fold_ms" "$grep_i_ms")" "$(ratio "$fold_ms" "$exact_ms")" "$(ratio "$fold_ms" "$cat_ms")"
+printf '%-44s %6s ms\n' "morva, absent string, forward" "$forward_ms"
+printf '%-44s %6s ms  %s x forward\n' "morva, absent string, backward" "$backward_ms" \
+  "$(ratio "$backward_ms" "$forward_ms")"
+printf '%-44s %6s ms\n' "cat > /dev/null (1 GiB of a)" "$cat_a_ms"
+printf '%-44s %6s ms  %s x cat\n' "morva, aaaaaaaab in a's, exact" "$aab_ms" "$(ratio "$aab_ms" "$cat_a_ms")"
+printf '%-44s %6s ms  %s x cat\n' "morva, aaaaaaaab in a's, folded" "$aab_i_ms" "$(ratio "$aab_i_ms" "$cat_a_ms")"
+printf '%-44s %6s bytes\n' "bytes read per repeat (matches 50 bytes apart)" "$repeat_bytes"

@@ -1,5 +1,6 @@
 #include "tools/search.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -34,19 +35,23 @@ matcher current_matcher() {
   return matcher(search_string, s.search_length, !s.search_exact && s.search_ignore_case);
 }
 
-// The bytes [start, start + count) as a search sees them: the file's, and
-// zeros past its end, as in a loaded window.
+// The bytes [start, start + count) as a search sees them, at the front of
+// the buffer: the file's, and zeros past its end, as in a loaded window.
 void read_span(int64_t start, int64_t count, std::vector<uint8_t>* bytes) {
-  bytes->assign(static_cast<size_t>(count), 0);
+  if (bytes->size() < static_cast<size_t>(count)) bytes->resize(static_cast<size_t>(count));
   const int64_t held = s.file_size - start < count ? s.file_size - start : count;
-  if (held <= 0) return;
-  file_seek(s.data_file, start);
   int64_t got = 0;
-  while (got < held) {
-    const int64_t n = file_read(s.data_file, bytes->data() + got, held - got);
-    if (n <= 0) break;
-    got += n;
+  if (held > 0) {
+    file_seek(s.data_file, start);
+    while (got < held) {
+      const int64_t n = file_read(s.data_file, bytes->data() + got, held - got);
+      if (n <= 0) break;
+      got += n;
+    }
   }
+  // Only what the file did not fill is cleared: a pass over a megabyte
+  // saved for every block read.
+  std::fill(bytes->begin() + got, bytes->begin() + count, 0);
 }
 
 // Where the windows a search would load end: the last one starts at most
