@@ -11,8 +11,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/command_loop.h"
+#include "app/morva_main.h"
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "host/file_layer.h"
@@ -81,6 +84,20 @@ class EditorTest : public InputTest {
     host_.keys(keys);
     last_key = key_enter;
     command_loop();
+  }
+
+  // Runs the whole program with the command line and the keys, as a new
+  // process would.
+  int run_program(std::vector<std::string> args, std::initializer_list<key_code> keys) {
+    reset_keyboard();
+    host_.keys(keys);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    command_line options;
+    std::string error;
+    EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), &options, &error),
+              command_line_action::run);
+    return morva_main(options);
   }
 
   struct header_values {

@@ -15,15 +15,7 @@ namespace {
 class OpenFileFormTest : public EditorTest {
  protected:
   int run(std::vector<std::string> args, std::initializer_list<key_code> keys) {
-    reset_keyboard();  // as at the start of a process
-    host_.keys(keys);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    command_line options;
-    std::string error;
-    EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), &options, &error),
-              command_line_action::run);
-    return morva_main(options);
+    return run_program(std::move(args), keys);
   }
   std::string row(size_t read, int r) const {
     return TestHost::row_text(host_.screens_at_read.at(read), r);

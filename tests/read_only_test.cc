@@ -22,15 +22,7 @@ class ReadOnlyTest : public EditorTest {
     EditorTest::TearDown();
   }
   int run(std::vector<std::string> args, std::initializer_list<key_code> keys) {
-    reset_keyboard();
-    host_.keys(keys);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    command_line options;
-    std::string error;
-    EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), &options, &error),
-              command_line_action::run);
-    return morva_main(options);
+    return run_program(std::move(args), keys);
   }
   // Opens the file from the command line, tries F3 and typing, leaves.
   void try_to_edit(const std::string& path, std::vector<std::string> options = {}) {

@@ -340,11 +340,14 @@ void hex_search_dialog() {
   s.search_exact = 1;
 }
 
-void hex_search_command() {
+namespace {
+
+// A search dialog over the screen, then the search unless it was left.
+void dialog_then_search(void (*dialog)()) {
   std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
   save_screen(saved.data());
   const uint16_t kept_shape = hide_cursor();
-  hex_search_dialog();
+  dialog();
   const int found = last_key != key_esc ? search_file() : 0;
   set_cursor_shape(kept_shape);
   if (found == 0) {
@@ -354,18 +357,14 @@ void hex_search_command() {
   last_key = key_enter;
 }
 
+}  // namespace
+
+void hex_search_command() {
+  dialog_then_search(hex_search_dialog);
+}
+
 void search_command() {
-  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
-  save_screen(saved.data());
-  const uint16_t kept_shape = hide_cursor();
-  search_dialog();
-  const int found = last_key != key_esc ? search_file() : 0;
-  set_cursor_shape(kept_shape);
-  if (found == 0) {
-    restore_screen(saved.data());
-    paint_window();
-  }
-  last_key = key_enter;
+  dialog_then_search(search_dialog);
 }
 
 }  // namespace morva
