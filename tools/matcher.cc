@@ -79,31 +79,6 @@ int64_t matcher::kmp_backward(const uint8_t* bytes, int64_t size) const {
   return -1;
 }
 
-#if defined(__SSE2__)
-namespace {
-
-// The sixteen positions from at, as bits: set where both looked-for bytes
-// are in place.
-struct two_byte_filter {
-  two_byte_filter(uint8_t value0, uint8_t mask0, uint8_t valuep, uint8_t maskp, int probe_at)
-      : v0(_mm_set1_epi8(static_cast<char>(value0))),
-        m0(_mm_set1_epi8(static_cast<char>(mask0))),
-        vp(_mm_set1_epi8(static_cast<char>(valuep))),
-        mp(_mm_set1_epi8(static_cast<char>(maskp))),
-        probe(probe_at) {}
-  __m128i v0, m0, vp, mp;
-  int probe;
-  unsigned hits(const uint8_t* at) const {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + probe));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpeq_epi8(_mm_or_si128(a, m0), v0), _mm_cmpeq_epi8(_mm_or_si128(b, mp), vp))));
-  }
-};
-
-}  // namespace
-#endif
-
 int64_t matcher::find_forward(const uint8_t* bytes, int64_t size, int64_t from) const {
   const int m = length_;
   if (m == 0 || from < 0 || from + m > size) return -1;
