@@ -48,6 +48,7 @@ const key_code alphabet[] = {
     key_alt_z,    key_alt_b,    key_esc,       key_enter,     key_backspace, key_ctrl_backspace,
     key_del,      key_ins,      key_f11,       'y',           'Y',           'n',
     'a',          '*',          '5',           '0',           ' ',           0,
+    key_alt_g,    key_alt_h,    key_alt_u,     'x',           'f',           key_resize,
 };
 
 std::string read_all(const std::string& path) {
