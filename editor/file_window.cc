@@ -141,6 +141,8 @@ void show_offset(int64_t offset) {
 
 bool pending_from(int index) {
   const auto& p = editor_state.window_pending;
+  // Past the window (a window about to grow): nothing is pending there.
+  if (index >= static_cast<int>(p.size())) return false;
   return std::find(p.begin() + index, p.end(), 1) != p.end();
 }
 
