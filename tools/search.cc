@@ -158,12 +158,24 @@ bool scan_window(int start, int* last) {
   return true;
 }
 
+namespace {
+
+// The box both search dialogs share: a title, a prompt, the hex lines and
+// a key line on the bottom border.
+void draw_search_box(const char* title, const char* prompt, int keys_col, const char* keys) {
+  const int dx = popup_dx(), dy = popup_dy();
+  draw_window(15 + dx, 7 + dy, 49, 12, 2, "NR", title, attr_normal);
+  put_text(17 + dx, 8 + dy, attr_normal, prompt);
+  put_text(17 + dx, 11 + dy, attr_normal, "Hex Representation:");
+  put_text(keys_col + dx, 18 + dy, attr_highlight, keys);
+}
+
+}  // namespace
+
 void search_dialog() {
   const int dx = popup_dx(), dy = popup_dy();
-  draw_window(15 + dx, 7 + dy, 49, 12, 2, "NR", " Search for ASCII Data ", attr_normal);
-  put_text(17 + dx, 8 + dy, attr_normal, "Enter search string (ASCII Format):");
-  put_text(17 + dx, 11 + dy, attr_normal, "Hex Representation:");
-  put_text(18 + dx, 18 + dy, attr_highlight, " F1 - Exit  F2 - Search  Alt B - Backspace ");
+  draw_search_box(" Search for ASCII Data ", "Enter search string (ASCII Format):", 18,
+                  " F1 - Exit  F2 - Search  Alt B - Backspace ");
 
   // The previous string comes back through the key queue, as if typed.
   repeat_count = static_cast<int16_t>(s.search_length);
@@ -280,11 +292,8 @@ void show_pending_digit() {
 }  // namespace
 
 void hex_search_dialog() {
-  const int dx = popup_dx(), dy = popup_dy();
-  draw_window(15 + dx, 7 + dy, 49, 12, 2, "NR", " Search for Hex Data ", attr_normal);
-  put_text(17 + dx, 8 + dy, attr_normal, "Enter bytes as pairs of hex digits:");
-  put_text(17 + dx, 11 + dy, attr_normal, "Hex Representation:");
-  put_text(17 + dx, 18 + dy, attr_highlight, " Esc - Exit  F2 - Search  Alt B - Backspace ");
+  draw_search_box(" Search for Hex Data ", "Enter bytes as pairs of hex digits:", 17,
+                  " Esc - Exit  F2 - Search  Alt B - Backspace ");
   // The last search's bytes come back when it was a hex search; leaving
   // with Esc keeps the last search as it was, for Alt-A.
   uint8_t kept[max_search_length];
