@@ -307,7 +307,7 @@ bool command(key_code key) {
       search_file_backward();
       return true;
     case key_alt_u:
-      if (!undo_edit()) error_buzz();
+      if (!undo_edit()) refuse_key();
       return true;
     default:
       return false;
@@ -329,8 +329,7 @@ void command_loop() {
     } else {
       if (last_key != key_esc) error_message("No editing allowed in VIEW mode!!");
       // A running key repetition stops at the first key refused.
-      repeat_key = 0;
-      repeat_count = 0;
+      end_repetition();
     }
   }
   if (s.modified) save_changes();

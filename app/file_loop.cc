@@ -36,8 +36,11 @@ void run_file_loop(char* file_name, int64_t start_offset) {
     use_design_screen();
     fit_window_to_screen(false);
     draw_main_frame();
-    open_file_form(file_name, direct);
+    const bool as_given = open_file_form(file_name, direct);
     direct = 0;
+    // The command line's offset belongs to the file it named, opened as
+    // named; another file typed in the form opens at its start.
+    if (!as_given) start_offset = -1;
     if (last_key != key_esc) {
       use_terminal_screen();
       fit_window_to_screen(false);

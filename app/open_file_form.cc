@@ -9,6 +9,7 @@
 #include "dirbrowse/browser.h"
 #include "editor/editor_state.h"
 #include "host/file_layer.h"
+#include "host/host.h"
 #include "input/form.h"
 #include "input/keyboard.h"
 #include "screen/text_util.h"
@@ -66,26 +67,35 @@ std::string open_error(const std::string& name, int error) {
 
 }  // namespace
 
-void open_file_form(char* name, int direct) {
+bool open_file_form(char* name, int direct) {
   editor_state_t& s = editor_state;
   set_cursor_shape(s.saved_cursor_shape);
   char width_text[8];
   std::snprintf(width_text, sizeof width_text, "%3i", s.display_width);
   int16_t page = 0;
+  bool opened_as_given = false;
   do {
     form_field(1, 3, 2, "File Name : ", "A64,", name);
     form_field(2, 3, 3, "Col Width : ", "3I,1 500", width_text);
-    trim_trailing(name);
+    // A typed name comes padded to the field's width; a name from the
+    // command line is the user's exactly, trailing blanks and all.
+    if (!direct) trim_trailing(name);
 
     if (current_field == 1 || direct) {
-      while (has_wildcard(name) && last_key != key_esc) {
-        const int listed = browse_directory(name, sizeof s.file_name);
+      // A name that names a file is that file, * and ? included; only one
+      // that names none is a pattern. A file picked in the browser is the
+      // file of that name.
+      bool picked = false;
+      while (!picked && has_wildcard(name) && !host().names_file(name) && last_key != key_esc) {
+        const int listed = browse_directory(name, sizeof s.file_name, &picked);
         if (last_key == key_esc || listed == 0) {
+          picked = false;
           last_key = key_enter;
           name[0] = '\0';
           if (current_field > 0) --current_field;
         }
       }
+      const bool as_given = direct && !picked;
       if (last_key != key_esc) {
         file_close(s.data_file);
         int error = 0;
@@ -100,6 +110,7 @@ void open_file_form(char* name, int direct) {
           }
         } else {
           s.file_size = file_length(s.data_file);
+          opened_as_given = as_given;
           // The name in its field's 64 columns: a longer one would run on
           // over the width field.
           char shown[name_field_width + 1];
@@ -120,7 +131,9 @@ void open_file_form(char* name, int direct) {
     // The program ends; a file opened in this form is not used.
     file_close(s.data_file);
     s.data_file = -1;
+    return false;
   }
+  return opened_as_given;
 }
 
 }  // namespace morva

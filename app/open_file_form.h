@@ -6,7 +6,9 @@ namespace morva {
 // goes through the directory browser) and the display width. On return
 // either last_key is Esc, or data_file is open on the named file with
 // file_size and display_width set. With direct, a name given on the command
-// line is opened without editing the form.
-void open_file_form(char* name, int direct);
+// line is opened without editing the form, byte for byte as it was given.
+// True when the file that opened is that name, unedited: what the command
+// line said of its file applies to it.
+bool open_file_form(char* name, int direct);
 
 }  // namespace morva

@@ -28,8 +28,18 @@ constexpr int inner_width = 60;
 constexpr int no_memory_pause_ms = 2000;
 constexpr char directory_mark = '*';
 
+// An entry as listed: a subdirectory shows with a "*" before its name. The
+// mark is not kept in the name, since a file's name may begin with "*" too.
+struct entry {
+  std::string shown;
+  bool directory = false;
+
+  std::string name() const { return directory ? shown.substr(1) : shown; }
+  bool operator<(const entry& other) const { return shown < other.shown; }
+};
+
 struct listing {
-  std::vector<std::string> entries;
+  std::vector<entry> entries;
   int page_top = 0;
   int current = 0;
 
@@ -39,7 +49,7 @@ struct listing {
   // ends in "~".
   void draw_entry(int index, uint8_t attr) const {
     const int k = index - page_top;
-    std::string shown = entries[static_cast<size_t>(index)];
+    std::string shown = entries[static_cast<size_t>(index)].shown;
     if (shown.size() > entry_slot) shown = shown.substr(0, entry_slot - 1) + "~";
     put_text(list_col + slot_step * (k % page_columns), list_row + k / page_columns, attr,
              shown.c_str());
@@ -76,13 +86,15 @@ void draw_screen(const listing& list, const std::string& name) {
   draw_window(3, 20, 76, 3, 2, "HN", "", attr_blue);
   put_text(6, 21, attr_normal,
            "<Up>, <Down>, <Right>, <Left> - movements / <Enter>, <Esc> - return");
+  // The paging keys on the bottom border, as the search dialogs show theirs.
+  put_text(17, 23, attr_highlight, " <PgUp>, <PgDn> - pages / <Home>, <End> - ends ");
   list.draw_page();
 }
 
 // Reads every entry the pattern selects: files, and subdirectories marked
 // with "*". Subdirectories with any attribute besides the directory bit are
 // left out. False when nothing matches.
-bool collect(const std::string& name, std::vector<std::string>* entries) {
+bool collect(const std::string& name, std::vector<entry>* entries) {
   dir_entry e;
   // Reading a large directory takes a while: the message is seen first.
   status_line("Searching and Sorting Directory Information, Please wait...");
@@ -90,18 +102,25 @@ bool collect(const std::string& name, std::vector<std::string>* entries) {
   if (!host().find_first(name.c_str(), attr_directory, &e)) return false;
   do {
     if (!(e.attr & attr_directory)) {
-      entries->push_back(e.name);
+      entries->push_back({e.name, false});
     } else if (e.attr == attr_directory) {
-      entries->push_back(directory_mark + e.name);
+      entries->push_back({directory_mark + e.name, true});
     }
   } while (host().find_next(&e));
   return true;
 }
 
 // The picked entry as a name to open, or a pattern for a subdirectory.
-std::string picked_name(const std::string& prefix, const std::string& entry) {
-  if (entry[0] == directory_mark) return prefix + "./" + entry.substr(1) + "/*";
-  return prefix + entry;
+std::string picked_name(const std::string& prefix, const entry& picked) {
+  if (picked.directory) return prefix + "./" + picked.name() + "/*";
+  return prefix + picked.shown;
+}
+
+// The top of the page that shows the last row of names as its bottom row,
+// as far as Down scrolls.
+int last_page_top(const listing& list) {
+  const int rows_of_names = (list.count() + page_columns - 1) / page_columns;
+  return std::max(0, (rows_of_names - list_rows) * page_columns);
 }
 
 // Moves the selection by one key; false when the key is not a movement.
@@ -129,14 +148,40 @@ bool move(listing* list, key_code key) {
       }
       list->current = std::min(list->current + page_columns, list->count() - 1);
       return true;
+    case key_pgdn:
+    case key_pgup: {
+      // A screen of names on or back, the selection keeping its slot where
+      // the list allows.
+      const int step = key == key_pgdn ? page_entries : -page_entries;
+      list->current = std::clamp(list->current + step, 0, list->count() - 1);
+      list->page_top = std::clamp(list->page_top + step, 0, last_page_top(*list));
+      break;
+    }
+    case key_home:
+      list->current = 0;
+      list->page_top = 0;
+      break;
+    case key_end:
+      list->current = list->count() - 1;
+      list->page_top = last_page_top(*list);
+      break;
     default:
       return false;
   }
+  // The selection stays on the page shown.
+  if (list->current < list->page_top) {
+    list->page_top = list->current / page_columns * page_columns;
+  } else if (list->current >= list->page_top + page_entries) {
+    list->page_top = (list->current / page_columns + 1) * page_columns - page_entries;
+  }
+  list->draw_page();
+  return true;
 }
 
 }  // namespace
 
-int browse_directory(char* name, size_t size) {
+int browse_directory(char* name, size_t size, bool* picked_file) {
+  if (picked_file != nullptr) *picked_file = false;
   std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
   copy_from_screen(1, 1, screen_cols, screen_rows, saved.data());
   const std::string given = name;
@@ -164,9 +209,12 @@ int browse_directory(char* name, size_t size) {
   } else {
     status_line("");
     auto& e = list.entries;
-    if (!e.empty() && e.front() == "*.") {
+    auto is_dir_named = [&e](const char* n) {
+      return !e.empty() && e.front().directory && e.front().name() == n;
+    };
+    if (is_dir_named(".")) {
       e.erase(e.begin());
-      if (!e.empty() && e.front() == "*..") e.erase(e.begin());
+      if (is_dir_named("..")) e.erase(e.begin());
     }
     draw_screen(list, given);
     result = 1;
@@ -182,9 +230,11 @@ int browse_directory(char* name, size_t size) {
         list.draw_entry(list.current, attr_on_window(attr_normal));
         if (last_key == key_esc) break;
         if (last_key == key_enter) {
-          const std::string picked = picked_name(prefix, e[static_cast<size_t>(list.current)]);
+          const entry& chosen = e[static_cast<size_t>(list.current)];
+          const std::string picked = picked_name(prefix, chosen);
           if (picked.size() < size) {
             std::memcpy(name, picked.c_str(), picked.size() + 1);
+            if (picked_file != nullptr) *picked_file = !chosen.directory;
             break;
           }
           error_message("Name too long to open");

@@ -14,7 +14,9 @@ constexpr int entry_slot = 13;
 // /data/*.txt. Returns 1 when the listing ended with Enter (last_key 13, the
 // buffer holds the picked file, or a pattern for every entry of the picked
 // subdirectory) or Esc (last_key 27, the name as it came); 0 when nothing
-// could be listed. The screen and the cursor shape are given back.
-int browse_directory(char* name, size_t size);
+// could be listed. The screen and the cursor shape are given back. With
+// picked_file, *picked_file tells whether the buffer holds a picked file, to
+// be opened as it is named even when the name holds * or ?.
+int browse_directory(char* name, size_t size, bool* picked_file = nullptr);
 
 }  // namespace morva

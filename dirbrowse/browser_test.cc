@@ -156,6 +156,64 @@ TEST_F(BrowserTest, PagingWithTwentyAndTwentyTwoEntries) {
   EXPECT_EQ(page_at(11).front(), "f00");  // scrolled back
 }
 
+// 301 names: 76 rows of four, the last page starting at name 284.
+TEST_F(BrowserTest, PagesHomeAndEndInALongListing) {
+  std::vector<dir_entry> many;
+  for (int i = 0; i <= 300; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "n%03d", i);
+    many.push_back({name, 0});
+  }
+  host_.directories["/many/"] = many;
+  struct paging {
+    std::vector<key_code> keys;
+    const char* picked;
+    const char* page_front;
+  };
+  const std::vector<key_code> pgdn15(15, key_pgdn);
+  std::vector<key_code> pgdn16 = pgdn15;
+  pgdn16.push_back(key_pgdn);
+  const paging cases[] = {
+      {{key_pgdn}, "n020", "n020"},
+      {{key_right, key_pgdn}, "n021", "n020"},  // the slot is kept
+      {{key_pgup}, "n000", "n000"},             // at the start already
+      {{key_pgdn, key_pgdn, key_pgup}, "n020", "n020"},
+      {pgdn15, "n300", "n284"},  // the last name, the last page
+      {pgdn16, "n300", "n284"},  // and no further
+      {{key_end}, "n300", "n284"},
+      {{key_end, key_pgup}, "n280", "n264"},
+      {{key_end, key_home}, "n000", "n000"},
+      {{key_end, key_up, key_pgdn}, "n300", "n284"},
+  };
+  for (const auto& c : cases) {
+    host_.screens_at_read.clear();
+    std::strcpy(name_, "/many/*");
+    for (key_code k : c.keys) host_.keys({k});
+    host_.keys({key_enter});
+    ASSERT_EQ(browse_directory(name_, sizeof name_), 1);
+    EXPECT_EQ(std::string(name_), std::string("/many/") + c.picked) << c.keys.size();
+    const auto page = page_at(c.keys.size());
+    EXPECT_EQ(page.front(), c.page_front) << c.picked;
+    EXPECT_LE(page.size(), 20u);
+  }
+  EXPECT_EQ(buzzes(), 0);
+}
+
+TEST_F(BrowserTest, AFileWhoseNameBeginsWithAStarIsAFile) {
+  host_.directories["/odd/"] = {{"*star", 0}, {"sub", dir}};
+  bool picked_file = false;
+  std::strcpy(name_, "/odd/*");
+  host_.keys({key_enter});
+  ASSERT_EQ(browse_directory(name_, sizeof name_, &picked_file), 1);
+  EXPECT_EQ(std::string(name_), "/odd/*star");
+  EXPECT_TRUE(picked_file);
+  std::strcpy(name_, "/odd/*");
+  host_.keys({key_right, key_enter});
+  ASSERT_EQ(browse_directory(name_, sizeof name_, &picked_file), 1);
+  EXPECT_EQ(std::string(name_), "/odd/./sub/*");
+  EXPECT_FALSE(picked_file);
+}
+
 TEST_F(BrowserTest, MovesStopAtTheEdges) {
   host_.directories["/five/"] = numbered_files(5);
   // Up on the first row, Left on the first column: nothing moves.

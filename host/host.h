@@ -105,6 +105,9 @@ class Host {
   // Makes what was written reach the device: 0, or minus errno.
   virtual int sync_file(int handle) = 0;
   virtual void close_file(int handle) = 0;
+  // Whether the name, taken literally, names something other than a
+  // directory: a name with * or ? that does is a file, not a pattern.
+  virtual bool names_file(const char* name) = 0;
 
   // Ends the program at once with the status, the terminal put back: the
   // way out that a device error's prompt offers.

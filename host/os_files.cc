@@ -26,6 +26,11 @@ int os_open_file(const char* name, file_mode mode) {
   return fd;
 }
 
+bool os_names_file(const char* name) {
+  struct stat st;
+  return name != nullptr && name[0] != '\0' && ::stat(name, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 int64_t os_file_size(int handle) {
   struct stat st;
   if (::fstat(handle, &st) != 0) return -errno;

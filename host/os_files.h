@@ -17,5 +17,8 @@ int64_t os_read_file(int handle, void* buffer, int64_t count);
 int64_t os_write_file(int handle, const void* buffer, int64_t count);
 int os_sync_file(int handle);
 void os_close_file(int handle);
+// Whether the name, taken literally, is an entry of the file system other
+// than a directory (following symbolic links).
+bool os_names_file(const char* name);
 
 }  // namespace morva

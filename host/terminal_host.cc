@@ -593,6 +593,10 @@ void TerminalHost::tone_off() {
   if (console_speaker_) ::ioctl(STDOUT_FILENO, KIOCSOUND, 0);
 }
 
+bool TerminalHost::names_file(const char* name) {
+  return os_names_file(name);
+}
+
 int TerminalHost::open_file(const char* name, file_mode mode) {
   return os_open_file(name, mode);
 }

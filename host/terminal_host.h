@@ -34,6 +34,7 @@ class TerminalHost : public Host {
   void tone_on(unsigned hz) override;
   void tone_off() override;
   int open_file(const char* name, file_mode mode) override;
+  bool names_file(const char* name) override;
   int64_t file_size(int handle) override;
   int seek_file(int handle, int64_t offset) override;
   int64_t read_file(int handle, void* buffer, int64_t count) override;

@@ -18,6 +18,16 @@ void reset_keyboard() {
   repeat_count = 0;
 }
 
+void end_repetition() {
+  repeat_key = 0;
+  repeat_count = 0;
+}
+
+void refuse_key() {
+  error_buzz();
+  end_repetition();
+}
+
 key_code get_key() {
   for (;;) {
     key_code k = take_queued_key();
@@ -85,7 +95,7 @@ void status_line(const char* message) {
 
 void error_message(const char* message) {
   status_line(message);
-  error_buzz();
+  refuse_key();
 }
 
 void notice_message(const char* message) {

@@ -19,6 +19,12 @@ inline int status_row() {
 }
 
 void reset_keyboard();
+// Ends a pending key repetition: a key refused with the error buzz must not
+// come again thousands of times, nor a dialog take the repeated key as its
+// own input.
+void end_repetition();
+// The error buzz for a refused key, which ends a pending repetition.
+void refuse_key();
 
 // The next key: queued keys first, then the keyboard. Also left in last_key.
 key_code get_key();
@@ -33,6 +39,8 @@ key_code read_bios_key();
 
 // One centred message on the status line; an empty one blanks the row.
 void status_line(const char* message);
+// A refusal or an error: the message, the error buzz, and a pending key
+// repetition ended.
 void error_message(const char* message);
 void notice_message(const char* message);
 

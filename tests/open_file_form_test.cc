@@ -111,6 +111,56 @@ TEST_F(OpenFileFormTest, WildcardMatchingNothingEmptiesTheName) {
   EXPECT_EQ(name_field(1), std::string(64, ' '));
 }
 
+// Names with * and ? are files like any other once they name one: picked in
+// the browser, given on the command line or typed in the form.
+TEST_F(OpenFileFormTest, NamesWithStarsAndQuestionMarksOpenAsFiles) {
+  const std::string star = make_file("hello", "a*b");
+  const std::string query = make_file("quiz", "q?q");
+  make_file("plain", "ab");
+  host_.real_directories = true;
+  struct route {
+    const char* how;
+    std::vector<std::string> args;
+    std::vector<key_code> keys;
+    std::string opened;
+    std::string shown;
+  };
+  const route routes[] = {
+      // The browser lists a*b, ab and q?q, in that order.
+      {"picked a*b", {"morva", dir_ + "/*"}, {key_enter}, star, "hello"},
+      {"picked q?q", {"morva", dir_ + "/*"}, {key_right, key_right, key_enter}, query, "quiz"},
+      {"command line a*b", {"morva", star}, {}, star, "hello"},
+      {"command line q?q", {"morva", query}, {}, query, "quiz"},
+  };
+  for (const auto& r : routes) {
+    host_.opens.clear();
+    host_.screens_at_read.clear();
+    host_.keys({});
+    for (key_code k : r.keys) host_.keys({k});
+    EXPECT_EQ(run(r.args, {key_esc, key_esc}), 0) << r.how;
+    EXPECT_EQ(host_.opens, std::vector<std::string>{r.opened}) << r.how;
+    const size_t in_file = r.keys.size();
+    EXPECT_EQ(row(in_file, 5).substr(0, 3 + r.shown.size()), "║" + r.shown) << r.how;
+  }
+  for (const std::string& typed : {star, query}) {
+    host_.opens.clear();
+    host_.keys({'x'});
+    host_.text(typed);
+    EXPECT_EQ(run({"morva"}, {key_enter, key_enter, key_esc, key_esc}), 0);
+    EXPECT_EQ(host_.opens, std::vector<std::string>{typed});
+  }
+}
+
+TEST_F(OpenFileFormTest, APatternThatNamesNoFileStillBrowses) {
+  const std::string star = make_file("hello", "a*b");
+  const std::string plain = make_file("plain", "ab");
+  host_.real_directories = true;
+  // a* names no file: the browser lists a*b and ab; ab is picked.
+  EXPECT_EQ(run({"morva", dir_ + "/a*"}, {key_right, key_enter, key_esc, key_esc}), 0);
+  EXPECT_NE(row(0, 10).find("Directory of"), std::string::npos);
+  EXPECT_EQ(host_.opens, std::vector<std::string>{plain});
+}
+
 TEST_F(OpenFileFormTest, EscInEitherFieldEndsTheProgram) {
   const std::string path = make_file("abc");
   EXPECT_EQ(run({"morva"}, {'x', key_esc}), 0);

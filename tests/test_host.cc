@@ -117,6 +117,10 @@ void TestHost::tone_off() {
   if (sounding()) tones.back().end_ms = now_ms;
 }
 
+bool TestHost::names_file(const char* name) {
+  return os_names_file(name);
+}
+
 int TestHost::open_file(const char* name, file_mode mode) {
   opens.emplace_back(name);
   if (mode == file_mode::read_update && read_update_errno != 0) return -read_update_errno;

@@ -109,6 +109,7 @@ class TestHost : public Host {
   int64_t write_file(int handle, const void* buffer, int64_t count) override;
   int sync_file(int handle) override;
   void close_file(int handle) override;
+  bool names_file(const char* name) override;
   // Ends the test process with the status, as the program would end.
   [[noreturn]] void end_program(int status) override;
 

@@ -134,6 +134,35 @@ TEST_F(ToolsTest, TheRepetitionDialogCannotRepeatItself) {
   EXPECT_EQ(repeat_count, 0);
 }
 
+// A repeated key that opens a dialog, or that is refused, comes once: the
+// dialog reads the user's keys, and a refusal ends the repetition.
+TEST_F(ToolsTest, ARepetitionEndsAtADialogOrARefusal) {
+  const std::string path = make_file("....A....." + pattern_bytes(100));
+  struct repeated {
+    key_code key;
+    std::vector<key_code> then;  // what the user types next
+    int64_t offset;              // where the cursor then stands
+    int buzzes;
+  };
+  const repeated cases[] = {
+      {key_alt_g, {'7', key_enter}, 7, 0},
+      {key_alt_h, {'4', '1', key_f2, TestHost::no_key_now}, 5, 0},  // just past the match
+      {key_alt_u, {key_right, key_right}, 2, 1},                    // nothing to take back
+  };
+  for (const auto& c : cases) {
+    host_.screens_at_read.clear();
+    host_.tones.clear();
+    host_.keys({key_alt_r, '9', '9', '9', '9', key_enter, c.key});
+    for (key_code k : c.then) host_.keys({k});
+    run_loop(path, {key_esc});
+    EXPECT_EQ(repeat_count, 0);
+    EXPECT_EQ(host_.keys_left(), 0u);
+    EXPECT_EQ(host_.reads_past_script(), 0);
+    EXPECT_EQ(header_at(last_read()).offset, c.offset) << c.key;
+    EXPECT_EQ(buzzes(), c.buzzes) << c.key;
+  }
+}
+
 TEST_F(ToolsTest, RepetitionFieldEscAndBlank) {
   const std::string path = make_file("......");
   // Esc in the field: no key is asked for, but the number is kept.

@@ -292,6 +292,8 @@ void show_pending_digit() {
 }  // namespace
 
 void hex_search_dialog() {
+  // Its keys are the user's own, not a repeated Alt-H.
+  end_repetition();
   draw_search_box(" Search for Hex Data ", "Enter bytes as pairs of hex digits:", 17,
                   " Esc - Exit  F2 - Search  Alt B - Backspace ");
   // The last search's bytes come back when it was a hex search; leaving

@@ -81,6 +81,8 @@ void go_to_offset_command() {
     last_key = key_enter;
     return;
   }
+  // Its keys are the user's own, not a repeated Alt-G.
+  end_repetition();
   std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
   save_screen(saved.data());
   const int dx = popup_dx(), dy = popup_dy();
@@ -116,6 +118,7 @@ void go_to_offset_command() {
 }
 
 void set_tab_spaces() {
+  end_repetition();
   std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
   save_screen(saved.data());
   draw_window(28 + popup_dx(), 12 + popup_dy(), 26, 3, 2, "NR", " Set Tab Spaces ", attr_normal);
