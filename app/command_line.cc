@@ -67,6 +67,10 @@ command_line_action parse_command_line(int argc, char** argv, command_line* out,
       }
       case 'o': {
         const int64_t offset = parse_offset(optarg);
+        if (offset == offset_too_large) {
+          *error = "the offset '" + std::string(optarg) + "' is past the end of any file";
+          return command_line_action::usage_error;
+        }
         if (offset < 0) {
           *error = "the offset must be a number of bytes (decimal, or hex after 0x), not '" +
                    std::string(optarg) + "'";

@@ -88,6 +88,10 @@ TEST(CommandLine, UsageErrors) {
       {{"-o", "-1"}, "the offset must be a number of bytes (decimal, or hex after 0x), not '-1'"},
       {{"-o", "0x"}, "the offset must be a number of bytes (decimal, or hex after 0x), not '0x'"},
       {{"-o", "12g"}, "the offset must be a number of bytes (decimal, or hex after 0x), not '12g'"},
+      {{"-o", "0x0x10"},
+       "the offset must be a number of bytes (decimal, or hex after 0x), not '0x0x10'"},
+      {{"-o", "0x10000000000000000"},
+       "the offset '0x10000000000000000' is past the end of any file"},
   };
   for (const auto& c : cases) {
     const parsed p = parse(c.args);
@@ -100,11 +104,29 @@ TEST(CommandLine, Offsets) {
   const struct {
     const char* text;
     int64_t want;
-  } cases[] = {{"0", 0},      {"123", 123},  {"0x0", 0},
-               {"0xff", 255}, {"0XFF", 255}, {"5368709119", 5368709119},
-               {"", -1},      {"0x", -1},    {"-5", -1},
-               {"+5", -1},    {" 5", -1},    {"5 ", -1},
-               {"0x-1", -1},  {"1e3", -1},   {"0xg", -1}};
+  } cases[] = {{"0", 0},
+               {"123", 123},
+               {"0x0", 0},
+               {"0xff", 255},
+               {"0XFF", 255},
+               {"5368709119", 5368709119},
+               {"", -1},
+               {"0x", -1},
+               {"-5", -1},
+               {"+5", -1},
+               {" 5", -1},
+               {"5 ", -1},
+               {"0x-1", -1},
+               {"1e3", -1},
+               {"0xg", -1},
+               {"0x0x10", -1},  // a second 0x is no digit
+               {"0X0x1", -1},
+               {"0x 1", -1},
+               {"9223372036854775807", INT64_MAX},
+               {"0x7fffffffffffffff", INT64_MAX},
+               {"9223372036854775808", offset_too_large},
+               {"0x8000000000000000", offset_too_large},
+               {"0xffffffffffffffffff", offset_too_large}};
   for (const auto& c : cases) EXPECT_EQ(parse_offset(c.text), c.want) << c.text;
 }
 

@@ -63,6 +63,29 @@ TEST_F(NavigationTest, OffsetsOutsideTheFileOrMalformedAreRefused) {
   EXPECT_EQ(buzzes(), 3);
 }
 
+// A second 0x is not a digit; a hex number past any offset is out of range,
+// not malformed.
+TEST_F(NavigationTest, NumbersAreReadStrictly) {
+  const std::string path = make_file(pattern_bytes(1000));
+  const struct {
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"0x0x10", "Error, offset must be decimal digits, or 0x and hex digits."},
+      {"0xffffffffffffffff", "Error, offset must be between 0 and 999."},
+      {"0x8000000000000000", "Error, offset must be between 0 and 999."},
+  };
+  for (const auto& c : cases) {
+    host_.screens_at_read.clear();
+    host_.keys({key_alt_g});
+    type(c.typed);
+    host_.keys({key_enter, key_esc});
+    run_loop(path, {key_esc});
+    EXPECT_EQ(messages(), std::vector<std::string>{c.message}) << c.typed;
+    EXPECT_EQ(last_offset(), 0) << c.typed;
+  }
+}
+
 TEST_F(NavigationTest, GoingPastTheVisibleWidthScrolls) {
   const std::string path = make_file(pattern_bytes(20000));
   host_.keys({key_alt_g});

@@ -161,6 +161,40 @@ TEST_F(OpenFileFormTest, APatternThatNamesNoFileStillBrowses) {
   EXPECT_EQ(host_.opens, std::vector<std::string>{plain});
 }
 
+// A name from the command line is used byte for byte: beside a file of the
+// trimmed name, the one named opens and a saved edit lands there.
+TEST_F(OpenFileFormTest, CommandLineNamesKeepTrailingBlanksAndNewlines) {
+  for (const std::string name : {"tr.bin ", "nl.bin\n"}) {
+    std::string trimmed = name;
+    trimmed.pop_back();
+    const std::string named = make_file("X", name);
+    const std::string other = make_file("Y", trimmed);
+    host_.opens.clear();
+    EXPECT_EQ(run({"morva", "-o", "0", named}, {key_f3, 'Z', key_f3, key_esc, 'y', key_esc}), 0);
+    EXPECT_EQ(host_.opens, std::vector<std::string>{named});
+    EXPECT_EQ(read_file(named), "Z") << name;
+    EXPECT_EQ(read_file(other), "Y") << name;
+  }
+}
+
+// -o belongs to the file named with it: another name typed in the form
+// opens at its start.
+TEST_F(OpenFileFormTest, TheOffsetBelongsToTheNamedFile) {
+  const std::string typed = make_file(pattern_bytes(3000), "typed.bin");
+  host_.keys({key_ctrl_backspace});
+  host_.text(typed);
+  EXPECT_EQ(run({"morva", "-o", "1234", dir_ + "/nonexist.bin"},
+                {key_enter, key_enter, key_down, key_esc, key_esc}),
+            0);
+  EXPECT_EQ(host_.opens.back(), typed);
+  EXPECT_EQ(header_at(last_read() - 2).offset, 0);
+  EXPECT_EQ(header_at(last_read() - 1).offset, 78);
+  // Named and found, it opens there.
+  host_.screens_at_read.clear();
+  EXPECT_EQ(run({"morva", "-o", "1234", typed}, {key_esc, key_esc}), 0);
+  EXPECT_EQ(header_at(0).offset, 1234);
+}
+
 TEST_F(OpenFileFormTest, EscInEitherFieldEndsTheProgram) {
   const std::string path = make_file("abc");
   EXPECT_EQ(run({"morva"}, {'x', key_esc}), 0);

@@ -61,17 +61,19 @@ void set_repetitions() {
 }
 
 int64_t parse_offset(const char* text) {
-  if (text == nullptr || *text == '\0' || *text == '-' || *text == '+' || *text == ' ') return -1;
+  if (text == nullptr) return offset_not_a_number;
   int base = 10;
   if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     base = 16;
     text += 2;
-    if (*text == '\0' || *text == '-' || *text == '+' || *text == ' ') return -1;
   }
-  char* end = nullptr;
+  // Digits of the base and nothing else: no sign, no blank, no second 0x
+  // (which strtoll would skip).
+  const char* digits = base == 16 ? "0123456789abcdefABCDEF" : "0123456789";
+  if (*text == '\0' || std::strspn(text, digits) != std::strlen(text)) return offset_not_a_number;
   errno = 0;
-  const long long value = std::strtoll(text, &end, base);
-  if (errno != 0 || *end != '\0' || value < 0) return -1;
+  const long long value = std::strtoll(text, nullptr, base);
+  if (errno == ERANGE) return offset_too_large;
   return value;
 }
 
@@ -100,7 +102,7 @@ void go_to_offset_command() {
     trim_trailing(trimmed);
     trim_leading(trimmed);
     offset = parse_offset(trimmed);
-    if (trimmed[0] == '\0' || offset > s.file_size - 1) {
+    if (trimmed[0] == '\0' || offset > s.file_size - 1 || offset == offset_too_large) {
       char message[96];
       std::snprintf(message, sizeof message, "Error, offset must be between 0 and %lld.",
                     static_cast<long long>(s.file_size - 1));
