@@ -46,29 +46,17 @@ void reload() {
   paint_window();
 }
 
-// A number in the header, its field blanked to a fixed width so that a
-// shorter value leaves no digits of a longer one behind.
-void put_value(int col, int row, int field, const char* format, int64_t value) {
-  char text[32], padded[32];
-  std::snprintf(text, sizeof text, format, value);
-  put_text(col, row, attr_bright, left_justify(text, padded, field));
-}
-
 void show_position() {
-  uint8_t cell[2];
-  copy_from_screen(s.cursor_col, s.cursor_row, 1, 1, cell);
-  const int b = cell[0];
+  // The byte under the cursor as the window holds it (typed or read), not
+  // as the screen happens to show it.
+  const int i = window_index();
+  const int b = i >= 0 && i < window_size() ? s.window_bytes[static_cast<size_t>(i)] : 0;
   put_text_cursor(s.cursor_col, s.cursor_row, attr_normal, "");
-  put_value(10, 3, 3, "%3" PRId64, line_column());
-  put_value(21, 3, 10, "%7" PRId64, s.window_offset / s.display_width + s.cursor_row - 4);
-  put_value(38, 3, 10, "%8" PRId64,
-            s.window_offset + static_cast<int64_t>(s.cursor_row - byte_area_top) * s.display_width +
-                s.cursor_col + s.scroll_col - 2);
-  put_value(53, 3, 3, "%3" PRId64, b);
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%2X", static_cast<unsigned>(b));
-  put_text(62, 3, attr_bright, hex);
-  show_binary(b);
+  show_position_row(line_column(), s.window_offset / s.display_width + s.cursor_row - 4,
+                    s.window_offset +
+                        static_cast<int64_t>(s.cursor_row - byte_area_top) * s.display_width +
+                        s.cursor_col + s.scroll_col - 2,
+                    b);
 }
 
 void go_to_start() {
@@ -296,7 +284,7 @@ bool command(key_code key) {
     case key_resize:
       lay_out_anew();
       return true;
-    // Commands beyond the original set, in both modes like Alt-S.
+    // Go-to, hex search, backward search and undo: in both modes, like Alt-S.
     case key_alt_g:
       go_to_offset_command();
       return true;

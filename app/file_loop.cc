@@ -25,15 +25,15 @@ bool has_visible_char(const char* s) {
 void run_file_loop(char* file_name, int64_t start_offset) {
   editor_state_t& s = editor_state;
   int direct = has_visible_char(file_name) ? 1 : 0;
-  // The title screen and the form keep the design's screen; the editor
+  // The title screen and the form keep their fixed 80 x 25 layout; the editor
   // fills the terminal.
-  use_design_screen();
+  use_fixed_layout();
   if (!direct) title_screen();
   s.saved_cursor_shape = hide_cursor();
   set_cursor_shape(s.saved_cursor_shape);
   while (last_key != key_esc) {
     start_file_cycle();
-    use_design_screen();
+    use_fixed_layout();
     fit_window_to_screen(false);
     draw_main_frame();
     const bool as_given = open_file_form(file_name, direct);

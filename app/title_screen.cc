@@ -29,7 +29,7 @@ constexpr int band_rows = 9;
 
 void title_screen() {
   clear_screen();
-  draw_window(1, 1, design_cols, 24, 2, "NN", "", attr_normal);
+  draw_window(1, 1, fixed_cols, 24, 2, "NN", "", attr_normal);
   editor_state.saved_cursor_shape = hide_cursor();
 
   char band[logo_cols + 1];
@@ -47,8 +47,8 @@ void title_screen() {
     delay_ms(logo_step_ms);
   }
 
-  char notice[design_cols - 1];
-  put_text(2, title_notice_row, attr_normal, centre_text(title_notice, notice, design_cols - 2));
+  char notice[fixed_cols - 1];
+  put_text(2, title_notice_row, attr_normal, centre_text(title_notice, notice, fixed_cols - 2));
 
   get_key();
   set_cursor_shape(editor_state.saved_cursor_shape);

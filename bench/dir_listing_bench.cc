@@ -1,5 +1,5 @@
 // Listing a large directory in the browser, against the neighbour-exchange
-// sort that the original design used, in the same process.
+// sort as a reference, in the same process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,7 +32,7 @@ std::vector<std::string> random_names(int n) {
   return out;
 }
 
-// The design's sort: exchange neighbours, stepping back after each exchange.
+// The reference sort: exchange neighbours, stepping back after each exchange.
 void exchange_sort(std::vector<std::string>& v) {
   const int n = static_cast<int>(v.size());
   int i = 0;

@@ -8,8 +8,8 @@
 
 namespace morva {
 
-// Display lines on the design's 80 x 25 screen: a window of 9500 bytes.
-constexpr int design_lines = 19;
+// Display lines in the fixed 80 x 25 layout: a window of 9500 bytes.
+constexpr int fixed_layout_lines = 19;
 constexpr int max_display_width = 500;
 // The longest path the system allows, and its NUL.
 constexpr int file_name_size = PATH_MAX + 1;

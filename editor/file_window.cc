@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "editor/editor_state.h"
@@ -202,10 +203,70 @@ void save_changes() {
   s.modified = 0;
 }
 
+namespace {
+
+// The size's field is 8 wide; a longer size moves the display width along.
+int display_width_shift() {
+  char text[32];
+  const int len = std::snprintf(text, sizeof text, "%8" PRId64, editor_state.file_size);
+  return std::max(0, 36 + len + 1 - 51);
+}
+
+}  // namespace
+
+void show_position_row(int64_t column, int64_t line, int64_t offset, int byte) {
+  struct item {
+    const char* label;
+    int label_col;  // where label and value stand when every value fits
+    int value_col;
+    int field;
+    std::string text;
+  };
+  auto number = [](const char* format, int64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return std::string(text);
+  };
+  std::string bits(8, '0');
+  for (int i = 0; i < 8; ++i) {
+    if (byte & (128 >> i)) bits[static_cast<size_t>(i)] = '1';
+  }
+  const item items[] = {
+      {"Column:", 3, 10, 3, number("%3" PRId64, column)},
+      {"Line:", 16, 21, 10, number("%7" PRId64, line)},
+      {"OffSet:", 31, 38, 10, number("%8" PRId64, offset)},
+      {"Dec:", 49, 53, 3, number("%3" PRId64, byte)},
+      {"Hex:", 57, 62, 2, number("%2" PRIX64, byte)},
+      {"Bin:", 66, 71, 8, bits},
+  };
+  constexpr int count = static_cast<int>(std::size(items));
+  fill_area(attr_normal, 2, 3, screen_cols - 2, 1);
+  // A value longer than its field widens it and moves what follows, one
+  // blank apart; what then no longer fits before the frame is left out,
+  // never a digit of a value shown.
+  int next_col = 0;
+  bool moved = false;
+  for (int i = 0; i < count; ++i) {
+    const item& it = items[i];
+    const int label_col = std::max(it.label_col, next_col);
+    moved = moved || label_col > it.label_col;
+    const int value_col = label_col + (it.value_col - it.label_col);
+    const int len = static_cast<int>(it.text.size());
+    const int field = std::max(it.field, len);
+    if (value_col + field - 1 > screen_cols - 1) return;
+    char padded[32];
+    put_text(label_col, 3, attr_normal, it.label);
+    put_text(value_col, 3, attr_bright, left_justify(it.text.c_str(), padded, field));
+    const int usual_gap =
+        (i + 1 < count ? items[i + 1].label_col : screen_cols) - (it.value_col + it.field);
+    next_col = value_col + field + (len > it.field || moved ? 1 : usual_gap);
+  }
+}
+
 void paint_window() {
   const editor_state_t& s = editor_state;
   const int shown = s.display_width < s.visible_width ? s.display_width : s.visible_width;
-  put_number(66, 2, "%3" PRId64, s.display_width);
+  put_number(66 + display_width_shift(), 2, "%3" PRId64, s.display_width);
   for (int row = byte_area_top; row <= byte_area_bottom(); ++row) {
     const int first = (row - byte_area_top) * s.display_width + s.scroll_col;
     // The image ends with the window; a view scrolled past a line's end may
@@ -227,13 +288,14 @@ void paint_window() {
 
 void draw_header(const char* name) {
   fill_area(attr_normal, 2, 2, screen_cols - 2, 2);
-  put_text(3, 2, attr_normal, "File Name:                 Size:                Display Width:    ");
+  put_text(3, 2, attr_normal, "File Name:                 Size:");
+  put_text(51 + display_width_shift(), 2, attr_normal, "Display Width:    ");
   put_text(3, 3, attr_normal, "Column:      Line:          OffSet:");
   put_text(49, 3, attr_normal, "Dec:     Hex:     Bin:");
   const size_t len = std::strlen(name);
   put_text(14, 2, attr_bright, len > shown_name_length ? name + len - shown_name_length : name);
   put_number(36, 2, "%8" PRId64, editor_state.file_size);
-  put_number(66, 2, "%3" PRId64, editor_state.display_width);
+  put_number(66 + display_width_shift(), 2, "%3" PRId64, editor_state.display_width);
 }
 
 void show_mode() {
@@ -279,14 +341,6 @@ void draw_main_frame() {
   for (const auto& k : bar) {
     put_text(k.col, key_bar_row(), k.bright ? attr_bright : attr_normal, k.text);
   }
-}
-
-void show_binary(int value) {
-  char digits[9] = "00000000";
-  for (int i = 0; i < 8; ++i) {
-    if (value & (128 >> i)) digits[i] = '1';
-  }
-  put_text(71, 3, attr_bright, digits);
 }
 
 }  // namespace morva

@@ -52,7 +52,10 @@ void save_changes();
 void paint_window();
 void draw_header(const char* name);
 void draw_main_frame();
-void show_binary(int value);
+// The header's row of the cursor's column, line and offset and the byte's
+// value. Every digit of a value is shown: a value longer than its field
+// moves what follows along the row.
+void show_position_row(int64_t column, int64_t line, int64_t offset, int byte);
 // The key bar's mode-dependent part and the mode badge.
 void show_mode();
 

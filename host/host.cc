@@ -5,12 +5,12 @@
 
 namespace morva {
 
-int screen_cols = design_cols;
-int screen_rows = design_rows;
+int screen_cols = fixed_cols;
+int screen_rows = fixed_rows;
 
 namespace {
 std::vector<uint8_t>& screen_memory() {
-  static std::vector<uint8_t> memory(design_cols * design_rows * 2);
+  static std::vector<uint8_t> memory(fixed_cols * fixed_rows * 2);
   return memory;
 }
 }  // namespace

@@ -12,15 +12,15 @@
 
 namespace morva {
 
-// The design's screen, and the smallest that holds every part of the
-// editor's layout.
-constexpr int design_cols = 80;
-constexpr int design_rows = 25;
+// The fixed layout of the title screen and the form, and the smallest
+// screen that holds every part of the editor's layout.
+constexpr int fixed_cols = 80;
+constexpr int fixed_rows = 25;
 constexpr int min_cols = 80;
 constexpr int min_rows = 24;
 
 // The screen's size in cells: state of the seam, by which the logic lays
-// itself out. The design's 80 x 25 at start.
+// itself out. 80 x 25 at start.
 extern int screen_cols;
 extern int screen_rows;
 inline int screen_cells() {

@@ -441,7 +441,7 @@ void TerminalHost::present() {
     erase();
     clearok(curscr, TRUE);
   }
-  // A screen smaller than the terminal (the design's, for the title and the
+  // A screen smaller than the terminal (the fixed 80 x 25, for the title and the
   // form) stands in its middle.
   const int top = LINES > screen_rows ? (LINES - screen_rows) / 2 : 0;
   const int left = COLS > screen_cols ? (COLS - screen_cols) / 2 : 0;

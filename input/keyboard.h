@@ -13,7 +13,7 @@ extern key_code last_key;
 extern key_code repeat_key;
 extern int16_t repeat_count;
 
-// The status line: the screen's last row (25 on the design's screen).
+// The status line: the screen's last row (25 in the fixed 80 x 25 layout).
 inline int status_row() {
   return screen_rows;
 }

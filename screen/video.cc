@@ -49,7 +49,7 @@ void reset_video() {
   for (uint8_t* f : scheme_fields) *f = 0;
   video_segment = 0;
   colour_file_name = "";
-  set_screen_size(design_cols, design_rows);
+  set_screen_size(fixed_cols, fixed_rows);
 }
 
 void use_terminal_screen() {
@@ -59,11 +59,11 @@ void use_terminal_screen() {
   set_screen_size(cols < min_cols ? min_cols : cols, rows < min_rows ? min_rows : rows);
 }
 
-void use_design_screen() {
+void use_fixed_layout() {
   int cols = 0, rows = 0;
   host().terminal_size(&cols, &rows);
   host().set_resize_pending(false);
-  set_screen_size(design_cols, rows < design_rows ? min_rows : design_rows);
+  set_screen_size(fixed_cols, rows < fixed_rows ? min_rows : fixed_rows);
 }
 
 void video_init(const char* colour_file) {

@@ -31,16 +31,16 @@ extern uint16_t video_segment;
 // The colour file the application reads at start-up; empty means none.
 extern const char* colour_file_name;
 
-// Puts the library's globals back to their start values; the screen is the
-// design's 80 x 25 again.
+// Puts the library's globals back to their start values; the screen is
+// 80 x 25 again.
 void reset_video();
 
 // Lays the screen out for the terminal's size: the editor's screen fills the
-// terminal (at least 80 x 24); the title screen and the form keep the
-// design's 80 x 25 (80 x 24 on a terminal of 24 rows), shown centred. Either
+// terminal (at least 80 x 24); the title screen and the form keep their
+// fixed 80 x 25 layout (80 x 24 on a terminal of 24 rows), shown centred. Either
 // clears the screen and answers the pending resize.
 void use_terminal_screen();
-void use_design_screen();
+void use_fixed_layout();
 
 void video_init(const char* colour_file);
 void scheme_setup();

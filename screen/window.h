@@ -19,14 +19,14 @@ void draw_window(int left, int top, int width, int height, int style, const char
                  const char* title, uint8_t fill);
 // Sets the attribute of every cell of the rectangle; characters stay.
 void paint_attr(uint8_t attr, int col, int row, int width, int height);
-// Where a pop-up box drawn for the design's 80 x 25 sits on a larger screen:
+// Where a pop-up box laid out for 80 x 25 sits on a larger screen:
 // moved by half the extra width and height, so it stays where the eye
 // expects it.
 inline int popup_dx() {
-  return (screen_cols - design_cols) / 2;
+  return (screen_cols - fixed_cols) / 2;
 }
 inline int popup_dy() {
-  return (screen_rows - design_rows) / 2;
+  return (screen_rows - fixed_rows) / 2;
 }
 
 // The whole screen into a buffer of screen_bytes() and back.

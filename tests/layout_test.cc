@@ -1,4 +1,4 @@
-// The editor on terminals of other sizes than the design's 80 x 25: the byte
+// The editor on terminals of other sizes than 80 x 25: the byte
 // area grows with the terminal, everything else keeps its place from its
 // nearest edge, and a resize keeps the cursor's byte under the cursor.
 #include <gtest/gtest.h>
@@ -208,6 +208,43 @@ TEST_F(LayoutTest, TypedBytesSurviveAResizeThatKeepsThem) {
   EXPECT_EQ(host_.screens_at_read.at(4)[((5 - 1) * 132 + 1) * 2 + 1], attr_bright);
   EXPECT_EQ(host_.row_at_read(6, 24).substr(0, 36), "Save changes made to the file? Y/N :");
   EXPECT_EQ(read_file(path).substr(0, 2), "AB");
+}
+
+// The header row at the file's last byte: every digit of the line and the
+// offset, what follows moved along; at 80 x 25 the usual layout while the
+// values fit their fields.
+TEST_F(LayoutTest, TheHeaderShowsEveryDigit) {
+  const struct {
+    int64_t size;
+    bool claimed;  // larger than a disk holds: the test host says so
+    int width;
+    int cols;
+    const char* row;  // row 3 from column 2, blanks at the end cut
+  } cases[] = {
+      {10000000, false, 78, 80,
+       " Column: 10   Line: 128206   OffSet: 9999999   Dec:  0 Hex:  0  Bin: 00000000"},
+      {10000000001, false, 78, 80,
+       " Column: 17   Line:128205129 OffSet:10000000000 Dec:  0 Hex:  0 Bin: 00000000"},
+      // No room left for the bits: they go, the digits stay.
+      {1000000000001, true, 78, 80,
+       " Column: 41   Line:12820512821 OffSet:1000000000000 Dec:  0 Hex:  0"},
+      {INT64_MAX, true, 1, 80,
+       " Column:  1   Line:9223372036854775807 OffSet:9223372036854775806 Dec:  0"},
+      {INT64_MAX, true, 1, 132,
+       " Column:  1   Line:9223372036854775807 OffSet:9223372036854775806 Dec:  0 Hex:  0"
+       " Bin: 00000000"},
+  };
+  for (const auto& c : cases) {
+    host_.terminal_cols = c.cols;
+    host_.claimed_size = c.claimed ? c.size : -1;
+    host_.screens_at_read.clear();
+    const std::string path =
+        c.claimed ? make_file("x", "claimed.bin") : make_sparse(c.size, std::to_string(c.size));
+    run_loop(path, {key_ctrl_pgdn, key_esc}, c.width);
+    std::string row = TestHost::text_at(host_.screens_at_read.at(1), 2, 3, c.cols - 2, c.cols);
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, c.row) << c.size;
+  }
 }
 
 }  // namespace

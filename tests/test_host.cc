@@ -127,7 +127,7 @@ int TestHost::open_file(const char* name, file_mode mode) {
   return os_open_file(name, mode);
 }
 int64_t TestHost::file_size(int handle) {
-  return os_file_size(handle);
+  return claimed_size >= 0 ? claimed_size : os_file_size(handle);
 }
 int TestHost::seek_file(int handle, int64_t offset) {
   if (failing_seeks > 0) {
@@ -135,6 +135,11 @@ int TestHost::seek_file(int handle, int64_t offset) {
     return -failure_errno;
   }
   seeks.push_back(offset);
+  past_real_end_handle_ = -1;
+  if (claimed_size >= 0 && offset > os_file_size(handle)) {
+    past_real_end_handle_ = handle;
+    return 0;
+  }
   return os_seek_file(handle, offset);
 }
 int64_t TestHost::read_file(int handle, void* buffer, int64_t count) {
@@ -143,6 +148,7 @@ int64_t TestHost::read_file(int handle, void* buffer, int64_t count) {
     return -failure_errno;
   }
   ++reads;
+  if (handle == past_real_end_handle_) return 0;
   const int64_t n = os_read_file(handle, buffer, count);
   if (n > 0) bytes_read += n;
   return n;

@@ -73,6 +73,9 @@ class TestHost : public Host {
   // says): a file that may be read but not written.
   int read_update_errno = 0;
   int failure_errno = 5;  // EIO
+  // With claimed_size set, every open file says it is that long, larger
+  // than any disk holds: seeks past its real end succeed and read nothing.
+  int64_t claimed_size = -1;
   std::vector<std::string> opens;
   std::vector<int64_t> seeks;
   std::vector<int64_t> writes;
@@ -144,6 +147,7 @@ class TestHost : public Host {
   };
   std::deque<script_item> script_;
   int reads_past_script_ = 0;
+  int past_real_end_handle_ = -1;
 };
 
 }  // namespace morva

@@ -77,7 +77,7 @@ TEST_F(ToolsTest, HelpWindow) {
   const auto& help = host_.screens_at_read[2];
   EXPECT_EQ(TestHost::text_at(help, 36, 5, 13), " VIEW - Help ");  // in EDIT mode too
   EXPECT_EQ(TestHost::text_at(help, 21, 6, 30), " F1 - Pulls up this help menu.");
-  EXPECT_EQ(TestHost::text_at(help, 21, 7, 24), " F2 - Pop-Up Calculator.");
+  EXPECT_EQ(TestHost::text_at(help, 21, 7, 25), " F2 - Pop-Up ASCII Chart.");
   EXPECT_EQ(TestHost::text_at(help, 21, 18, 39), " <Alt> Z - Place an ASCII zero in file.");
   // The commands added since stand below, and the box grows to hold them.
   EXPECT_EQ(TestHost::text_at(help, 21, 19, 35), " <Alt> B - Repeat search backwards.");

@@ -62,7 +62,7 @@ void ascii_chart() {
   std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
   save_screen(saved.data());
   hide_cursor();
-  // The highlight's place is kept as on the design's screen; the box moves
+  // The highlight's place is kept as in the 80 x 25 layout; the box moves
   // with a larger one.
   const int dx = popup_dx(), dy = popup_dy();
   draw_window(20 + dx, 3 + dy, 29, 20, 2, "NR", " ASCII Chart ", attr_normal);

@@ -13,7 +13,7 @@ namespace {
 
 const char* const help_lines[] = {
     " F1 - Pulls up this help menu.",
-    " F2 - Pop-Up Calculator.",
+    " F2 - Pop-Up ASCII Chart.",
     " F3 - Switch between Edit/View.",
     " F4 - Clear editing changes.",
     " F5 - Contract Display Width by 1.",
@@ -26,7 +26,7 @@ const char* const help_lines[] = {
     " <Alt> T - Set number of tab spaces.",
     " <Alt> Z - Place an ASCII zero in file.",
 };
-// The commands added since, below the original lines.
+// Go-to, the searches and undo, below the first block of keys.
 const char* const more_help_lines[] = {
     " <Alt> B - Repeat search backwards.",
     " <Alt> G - Go to an offset.",
