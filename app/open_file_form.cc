@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "input/form.h"
 #include "input/keyboard.h"
+#include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/video.h"
 
@@ -57,10 +58,10 @@ std::string reason(int error) {
 std::string open_error(const std::string& name, int error) {
   const std::string head = "Cannot open the file ";
   const std::string tail = "! (" + reason(error) + ")";
-  std::string shown = name;
+  std::string shown = shown_text(name);
   const size_t room = static_cast<size_t>(screen_cols);
   if (head.size() + shown.size() + tail.size() > room && head.size() + tail.size() + 3 < room) {
-    shown = "..." + name.substr(name.size() - (room - head.size() - tail.size() - 3));
+    shown = "..." + shown.substr(shown.size() - (room - head.size() - tail.size() - 3));
   }
   return head + shown + tail;
 }
@@ -114,7 +115,7 @@ bool open_file_form(char* name, int direct) {
           // The name in its field's 64 columns: a longer one would run on
           // over the width field.
           char shown[name_field_width + 1];
-          substring(name, 1, name_field_width, shown);
+          substring(shown_text(name).c_str(), 1, name_field_width, shown);
           put_text(15, 2, attr_bright, shown);
           if (direct) {
             current_field = 2;

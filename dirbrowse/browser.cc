@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "input/keyboard.h"
+#include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -49,7 +50,7 @@ struct listing {
   // ends in "~".
   void draw_entry(int index, uint8_t attr) const {
     const int k = index - page_top;
-    std::string shown = entries[static_cast<size_t>(index)].shown;
+    std::string shown = shown_text(entries[static_cast<size_t>(index)].shown);
     if (shown.size() > entry_slot) shown = shown.substr(0, entry_slot - 1) + "~";
     put_text(list_col + slot_step * (k % page_columns), list_row + k / page_columns, attr,
              shown.c_str());
@@ -74,7 +75,7 @@ std::string box_title(const std::string& name, int count) {
   const std::string tail = "    " + std::to_string(count) + " files";
   // One border character stays on each side of the label and its blanks.
   const size_t room = inner_width - 6 - std::strlen("Directory of ") - tail.size();
-  std::string shown = name;
+  std::string shown = shown_text(name);
   if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
   return "Directory of " + shown + tail;
 }

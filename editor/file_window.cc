@@ -11,6 +11,7 @@
 #include "host/file_layer.h"
 #include "input/form.h"
 #include "input/keyboard.h"
+#include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -292,8 +293,11 @@ void draw_header(const char* name) {
   put_text(51 + display_width_shift(), 2, attr_normal, "Display Width:    ");
   put_text(3, 3, attr_normal, "Column:      Line:          OffSet:");
   put_text(49, 3, attr_normal, "Dec:     Hex:     Bin:");
-  const size_t len = std::strlen(name);
-  put_text(14, 2, attr_bright, len > shown_name_length ? name + len - shown_name_length : name);
+  // The name's end, where names differ most; one cell a character.
+  const std::string shown = shown_text(name);
+  const size_t len = shown.size();
+  put_text(14, 2, attr_bright,
+           shown.c_str() + (len > shown_name_length ? len - shown_name_length : 0));
   put_number(36, 2, "%8" PRId64, editor_state.file_size);
   put_number(66 + display_width_shift(), 2, "%3" PRId64, editor_state.display_width);
 }

@@ -80,6 +80,9 @@ class Host {
   virtual std::optional<key_code> peek_key() = 0;
   // Removes the next key, waiting for one as long as needed.
   virtual key_code read_key() = 0;
+  // The character of the last key_unicode read: one that code page 437 has
+  // no glyph for.
+  char32_t key_character() const { return key_character_; }
   // Called between polls for a key: shows the screen and waits briefly for
   // input in the operating system, so that waiting never spins.
   virtual void idle() = 0;
@@ -120,6 +123,7 @@ class Host {
   bool find_next(dir_entry* entry);
 
  protected:
+  void set_key_character(char32_t c) { key_character_ = c; }
   // The entries of dir whose names match, with their attributes; false when
   // the directory cannot be read.
   virtual bool list_directory(const std::string& dir, const std::string& name_pattern,
@@ -127,6 +131,7 @@ class Host {
 
  private:
   bool resize_pending_ = false;
+  char32_t key_character_ = 0;
   std::vector<dir_entry> found_;
   size_t next_found_ = 0;
   uint16_t cursor_shape_ = start_cursor_shape;

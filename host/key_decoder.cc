@@ -145,6 +145,10 @@ std::optional<key_code> KeyDecoder::next(uint64_t now_ms) {
   if (keys_.empty()) return std::nullopt;
   const key_code k = keys_.front();
   keys_.pop_front();
+  if (k == key_unicode) {
+    character_ = characters_.front();
+    characters_.pop_front();
+  }
   return k;
 }
 
@@ -155,6 +159,7 @@ std::optional<uint64_t> KeyDecoder::deadline() const {
 
 void KeyDecoder::clear() {
   keys_.clear();
+  characters_.clear();
   state_ = state::ground;
   escape_prefix_ = false;
   held_length_ = 0;
@@ -290,6 +295,11 @@ void KeyDecoder::step(uint8_t b) {
         const int byte = cp437_from_unicode(code_point_);
         if (byte >= 0) {
           emit_after_escape(static_cast<key_code>(byte));
+        } else if (code_point_ >= 0x80 && (code_point_ < 0xD800 || code_point_ > 0xDFFF) &&
+                   code_point_ <= 0x10FFFF) {
+          // No glyph for it: typed into a name as itself.
+          characters_.push_back(code_point_);
+          emit_after_escape(key_unicode);
         } else {
           escape_prefix_ = false;
         }

@@ -43,6 +43,8 @@ class KeyDecoder {
   // unfinished once nothing more has come for the escape delay (a lone Esc
   // then is the Esc key; an unfinished sequence is dropped).
   std::optional<key_code> next(uint64_t now_ms);
+  // The character of the last key_unicode that next() gave.
+  char32_t character() const { return character_; }
   // When an unfinished sequence will be settled if nothing more arrives;
   // nothing while none is held.
   std::optional<uint64_t> deadline() const;
@@ -92,6 +94,9 @@ class KeyDecoder {
   int utf8_left_ = 0;
   uint64_t last_byte_ms_ = 0;
   std::deque<key_code> keys_;
+  // The characters of the key_unicode keys in keys_, in order.
+  std::deque<char32_t> characters_;
+  char32_t character_ = 0;
 };
 
 }  // namespace morva

@@ -216,7 +216,6 @@ TEST(KeyDecoder, InputThatIsNotAKeyIsNeverTyped) {
       "\033Xstart of string\033\\",        // SOS
       "\033(B",                            // a character-set designation
       "\033[1;2\x18",                      // cancelled by CAN
-      "\xe2\x82\xac",                      // the euro sign is not in the code page
       "\xc3",                              // a character cut short
       "\xff",                              // not UTF-8 at all
   };
@@ -230,6 +229,22 @@ TEST(KeyDecoder, InputThatIsNotAKeyIsNeverTyped) {
     EXPECT_EQ(decode_pieces(d, pieces, 10), keys{'x'}) << seq.substr(0, 40);
     EXPECT_LE(d.held_bytes(), 32u);
   }
+}
+
+// A character without a glyph in the code page is a key of its own, for
+// names; the decoder tells which character it was. Those with a glyph are
+// their byte.
+TEST(KeyDecoder, CharactersWithoutAGlyphComeAsThemselves) {
+  KeyDecoder d;
+  const std::string typed = "\xe2\x82\xac\xc3\xbc\xc5\x82\xf0\x9f\x98\x80";  // €, ü, ł, 😀
+  d.feed(reinterpret_cast<const uint8_t*>(typed.data()), typed.size(), 0);
+  std::vector<std::pair<key_code, char32_t>> got;
+  while (auto k = d.next(0)) got.emplace_back(*k, *k == key_unicode ? d.character() : 0);
+  const std::vector<std::pair<key_code, char32_t>> want = {
+      {key_unicode, U'\u20AC'}, {0x81, 0}, {key_unicode, U'\u0142'}, {key_unicode, U'\U0001F600'}};
+  EXPECT_EQ(got, want);
+  // Outside a UTF-8 locale they are not characters at all.
+  EXPECT_EQ(decode(typed + "x", false), keys{'x'});
 }
 
 // A sequence that stops arriving is dropped once the escape delay has

@@ -57,6 +57,10 @@ constexpr key_code key_ctrl_pgup = -132;
 constexpr key_code key_ctrl_up = -141;
 constexpr key_code key_ctrl_down = -145;
 
+// A typed character that code page 437 has no glyph for (the host's
+// key_character() tells which): it can be part of a name, never a byte.
+constexpr key_code key_unicode = -250;
+
 // Not a key of the keyboard: the terminal changed its size, and the screen
 // is to be laid out anew (the command loop's key reading answers it).
 constexpr key_code key_resize = -1000;

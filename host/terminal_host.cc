@@ -548,6 +548,8 @@ key_code TerminalHost::read_key() {
     if (peek_key()) {
       const key_code k = *pending_;
       pending_.reset();
+      // The character of the last key_unicode decoded: this one, when it is one.
+      set_key_character(decoder_.character());
       return k;
     }
     idle();

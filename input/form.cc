@@ -8,6 +8,7 @@
 #include "input/keyboard.h"
 #include "input/numeric_field.h"
 #include "input/text_field.h"
+#include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -81,7 +82,7 @@ void display_field(int col, int row, const char* label, const char* spec, const 
   switch (kind_of(spec)) {
     case field_kind::text:
       put_text(col, row, label_attr, label);
-      show_value(value_col, row, value, text_width(spec), false);
+      show_value(value_col, row, shown_text(value).c_str(), text_width(spec), false);
       break;
     case field_kind::date: {
       put_text(col, row, attr_normal, label);

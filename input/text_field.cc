@@ -1,10 +1,15 @@
 #include "input/text_field.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "host/cp437.h"
 #include "input/form.h"
 #include "input/keyboard.h"
+#include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/video.h"
 
@@ -15,6 +20,17 @@ namespace {
 // The allowed set as the message shows it: whole when short, else cut.
 constexpr int shown_set_width = 50;
 constexpr int shown_set_kept = 47;
+
+// The text is edited a character at a time, each shown in one cell: a valid
+// UTF-8 sequence is one character, any other byte one of its own. The
+// field's width counts bytes, since the caller's buffer does.
+using characters = std::vector<std::string>;
+
+std::string joined(const characters& cs) {
+  std::string out;
+  for (const auto& c : cs) out += c;
+  return out;
+}
 
 struct field_editor {
   int width;
@@ -27,12 +43,21 @@ struct field_editor {
   bool raw() const { return (field_flags & field_raw) != 0; }
   int last_col() const { return start_col + width - 1; }
   int cursor_index() const { return cursor_col - start_col + first_visible; }
-  int length() const { return static_cast<int>(std::strlen(text)); }
+  characters chars() const { return split_characters(text); }
+  int length() const { return static_cast<int>(chars().size()); }
+  void store(const characters& cs) {
+    const std::string bytes = joined(cs);
+    std::memcpy(text, bytes.c_str(), bytes.size() + 1);
+  }
 
   void show(int from, uint8_t attr) const {
+    const characters cs = chars();
+    std::string cells;
+    for (size_t i = static_cast<size_t>(from); i < cs.size(); ++i) {
+      cells.push_back(static_cast<char>(cell_of_character(cs[i])));
+    }
     char line[max_field_width + 1];
-    const int len = length();
-    left_justify(from <= len ? text + from : "", line, width);
+    left_justify(cells.c_str(), line, width);
     put_text(start_col, row, attr, line);
   }
 
@@ -45,56 +70,108 @@ struct field_editor {
     cursor_col = start_col + target - first_visible;
   }
 
+  void erase(int index) {
+    characters cs = chars();
+    if (index < 0 || index >= static_cast<int>(cs.size())) return;
+    cs.erase(cs.begin() + index);
+    store(cs);
+  }
+
+  // Cuts the text at the character index.
+  void cut_at(int index) {
+    characters cs = chars();
+    if (index < static_cast<int>(cs.size())) cs.resize(static_cast<size_t>(index));
+    store(cs);
+  }
+
   void backspace() {
     const int len = length();
     const int ci = cursor_index();
-    if (width == 1) {
-      if (ci < len) text[ci] = '\0';
-    } else if (len == width && ci == len - 1) {
-      text[ci] = '\0';
+    if (width == 1 || (len == width && ci == len - 1)) {
+      // On the last column of a full field, the character under the cursor.
+      cut_at(ci);
     } else if (cursor_col != start_col) {
-      delete_at(text, ci, 1);
+      erase(ci - 1);
       --cursor_col;
     } else if (first_visible > 0) {
-      delete_at(text, first_visible, 1);
+      erase(first_visible - 1);
       --first_visible;
     }
   }
 
-  // Returns true when the character was taken; *keep_first tells a
-  // rejection that leaves the next key the first one.
-  bool type(char c, bool first_key, bool* keep_first, bool* done) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    char message[120];
-    if (allowed[0] != '\0' && char_pos(c, allowed) == 0) {
-      char shown[shown_set_width + 1];
-      left_justify(allowed, shown, shown_set_width);
-      if (static_cast<int>(std::strlen(allowed)) < shown_set_width) {
-        trim_trailing(shown);
-      } else {
-        std::memcpy(shown + shown_set_kept, "...", 3);
+  // A blank at the cursor, when the field has room for one more byte.
+  void make_room() {
+    if (static_cast<int>(std::strlen(text)) >= width) return;
+    if (!raw()) trim_trailing(text);
+    characters cs = chars();
+    const size_t at = std::min(static_cast<size_t>(cursor_index()), cs.size());
+    cs.insert(cs.begin() + static_cast<std::ptrdiff_t>(at), " ");
+    store(cs);
+  }
+
+  // Types the key's character: a byte, or a character of several UTF-8
+  // bytes in a field that takes any printable text. Returns true when it
+  // was taken; *keep_first tells a rejection that leaves the next key the
+  // first one.
+  bool type(key_code k, bool first_key, bool* keep_first, bool* done) {
+    const bool any_text = allowed[0] == '\0' && !raw();
+    std::string character;
+    if (k == key_unicode) {
+      const char32_t ch = host().key_character();
+      if (!any_text || ch < 0x80 || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
+        refuse_key();
+        return false;
       }
-      std::snprintf(message, sizeof message, "Bad entry '%c', only '%s' allowed.", c, shown);
-      error_message(message);
-      return false;
-    }
-    if ((u < 32 || u > 127) && !raw() && allowed[0] == '\0') {
-      std::snprintf(message, sizeof message, "Bad entry '%c', only printable set allowed.", c);
-      error_message(message);
-      *keep_first = true;
-      return false;
+      character = utf8_of(ch);
+    } else {
+      char c = static_cast<char>(k & 0xFF);
+      const unsigned char u = static_cast<unsigned char>(c);
+      char message[120];
+      if (allowed[0] != '\0' && char_pos(c, allowed) == 0) {
+        char shown[shown_set_width + 1];
+        left_justify(allowed, shown, shown_set_width);
+        if (static_cast<int>(std::strlen(allowed)) < shown_set_width) {
+          trim_trailing(shown);
+        } else {
+          std::memcpy(shown + shown_set_kept, "...", 3);
+        }
+        std::snprintf(message, sizeof message, "Bad entry '%c', only '%s' allowed.", c, shown);
+        error_message(message);
+        return false;
+      }
+      if ((u < 32 || u == 127) && any_text) {
+        std::snprintf(message, sizeof message, "Bad entry '%c', only printable set allowed.", c);
+        error_message(message);
+        *keep_first = true;
+        return false;
+      }
+      if ((field_flags & field_upper) && c >= 'a' && c <= 'z') {
+        c = static_cast<char>(c - ('a' - 'A'));
+        last_key = static_cast<key_code>(static_cast<unsigned char>(c));
+      }
+      // A key beyond ASCII is the character its glyph shows, in UTF-8.
+      character = u > 127 && any_text ? utf8_of(cp437_glyphs[u]) : std::string(1, c);
     }
     if (first_key && (field_flags & field_clear_first)) {
       text[0] = '\0';
       first_visible = 0;
     }
-    if ((field_flags & field_upper) && c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - ('a' - 'A'));
-      last_key = static_cast<key_code>(static_cast<unsigned char>(c));
-    }
     const int ci = cursor_index();
-    const char one[2] = {c, '\0'};
-    overlay_at(one, text, ci + 1);
+    characters cs = chars();
+    while (static_cast<int>(cs.size()) < ci) cs.push_back(" ");
+    if (ci < static_cast<int>(cs.size())) {
+      cs[static_cast<size_t>(ci)] = character;
+    } else {
+      cs.push_back(character);
+    }
+    const size_t bytes = joined(cs).size();
+    if (static_cast<int>(bytes) > width && bytes > std::strlen(text)) {
+      // No room for the character's bytes (a longer name given whole may
+      // still be overwritten).
+      refuse_key();
+      return false;
+    }
+    store(cs);
     if ((field_flags & field_leave_full) && ci + 1 >= width) {
       *done = true;
       last_key = key_enter;
@@ -124,13 +201,10 @@ void edit_text_field(int width, const char* allowed, char* text) {
     const key_code k = last_key;
     switch (k) {
       case key_del:
-        if (e.cursor_index() < e.length()) delete_at(text, e.cursor_index() + 1, 1);
+        e.erase(e.cursor_index());
         break;
       case key_ins:
-        if (e.length() < width) {
-          if (!e.raw()) trim_trailing(text);
-          insert_at(" ", text, e.cursor_index() + 1);
-        }
+        e.make_room();
         break;
       case key_end:
         e.end();
@@ -158,10 +232,11 @@ void edit_text_field(int width, const char* allowed, char* text) {
         e.first_visible = 0;
         break;
       default:
-        if (k == key_enter || k == key_esc || (k == key_tab && !e.raw()) || k <= 0) {
+        if (k == key_enter || k == key_esc || (k == key_tab && !e.raw()) ||
+            (k <= 0 && k != key_unicode)) {
           done = true;
         } else {
-          e.type(static_cast<char>(k & 0xFF), first_key, &keep_first, &done);
+          e.type(k, first_key, &keep_first, &done);
         }
         break;
     }
@@ -174,7 +249,7 @@ void edit_text_field(int width, const char* allowed, char* text) {
     if (!keep_first) first_key = false;
   }
 
-  const int len = e.length();
+  const int len = static_cast<int>(std::strlen(text));
   if (len <= width) std::memset(text + len + 1, 0, static_cast<size_t>(width - len));
   e.show(0, attr_bright);
 }

@@ -137,9 +137,9 @@ TEST_F(TextFieldTest, AllowedSetMessages) {
 }
 
 TEST_F(TextFieldTest, FirstKeyReplacementAfterRejections) {
-  // A non-printable key is rejected and the next key still replaces.
-  EXPECT_EQ(edit("hello", 10, "", {200, 'x', key_enter}), "x");
-  EXPECT_EQ(status_at_read(1), "Bad entry '╚', only printable set allowed.");
+  // A control key is rejected and the next key still replaces.
+  EXPECT_EQ(edit("hello", 10, "", {1, 'x', key_enter}), "x");
+  EXPECT_EQ(status_at_read(1), "Bad entry '☺', only printable set allowed.");
   // A key outside the allowed set counts as the first key.
   EXPECT_EQ(edit("cab", 5, "abc", {'z', 'a', key_enter}), "aab");
 }
@@ -168,6 +168,32 @@ TEST_F(TextFieldTest, HighlightedWhileEditingBrightAfterAndStatusLineCleared) {
   EXPECT_EQ(host_.cursor_col(), 11);
   // The bytes after the text up to the width are cleared.
   EXPECT_EQ(0, std::memcmp(text, "a\0\0\0\0\0", 6));
+}
+
+// A character beyond ASCII goes in as its UTF-8 bytes, one cell on screen;
+// the width counts bytes.
+TEST_F(TextFieldTest, Utf8CharactersAndAWidthInBytes) {
+  host_.typed("\xC3\xBC\xC5\x82");  // ü (a key of the code page), ł (none)
+  EXPECT_EQ(edit("", 10, "", {key_left, key_enter}), "\xC3\xBC\xC5\x82");
+  EXPECT_EQ(host_.text_at(10, 5, 3), "ü¿ ");
+  // Three bytes: ü fits, a second ü does not; the refusal buzzes.
+  host_.typed("\xC3\xBC\xC3\xBC");
+  EXPECT_EQ(edit("", 3, "", {'a', key_enter}),
+            "\xC3\xBC"
+            "a");
+  EXPECT_EQ(buzzes(), 1);
+  // Backspace and Del take whole characters.
+  EXPECT_EQ(edit("a\xC3\xBC"
+                 "b",
+                 10, "", {key_end, key_left, key_backspace, key_enter}),
+            "ab");
+  EXPECT_EQ(edit("a\xC3\xBC"
+                 "b",
+                 10, "", {key_right, key_del, key_enter}),
+            "ab");
+  // A field with its own set of characters takes none of them.
+  host_.typed("\xC5\x82");
+  EXPECT_EQ(edit("x", 5, "xyz", {key_enter}), "x");
 }
 
 TEST_F(TextFieldTest, LongerTextScrollsInItsField) {

@@ -195,6 +195,36 @@ TEST_F(OpenFileFormTest, TheOffsetBelongsToTheNamedFile) {
   EXPECT_EQ(header_at(0).offset, 1234);
 }
 
+// A UTF-8 name typed in the form opens its file; names show as UTF-8 text
+// where valid, any other byte as its glyph, never as a control byte.
+TEST_F(OpenFileFormTest, Utf8NamesAreTypedAndShown) {
+  const std::string polish = make_file("polish",
+                                       "\xC5\x82\xC3\xB3"
+                                       "d\xC5\xBA.bin");  // łódź.bin
+  host_.keys({'x'});
+  host_.typed(polish);
+  EXPECT_EQ(run({"morva"}, {key_enter, key_enter, key_esc, key_esc}), 0);
+  EXPECT_EQ(host_.opens, std::vector<std::string>{polish});
+  const size_t in_file = last_read() - 1;
+  EXPECT_NE(TestHost::row_text(host_.screens_at_read[in_file], 2).find("/¿ód¿.bin "),
+            std::string::npos);
+
+  const std::string odd = make_file("odd", "\xFF\x01\x1B[2J.bin");  // not UTF-8, with controls
+  host_.screens_at_read.clear();
+  EXPECT_EQ(run({"morva", odd}, {key_esc, key_esc}), 0);
+  EXPECT_NE(TestHost::row_text(host_.screens_at_read[0], 2).find("/\u00A0☺←[2J.bin "),
+            std::string::npos);
+  // The form shows the whole name from its start the same way.
+  EXPECT_NE(name_field(1).find("\u00A0☺←[2J.bin"), std::string::npos);
+
+  host_.real_directories = true;
+  host_.screens_at_read.clear();
+  EXPECT_EQ(run({"morva", dir_ + "/*.bin"}, {key_esc, key_esc, key_esc}), 0);
+  const std::string listing = TestHost::row_text(host_.screens_at_read[0], 12);
+  EXPECT_NE(listing.find("¿ód¿.bin"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\u00A0☺←[2J.bin"), std::string::npos) << listing;
+}
+
 TEST_F(OpenFileFormTest, EscInEitherFieldEndsTheProgram) {
   const std::string path = make_file("abc");
   EXPECT_EQ(run({"morva"}, {'x', key_esc}), 0);

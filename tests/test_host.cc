@@ -5,6 +5,8 @@
 
 #include "host/cp437.h"
 #include "host/dir_search.h"
+#include "host/key_decoder.h"
+#include "host/keys.h"
 #include "host/os_files.h"
 
 namespace morva {
@@ -47,6 +49,12 @@ void TestHost::text(const std::string& s) {
   for (unsigned char c : s) script_.push_back({script_item::key, static_cast<key_code>(c), 0, 0});
 }
 
+void TestHost::typed(const std::string& utf8) {
+  KeyDecoder d;
+  d.feed(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), 0);
+  while (auto k = d.next(1000)) script_.push_back({script_item::key, *k, 0, 0, d.character()});
+}
+
 void TestHost::no_key() {
   script_.push_back({script_item::pause, 0, 0, 0});
 }
@@ -79,7 +87,10 @@ std::optional<key_code> TestHost::peek_key() {
 key_code TestHost::read_key() {
   for (;;) {
     if (auto k = peek_key()) {
-      if (!script_.empty()) script_.pop_front();
+      if (!script_.empty()) {
+        if (*k == key_unicode) set_key_character(script_.front().character);
+        script_.pop_front();
+      }
       if (!record_reads) return *k;
       screens_at_read.emplace_back(video_memory, video_memory + screen_bytes());
       cursor_shapes_at_read.push_back(cursor_shape());

@@ -35,6 +35,8 @@ class TestHost : public Host {
   static constexpr key_code no_key_now = -32768;
   void keys(std::initializer_list<key_code> ks);
   void text(const std::string& s);  // one key per byte
+  // Text as a UTF-8 terminal sends it, through the terminal's key decoder.
+  void typed(const std::string& utf8);
   void no_key();
   // The terminal takes a new size when the script reaches this point.
   void resize(int cols, int rows);
@@ -144,6 +146,7 @@ class TestHost : public Host {
     key_code code;
     int cols;
     int rows;
+    char32_t character = 0;  // of a key_unicode
   };
   std::deque<script_item> script_;
   int reads_past_script_ = 0;

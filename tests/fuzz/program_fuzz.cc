@@ -49,6 +49,7 @@ const key_code alphabet[] = {
     key_del,      key_ins,      key_f11,       'y',           'Y',           'n',
     'a',          '*',          '5',           '0',           ' ',           0,
     key_alt_g,    key_alt_h,    key_alt_u,     'x',           'f',           key_resize,
+    0x81,         key_unicode,
 };
 
 std::string read_all(const std::string& path) {
