@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -146,6 +147,39 @@ void append_bytes(const char* s) {
     restore_bytes[restore_length++] = *s;
   }
 }
+
+// A terminfo string capability, or nothing when the entry has none.
+const char* capability(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+// NO_COLOR set and not empty: no colour at all, as colour-capable
+// command-line tools agree.
+bool no_colour_asked() {
+  const char* v = std::getenv("NO_COLOR");
+  return v != nullptr && v[0] != '\0';
+}
+
+// The cursor's colour for the run: bright yellow shows on the black byte
+// area and on grey fields alike, whatever colour the terminal's profile
+// gives its cursor (urxvt's black cursor on a light profile vanishes on
+// black cells).
+constexpr char cursor_colour[] = "#ffff55";
+// Terminals that take OSC 12 and OSC 112 though their terminfo entry may
+// not say so; any other (the Linux console, screen) gets neither.
+bool takes_cursor_colour_osc() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr) return false;
+  for (const char* name :
+       {"xterm", "rxvt", "st", "vte", "tmux", "gnome", "konsole", "alacritty", "foot", "kitty"}) {
+    const size_t n = std::strlen(name);
+    if (std::strncmp(term, name, n) == 0 && (term[n] == '\0' || term[n] == '-')) return true;
+  }
+  return false;
+}
+constexpr char osc_cursor_colour[] = "\033]12;%s\007";
+constexpr char osc_cursor_colour_reset[] = "\033]112\007";
 
 // xterm's own 8-bit meta makes Alt-A look like a typed "á"; asking it to
 // send Esc first keeps the two apart. tmux and screen do that themselves.
@@ -286,24 +320,8 @@ bool TerminalHost::start(std::string* error) {
   decoder_.set_erase_byte(have_saved_termios ? saved_termios.c_cc[VERASE] : 127);
   decoder_.set_escape_delay(escape_delay_from(std::getenv("ESCDELAY")));
 
-  restore_length = 0;
-  append_capability("rmcup");
-  append_capability("cnorm");
-  append_capability("sgr0");
-  append_capability("op");
-  const char* ss = tigetstr(const_cast<char*>("Ss"));
-  if (ss != nullptr && ss != reinterpret_cast<char*>(-1)) {
-    cursor_style_ = ss;
-    append_capability("Se");
-  }
-  if (direct_xterm()) {
-    append_bytes(meta_sends_escape_restore);
-    putp(meta_sends_escape_on);
-    fflush(stdout);
-  }
-  for_each_fatal_signal([](int sig) { set_handler(sig, on_fatal_signal); });
-
-  if (has_colors() && start_color() == OK) {
+  const bool no_colour = no_colour_asked();
+  if (!no_colour && has_colors() && start_color() == OK) {
     colour_ = COLORS >= 8 && COLOR_PAIRS >= 65;
     colours16_ = COLORS >= 16 && COLOR_PAIRS >= 129;
     if (colour_) {
@@ -316,6 +334,42 @@ bool TerminalHost::start(std::string* error) {
       }
     }
   }
+
+  // What puts the terminal back: on a signal all of it at once; at a normal
+  // end endwin does the first part and stop() the rest (exit_bytes_).
+  restore_length = 0;
+  append_capability("rmcup");
+  append_capability("cnorm");
+  append_capability("sgr0");
+  if (colour_) append_capability("op");
+  const size_t endwin_part = restore_length;
+  // The cursor's style goes back as the terminal's description says: Se,
+  // or nothing at all when the entry has neither Ss nor Se.
+  if (const char* ss = capability("Ss")) cursor_style_ = ss;
+  if (const char* se = capability("Se")) cursor_style_reset_ = se;
+  if (!cursor_style_reset_.empty()) append_capability("Se");
+  if (colour_) {
+    char set[64];
+    const char* cs = capability("Cs");
+    const char* cr = capability("Cr");
+    if (cs != nullptr && cr != nullptr) {
+      std::snprintf(set, sizeof set, "%s", tiparm(cs, cursor_colour));
+      putp(set);
+      append_capability("Cr");
+    } else if (takes_cursor_colour_osc()) {
+      std::snprintf(set, sizeof set, osc_cursor_colour, cursor_colour);
+      putp(set);
+      append_bytes(osc_cursor_colour_reset);
+    }
+  }
+  if (direct_xterm()) {
+    append_bytes(meta_sends_escape_restore);
+    putp(meta_sends_escape_on);
+  }
+  fflush(stdout);
+  exit_bytes_.assign(restore_bytes + endwin_part, restore_bytes + restore_length);
+  for_each_fatal_signal([](int sig) { set_handler(sig, on_fatal_signal); });
+
   // Only the Linux console has a speaker that answers; elsewhere the bell.
   console_speaker_ = ::ioctl(STDOUT_FILENO, KIOCSOUND, 0) == 0;
   full_redraw_ = true;
@@ -327,9 +381,8 @@ void TerminalHost::stop() {
   present();
   tone_off();
   endwin();
-  if (direct_xterm()) {
-    putp(meta_sends_escape_restore);
-  }
+  // The cursor's style and colour, and xterm's Alt mode, as they were.
+  std::fwrite(exit_bytes_.data(), 1, exit_bytes_.size(), stdout);
   fflush(stdout);
   for_each_fatal_signal([](int sig) { set_handler(sig, SIG_DFL); });
   started_ = false;
@@ -404,8 +457,10 @@ void TerminalHost::draw_cell(int index, int top, int left) {
       pair = static_cast<short>(1 + fg * 8 + bg);
     } else {
       pair = static_cast<short>(1 + (fg & 7) * 8 + bg);
-      if (fg & 8) attrs |= A_BOLD;
     }
+    // Bold as well as bright: a bright grey alone hardly differs from grey
+    // on most terminals' palettes, and typed bytes must stand out.
+    if (fg & 8) attrs |= A_BOLD;
   } else {
     if (bg != 0) attrs |= A_REVERSE;
     if (fg & 8) attrs |= A_BOLD;
@@ -478,8 +533,13 @@ void TerminalHost::present() {
 }
 
 void TerminalHost::set_cursor_style(int style) {
-  if (cursor_style_.empty()) return;
-  putp(tiparm(cursor_style_.c_str(), style));
+  if (style == cursor_style_default && !cursor_style_reset_.empty()) {
+    // The terminal's own style is what its description resets to, which is
+    // not always what style 0 means (xterm takes 0 as a blinking block).
+    putp(cursor_style_reset_.c_str());
+  } else if (!cursor_style_.empty()) {
+    putp(tiparm(cursor_style_.c_str(), style));
+  }
   fflush(stdout);
 }
 

@@ -71,7 +71,11 @@ class TerminalHost : public Host {
   int shown_cols_ = 0;
   int shown_rows_ = 0;
   bool block_cursor_shown_ = false;
-  std::string cursor_style_;  // the terminal's "set cursor style", if any
+  std::string cursor_style_;        // the terminal's "set cursor style" (Ss), if any
+  std::string cursor_style_reset_;  // and its "reset cursor style" (Se)
+  // What stop() sends after endwin: the cursor's style and colour and
+  // xterm's Alt mode put back.
+  std::string exit_bytes_;
   std::optional<key_code> pending_;
   std::chrono::steady_clock::time_point last_empty_peek_{};
   std::chrono::steady_clock::time_point last_present_{};

@@ -7,6 +7,9 @@ morva_bin="$(realpath "$1")"
 fail_writes_lib="${2:-}"
 # Variables for the program's environment, set by a test before start_morva.
 extra_env=""
+# With raw_out set to a file, every byte the program sends the terminal is
+# kept there (the program starts a moment late, once the capture runs).
+raw_out=""
 pane_cols=80
 pane_rows=25
 term=tmux-256color
@@ -33,8 +36,14 @@ start_morva() {
   socket="morva-e2e-$$-$runs"
   local args=""
   for a in "$@"; do args+=" $(printf '%q' "$a")"; done
+  local delay=""
+  [ -z "$raw_out" ] || delay="sleep 0.5;"
   tmx -f /dev/null new-session -d -s e2e -x "$pane_cols" -y "$pane_rows" -c "$work" \
-    "env TERM=$term LANG=C.UTF-8 $extra_env $morva_bin$args; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -x -- '-*echo'; sleep 600"
+    "$delay env TERM=$term LANG=C.UTF-8 $extra_env $morva_bin$args; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -x -- '-*echo'; sleep 600"
+  if [ -n "$raw_out" ]; then
+    : >"$raw_out"
+    tmx pipe-pane -t e2e -o "cat >> $(printf '%q' "$raw_out")"
+  fi
   tmx set -s escape-time 10
 }
 
