@@ -52,11 +52,10 @@ void show_position() {
   const int i = window_index();
   const int b = i >= 0 && i < window_size() ? s.window_bytes[static_cast<size_t>(i)] : 0;
   put_text_cursor(s.cursor_col, s.cursor_row, attr_normal, "");
-  show_position_row(line_column(), s.window_offset / s.display_width + s.cursor_row - 4,
-                    s.window_offset +
-                        static_cast<int64_t>(s.cursor_row - byte_area_top) * s.display_width +
-                        s.cursor_col + s.scroll_col - 2,
-                    b);
+  // The window's offset is added last: near the largest offset there is, a
+  // sum taken in another order would pass it on the way.
+  show_position_row(line_column(), s.window_offset / s.display_width + (s.cursor_row - 4),
+                    s.window_offset + window_index(), b);
 }
 
 void go_to_start() {
