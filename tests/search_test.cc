@@ -192,6 +192,32 @@ TEST_F(SearchTest, AKeyDuringTheSearchAbortsIt) {
   EXPECT_EQ(host_.keys_left(), 0u);
 }
 
+// The block cursor is back on the byte area however the dialog ends: left
+// with F1, Esc at the case question, a search that finds, one that does not.
+TEST_F(SearchTest, TheCursorComesBackAfterTheDialog) {
+  const std::string path = make_file("..ab..");
+  const struct {
+    const char* how;
+    std::vector<key_code> keys;
+  } cases[] = {
+      {"F1", {key_alt_s, key_f1}},
+      {"Esc at the case question", {key_alt_s, 'a', key_f2, key_esc}},
+      {"found", {key_alt_s, 'a', key_f2, key_enter, pause}},
+      {"not found", {key_alt_s, 'z', key_f2, key_enter, pause, key_enter}},
+  };
+  for (const auto& c : cases) {
+    host_.screens_at_read.clear();
+    host_.cursor_shapes_at_read.clear();
+    reset_search();
+    editor_state.search_length = 0;
+    for (key_code k : c.keys) host_.keys({k});
+    run_loop(path, {key_right, key_esc});
+    EXPECT_EQ(host_.cursor_shapes_at_read.back(), 13) << c.how;
+    EXPECT_EQ(host_.cursor_shapes_at_read.at(host_.cursor_shapes_at_read.size() - 2), 13)
+        << c.how;
+  }
+}
+
 TEST_F(SearchTest, EscAtTheCaseQuestionCancels) {
   const std::string path = make_file("..ab..");
   run_loop(path, {key_alt_s, 'a', 'b', key_f2, key_esc, key_esc});
