@@ -126,20 +126,34 @@ void switch_mode() {
 // The terminal changed its size: the screen is laid out anew at once, and
 // the byte under the cursor stays under it, the window moving only as far
 // as it must. Typed bytes are kept unless the window must move or shrink
-// past them; then they are offered for saving first.
+// past them; then they are offered for saving first, on the screen at its
+// new size, and the window is read again whatever the answer, so that no
+// byte shows as typed that is not pending.
 void lay_out_anew() {
   const int line = s.cursor_row - byte_area_top;
   const int column = s.cursor_col - byte_area_left + s.scroll_col;
-  int cols = 0, rows = 0;
-  host().terminal_size(&cols, &rows);
-  const int lines = (rows < min_rows ? min_rows : rows) - (screen_rows - s.display_lines);
-  const int lines_down = line >= lines ? line - lines + 1 : 0;
-  // Asked on the screen as it stands, before it is laid out anew.
-  if (s.modified && (lines_down > 0 || pending_from(lines * max_display_width))) save_changes();
   use_terminal_screen();
+  const int lines = lines_for_screen();
   const int visible = visible_width_for_screen();
-  if (lines_down > 0) {
-    s.window_offset += static_cast<int64_t>(lines_down) * s.display_width;
+  const int lines_down = line >= lines ? line - lines + 1 : 0;
+  const bool ask = s.modified && (lines_down > 0 || pending_from(lines * max_display_width));
+  if (ask) {
+    // The window as it stands, in the lines the screen has now; the save
+    // itself still sees every line of it.
+    const int kept_lines = s.display_lines;
+    const int kept_visible = s.visible_width;
+    s.display_lines = lines;
+    s.visible_width = visible;
+    draw_main_frame();
+    show_mode();
+    draw_header(s.file_name);
+    paint_window();
+    s.display_lines = kept_lines;
+    s.visible_width = kept_visible;
+    save_changes();
+  }
+  s.window_offset += static_cast<int64_t>(lines_down) * s.display_width;
+  if (ask || lines_down > 0) {
     fit_window_to_screen(false);
     load_window();
   } else {

@@ -176,9 +176,12 @@ TEST_F(LayoutTest, AResizeKeepsTheCursorsByte) {
   // 80 x 24 has a line fewer: the window must move down one line, so the
   // typed Q is offered for saving first; then the same byte is under the
   // cursor, a row higher.
-  // The question stands on the screen as it was, before it is laid anew.
-  EXPECT_EQ(host_.row_at_read(25, 25).substr(0, 36), "Save changes made to the file? Y/N :");
-  EXPECT_EQ(host_.row_at_read(25, 23).substr(0, 3), "║");
+  // The question stands on the screen at its new size, on its last row,
+  // over the window as it stood.
+  EXPECT_EQ(host_.cols_at_read.at(25), 80);
+  EXPECT_EQ(host_.screens_at_read.at(25).size(), 80u * 24 * 2);
+  EXPECT_EQ(host_.row_at_read(25, 24).substr(0, 36), "Save changes made to the file? Y/N :");
+  EXPECT_EQ(host_.row_at_read(25, 23).substr(0, 3), "╚");
   EXPECT_EQ(host_.cols_at_read.at(26), 80);
   EXPECT_EQ(header_at(26).offset, at);
   EXPECT_EQ(cursor_at(26), std::make_pair(6, 22));
@@ -244,6 +247,42 @@ TEST_F(LayoutTest, TheHeaderShowsEveryDigit) {
     std::string row = TestHost::text_at(host_.screens_at_read.at(1), 2, 3, c.cols - 2, c.cols);
     row.erase(row.find_last_not_of(' ') + 1);
     EXPECT_EQ(row, c.row) << c.size;
+  }
+}
+
+// A resize that must move the window past typed bytes asks the save
+// question on the screen as it is now, where the user sees it; whatever the
+// answer, the window then shows the file's bytes, none of them bright.
+TEST_F(LayoutTest, TheSaveQuestionOfAResizeIsAskedWhereItIsSeen) {
+  const std::string bytes = pattern_bytes(2000);
+  for (const char answer : {'n', 'y'}) {
+    const std::string path = make_file(bytes, std::string("q") + answer + ".bin");
+    host_.terminal_rows = 25;
+    host_.screens_at_read.clear();
+    host_.keys({key_f3});
+    for (int i = 0; i < 18; ++i) host_.keys({key_down});
+    host_.keys({'X', 'Y', 'Z'});
+    host_.resize(80, 24);
+    host_.keys({static_cast<key_code>(answer), key_f3, key_esc});
+    run_loop(path, {}, 78);
+    const size_t asked = 22;  // the answer's read
+    EXPECT_EQ(host_.cols_at_read.at(asked), 80);
+    EXPECT_EQ(host_.screens_at_read.at(asked).size(), 80u * 24 * 2);
+    EXPECT_EQ(host_.row_at_read(asked, 24).substr(0, 36), "Save changes made to the file? Y/N :");
+    // The typed line is now on row 22, the window a line further on.
+    const auto& after = host_.screens_at_read.at(asked + 1);
+    const std::string expected = answer == 'y' ? "XYZ" : bytes.substr(1404, 3);
+    for (int i = 0; i < 3; ++i) {
+      const size_t cell = static_cast<size_t>(((22 - 1) * 80 + 1 + i) * 2);
+      EXPECT_EQ(after[cell], static_cast<uint8_t>(expected[static_cast<size_t>(i)])) << answer;
+      EXPECT_EQ(after[cell + 1], attr_normal) << answer;
+    }
+    EXPECT_EQ(read_file(path),
+              answer == 'y' ? bytes.substr(0, 1404) + "XYZ" + bytes.substr(1407) : bytes)
+        << answer;
+    // Nothing is pending: leaving asks nothing, and no key is left over.
+    EXPECT_EQ(host_.screens_at_read.size(), asked + 3) << answer;
+    EXPECT_EQ(host_.keys_left(), 0u);
   }
 }
 
