@@ -22,6 +22,7 @@ namespace morva {
 namespace {
 
 constexpr char read_only_refusal[] = "Read-only file, no editing allowed!!";
+constexpr char undo_off_screen[] = "The byte to take back is off the screen, widen the lines!!";
 constexpr int min_width = 1;
 constexpr int width_step = 10;
 
@@ -308,7 +309,16 @@ bool command(key_code key) {
       search_file_backward();
       return true;
     case key_alt_u:
-      if (!undo_edit()) refuse_key();
+      switch (undo_edit()) {
+        case undo_result::taken_back:
+          break;
+        case undo_result::nothing:
+          refuse_key();
+          break;
+        case undo_result::off_screen:
+          error_message(undo_off_screen);
+          break;
+      }
       return true;
     default:
       return false;

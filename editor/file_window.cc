@@ -112,10 +112,13 @@ void put_cursor_at(int64_t i) {
 
 }  // namespace
 
-bool undo_edit() {
+undo_result undo_edit() {
   editor_state_t& s = editor_state;
-  if (s.edit_history.empty()) return false;
+  if (s.edit_history.empty()) return undo_result::nothing;
   const window_edit e = s.edit_history.back();
+  // A narrower display can put the byte on a line the screen does not show:
+  // it is not taken back unseen, nor the cursor put off the byte area.
+  if (e.index / s.display_width >= s.display_lines) return undo_result::off_screen;
   s.edit_history.pop_back();
   s.window_bytes[e.index] = e.old_byte;
   s.window_cells[e.index * 2] = e.old_byte;
@@ -124,7 +127,7 @@ bool undo_edit() {
   s.modified = pending_from(0) ? 1 : 0;
   put_cursor_at(e.index);
   copy_to_screen(s.cursor_col, s.cursor_row, 1, 1, s.window_cells.data() + e.index * 2);
-  return true;
+  return undo_result::taken_back;
 }
 
 void show_offset(int64_t offset) {

@@ -37,9 +37,11 @@ void write_window_byte(int index, uint8_t byte);
 // Whether a typed byte waits to be saved at or past the index.
 bool pending_from(int index);
 // Takes back the last typed byte still pending: the byte it replaced comes
-// back, in its brightness then, and the cursor goes to it. False when there
-// is nothing to take back.
-bool undo_edit();
+// back, in its brightness then, and the cursor goes to it. Nothing is taken
+// back when nothing is pending, or when the byte lies on a line the screen
+// does not show (after the display was narrowed).
+enum class undo_result { taken_back, nothing, off_screen };
+undo_result undo_edit();
 // Puts the cursor on the byte at the offset: only the cursor moves when the
 // byte is in the window; otherwise its typed bytes are offered for saving
 // and the window starts at the line that holds the byte. The view scrolls
