@@ -12,7 +12,6 @@
 namespace morva {
 
 int morva_main(const command_line& options) {
-  calibrate_delay();
   scheme_setup();
   install_critical_handler();
   field_flags = field_clear_first;

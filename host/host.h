@@ -87,10 +87,6 @@ class Host {
   // input in the operating system, so that waiting never spins.
   virtual void idle() = 0;
 
-  // The PC timer tick count: about 18.2 ticks a second.
-  virtual uint32_t tick_count() = 0;
-  // True when delay_ms should sleep here rather than count loop turns.
-  virtual bool delays_sleep() = 0;
   // Shows the screen (so a step of an animation is seen), then sleeps.
   virtual void sleep_ms(unsigned ms) = 0;
 

@@ -33,8 +33,6 @@ namespace {
 constexpr int idle_wait_ms = 250;
 constexpr std::chrono::milliseconds peek_interval{4};
 constexpr std::chrono::milliseconds busy_present_interval{100};
-// The PC timer ticks 1193180 / 65536 times a second.
-constexpr double ticks_per_ms = 1193180.0 / 65536.0 / 1000.0;
 // Tones below this are the error buzz; above it the click, which has no
 // counterpart on a terminal bell.
 constexpr unsigned bell_below_hz = 1000;
@@ -627,12 +625,6 @@ void TerminalHost::idle() {
   struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
   ::poll(p, wake_pipe[0] >= 0 ? 2 : 1, wait_ms);
   last_empty_peek_ = {};  // after a wait, look at once
-}
-
-uint32_t TerminalHost::tick_count() {
-  using namespace std::chrono;
-  const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-  return static_cast<uint32_t>(static_cast<double>(ms) * ticks_per_ms);
 }
 
 void TerminalHost::sleep_ms(unsigned ms) {

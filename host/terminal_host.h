@@ -28,8 +28,6 @@ class TerminalHost : public Host {
   std::optional<key_code> peek_key() override;
   key_code read_key() override;
   void idle() override;
-  uint32_t tick_count() override;
-  bool delays_sleep() override { return true; }
   void sleep_ms(unsigned ms) override;
   void tone_on(unsigned hz) override;
   void tone_off() override;

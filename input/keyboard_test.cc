@@ -15,7 +15,6 @@ class KeyboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_video();
-    reset_timing();
     reset_keyboard();
     scheme_setup();
   }

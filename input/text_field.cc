@@ -188,14 +188,12 @@ void edit_text_field(int width, const char* allowed, char* text) {
   field_editor e{width, allowed, text, get_cursor_col(), get_cursor_row(), get_cursor_col()};
   bool first_key = true;
   bool done = false;
-  int16_t read_each_pass = 1;
   e.show(0, attr_highlight);
 
   while (!done) {
     if (!e.raw()) trim_trailing(text);
-    if (read_each_pass != 0) get_key();
+    get_key();
     status_line("");
-    if (edit_hook(text, &read_each_pass, e.cursor_col - e.start_col) == 0) continue;
 
     bool keep_first = false;
     const key_code k = last_key;

@@ -2,20 +2,13 @@
 // the keyboard calls while it waits.
 #pragma once
 
-#include <cstdint>
-
 namespace morva {
-
-// Turns of the counting loop taken as one millisecond; 0 until measured.
-extern uint32_t loops_per_ms;
 
 constexpr unsigned error_buzz_hz = 100;
 constexpr unsigned click_hz = 2000;
 constexpr int signal_ms = 50;
 
-void reset_timing();
-
-void calibrate_delay();
+// Shows the screen, then sleeps: the host's clock, never a counted loop.
 void delay_ms(int ms);
 void tone_on(unsigned hz);
 void tone_off();

@@ -4,30 +4,17 @@
 #include <cstring>
 #include <string>
 
-#include "host/file_layer.h"
 #include "host/host.h"
-#include "screen/timing.h"
 
 namespace morva {
 
 uint8_t attr_normal, attr_bright, attr_highlight, attr_black, attr_blue, attr_green, attr_cyan,
-    attr_red, attr_magenta, attr_brown, attr_grey, attr_white, window_attr, snow_check;
-uint16_t video_segment;
-const char* colour_file_name = "";
+    attr_red, attr_magenta, attr_brown, attr_grey, attr_white, window_attr;
+bool colour_screen = false;
 
 namespace {
 
-uint8_t* const scheme_fields[colour_file_size] = {
-    &attr_normal, &attr_bright, &attr_highlight, &attr_black,   &attr_blue,
-    &attr_green,  &attr_cyan,   &attr_red,       &attr_magenta, &attr_brown,
-    &attr_grey,   &attr_white,  &window_attr,    &snow_check};
-
-constexpr uint8_t colour_backgrounds[9] = {0x00, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0xF0};
 constexpr int mono_mode = 7;
-
-void set_backgrounds(const uint8_t (&values)[9]) {
-  for (int i = 0; i < 9; ++i) *scheme_fields[3 + i] = values[i];
-}
 
 int cell_offset(int col, int row) {
   return ((row - 1) * screen_cols + (col - 1)) * 2;
@@ -46,9 +33,12 @@ void write_cells(int offset, uint8_t attr, const char* text, size_t n) {
 }  // namespace
 
 void reset_video() {
-  for (uint8_t* f : scheme_fields) *f = 0;
-  video_segment = 0;
-  colour_file_name = "";
+  for (uint8_t* a :
+       {&attr_normal, &attr_bright, &attr_highlight, &attr_black, &attr_blue, &attr_green,
+        &attr_cyan, &attr_red, &attr_magenta, &attr_brown, &attr_grey, &attr_white, &window_attr}) {
+    *a = 0;
+  }
+  colour_screen = false;
   set_screen_size(fixed_cols, fixed_rows);
 }
 
@@ -66,51 +56,19 @@ void use_fixed_layout() {
   set_screen_size(fixed_cols, rows < fixed_rows ? min_rows : fixed_rows);
 }
 
-void video_init(const char* colour_file) {
-  const int mode = host().video_mode();
-  if (mode == mono_mode) {
-    video_segment = mono_segment;
-    snow_check = 0;
-    attr_normal = 0x07;
-    attr_bright = 0x0F;
-    attr_highlight = 0x70;
-    const uint8_t mono[9] = {0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07};
-    set_backgrounds(mono);
-    window_attr = 0x07;
-  } else if ((mode >= 0 && mode <= 6) || (mode >= 8 && mode <= 10) || (mode >= 13 && mode <= 15)) {
-    const bool cga = mode <= 6;
-    video_segment = colour_segment;
-    snow_check = cga ? 1 : 0;
-    attr_normal = 0x17;
-    attr_bright = 0x1F;
-    attr_highlight = cga ? 0x57 : 0x41;
-    set_backgrounds(colour_backgrounds);
-    window_attr = attr_blue;
-  } else {
-    return;  // modes the PC cannot show as 80 x 25 text: nothing is set
-  }
-
-  if (video_segment != colour_segment || colour_file == nullptr || colour_file[0] == '\0') return;
-  const int handle = file_open(colour_file, file_mode::read_only);
-  if (handle >= 0) {
-    uint8_t record[colour_file_size];
-    const int64_t got = file_read(handle, record, colour_file_size);
-    // A short file changes only the fields it holds.
-    for (int64_t i = 0; i < got && i < colour_file_size; ++i) *scheme_fields[i] = record[i];
-    file_close(handle);
-  } else {
-    put_text(1, 25, attr_bright, "Could not find ");
-    put_text(16, 25, attr_bright, colour_file);
-    delay_ms(1000);
-  }
-}
-
 void scheme_setup() {
-  video_init(colour_file_name);
+  colour_screen = host().video_mode() != mono_mode;
   attr_normal = 0x07;
   attr_bright = 0x0F;
   attr_highlight = 0x70;
   attr_black = attr_red = attr_green = attr_blue = window_attr = 0x00;
+  // The other backgrounds, for the windows that fill with them: on a
+  // monochrome screen every one is the normal attribute.
+  attr_cyan = colour_screen ? 0x30 : 0x07;
+  attr_magenta = colour_screen ? 0x50 : 0x07;
+  attr_brown = colour_screen ? 0x60 : 0x07;
+  attr_grey = colour_screen ? 0x70 : 0x07;
+  attr_white = colour_screen ? 0xF0 : 0x07;
 }
 
 void put_text(int col, int row, uint8_t attr, const char* text) {
@@ -144,8 +102,6 @@ uint8_t attr_on_window(uint8_t attr) {
   return static_cast<uint8_t>((attr & 0x8F) | window_attr);
 }
 
-// The host's screen memory needs no retrace wait, so snow_check costs
-// nothing here.
 void video_move(const void* src, void* dst, size_t count) {
   if (count > 0) std::memmove(dst, src, count);
 }
@@ -206,10 +162,6 @@ int get_cursor_col() {
 }
 int get_cursor_row() {
   return host().cursor_row();
-}
-
-int edit_hook(char* /*text*/, int16_t* /*flag_word*/, int /*offset*/) {
-  return 1;
 }
 
 }  // namespace morva

@@ -7,7 +7,8 @@
 
 namespace morva {
 
-// The colour scheme, in the order in which a colour file stores it.
+// The colour scheme: set once at start for a colour or a monochrome
+// terminal, read by everything that draws.
 extern uint8_t attr_normal;     // labels, frames, fills
 extern uint8_t attr_bright;     // values and key names
 extern uint8_t attr_highlight;  // mode badge, prompts, messages, selections
@@ -21,15 +22,8 @@ extern uint8_t attr_brown;
 extern uint8_t attr_grey;
 extern uint8_t attr_white;
 extern uint8_t window_attr;  // the attribute of the last fill_area
-extern uint8_t snow_check;   // 1: screen writes wait for the retrace
-
-constexpr int colour_file_size = 14;
-constexpr uint16_t mono_segment = 0xB000;
-constexpr uint16_t colour_segment = 0xB800;
-extern uint16_t video_segment;
-
-// The colour file the application reads at start-up; empty means none.
-extern const char* colour_file_name;
+// A colour screen: frames take the background of what they enclose.
+extern bool colour_screen;
 
 // Puts the library's globals back to their start values; the screen is
 // 80 x 25 again.
@@ -42,7 +36,7 @@ void reset_video();
 void use_terminal_screen();
 void use_fixed_layout();
 
-void video_init(const char* colour_file);
+// The colour scheme for the host's screen, colour or monochrome.
 void scheme_setup();
 
 // Writes text into consecutive cells: past column 80 it goes on at column 1
@@ -66,8 +60,5 @@ void set_cursor_shape(uint16_t shape);
 void goto_xy(int col, int row);
 int get_cursor_col();
 int get_cursor_row();
-
-// Called by the text field editor on every pass; lets every key through.
-int edit_hook(char* text, int16_t* flag_word, int offset);
 
 }  // namespace morva

@@ -14,10 +14,7 @@ namespace {
 
 class VideoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_video();
-    reset_timing();
-  }
+  void SetUp() override { reset_video(); }
   TestHost host_;
 };
 
@@ -130,68 +127,6 @@ TEST_F(VideoTest, CursorShapeIsHiddenAndGivenBack) {
   EXPECT_EQ(host_.cursor_shape(), 0x0607);
 }
 
-class ColourFileTest : public VideoTest {
- protected:
-  void TearDown() override {
-    if (!path_.empty()) std::remove(path_.c_str());
-  }
-  std::string write_file(const std::string& bytes) {
-    path_ = ::testing::TempDir() + "morva_colours";
-    FILE* f = std::fopen(path_.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return path_;
-  }
-  std::string path_;
-};
-
-TEST_F(ColourFileTest, ColourModeReadsTheFile) {
-  const std::string path =
-      write_file(std::string("\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA\xBB\xCC\xDD\x00", 14));
-  host_.mode = 3;
-  video_init(path.c_str());
-  EXPECT_EQ(video_segment, colour_segment);
-  EXPECT_EQ(attr_normal, 0x11);
-  EXPECT_EQ(attr_white, 0xCC);
-  EXPECT_EQ(window_attr, 0xDD);
-  EXPECT_EQ(snow_check, 0x00);
-}
-
-TEST_F(ColourFileTest, ShortFileKeepsTheRestOfTheDefaults) {
-  const std::string path = write_file("\x12\x34");
-  host_.mode = 3;
-  video_init(path.c_str());
-  EXPECT_EQ(attr_normal, 0x12);
-  EXPECT_EQ(attr_bright, 0x34);
-  EXPECT_EQ(attr_highlight, 0x57);
-  EXPECT_EQ(window_attr, 0x10);
-}
-
-TEST_F(ColourFileTest, MonochromeNeverReadsTheFile) {
-  const std::string path = write_file(std::string(14, '\x11'));
-  host_.mode = 7;
-  video_init(path.c_str());
-  EXPECT_EQ(video_segment, mono_segment);
-  EXPECT_EQ(snow_check, 0);
-  EXPECT_EQ(attr_normal, 0x07);
-  EXPECT_EQ(attr_highlight, 0x70);
-  EXPECT_EQ(attr_blue, 0x07);
-  EXPECT_EQ(window_attr, 0x07);
-}
-
-TEST_F(VideoTest, MissingColourFileIsReportedAndDefaultsStay) {
-  host_.mode = 3;
-  video_init("/nonexistent/colours.dat");
-  EXPECT_EQ(host_.row_text(25), "Could not find /nonexistent/colours.dat");
-  EXPECT_EQ(host_.attr_at(1, 25), 0x1F);
-  EXPECT_EQ(host_.attr_at(16, 25), 0x1F);
-  ASSERT_EQ(host_.sleeps_ms.size(), 1u);
-  EXPECT_EQ(host_.sleeps_ms[0], 1000u);
-  EXPECT_EQ(attr_normal, 0x17);
-  EXPECT_EQ(attr_highlight, 0x57);
-  EXPECT_EQ(snow_check, 1);
-}
-
 TEST_F(VideoTest, SchemeSetupOnEitherAdapter) {
   for (int mode : {3, 7}) {
     host_.mode = mode;
@@ -203,8 +138,8 @@ TEST_F(VideoTest, SchemeSetupOnEitherAdapter) {
     EXPECT_EQ(attr_blue, 0x00) << mode;
     EXPECT_EQ(attr_cyan, mode == 3 ? 0x30 : 0x07) << mode;
     EXPECT_EQ(attr_white, mode == 3 ? 0xF0 : 0x07) << mode;
+    EXPECT_EQ(colour_screen, mode == 3) << mode;
   }
-  EXPECT_TRUE(host_.sleeps_ms.empty());  // no colour file is named
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_video();
-    reset_timing();
     reset_keyboard();
     reset_form();
     scheme_setup();

@@ -109,11 +109,6 @@ void TestHost::idle() {
   if (!script_.empty() && script_.front().kind == script_item::pause) script_.pop_front();
 }
 
-uint32_t TestHost::tick_count() {
-  if (tick_source) return tick_source();
-  return static_cast<uint32_t>(static_cast<double>(now_ms) * ticks_per_ms);
-}
-
 void TestHost::sleep_ms(unsigned ms) {
   sleeps_ms.push_back(ms);
   now_ms += ms;

@@ -49,8 +49,6 @@ class TestHost : public Host {
   // The screen each time the program had it shown before long work.
   std::vector<std::vector<uint8_t>> screens_at_present;
   uint64_t now_ms = 0;
-  bool sleeps = true;
-  std::function<uint32_t()> tick_source;  // replaces the fake clock's ticks
   std::vector<recorded_tone> tones;
   std::vector<unsigned> sleeps_ms;
   int idle_calls = 0;
@@ -96,8 +94,6 @@ class TestHost : public Host {
   std::optional<key_code> peek_key() override;
   key_code read_key() override;
   void idle() override;
-  uint32_t tick_count() override;
-  bool delays_sleep() override { return sleeps; }
   void sleep_ms(unsigned ms) override;
   void tone_on(unsigned hz) override;
   void tone_off() override;

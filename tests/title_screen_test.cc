@@ -20,7 +20,6 @@ class TitleScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_video();
-    reset_timing();
     reset_keyboard();
   }
   int run(std::vector<std::string> args) {

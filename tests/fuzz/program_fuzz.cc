@@ -112,7 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
 
   reset_video();
-  reset_timing();
   reset_keyboard();
   reset_form();
   reset_search();
