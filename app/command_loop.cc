@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <vector>
 
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
@@ -66,6 +67,8 @@ void go_to_start() {
   s.cursor_row = byte_area_top;
   reload();
 }
+
+void show_help();
 
 void go_to_end() {
   const int64_t size = s.file_size;
@@ -178,154 +181,178 @@ void set_width(int width) {
   paint_window();
 }
 
-// Acts on one key; false when the key is none of the commands.
-bool command(key_code key) {
-  switch (key) {
-    case key_up:
-      if (s.cursor_row == byte_area_top && s.window_offset > 0) {
-        offer_to_save();
-        s.window_offset -= s.display_width;
-        reload();
-      }
-      if (s.cursor_row > byte_area_top) --s.cursor_row;
-      return true;
-    case key_down:
-      if (s.cursor_row == byte_area_bottom()) {
-        offer_to_save();
-        s.window_offset += s.display_width;
-        reload();
-      }
-      if (s.cursor_row < byte_area_bottom()) ++s.cursor_row;
-      return true;
-    case key_left:
-      if (s.cursor_col == byte_area_left && s.scroll_col > 0) {
-        --s.scroll_col;
-        paint_window();
-      }
-      if (s.cursor_col > byte_area_left) --s.cursor_col;
-      return true;
-    case key_right:
-      if (s.cursor_col - 1 == s.display_width) return true;
-      if (s.cursor_col == byte_area_right() && line_column() < s.display_width) {
-        ++s.scroll_col;
-        paint_window();
-      }
-      if (s.cursor_col < byte_area_right()) ++s.cursor_col;
-      return true;
-    case key_home:
-      s.cursor_col = byte_area_left;
-      if (s.scroll_col > 0) {
-        s.scroll_col = 0;
-        paint_window();
-      }
-      return true;
-    case key_end:
-      if (s.display_width > s.visible_width) {
-        s.cursor_col = byte_area_right();
-        s.scroll_col = s.display_width - s.visible_width;
-        paint_window();
-      } else {
-        s.cursor_col = s.display_width + 1;
-      }
-      return true;
-    case key_pgup:
-      if (s.window_offset == 0) {
-        s.cursor_row = byte_area_top;
-      } else {
-        offer_to_save();
-        s.window_offset -= page();
-        reload();
-      }
-      return true;
-    case key_pgdn:
-      offer_to_save();
-      s.window_offset += page();
-      reload();
-      return true;
-    case key_ctrl_pgup:
-      offer_to_save();
-      go_to_start();
-      return true;
-    case key_ctrl_pgdn:
-      offer_to_save();
-      go_to_end();
-      return true;
-    case key_tab:
-      if (s.edit_mode) return false;
-      tab_right();
-      return true;
-    case key_shift_tab:
-      tab_left();
-      return true;
-    case key_f5:
-      if (s.display_width > min_width) set_width(s.display_width - 1);
-      return true;
-    case key_f6:
-      if (s.display_width < max_display_width) set_width(s.display_width + 1);
-      return true;
-    case key_shift_f5:
-      if (s.display_width > width_step) set_width(s.display_width - width_step);
-      return true;
-    case key_shift_f6:
-      if (s.display_width < max_display_width - width_step + 1) {
-        set_width(s.display_width + width_step);
-      }
-      return true;
-    case key_f3:
-      switch_mode();
-      return true;
-    case key_f4:
-      reload();
-      return true;
-    case key_f1:
-      help_window();
-      return true;
-    case key_f2:
-      ascii_chart();
-      return true;
-    case key_alt_s:
-      search_command();
-      return true;
-    case key_alt_a:
-      search_file();
-      return true;
-    case key_alt_r:
-      set_repetitions();
-      return true;
-    case key_alt_t:
-      set_tab_spaces();
-      return true;
-    case key_resize:
-      lay_out_anew();
-      return true;
-    // Go-to, hex search, backward search and undo: in both modes, like Alt-S.
-    case key_alt_g:
-      go_to_offset_command();
-      return true;
-    case key_alt_h:
-      hex_search_command();
-      return true;
-    case key_alt_b:
-      search_file_backward();
-      return true;
-    case key_alt_u:
-      switch (undo_edit()) {
-        case undo_result::taken_back:
-          break;
-        case undo_result::nothing:
-          refuse_key();
-          break;
-        case undo_result::off_screen:
-          error_message(undo_off_screen);
-          break;
-      }
-      return true;
-    default:
-      return false;
+void move_up() {
+  if (s.cursor_row == byte_area_top && s.window_offset > 0) {
+    offer_to_save();
+    s.window_offset -= s.display_width;
+    reload();
+  }
+  if (s.cursor_row > byte_area_top) --s.cursor_row;
+}
+
+void move_down() {
+  if (s.cursor_row == byte_area_bottom()) {
+    offer_to_save();
+    s.window_offset += s.display_width;
+    reload();
+  }
+  if (s.cursor_row < byte_area_bottom()) ++s.cursor_row;
+}
+
+void move_left() {
+  if (s.cursor_col == byte_area_left && s.scroll_col > 0) {
+    --s.scroll_col;
+    paint_window();
+  }
+  if (s.cursor_col > byte_area_left) --s.cursor_col;
+}
+
+void move_right() {
+  if (s.cursor_col - 1 == s.display_width) return;
+  if (s.cursor_col == byte_area_right() && line_column() < s.display_width) {
+    ++s.scroll_col;
+    paint_window();
+  }
+  if (s.cursor_col < byte_area_right()) ++s.cursor_col;
+}
+
+void line_start() {
+  s.cursor_col = byte_area_left;
+  if (s.scroll_col > 0) {
+    s.scroll_col = 0;
+    paint_window();
   }
 }
 
+void line_end() {
+  if (s.display_width > s.visible_width) {
+    s.cursor_col = byte_area_right();
+    s.scroll_col = s.display_width - s.visible_width;
+    paint_window();
+  } else {
+    s.cursor_col = s.display_width + 1;
+  }
+}
+
+void page_up() {
+  if (s.window_offset == 0) {
+    s.cursor_row = byte_area_top;
+  } else {
+    offer_to_save();
+    s.window_offset -= page();
+    reload();
+  }
+}
+
+void page_down() {
+  offer_to_save();
+  s.window_offset += page();
+  reload();
+}
+
+void undo_command() {
+  switch (undo_edit()) {
+    case undo_result::taken_back:
+      break;
+    case undo_result::nothing:
+      refuse_key();
+      break;
+    case undo_result::off_screen:
+      error_message(undo_off_screen);
+      break;
+  }
+}
+
+// The modes a command works in.
+constexpr uint8_t in_view = 1;
+constexpr uint8_t in_edit = 2;
+constexpr uint8_t in_both = in_view | in_edit;
+
+// Every command of the byte area: its key, the name README.md and the
+// manual page give it, the modes it works in, its line in the help window
+// (none for the keys every user knows), and what it does. A key no row
+// takes is written over the byte in EDIT mode and refused in VIEW mode.
+const command_row command_table[] = {
+    {key_up, "Up", in_both, nullptr, move_up},
+    {key_down, "Down", in_both, nullptr, move_down},
+    {key_left, "Left", in_both, nullptr, move_left},
+    {key_right, "Right", in_both, nullptr, move_right},
+    {key_home, "Home", in_both, nullptr, line_start},
+    {key_end, "End", in_both, nullptr, line_end},
+    {key_pgup, "PgUp", in_both, nullptr, page_up},
+    {key_pgdn, "PgDn", in_both, nullptr, page_down},
+    {key_ctrl_pgup, "Ctrl-PgUp", in_both, nullptr, [] { offer_to_save(), go_to_start(); }},
+    {key_ctrl_pgdn, "Ctrl-PgDn", in_both, nullptr, [] { offer_to_save(), go_to_end(); }},
+    // In EDIT mode Tab is byte 9, written like any other.
+    {key_tab, "Tab", in_view, nullptr, tab_right},
+    {key_shift_tab, "Shift-Tab", in_both, nullptr, tab_left},
+    {key_esc, "Esc", in_view, nullptr, [] {}},  // the loop ends on it
+    {key_f1, "F1", in_both, " F1 - Pulls up this help menu.", show_help},
+    {key_f2, "F2", in_both, " F2 - Pop-Up ASCII Chart.", ascii_chart},
+    {key_f3, "F3", in_both, " F3 - Switch between Edit/View.", switch_mode},
+    {key_f4, "F4", in_both, " F4 - Clear editing changes.", reload},
+    {key_f5, "F5", in_both, " F5 - Contract Display Width by 1.",
+     [] {
+       if (s.display_width > min_width) set_width(s.display_width - 1);
+     }},
+    {key_f6, "F6", in_both, " F6 - Expand Display Width by 1.",
+     [] {
+       if (s.display_width < max_display_width) set_width(s.display_width + 1);
+     }},
+    {key_shift_f5, "Shift-F5", in_both, " <Shft> F5 - Contract Display Width by 10.",
+     [] {
+       if (s.display_width > width_step) set_width(s.display_width - width_step);
+     }},
+    {key_shift_f6, "Shift-F6", in_both, " <Shft> F6 - Expand Display Width by 10.",
+     [] {
+       if (s.display_width < max_display_width - width_step + 1) {
+         set_width(s.display_width + width_step);
+       }
+     }},
+    {key_alt_a, "Alt-A", in_both, " <Alt> A - Repeat search for characters.",
+     [] { search_file(); }},
+    {key_alt_r, "Alt-R", in_both, " <Alt> R - Set number of Key Repetitions.", set_repetitions},
+    {key_alt_s, "Alt-S", in_both, " <Alt> S - Search for ASCII characters.", search_command},
+    {key_alt_t, "Alt-T", in_both, " <Alt> T - Set number of tab spaces.", set_tab_spaces},
+    {key_alt_z, "Alt-Z", in_edit, " <Alt> Z - Place an ASCII zero in file.", edit_byte},
+    {key_alt_b, "Alt-B", in_both, " <Alt> B - Repeat search backwards.",
+     [] { search_file_backward(); }},
+    {key_alt_g, "Alt-G", in_both, " <Alt> G - Go to an offset.", go_to_offset_command},
+    {key_alt_h, "Alt-H", in_both, " <Alt> H - Search for hex bytes.", hex_search_command},
+    {key_alt_u, "Alt-U", in_both, " <Alt> U - Undo the last typed byte.", undo_command},
+};
+
+void show_help() {
+  std::vector<const char*> lines;
+  for (const command_row& c : command_table) {
+    if (c.help != nullptr) lines.push_back(c.help);
+  }
+  help_window(lines);
+}
+
+// Acts on one key; false when no command takes it in the mode.
+bool command(key_code key) {
+  if (key == key_resize) {
+    lay_out_anew();
+    return true;
+  }
+  const uint8_t mode = s.edit_mode ? in_edit : in_view;
+  for (const command_row& c : command_table) {
+    if (c.key == key && (c.modes & mode) != 0) {
+      c.run();
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+std::vector<command_name> command_names() {
+  std::vector<command_name> out;
+  for (const command_row& c : command_table) out.push_back({c.key, c.name, c.help});
+  return out;
+}
 
 void command_loop() {
   set_cursor_shape(s.edit_cursor_shape);
@@ -338,9 +365,7 @@ void command_loop() {
     if (s.edit_mode) {
       edit_byte();
     } else {
-      if (last_key != key_esc) error_message("No editing allowed in VIEW mode!!");
-      // A running key repetition stops at the first key refused.
-      end_repetition();
+      error_message("No editing allowed in VIEW mode!!");
     }
   }
   if (s.modified) save_changes();

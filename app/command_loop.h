@@ -2,7 +2,29 @@
 // changes, and the save prompt before edits would be lost.
 #pragma once
 
+#include <vector>
+
+#include "host/host.h"
+
 namespace morva {
+
+// One row of the command table: see command_loop.cc.
+struct command_row {
+  key_code key;
+  const char* name;
+  uint8_t modes;
+  const char* help;
+  void (*run)();
+};
+
+// A command's key, its name as the documentation gives it, and its help
+// line (nullptr when the help window does not list it).
+struct command_name {
+  key_code key;
+  const char* name;
+  const char* help;
+};
+std::vector<command_name> command_names();
 
 // Runs until Esc in VIEW mode; the window is offered for saving, the file
 // closed, and last_key left at Enter.
