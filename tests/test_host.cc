@@ -12,7 +12,6 @@
 namespace morva {
 
 namespace {
-constexpr double ticks_per_ms = 1193180.0 / 65536.0 / 1000.0;
 
 void append_utf8(std::string* out, char32_t c) {
   if (c < 0x80) {
