@@ -169,12 +169,8 @@ bool move(listing* list, key_code key) {
     default:
       return false;
   }
-  // The selection stays on the page shown.
-  if (list->current < list->page_top) {
-    list->page_top = list->current / page_columns * page_columns;
-  } else if (list->current >= list->page_top + page_entries) {
-    list->page_top = (list->current / page_columns + 1) * page_columns - page_entries;
-  }
+  // Both moved by a page, or clamped at an end: the selection stays on the
+  // page shown.
   list->draw_page();
   return true;
 }

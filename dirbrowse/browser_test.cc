@@ -184,6 +184,10 @@ TEST_F(BrowserTest, PagesHomeAndEndInALongListing) {
       {{key_end, key_pgup}, "n280", "n264"},
       {{key_end, key_home}, "n000", "n000"},
       {{key_end, key_up, key_pgdn}, "n300", "n284"},
+      // Down from the page's last row scrolls a row; Up from its second
+      // row does not.
+      {{key_down, key_down, key_down, key_down, key_down}, "n020", "n004"},
+      {{key_pgdn, key_down, key_up}, "n020", "n020"},
   };
   for (const auto& c : cases) {
     host_.screens_at_read.clear();

@@ -196,6 +196,13 @@ TEST_F(TextFieldTest, Utf8CharactersAndAWidthInBytes) {
   EXPECT_EQ(edit("x", 5, "xyz", {key_enter}), "x");
 }
 
+// The widest field a form allows, full: every cell of it is drawn, and
+// nothing past its buffer is touched.
+TEST_F(TextFieldTest, TheWidestFieldFull) {
+  const std::string full(max_field_width, 'w');
+  EXPECT_EQ(edit(full, max_field_width, "", {key_end, 'z', key_enter}), full.substr(1) + "z");
+}
+
 TEST_F(TextFieldTest, LongerTextScrollsInItsField) {
   std::string name(70, 'n');
   name[69] = 'Z';

@@ -45,9 +45,7 @@ TEST_F(LayoutTest, MainScreenFillsTheTerminal) {
     SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
     terminal(c.cols, c.rows);
     const std::string path = make_file(bytes, name_for("f", c));
-    host_.screens_at_read.clear();
-    host_.cursors_at_read.clear();
-    host_.cols_at_read.clear();
+    host_.forget_reads();
     const int width = start_display_width();
     run_loop(path, {key_esc}, width);
     const int lines = c.rows - 6;
@@ -81,9 +79,7 @@ TEST_F(LayoutTest, StepsUseTheLinesThereAre) {
     SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
     terminal(c.cols, c.rows);
     const std::string path = make_file(pattern_bytes(size), name_for("s", c));
-    host_.screens_at_read.clear();
-    host_.cursors_at_read.clear();
-    host_.cols_at_read.clear();
+    host_.forget_reads();
     const int w = 100;
     const int lines = c.rows - 6;
     run_loop(path,
@@ -228,6 +224,12 @@ TEST_F(LayoutTest, TheHeaderShowsEveryDigit) {
        " Column: 10   Line: 128206   OffSet: 9999999   Dec:  0 Hex:  0  Bin: 00000000"},
       {10000000001, false, 78, 80,
        " Column: 17   Line:128205129 OffSet:10000000000 Dec:  0 Hex:  0 Bin: 00000000"},
+      // Ten digits fill the line's field, touching its neighbour, as ever.
+      {1000000001, true, 1, 80,
+       " Column:  1   Line:1000000001OffSet:1000000000 Dec:  0 Hex:  0  Bin: 00000000"},
+      // Twelve digits: the bits end on the last column inside the frame.
+      {100000000001, true, 78, 80,
+       " Column:  5   Line:1282051283OffSet:100000000000 Dec:  0 Hex:  0 Bin: 00000000"},
       // No room left for the bits: they go, the digits stay.
       {1000000000001, true, 78, 80,
        " Column: 41   Line:12820512821 OffSet:1000000000000 Dec:  0 Hex:  0"},
@@ -240,7 +242,7 @@ TEST_F(LayoutTest, TheHeaderShowsEveryDigit) {
   for (const auto& c : cases) {
     host_.terminal_cols = c.cols;
     host_.claimed_size = c.claimed ? c.size : -1;
-    host_.screens_at_read.clear();
+    host_.forget_reads();
     const std::string path =
         c.claimed ? make_file("x", "claimed.bin") : make_sparse(c.size, std::to_string(c.size));
     run_loop(path, {key_ctrl_pgdn, key_esc}, c.width);
@@ -258,7 +260,7 @@ TEST_F(LayoutTest, TheSaveQuestionOfAResizeIsAskedWhereItIsSeen) {
   for (const char answer : {'n', 'y'}) {
     const std::string path = make_file(bytes, std::string("q") + answer + ".bin");
     host_.terminal_rows = 25;
-    host_.screens_at_read.clear();
+    host_.forget_reads();
     host_.keys({key_f3});
     for (int i = 0; i < 18; ++i) host_.keys({key_down});
     host_.keys({'X', 'Y', 'Z'});
@@ -284,6 +286,54 @@ TEST_F(LayoutTest, TheSaveQuestionOfAResizeIsAskedWhereItIsSeen) {
     EXPECT_EQ(host_.screens_at_read.size(), asked + 3) << answer;
     EXPECT_EQ(host_.keys_left(), 0u);
   }
+}
+
+// A resize with the view scrolled sideways on lines of 200: the cursor's
+// byte stays under the cursor, the view scrolling back as far as a wider
+// screen allows and on as far as a narrower one needs; a taller screen
+// shows more lines of the file at once.
+TEST_F(LayoutTest, AResizeWithTheViewScrolledSideways) {
+  const std::string bytes = pattern_bytes(10000);
+  const std::string path = make_file(bytes);
+  host_.keys({key_end});
+  for (int i = 0; i < 50; ++i) host_.keys({key_left});  // column 150
+  host_.resize(132, 43);
+  host_.keys({key_home});
+  host_.resize(80, 25);
+  host_.keys({key_esc});
+  run_loop(path, {}, 200);
+  // Each read shows what the keys before it did: the last Left's read the
+  // column before it, Home's read the resize, Esc's read Home and a resize.
+  const size_t before = 50, wide = 51, narrow = 52;
+  EXPECT_EQ(header_at(before).column, 151);
+  EXPECT_EQ(cursor_at(before), std::make_pair(30, 5));
+  // 132 x 43: 130 bytes shown, so the view scrolls back to 70 of 200.
+  EXPECT_EQ(header_at(wide).column, 150);
+  EXPECT_EQ(cursor_at(wide), std::make_pair(81, 5));
+  const auto& w = host_.screens_at_read.at(wide);
+  auto cell = [](const std::vector<uint8_t>& screen, int cols, int col, int row) {
+    return screen.at(static_cast<size_t>(((row - 1) * cols + col - 1) * 2));
+  };
+  EXPECT_EQ(cell(w, 132, 2, 5), static_cast<uint8_t>(bytes[70]));
+  EXPECT_EQ(cell(w, 132, 2, 41), static_cast<uint8_t>(bytes[36 * 200 + 70]));  // line 37 of 37
+  // Home went to the line's start; back at 80 x 25 nothing must move.
+  EXPECT_EQ(cursor_at(narrow), std::make_pair(2, 5));
+  EXPECT_EQ(header_at(narrow).offset, 0);
+
+  // Narrowed while the cursor stands on column 150: the view scrolls on
+  // just far enough that the cursor is on the last visible column.
+  host_.forget_reads();
+  host_.terminal_cols = 132;
+  host_.terminal_rows = 43;
+  host_.keys({key_end});
+  for (int i = 0; i < 50; ++i) host_.keys({key_left});
+  host_.resize(80, 25);
+  host_.keys({key_esc});
+  run_loop(path, {}, 200);
+  const size_t after = 51;
+  EXPECT_EQ(header_at(after).column, 150);
+  EXPECT_EQ(cursor_at(after), std::make_pair(79, 5));
+  EXPECT_EQ(cell(host_.screens_at_read.at(after), 80, 79, 5), static_cast<uint8_t>(bytes[149]));
 }
 
 }  // namespace

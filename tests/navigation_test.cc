@@ -256,29 +256,52 @@ TEST_F(NavigationTest, UndoOfAByteTypedTwice) {
 
 // After the lines were narrowed, the byte to take back can lie on a line
 // the screen does not show: Alt-U refuses, and the cursor stays in the byte
-// area; widened again, it takes the byte back.
+// area; on the last line shown it takes the byte back. The A typed at 780
+// lies on line 97 at width 8, 19 (just past the 19 shown) at 41, 18 at 42.
 TEST_F(NavigationTest, UndoOfAByteOffTheScreenIsRefused) {
   const std::string path = make_file(pattern_bytes(5000));
-  host_.keys({key_f3});
-  for (int i = 0; i < 10; ++i) host_.keys({key_down});
-  host_.keys({'A'});
-  for (int i = 0; i < 7; ++i) host_.keys({key_shift_f5});  // 78 down to 8 bytes a line
-  host_.keys({key_alt_u, key_right});
-  for (int i = 0; i < 7; ++i) host_.keys({key_shift_f6});
-  host_.keys({key_alt_u, key_f3, key_esc});
-  run_loop(path, {});
-  const size_t refused = 20;  // the read after Alt-U
-  EXPECT_EQ(status_at_read(refused), "The byte to take back is off the screen, widen the lines!!");
-  EXPECT_EQ(buzzes(), 1);
-  const auto [col, row] = cursor_at(refused);
-  EXPECT_GE(row, 5);
-  EXPECT_LE(row, 23);
-  EXPECT_LE(header_at(refused).line, 19);
-  // Widened back to 78, Alt-U takes the A back, the cursor on its byte.
-  EXPECT_EQ(header_at(last_read() - 1).offset, 780);
-  EXPECT_EQ(editor_state.modified, 0);
-  EXPECT_EQ(host_.keys_left(), 0u);  // nothing pending: leaving asks nothing
-  EXPECT_EQ(read_file(path), pattern_bytes(5000));
+  const struct {
+    int width;
+    std::vector<key_code> narrowing;
+    bool taken_back;
+  } cases[] = {
+      {8, std::vector<key_code>(7, key_shift_f5), false},
+      {41,
+       {key_shift_f5, key_shift_f5, key_shift_f5, key_f5, key_f5, key_f5, key_f5, key_f5, key_f5,
+        key_f5},
+       false},
+      {42,
+       {key_shift_f5, key_shift_f5, key_shift_f5, key_f5, key_f5, key_f5, key_f5, key_f5, key_f5},
+       true},
+  };
+  for (const auto& c : cases) {
+    host_.forget_reads();
+    host_.tones.clear();
+    host_.keys({key_f3});
+    for (int i = 0; i < 10; ++i) host_.keys({key_down});
+    host_.keys({'A'});
+    for (key_code k : c.narrowing) host_.keys({k});
+    host_.keys({key_alt_u, key_f3, key_esc});
+    if (!c.taken_back) host_.keys({'n'});
+    run_loop(path, {});
+    const size_t after = 13 + c.narrowing.size();  // the read after Alt-U
+    EXPECT_EQ(editor_state.display_width, c.width);
+    const auto [col, row] = cursor_at(after);
+    EXPECT_GE(row, 5) << c.width;
+    EXPECT_LE(row, 23) << c.width;
+    if (c.taken_back) {
+      EXPECT_EQ(header_at(after).offset, 780);
+      EXPECT_EQ(status_at_read(after), "");
+      EXPECT_EQ(buzzes(), 0);
+    } else {
+      EXPECT_EQ(status_at_read(after),
+                "The byte to take back is off the screen, widen the lines!!");
+      EXPECT_EQ(buzzes(), 2) << c.width;  // the refusal, then the save question
+      EXPECT_LE(header_at(after).line, 19) << c.width;
+    }
+    EXPECT_EQ(host_.keys_left(), 0u) << c.width;
+    EXPECT_EQ(read_file(path), pattern_bytes(5000));
+  }
 }
 
 }  // namespace

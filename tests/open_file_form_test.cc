@@ -134,7 +134,7 @@ TEST_F(OpenFileFormTest, NamesWithStarsAndQuestionMarksOpenAsFiles) {
   };
   for (const auto& r : routes) {
     host_.opens.clear();
-    host_.screens_at_read.clear();
+    host_.forget_reads();
     host_.keys({});
     for (key_code k : r.keys) host_.keys({k});
     EXPECT_EQ(run(r.args, {key_esc, key_esc}), 0) << r.how;

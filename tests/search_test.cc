@@ -206,8 +206,7 @@ TEST_F(SearchTest, TheCursorComesBackAfterTheDialog) {
       {"not found", {key_alt_s, 'z', key_f2, key_enter, pause, key_enter}},
   };
   for (const auto& c : cases) {
-    host_.screens_at_read.clear();
-    host_.cursor_shapes_at_read.clear();
+    host_.forget_reads();
     reset_search();
     editor_state.search_length = 0;
     for (key_code k : c.keys) host_.keys({k});

@@ -61,6 +61,14 @@ class TestHost : public Host {
   std::vector<std::pair<int, int>> cursors_at_read;  // (column, row)
   std::vector<int> cols_at_read;                     // the screen's width
   std::vector<uint64_t> times_at_read;               // the fake clock
+  // Forgets what every read recorded: a table of cases starts each afresh.
+  void forget_reads() {
+    screens_at_read.clear();
+    cursor_shapes_at_read.clear();
+    cursors_at_read.clear();
+    cols_at_read.clear();
+    times_at_read.clear();
+  }
   // Asked for a key whenever the script is empty; nothing ends the script.
   std::function<std::optional<key_code>()> key_source;
   // What reached the files: every seek's offset and every write's size.

@@ -150,7 +150,7 @@ TEST_F(ToolsTest, ARepetitionEndsAtADialogOrARefusal) {
       {key_alt_u, {key_right, key_right}, 2, 1},                    // nothing to take back
   };
   for (const auto& c : cases) {
-    host_.screens_at_read.clear();
+    host_.forget_reads();
     host_.tones.clear();
     host_.keys({key_alt_r, '9', '9', '9', '9', key_enter, c.key});
     for (key_code k : c.then) host_.keys({k});
