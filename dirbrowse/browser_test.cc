@@ -188,6 +188,7 @@ TEST_F(BrowserTest, PagesHomeAndEndInALongListing) {
       // row does not.
       {{key_down, key_down, key_down, key_down, key_down}, "n020", "n004"},
       {{key_pgdn, key_down, key_up}, "n020", "n020"},
+      {{key_pgdn, key_up}, "n016", "n016"},
   };
   for (const auto& c : cases) {
     host_.screens_at_read.clear();
@@ -199,6 +200,13 @@ TEST_F(BrowserTest, PagesHomeAndEndInALongListing) {
     const auto page = page_at(c.keys.size());
     EXPECT_EQ(page.front(), c.page_front) << c.picked;
     EXPECT_LE(page.size(), 20u);
+    // The whole page is drawn: the names from its first on, in order.
+    const int front = std::stoi(std::string(c.page_front).substr(1));
+    for (size_t i = 0; i < page.size(); ++i) {
+      char want[8];
+      std::snprintf(want, sizeof want, "n%03d", front + static_cast<int>(i));
+      EXPECT_EQ(page[i], want) << c.picked << " slot " << i;
+    }
   }
   EXPECT_EQ(buzzes(), 0);
 }

@@ -250,6 +250,14 @@ TEST_F(LayoutTest, TheHeaderShowsEveryDigit) {
     row.erase(row.find_last_not_of(' ') + 1);
     EXPECT_EQ(row, c.row) << c.size;
   }
+  // Back at the start the row is as short as ever: nothing of the longer
+  // one is left at its end.
+  host_.forget_reads();
+  host_.terminal_cols = 80;
+  host_.claimed_size = 100000000001;
+  run_loop(make_file("x", "claimed.bin"), {key_ctrl_pgdn, key_ctrl_pgup, key_esc});
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(1), 79, 3, 1), "0");
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(2), 66, 3, 14), "Bin: 01111000 ");  // x
 }
 
 // A resize that must move the window past typed bytes asks the save
@@ -271,6 +279,11 @@ TEST_F(LayoutTest, TheSaveQuestionOfAResizeIsAskedWhereItIsSeen) {
     EXPECT_EQ(host_.cols_at_read.at(asked), 80);
     EXPECT_EQ(host_.screens_at_read.at(asked).size(), 80u * 24 * 2);
     EXPECT_EQ(host_.row_at_read(asked, 24).substr(0, 36), "Save changes made to the file? Y/N :");
+    // Over the screen laid out at its size: the badge, the key bar above
+    // the question, the header.
+    EXPECT_NE(host_.row_at_read(asked, 1).find(" EDIT "), std::string::npos);
+    EXPECT_EQ(host_.row_at_read(asked, 23).substr(0, 11), "╚ F1-Help");
+    EXPECT_NE(host_.row_at_read(asked, 2).find("Display Width:  78"), std::string::npos);
     // The typed line is now on row 22, the window a line further on.
     const auto& after = host_.screens_at_read.at(asked + 1);
     const std::string expected = answer == 'y' ? "XYZ" : bytes.substr(1404, 3);
@@ -316,6 +329,7 @@ TEST_F(LayoutTest, AResizeWithTheViewScrolledSideways) {
   };
   EXPECT_EQ(cell(w, 132, 2, 5), static_cast<uint8_t>(bytes[70]));
   EXPECT_EQ(cell(w, 132, 2, 41), static_cast<uint8_t>(bytes[36 * 200 + 70]));  // line 37 of 37
+  EXPECT_NE(TestHost::row_text(w, 2, 132).find("Display Width: 200"), std::string::npos);
   // Home went to the line's start; back at 80 x 25 nothing must move.
   EXPECT_EQ(cursor_at(narrow), std::make_pair(2, 5));
   EXPECT_EQ(header_at(narrow).offset, 0);
@@ -334,6 +348,29 @@ TEST_F(LayoutTest, AResizeWithTheViewScrolledSideways) {
   EXPECT_EQ(header_at(after).column, 150);
   EXPECT_EQ(cursor_at(after), std::make_pair(79, 5));
   EXPECT_EQ(cell(host_.screens_at_read.at(after), 80, 79, 5), static_cast<uint8_t>(bytes[149]));
+}
+
+// A resize that keeps the cursor's line but drops typed bytes past the
+// window's new end asks first; answered N, the typed byte still in the
+// window is the file's byte again, not left bright.
+TEST_F(LayoutTest, AnswerNToAResizeGivesBackEveryTypedByte) {
+  const std::string bytes = pattern_bytes(12000);
+  const std::string path = make_file(bytes);
+  host_.keys({key_f3, key_down, 'P'});  // byte 500, on line 1
+  for (int i = 0; i < 17; ++i) host_.keys({key_down});
+  host_.keys({'Q'});  // byte 9001, past what 18 lines of the window hold
+  for (int i = 0; i < 17; ++i) host_.keys({key_up});
+  host_.resize(80, 24);
+  host_.keys({'n', key_f3, key_esc});
+  run_loop(path, {}, 500);
+  const size_t asked = 38;
+  EXPECT_EQ(host_.row_at_read(asked, 24).substr(0, 36), "Save changes made to the file? Y/N :");
+  const auto& after = host_.screens_at_read.at(asked + 1);
+  const size_t p = static_cast<size_t>(((6 - 1) * 80 + 1) * 2);
+  EXPECT_EQ(after[p], static_cast<uint8_t>(bytes[500]));
+  EXPECT_EQ(after[p + 1], attr_normal);
+  EXPECT_EQ(host_.keys_left(), 0u);  // nothing pending: leaving asks nothing
+  EXPECT_EQ(read_file(path), bytes);
 }
 
 }  // namespace
