@@ -1,9 +1,13 @@
 // The whole program on the test host, driven by arbitrary keys and terminal
 // resizes, with file requests failing on demand: no crash and no sanitizer report; the file
 // keeps its length, and its bytes change only when the keys held a Y to
-// answer the save question.
+// answer the save question. At every key the command loop reads, the cursor
+// stands in the byte area and the header shows the byte at the cursor's
+// offset: the typed byte pending there, or the file's.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +42,49 @@ class FuzzHost : public TestHost {
     return TestHost::open_file(name, mode);
   }
   [[noreturn]] void end_program(int) override { throw program_ended{}; }
+
+  // Off when reads or seeks fail on purpose: the window then holds what an
+  // ignored error left, not the file's bytes.
+  bool check_view = true;
+  key_code read_key() override {
+    if (check_view) check_command_loop_view();
+    return TestHost::read_key();
+  }
+
+ private:
+  void check_command_loop_view() const {
+    const editor_state_t& s = editor_state;
+    // The command loop reads with the block cursor shown over the header;
+    // every dialog hides the cursor or shows the text cursor.
+    if (s.data_file < 0 || cursor_shape() != s.edit_cursor_shape) return;
+    const std::string row3 = raw_row(3);
+    const size_t dec = row3.find("Dec:");
+    if (row3.find("OffSet:") == std::string::npos || dec == std::string::npos) return;
+    // A search reads keys under the block cursor too, with its message on
+    // the status line: only reads with that line blank are taken.
+    if (raw_row(screen_rows).find_first_not_of(' ') != std::string::npos) return;
+    const int col = cursor_col(), row = cursor_row();
+    const int shown = std::min(s.display_width, s.visible_width);
+    if (row < 5 || row > 4 + s.display_lines || col < 2 || col > 1 + shown) std::abort();
+    const int index = (row - 5) * s.display_width + col + s.scroll_col - 2;
+    const int header_byte = std::atoi(row3.c_str() + dec + 4);
+    int want = 0;
+    if (s.window_pending.at(static_cast<size_t>(index))) {
+      want = s.window_bytes[static_cast<size_t>(index)];
+    } else {
+      const int64_t offset = s.window_offset + index;
+      uint8_t b = 0;
+      const int fd = ::open(allowed.c_str(), O_RDONLY);
+      if (::pread(fd, &b, 1, offset) == 1) want = b;
+      ::close(fd);
+    }
+    if (header_byte != want) std::abort();
+  }
+  std::string raw_row(int row) const {
+    std::string out;
+    for (int c = 1; c <= screen_cols; ++c) out.push_back(static_cast<char>(char_at(c, row)));
+    return out;
+  }
 };
 
 const key_code alphabet[] = {
@@ -84,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.failing_syncs = (faults >> 3) & 1;
   static const int errnos[] = {5, 28, 30, 13};  // EIO, ENOSPC, EROFS, EACCES
   host.failure_errno = errnos[(faults >> 4) & 3];
+  host.check_view = host.failing_reads == 0 && host.failing_seeks == 0;
 
   // Bytes from 250 up resize the terminal; the rest are keys.
   static const int sizes[][2] = {{80, 24}, {80, 25}, {100, 30}, {132, 43}, {60, 20}, {200, 60}};
