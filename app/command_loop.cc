@@ -32,9 +32,6 @@ editor_state_t& s = editor_state;
 int line_column() {
   return s.cursor_col + s.scroll_col - 1;
 }
-int window_index() {
-  return (s.cursor_row - byte_area_top) * s.display_width + s.cursor_col + s.scroll_col - 2;
-}
 int64_t page() {
   return static_cast<int64_t>(s.display_lines) * s.display_width;
 }
@@ -51,13 +48,11 @@ void reload() {
 void show_position() {
   // The byte under the cursor as the window holds it (typed or read), not
   // as the screen happens to show it.
-  const int i = window_index();
+  const int i = cursor_index();
   const int b = i >= 0 && i < window_size() ? s.window_bytes[static_cast<size_t>(i)] : 0;
   put_text_cursor(s.cursor_col, s.cursor_row, attr_normal, "");
-  // The window's offset is added last: near the largest offset there is, a
-  // sum taken in another order would pass it on the way.
   show_position_row(line_column(), s.window_offset / s.display_width + (s.cursor_row - 4),
-                    s.window_offset + window_index(), b);
+                    cursor_offset(), b);
 }
 
 void go_to_start() {
@@ -80,12 +75,7 @@ void go_to_end() {
   const int64_t last = size - 1;
   s.scroll_col = 0;
   s.window_offset = last / (s.display_lines * w) * s.display_lines * w;
-  s.cursor_row = byte_area_top + static_cast<int>((last / w) % s.display_lines);
-  s.cursor_col = byte_area_left + static_cast<int>(last % w);
-  if (s.cursor_col > byte_area_right()) {
-    s.scroll_col = s.cursor_col - byte_area_right();
-    s.cursor_col = byte_area_right();
-  }
+  place_cursor(last - s.window_offset);
   reload();
 }
 
@@ -134,8 +124,8 @@ void switch_mode() {
 // new size, and the window is read again whatever the answer, so that no
 // byte shows as typed that is not pending.
 void lay_out_anew() {
+  const int index = cursor_index();
   const int line = s.cursor_row - byte_area_top;
-  const int column = s.cursor_col - byte_area_left + s.scroll_col;
   use_terminal_screen();
   const int lines = lines_for_screen();
   const int visible = visible_width_for_screen();
@@ -163,13 +153,11 @@ void lay_out_anew() {
   } else {
     fit_window_to_screen(true);
   }
-  s.cursor_row = byte_area_top + line - lines_down;
   // A wider screen shows more of each line: the view scrolls back as far as
   // that allows, and on only as far as the cursor needs.
   const int most_scroll = s.display_width > visible ? s.display_width - visible : 0;
   if (s.scroll_col > most_scroll) s.scroll_col = most_scroll;
-  if (column - s.scroll_col >= visible) s.scroll_col = column - visible + 1;
-  s.cursor_col = byte_area_left + column - s.scroll_col;
+  place_cursor(index - lines_down * s.display_width);
   draw_main_frame();
   show_mode();
   draw_header(s.file_name);
@@ -381,7 +369,7 @@ void edit_byte() {
     last_key = 0;
   }
   if (k >= 0) {
-    const int i = window_index();
+    const int i = cursor_index();
     if (i >= 0 && i < window_size()) {
       write_window_byte(i, static_cast<uint8_t>(k));
       copy_to_screen(s.cursor_col, s.cursor_row, 1, 1, s.window_cells.data() + i * 2);

@@ -51,11 +51,7 @@ int main(int argc, char** argv) {
   }
   s.search_length = static_cast<int>(std::strlen(argv[optind + 1]));
   std::memcpy(search_string, argv[optind + 1], static_cast<size_t>(s.search_length));
-  auto cursor = [] {
-    const editor_state_t& s = editor_state;
-    return s.window_offset + static_cast<int64_t>(s.cursor_row - 5) * s.display_width +
-           s.cursor_col + s.scroll_col - 2;
-  };
+  auto cursor = [] { return cursor_offset(); };
   const int found = backward ? search_file_backward() : search_file();
   if (repeats > 0) {
     const int64_t before = host.bytes_read;

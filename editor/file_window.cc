@@ -93,11 +93,19 @@ void load_window() {
   read_window_from(0);
 }
 
-namespace {
+int cursor_index() {
+  const editor_state_t& s = editor_state;
+  return (s.cursor_row - byte_area_top) * s.display_width + s.cursor_col - byte_area_left +
+         s.scroll_col;
+}
 
-// The cursor on window index i, the view scrolled sideways as little as
-// needed to show it.
-void put_cursor_at(int64_t i) {
+int64_t cursor_offset() {
+  // The window's offset last: near the largest offset there is, a sum taken
+  // in another order would pass it on the way.
+  return editor_state.window_offset + cursor_index();
+}
+
+bool place_cursor(int64_t i) {
   editor_state_t& s = editor_state;
   const int64_t w = s.display_width;
   const int line = static_cast<int>(i / w);
@@ -107,10 +115,8 @@ void put_cursor_at(int64_t i) {
   if (column >= s.scroll_col + s.visible_width) s.scroll_col = column - s.visible_width + 1;
   s.cursor_row = byte_area_top + line;
   s.cursor_col = byte_area_left + column - s.scroll_col;
-  if (s.scroll_col != old_scroll) paint_window();
+  return s.scroll_col != old_scroll;
 }
-
-}  // namespace
 
 undo_result undo_edit() {
   editor_state_t& s = editor_state;
@@ -125,7 +131,7 @@ undo_result undo_edit() {
   s.window_cells[e.index * 2 + 1] = e.was_pending ? attr_bright : attr_normal;
   s.window_pending[e.index] = e.was_pending;
   s.modified = pending_from(0) ? 1 : 0;
-  put_cursor_at(e.index);
+  if (place_cursor(e.index)) paint_window();
   copy_to_screen(s.cursor_col, s.cursor_row, 1, 1, s.window_cells.data() + e.index * 2);
   return undo_result::taken_back;
 }
@@ -141,7 +147,7 @@ void show_offset(int64_t offset) {
     load_window();
     paint_window();
   }
-  put_cursor_at(offset - s.window_offset);
+  if (place_cursor(offset - s.window_offset)) paint_window();
 }
 
 bool pending_from(int index) {

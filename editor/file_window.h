@@ -23,6 +23,15 @@ inline int key_bar_row() {
   return screen_rows - 1;
 }
 
+// The one place where the cursor's cell and the byte under it are turned
+// into each other. The byte's index in the window, and its file offset:
+int cursor_index();
+int64_t cursor_offset();
+// Puts the cursor on the byte at window index i, the view scrolled sideways
+// as little as needed to show it; true when the view scrolled (the caller
+// paints).
+bool place_cursor(int64_t i);
+
 // Sizes the byte area for the screen as it is now. With keep set, the window
 // keeps its offset and what still fits of it, pending edits included, and
 // the lines it gains are read from the file; the caller has offered to save

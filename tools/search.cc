@@ -62,10 +62,6 @@ int64_t search_end() {
   return s.window_offset + steps * step + window_size();
 }
 
-int64_t cursor_offset() {
-  return s.window_offset + (s.cursor_row - 5) * s.display_width + (s.cursor_col - 2) + s.scroll_col;
-}
-
 enum class search_result { found, none, aborted };
 
 // The first match at or after from, before end; *at is its start.
@@ -132,17 +128,11 @@ void erase_character(int n) {
 }
 
 void position_at_match(int64_t match_end) {
-  const int64_t w = s.display_width;
   const int64_t h = match_end + 1;
-  const int64_t page = s.display_lines * w;
+  const int64_t page = s.display_lines * static_cast<int64_t>(s.display_width);
   s.window_offset = h / page * page;
-  s.cursor_row = 5 + static_cast<int>((h / w) % s.display_lines);
   s.scroll_col = 0;
-  s.cursor_col = static_cast<int>(h % w) + 2;
-  if (s.cursor_col > byte_area_right()) {
-    s.scroll_col = s.cursor_col - byte_area_right();
-    s.cursor_col = byte_area_right();
-  }
+  place_cursor(h - s.window_offset);
 }
 
 }  // namespace
