@@ -124,10 +124,16 @@ uint64_t now_ms() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// A terminfo string capability, or nothing when the entry has none.
+const char* capability(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
 // Appends a terminfo string without its padding marks ("$<5>").
 void append_capability(const char* name) {
-  const char* s = tigetstr(const_cast<char*>(name));
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+  const char* s = capability(name);
+  if (s == nullptr) return;
   for (const char* p = s; *p != '\0'; ++p) {
     if (p[0] == '$' && p[1] == '<') {
       const char* end = std::strchr(p, '>');
@@ -144,12 +150,6 @@ void append_bytes(const char* s) {
   for (; *s != '\0' && restore_length + 1 < sizeof restore_bytes; ++s) {
     restore_bytes[restore_length++] = *s;
   }
-}
-
-// A terminfo string capability, or nothing when the entry has none.
-const char* capability(const char* name) {
-  const char* s = tigetstr(const_cast<char*>(name));
-  return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
 }
 
 // NO_COLOR set and not empty: no colour at all, as colour-capable
