@@ -66,7 +66,7 @@ void go_to_start() {
 void show_help();
 
 void go_to_end() {
-  const int64_t size = s.file_size;
+  const int64_t size = s.file.size;
   const int64_t w = s.display_width;
   if (size == 0) {
     go_to_start();
@@ -108,7 +108,7 @@ void tab_left() {
 }
 
 void switch_mode() {
-  if (s.read_only) {
+  if (s.file.read_only) {
     error_message(read_only_refusal);
     return;
   }
@@ -357,8 +357,8 @@ void command_loop() {
     }
   }
   if (s.modified) save_changes();
-  file_close(s.data_file);
-  s.data_file = -1;
+  file_close(s.file.handle);
+  s.file.handle = -1;
   last_key = key_enter;
 }
 

@@ -98,10 +98,10 @@ bool open_file_form(char* name, int direct) {
       }
       const bool as_given = direct && !picked;
       if (last_key != key_esc) {
-        file_close(s.data_file);
+        file_close(s.file.handle);
         int error = 0;
-        s.data_file = open_for_editing(name, &s.read_only, &error);
-        if (s.data_file < 0) {
+        s.file.handle = open_for_editing(name, &s.file.read_only, &error);
+        if (s.file.handle < 0) {
           const std::string message = open_error(name, error);
           error_message(message.c_str());
           if (direct) {
@@ -110,7 +110,7 @@ bool open_file_form(char* name, int direct) {
             --current_field;
           }
         } else {
-          s.file_size = file_length(s.data_file);
+          s.file.size = file_length(s.file.handle);
           opened_as_given = as_given;
           // The name in its field's 64 columns: a longer one would run on
           // over the width field.
@@ -130,8 +130,8 @@ bool open_file_form(char* name, int direct) {
 
   if (last_key == key_esc) {
     // The program ends; a file opened in this form is not used.
-    file_close(s.data_file);
-    s.data_file = -1;
+    file_close(s.file.handle);
+    s.file.handle = -1;
     return false;
   }
   return opened_as_given;

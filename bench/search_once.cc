@@ -37,15 +37,15 @@ int main(int argc, char** argv) {
   scheme_setup();
   set_defaults();
   editor_state_t& s = editor_state;
-  s.data_file = file_open(argv[optind], file_mode::read_update);
-  if (s.data_file < 0) {
+  s.file.handle = file_open(argv[optind], file_mode::read_update);
+  if (s.file.handle < 0) {
     std::fprintf(stderr, "cannot open %s\n", argv[optind]);
     return 2;
   }
-  s.file_size = file_length(s.data_file);
+  s.file.size = file_length(s.file.handle);
   s.search_ignore_case = fold ? 1 : 0;
   if (backward) {
-    show_offset(s.file_size - 1);
+    show_offset(s.file.size - 1);
   } else {
     load_window();
   }

@@ -28,15 +28,15 @@ void step_at(benchmark::State& state, int64_t size, int64_t offset) {
   scheme_setup();
   set_defaults();
   const std::string path = "/tmp/morva_bench_steps_" + std::to_string(size);
-  editor_state.data_file = open_sized(path, size);
-  editor_state.file_size = size;
+  editor_state.file.handle = open_sized(path, size);
+  editor_state.file.size = size;
   for (auto _ : state) {
     editor_state.window_offset = offset;
     load_window();
     paint_window();
     benchmark::DoNotOptimize(video_memory[0]);
   }
-  file_close(editor_state.data_file);
+  file_close(editor_state.file.handle);
   ::unlink(path.c_str());
 }
 

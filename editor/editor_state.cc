@@ -29,7 +29,7 @@ int start_display_width() {
 void set_defaults() {
   editor_state_t& s = editor_state;
   s.window_offset = 0;
-  s.file_size = 0;
+  s.file.size = 0;
   s.display_lines = lines_for_screen();
   s.visible_width = visible_width_for_screen();
   s.window_bytes.assign(static_cast<size_t>(window_size()), 0);
@@ -42,10 +42,10 @@ void set_defaults() {
   s.scroll_col = 0;
   s.modified = 0;
   s.edit_mode = 0;
-  s.read_only = 0;
+  s.file.read_only = 0;
   s.tab_spaces = 8;
   s.edit_cursor_shape = 13;  // a block: scan lines 0 to 13
-  s.data_file = -1;
+  s.file.handle = -1;
   s.chart_col = 21;
   s.chart_row = 6;
   s.chart_top_code = 0;
@@ -61,7 +61,7 @@ void start_file_cycle() {
   editor_state_t& s = editor_state;
   s.window_offset = 0;
   s.edit_mode = 0;
-  s.read_only = 0;
+  s.file.read_only = 0;
   s.scroll_col = 0;
   s.modified = 0;
   current_field = 0;

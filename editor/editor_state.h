@@ -22,9 +22,17 @@ struct window_edit {
   uint8_t was_pending;
 };
 
+// The file of this cycle, as it was opened.
+struct open_file {
+  int handle = -1;  // a host file handle, -1 when none is open
+  int64_t size = 0;
+  // Opened for reading only: EDIT mode is refused.
+  int read_only = 0;
+};
+
 struct editor_state_t {
+  open_file file;
   int64_t window_offset;
-  int64_t file_size;
   // The byte area's size, from the screen's: 19 lines of 78 visible bytes on
   // 80 x 25; more of both on a larger terminal.
   int display_lines;
@@ -35,8 +43,6 @@ struct editor_state_t {
   int scroll_col;
   int modified;
   int edit_mode;
-  // The file is open for reading only: EDIT mode is refused.
-  int read_only;
   int tab_spaces;
   uint16_t edit_cursor_shape;
   uint16_t saved_cursor_shape;
@@ -48,7 +54,6 @@ struct editor_state_t {
   std::vector<uint8_t> window_pending;
   // Every byte typed since the window was loaded, oldest first.
   std::vector<window_edit> edit_history;
-  int data_file;  // a host file handle, -1 when none is open
   char file_name[file_name_size];
   int chart_col;
   int chart_row;

@@ -57,8 +57,8 @@ void read_window_from(int first) {
   editor_state_t& s = editor_state;
   const int size = window_size();
   std::fill(s.window_bytes.begin() + first, s.window_bytes.end(), 0);
-  file_seek(s.data_file, s.window_offset + first);
-  file_read(s.data_file, s.window_bytes.data() + first, size - first);
+  file_seek(s.file.handle, s.window_offset + first);
+  file_read(s.file.handle, s.window_bytes.data() + first, size - first);
   for (int i = first; i < size; ++i) {
     s.window_cells[i * 2] = s.window_bytes[i];
     s.window_cells[i * 2 + 1] = attr_normal;
@@ -81,7 +81,7 @@ void fit_window_to_screen(bool keep) {
   h.erase(
       std::remove_if(h.begin(), h.end(), [size](const window_edit& e) { return e.index >= size; }),
       h.end());
-  if (size > old_size && s.data_file >= 0) read_window_from(old_size);
+  if (size > old_size && s.file.handle >= 0) read_window_from(old_size);
 }
 
 void load_window() {
@@ -171,8 +171,8 @@ void save_changes() {
   editor_state_t& s = editor_state;
   // Only bytes the file held when it was opened are written: it never grows.
   int64_t count = window_size();
-  if (s.window_offset + count > s.file_size) {
-    count = s.file_size - s.window_offset;
+  if (s.window_offset + count > s.file.size) {
+    count = s.file.size - s.window_offset;
     if (count < 0) count = 0;
   }
   error_buzz();
@@ -184,7 +184,7 @@ void save_changes() {
   if ((answer[0] == 'Y' || answer[0] == 'y') && count > 0) {
     // A file cut short by another program since it was opened must not
     // grow back: write only what it holds now.
-    const int64_t now_held = file_length(s.data_file) - s.window_offset;
+    const int64_t now_held = file_length(s.file.handle) - s.window_offset;
     if (now_held < count) count = now_held > 0 ? now_held : 0;
     // Each run of typed bytes at its own offset: bytes only read are never
     // written back, so a window that failed to load, or bytes another
@@ -197,14 +197,14 @@ void save_changes() {
       }
       int64_t end = i;
       while (end < count && s.window_pending[end]) ++end;
-      file_seek(s.data_file, s.window_offset + i);
-      file_write(s.data_file, s.window_bytes.data() + i, end - i);
+      file_seek(s.file.handle, s.window_offset + i);
+      file_write(s.file.handle, s.window_bytes.data() + i, end - i);
       wrote = true;
       i = end;
     }
     if (wrote) {
       host().present_now();  // the flush may take a while on a slow device
-      file_sync(s.data_file);
+      file_sync(s.file.handle);
     }
   }
   // Answered either way: what was typed is either in the file or given up.
@@ -218,7 +218,7 @@ namespace {
 // The size's field is 8 wide; a longer size moves the display width along.
 int display_width_shift() {
   char text[32];
-  const int len = std::snprintf(text, sizeof text, "%8" PRId64, editor_state.file_size);
+  const int len = std::snprintf(text, sizeof text, "%8" PRId64, editor_state.file.size);
   return std::max(0, 36 + len + 1 - 51);
 }
 
@@ -307,7 +307,7 @@ void draw_header(const char* name) {
   const size_t len = shown.size();
   put_text(14, 2, attr_bright,
            shown.c_str() + (len > shown_name_length ? len - shown_name_length : 0));
-  put_number(36, 2, "%8" PRId64, editor_state.file_size);
+  put_number(36, 2, "%8" PRId64, editor_state.file.size);
   put_number(66 + display_width_shift(), 2, "%3" PRId64, editor_state.display_width);
 }
 
@@ -331,7 +331,7 @@ void draw_main_frame() {
   rule.back() = static_cast<char>(rule_right);
   put_text(1, 4, attr_normal, rule.c_str());
   put_text(badge_col(), 1, attr_highlight, " VIEW ");
-  if (editor_state.read_only) put_text(badge_col() - 12, 1, attr_highlight, read_only_badge);
+  if (editor_state.file.read_only) put_text(badge_col() - 12, 1, attr_highlight, read_only_badge);
   char col_left[16], col_right[16];
   std::snprintf(col_left, sizeof col_left, "%s %c ", "-Col", 27);
   std::snprintf(col_right, sizeof col_right, "%s %c ", "-Col", 26);

@@ -35,8 +35,8 @@ class EditorTest : public InputTest {
     ::mkdir(dir_.c_str(), 0755);
   }
   void TearDown() override {
-    file_close(editor_state.data_file);
-    editor_state.data_file = -1;
+    file_close(editor_state.file.handle);
+    editor_state.file.handle = -1;
     for (const auto& f : files_) std::remove(f.c_str());
     ::rmdir(dir_.c_str());
   }
@@ -74,9 +74,9 @@ class EditorTest : public InputTest {
     fit_window_to_screen(false);
     start_file_cycle();
     s.display_width = width;
-    s.data_file = file_open(path.c_str(), file_mode::read_update);
-    ASSERT_GE(s.data_file, 0);
-    s.file_size = file_length(s.data_file);
+    s.file.handle = file_open(path.c_str(), file_mode::read_update);
+    ASSERT_GE(s.file.handle, 0);
+    s.file.size = file_length(s.file.handle);
     draw_main_frame();
     draw_header(path.c_str());
     load_window();

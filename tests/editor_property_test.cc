@@ -90,7 +90,7 @@ TEST_F(EditorPropertyTest, OnlyConfirmedBytesAreWritten) {
     };
     run_loop(path, {}, 1 + pick(500));
     host_.key_source = nullptr;
-    file_close(editor_state.data_file);
+    file_close(editor_state.file.handle);
     const std::string after = read_file(path);
     ASSERT_EQ(after.size(), content.size()) << "run " << run;
     ASSERT_TRUE(after == expected) << "run " << run;

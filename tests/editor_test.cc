@@ -334,7 +334,7 @@ TEST_F(CommandLoopTest, SavingWritesTheTypedRunsOnly) {
 TEST_F(CommandLoopTest, TwoEditorsOfOneFileKeepEachOthersSaves) {
   const std::string path = make_file(pattern_bytes(2000));
   run_loop(path, {key_f3, 'A', key_f3, key_esc, 'y'});
-  file_close(editor_state.data_file);
+  file_close(editor_state.file.handle);
   run_loop(path, {key_right, key_right, key_f3, 'B', key_f3, key_esc, 'y'});
   const std::string after = read_file(path);
   EXPECT_EQ(after[0], 'A');

@@ -39,12 +39,12 @@ matcher current_matcher() {
 // the buffer: the file's, and zeros past its end, as in a loaded window.
 void read_span(int64_t start, int64_t count, std::vector<uint8_t>* bytes) {
   if (bytes->size() < static_cast<size_t>(count)) bytes->resize(static_cast<size_t>(count));
-  const int64_t held = s.file_size - start < count ? s.file_size - start : count;
+  const int64_t held = s.file.size - start < count ? s.file.size - start : count;
   int64_t got = 0;
   if (held > 0) {
-    file_seek(s.data_file, start);
+    file_seek(s.file.handle, start);
     while (got < held) {
-      const int64_t n = file_read(s.data_file, bytes->data() + got, held - got);
+      const int64_t n = file_read(s.file.handle, bytes->data() + got, held - got);
       if (n <= 0) break;
       got += n;
     }
@@ -58,7 +58,7 @@ void read_span(int64_t start, int64_t count, std::vector<uint8_t>* bytes) {
 // at the end of the file, a whole number of steps after the current one.
 int64_t search_end() {
   const int64_t step = window_size() - search_overlap;
-  const int64_t steps = s.file_size >= s.window_offset ? (s.file_size - s.window_offset) / step : 0;
+  const int64_t steps = s.file.size >= s.window_offset ? (s.file.size - s.window_offset) / step : 0;
   return s.window_offset + steps * step + window_size();
 }
 

@@ -78,7 +78,7 @@ int64_t parse_offset(const char* text) {
 }
 
 void go_to_offset_command() {
-  if (s.file_size <= 0) {
+  if (s.file.size <= 0) {
     error_message(no_bytes);
     last_key = key_enter;
     return;
@@ -102,10 +102,10 @@ void go_to_offset_command() {
     trim_trailing(trimmed);
     trim_leading(trimmed);
     offset = parse_offset(trimmed);
-    if (trimmed[0] == '\0' || offset > s.file_size - 1 || offset == offset_too_large) {
+    if (trimmed[0] == '\0' || offset > s.file.size - 1 || offset == offset_too_large) {
       char message[96];
       std::snprintf(message, sizeof message, "Error, offset must be between 0 and %lld.",
-                    static_cast<long long>(s.file_size - 1));
+                    static_cast<long long>(s.file.size - 1));
       error_message(message);
     } else if (offset < 0) {
       error_message("Error, offset must be decimal digits, or 0x and hex digits.");

@@ -56,7 +56,7 @@ class FuzzHost : public TestHost {
     const editor_state_t& s = editor_state;
     // The command loop reads with the block cursor shown over the header;
     // every dialog hides the cursor or shows the text cursor.
-    if (s.data_file < 0 || cursor_shape() != s.edit_cursor_shape) return;
+    if (s.file.handle < 0 || cursor_shape() != s.edit_cursor_shape) return;
     const std::string row3 = raw_row(3);
     const size_t dec = row3.find("Dec:");
     if (row3.find("OffSet:") == std::string::npos || dec == std::string::npos) return;
@@ -169,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     morva_main(options);
   } catch (const program_ended&) {
   }
-  file_close(editor_state.data_file);
-  editor_state.data_file = -1;
+  file_close(editor_state.file.handle);
+  editor_state.file.handle = -1;
   set_critical_handler(nullptr);
 
   const std::string after = read_all(path);
