@@ -30,14 +30,14 @@ constexpr int width_step = 10;
 editor_state_t& s = editor_state;
 
 int line_column() {
-  return s.cursor_col + s.scroll_col - 1;
+  return s.view.cursor_col + s.view.scroll_col - 1;
 }
 int64_t page() {
-  return static_cast<int64_t>(s.display_lines) * s.display_width;
+  return static_cast<int64_t>(s.view.display_lines) * s.view.display_width;
 }
 
 void offer_to_save() {
-  if (s.modified) save_changes();
+  if (s.window.modified) save_changes();
 }
 
 void reload() {
@@ -49,17 +49,17 @@ void show_position() {
   // The byte under the cursor as the window holds it (typed or read), not
   // as the screen happens to show it.
   const int i = cursor_index();
-  const int b = i >= 0 && i < window_size() ? s.window_bytes[static_cast<size_t>(i)] : 0;
-  put_text_cursor(s.cursor_col, s.cursor_row, attr_normal, "");
-  show_position_row(line_column(), s.window_offset / s.display_width + (s.cursor_row - 4),
+  const int b = i >= 0 && i < window_size() ? s.window.bytes[static_cast<size_t>(i)] : 0;
+  put_text_cursor(s.view.cursor_col, s.view.cursor_row, attr_normal, "");
+  show_position_row(line_column(), s.window.offset / s.view.display_width + (s.view.cursor_row - 4),
                     cursor_offset(), b);
 }
 
 void go_to_start() {
-  s.scroll_col = 0;
-  s.window_offset = 0;
-  s.cursor_col = byte_area_left;
-  s.cursor_row = byte_area_top;
+  s.view.scroll_col = 0;
+  s.window.offset = 0;
+  s.view.cursor_col = byte_area_left;
+  s.view.cursor_row = byte_area_top;
   reload();
 }
 
@@ -67,42 +67,44 @@ void show_help();
 
 void go_to_end() {
   const int64_t size = s.file.size;
-  const int64_t w = s.display_width;
+  const int64_t w = s.view.display_width;
   if (size == 0) {
     go_to_start();
     return;
   }
   const int64_t last = size - 1;
-  s.scroll_col = 0;
-  s.window_offset = last / (s.display_lines * w) * s.display_lines * w;
-  place_cursor(last - s.window_offset);
+  s.view.scroll_col = 0;
+  s.window.offset = last / (s.view.display_lines * w) * s.view.display_lines * w;
+  place_cursor(last - s.window.offset);
   reload();
 }
 
 void tab_right() {
-  const int target = line_column() + s.tab_spaces;
-  if (s.scroll_col + s.cursor_col + s.tab_spaces > s.display_width) return;
-  if (s.cursor_col + s.tab_spaces <= byte_area_right()) {
-    s.cursor_col += s.tab_spaces;
+  const int target = line_column() + s.settings.tab_spaces;
+  if (s.view.scroll_col + s.view.cursor_col + s.settings.tab_spaces > s.view.display_width) return;
+  if (s.view.cursor_col + s.settings.tab_spaces <= byte_area_right()) {
+    s.view.cursor_col += s.settings.tab_spaces;
     return;
   }
-  const int most = s.display_width - s.visible_width;
-  s.scroll_col = s.scroll_col + s.tab_spaces < most ? s.scroll_col + s.tab_spaces : most;
-  s.cursor_col = target - s.scroll_col + 1;
+  const int most = s.view.display_width - s.view.visible_width;
+  s.view.scroll_col = s.view.scroll_col + s.settings.tab_spaces < most
+                          ? s.view.scroll_col + s.settings.tab_spaces
+                          : most;
+  s.view.cursor_col = target - s.view.scroll_col + 1;
   paint_window();
 }
 
 void tab_left() {
-  const int target = line_column() - s.tab_spaces;
+  const int target = line_column() - s.settings.tab_spaces;
   if (target < 1) return;
-  if (s.cursor_col - s.tab_spaces > 1) {
-    s.cursor_col -= s.tab_spaces;
-  } else if (s.scroll_col >= s.tab_spaces) {
-    s.scroll_col -= s.tab_spaces;
+  if (s.view.cursor_col - s.settings.tab_spaces > 1) {
+    s.view.cursor_col -= s.settings.tab_spaces;
+  } else if (s.view.scroll_col >= s.settings.tab_spaces) {
+    s.view.scroll_col -= s.settings.tab_spaces;
     paint_window();
   } else {
-    s.cursor_col -= s.tab_spaces - s.scroll_col;
-    s.scroll_col = 0;
+    s.view.cursor_col -= s.settings.tab_spaces - s.view.scroll_col;
+    s.view.scroll_col = 0;
     paint_window();
   }
 }
@@ -125,28 +127,28 @@ void switch_mode() {
 // byte shows as typed that is not pending.
 void lay_out_anew() {
   const int index = cursor_index();
-  const int line = s.cursor_row - byte_area_top;
+  const int line = s.view.cursor_row - byte_area_top;
   use_terminal_screen();
   const int lines = lines_for_screen();
   const int visible = visible_width_for_screen();
   const int lines_down = line >= lines ? line - lines + 1 : 0;
-  const bool ask = s.modified && (lines_down > 0 || pending_from(lines * max_display_width));
+  const bool ask = s.window.modified && (lines_down > 0 || pending_from(lines * max_display_width));
   if (ask) {
     // The window as it stands, in the lines the screen has now; the save
     // itself still sees every line of it.
-    const int kept_lines = s.display_lines;
-    const int kept_visible = s.visible_width;
-    s.display_lines = lines;
-    s.visible_width = visible;
+    const int kept_lines = s.view.display_lines;
+    const int kept_visible = s.view.visible_width;
+    s.view.display_lines = lines;
+    s.view.visible_width = visible;
     draw_main_frame();
     show_mode();
     draw_header(s.file_name);
     paint_window();
-    s.display_lines = kept_lines;
-    s.visible_width = kept_visible;
+    s.view.display_lines = kept_lines;
+    s.view.visible_width = kept_visible;
     save_changes();
   }
-  s.window_offset += static_cast<int64_t>(lines_down) * s.display_width;
+  s.window.offset += static_cast<int64_t>(lines_down) * s.view.display_width;
   if (ask || lines_down > 0) {
     fit_window_to_screen(false);
     load_window();
@@ -155,9 +157,9 @@ void lay_out_anew() {
   }
   // A wider screen shows more of each line: the view scrolls back as far as
   // that allows, and on only as far as the cursor needs.
-  const int most_scroll = s.display_width > visible ? s.display_width - visible : 0;
-  if (s.scroll_col > most_scroll) s.scroll_col = most_scroll;
-  place_cursor(index - lines_down * s.display_width);
+  const int most_scroll = s.view.display_width > visible ? s.view.display_width - visible : 0;
+  if (s.view.scroll_col > most_scroll) s.view.scroll_col = most_scroll;
+  place_cursor(index - lines_down * s.view.display_width);
   draw_main_frame();
   show_mode();
   draw_header(s.file_name);
@@ -165,76 +167,76 @@ void lay_out_anew() {
 }
 
 void set_width(int width) {
-  s.display_width = width;
+  s.view.display_width = width;
   paint_window();
 }
 
 void move_up() {
-  if (s.cursor_row == byte_area_top && s.window_offset > 0) {
+  if (s.view.cursor_row == byte_area_top && s.window.offset > 0) {
     offer_to_save();
-    s.window_offset -= s.display_width;
+    s.window.offset -= s.view.display_width;
     reload();
   }
-  if (s.cursor_row > byte_area_top) --s.cursor_row;
+  if (s.view.cursor_row > byte_area_top) --s.view.cursor_row;
 }
 
 void move_down() {
-  if (s.cursor_row == byte_area_bottom()) {
+  if (s.view.cursor_row == byte_area_bottom()) {
     offer_to_save();
-    s.window_offset += s.display_width;
+    s.window.offset += s.view.display_width;
     reload();
   }
-  if (s.cursor_row < byte_area_bottom()) ++s.cursor_row;
+  if (s.view.cursor_row < byte_area_bottom()) ++s.view.cursor_row;
 }
 
 void move_left() {
-  if (s.cursor_col == byte_area_left && s.scroll_col > 0) {
-    --s.scroll_col;
+  if (s.view.cursor_col == byte_area_left && s.view.scroll_col > 0) {
+    --s.view.scroll_col;
     paint_window();
   }
-  if (s.cursor_col > byte_area_left) --s.cursor_col;
+  if (s.view.cursor_col > byte_area_left) --s.view.cursor_col;
 }
 
 void move_right() {
-  if (s.cursor_col - 1 == s.display_width) return;
-  if (s.cursor_col == byte_area_right() && line_column() < s.display_width) {
-    ++s.scroll_col;
+  if (s.view.cursor_col - 1 == s.view.display_width) return;
+  if (s.view.cursor_col == byte_area_right() && line_column() < s.view.display_width) {
+    ++s.view.scroll_col;
     paint_window();
   }
-  if (s.cursor_col < byte_area_right()) ++s.cursor_col;
+  if (s.view.cursor_col < byte_area_right()) ++s.view.cursor_col;
 }
 
 void line_start() {
-  s.cursor_col = byte_area_left;
-  if (s.scroll_col > 0) {
-    s.scroll_col = 0;
+  s.view.cursor_col = byte_area_left;
+  if (s.view.scroll_col > 0) {
+    s.view.scroll_col = 0;
     paint_window();
   }
 }
 
 void line_end() {
-  if (s.display_width > s.visible_width) {
-    s.cursor_col = byte_area_right();
-    s.scroll_col = s.display_width - s.visible_width;
+  if (s.view.display_width > s.view.visible_width) {
+    s.view.cursor_col = byte_area_right();
+    s.view.scroll_col = s.view.display_width - s.view.visible_width;
     paint_window();
   } else {
-    s.cursor_col = s.display_width + 1;
+    s.view.cursor_col = s.view.display_width + 1;
   }
 }
 
 void page_up() {
-  if (s.window_offset == 0) {
-    s.cursor_row = byte_area_top;
+  if (s.window.offset == 0) {
+    s.view.cursor_row = byte_area_top;
   } else {
     offer_to_save();
-    s.window_offset -= page();
+    s.window.offset -= page();
     reload();
   }
 }
 
 void page_down() {
   offer_to_save();
-  s.window_offset += page();
+  s.window.offset += page();
   reload();
 }
 
@@ -281,20 +283,20 @@ const command_row command_table[] = {
     {key_f4, "F4", in_both, " F4 - Clear editing changes.", reload},
     {key_f5, "F5", in_both, " F5 - Contract Display Width by 1.",
      [] {
-       if (s.display_width > min_width) set_width(s.display_width - 1);
+       if (s.view.display_width > min_width) set_width(s.view.display_width - 1);
      }},
     {key_f6, "F6", in_both, " F6 - Expand Display Width by 1.",
      [] {
-       if (s.display_width < max_display_width) set_width(s.display_width + 1);
+       if (s.view.display_width < max_display_width) set_width(s.view.display_width + 1);
      }},
     {key_shift_f5, "Shift-F5", in_both, " <Shft> F5 - Contract Display Width by 10.",
      [] {
-       if (s.display_width > width_step) set_width(s.display_width - width_step);
+       if (s.view.display_width > width_step) set_width(s.view.display_width - width_step);
      }},
     {key_shift_f6, "Shift-F6", in_both, " <Shft> F6 - Expand Display Width by 10.",
      [] {
-       if (s.display_width < max_display_width - width_step + 1) {
-         set_width(s.display_width + width_step);
+       if (s.view.display_width < max_display_width - width_step + 1) {
+         set_width(s.view.display_width + width_step);
        }
      }},
     {key_alt_a, "Alt-A", in_both, " <Alt> A - Repeat search for characters.",
@@ -343,9 +345,9 @@ std::vector<command_name> command_names() {
 }
 
 void command_loop() {
-  set_cursor_shape(s.edit_cursor_shape);
+  set_cursor_shape(s.settings.edit_cursor_shape);
   while (last_key != key_esc) {
-    if (s.cursor_col - 1 > s.display_width) s.cursor_col = s.display_width + 1;
+    if (s.view.cursor_col - 1 > s.view.display_width) s.view.cursor_col = s.view.display_width + 1;
     show_position();
     get_command_key();
     status_line("");
@@ -356,7 +358,7 @@ void command_loop() {
       error_message("No editing allowed in VIEW mode!!");
     }
   }
-  if (s.modified) save_changes();
+  if (s.window.modified) save_changes();
   file_close(s.file.handle);
   s.file.handle = -1;
   last_key = key_enter;
@@ -372,21 +374,22 @@ void edit_byte() {
     const int i = cursor_index();
     if (i >= 0 && i < window_size()) {
       write_window_byte(i, static_cast<uint8_t>(k));
-      copy_to_screen(s.cursor_col, s.cursor_row, 1, 1, s.window_cells.data() + i * 2);
+      copy_to_screen(s.view.cursor_col, s.view.cursor_row, 1, 1, s.window.cells.data() + i * 2);
     }
-    if (s.cursor_col == byte_area_right() && s.display_width > s.visible_width &&
-        line_column() < s.display_width) {
-      ++s.scroll_col;
+    if (s.view.cursor_col == byte_area_right() && s.view.display_width > s.view.visible_width &&
+        line_column() < s.view.display_width) {
+      ++s.view.scroll_col;
       paint_window();
-    } else if (line_column() == s.display_width && s.cursor_row < byte_area_bottom()) {
-      if (s.scroll_col != 0) {
-        s.scroll_col = 0;
+    } else if (line_column() == s.view.display_width && s.view.cursor_row < byte_area_bottom()) {
+      if (s.view.scroll_col != 0) {
+        s.view.scroll_col = 0;
         paint_window();
       }
-      s.cursor_col = byte_area_left;
-      ++s.cursor_row;
-    } else if (s.cursor_col < byte_area_right() && s.cursor_col - 1 < s.display_width) {
-      ++s.cursor_col;
+      s.view.cursor_col = byte_area_left;
+      ++s.view.cursor_row;
+    } else if (s.view.cursor_col < byte_area_right() &&
+               s.view.cursor_col - 1 < s.view.display_width) {
+      ++s.view.cursor_col;
     }
   } else {
     error_message("Not a valid charater for editing");

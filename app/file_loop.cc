@@ -29,8 +29,8 @@ void run_file_loop(char* file_name, int64_t start_offset) {
   // fills the terminal.
   use_fixed_layout();
   if (!direct) title_screen();
-  s.saved_cursor_shape = hide_cursor();
-  set_cursor_shape(s.saved_cursor_shape);
+  s.settings.saved_cursor_shape = hide_cursor();
+  set_cursor_shape(s.settings.saved_cursor_shape);
   while (last_key != key_esc) {
     start_file_cycle();
     use_fixed_layout();

@@ -24,7 +24,7 @@ int morva_main(const command_line& options) {
   }
   read_only_run = options.read_only;
   set_defaults();
-  if (options.width != 0) editor_state.display_width = options.width;
+  if (options.width != 0) editor_state.view.display_width = options.width;
   run_file_loop(name, options.has_offset ? options.offset : -1);
   clear_screen();
   return exit_normal;

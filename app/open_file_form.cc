@@ -70,9 +70,9 @@ std::string open_error(const std::string& name, int error) {
 
 bool open_file_form(char* name, int direct) {
   editor_state_t& s = editor_state;
-  set_cursor_shape(s.saved_cursor_shape);
+  set_cursor_shape(s.settings.saved_cursor_shape);
   char width_text[8];
-  std::snprintf(width_text, sizeof width_text, "%3i", s.display_width);
+  std::snprintf(width_text, sizeof width_text, "%3i", s.view.display_width);
   int16_t page = 0;
   bool opened_as_given = false;
   do {
@@ -125,7 +125,7 @@ bool open_file_form(char* name, int direct) {
       }
     }
 
-    if (current_field == 2 && has_text(width_text)) s.display_width = std::atoi(width_text);
+    if (current_field == 2 && has_text(width_text)) s.view.display_width = std::atoi(width_text);
   } while (form_navigate(2, 0, 0, &page));
 
   if (last_key == key_esc) {

@@ -4,8 +4,8 @@ namespace morva {
 
 // The two-field form on the header rows: the file's name (a wildcard name
 // goes through the directory browser) and the display width. On return
-// either last_key is Esc, or data_file is open on the named file with
-// file_size and display_width set. With direct, a name given on the command
+// either last_key is Esc, or the file is open (editor_state.file) with its
+// size and the display width set. With direct, a name given on the command
 // line is opened without editing the form, byte for byte as it was given.
 // True when the file that opened is that name, unedited: what the command
 // line said of its file applies to it.

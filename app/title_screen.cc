@@ -30,7 +30,7 @@ constexpr int band_rows = 9;
 void title_screen() {
   clear_screen();
   draw_window(1, 1, fixed_cols, 24, 2, "NN", "", attr_normal);
-  editor_state.saved_cursor_shape = hide_cursor();
+  editor_state.settings.saved_cursor_shape = hide_cursor();
 
   char band[logo_cols + 1];
   std::memset(band, half_block, logo_cols);
@@ -51,7 +51,7 @@ void title_screen() {
   put_text(2, title_notice_row, attr_normal, centre_text(title_notice, notice, fixed_cols - 2));
 
   get_key();
-  set_cursor_shape(editor_state.saved_cursor_shape);
+  set_cursor_shape(editor_state.settings.saved_cursor_shape);
 }
 
 }  // namespace morva

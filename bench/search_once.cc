@@ -43,14 +43,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   s.file.size = file_length(s.file.handle);
-  s.search_ignore_case = fold ? 1 : 0;
+  s.settings.search_ignore_case = fold ? 1 : 0;
   if (backward) {
     show_offset(s.file.size - 1);
   } else {
     load_window();
   }
-  s.search_length = static_cast<int>(std::strlen(argv[optind + 1]));
-  std::memcpy(search_string, argv[optind + 1], static_cast<size_t>(s.search_length));
+  s.settings.search_length = static_cast<int>(std::strlen(argv[optind + 1]));
+  std::memcpy(search_string, argv[optind + 1], static_cast<size_t>(s.settings.search_length));
   auto cursor = [] { return cursor_offset(); };
   const int found = backward ? search_file_backward() : search_file();
   if (repeats > 0) {

@@ -31,7 +31,7 @@ void step_at(benchmark::State& state, int64_t size, int64_t offset) {
   editor_state.file.handle = open_sized(path, size);
   editor_state.file.size = size;
   for (auto _ : state) {
-    editor_state.window_offset = offset;
+    editor_state.window.offset = offset;
     load_window();
     paint_window();
     benchmark::DoNotOptimize(video_memory[0]);

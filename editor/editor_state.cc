@@ -28,45 +28,45 @@ int start_display_width() {
 
 void set_defaults() {
   editor_state_t& s = editor_state;
-  s.window_offset = 0;
+  s.window.offset = 0;
   s.file.size = 0;
-  s.display_lines = lines_for_screen();
-  s.visible_width = visible_width_for_screen();
-  s.window_bytes.assign(static_cast<size_t>(window_size()), 0);
-  s.window_cells.assign(static_cast<size_t>(window_size()) * 2, 0);
-  s.window_pending.assign(static_cast<size_t>(window_size()), 0);
-  s.edit_history.clear();
-  s.display_width = start_display_width();
-  s.cursor_col = 2;
-  s.cursor_row = 5;
-  s.scroll_col = 0;
-  s.modified = 0;
+  s.view.display_lines = lines_for_screen();
+  s.view.visible_width = visible_width_for_screen();
+  s.window.bytes.assign(static_cast<size_t>(window_size()), 0);
+  s.window.cells.assign(static_cast<size_t>(window_size()) * 2, 0);
+  s.window.pending.assign(static_cast<size_t>(window_size()), 0);
+  s.window.history.clear();
+  s.view.display_width = start_display_width();
+  s.view.cursor_col = 2;
+  s.view.cursor_row = 5;
+  s.view.scroll_col = 0;
+  s.window.modified = 0;
   s.edit_mode = 0;
   s.file.read_only = 0;
-  s.tab_spaces = 8;
-  s.edit_cursor_shape = 13;  // a block: scan lines 0 to 13
+  s.settings.tab_spaces = 8;
+  s.settings.edit_cursor_shape = 13;  // a block: scan lines 0 to 13
   s.file.handle = -1;
-  s.chart_col = 21;
-  s.chart_row = 6;
-  s.chart_top_code = 0;
-  s.repeat_setting = 1;
-  s.search_length = 0;
-  s.search_ignore_case = 0;
-  s.search_exact = 0;
+  s.settings.chart_col = 21;
+  s.settings.chart_row = 6;
+  s.settings.chart_top_code = 0;
+  s.settings.repeat_setting = 1;
+  s.settings.search_length = 0;
+  s.settings.search_ignore_case = 0;
+  s.settings.search_exact = 0;
   repeat_key = 0;
   repeat_count = 0;
 }
 
 void start_file_cycle() {
   editor_state_t& s = editor_state;
-  s.window_offset = 0;
+  s.window.offset = 0;
   s.edit_mode = 0;
   s.file.read_only = 0;
-  s.scroll_col = 0;
-  s.modified = 0;
+  s.view.scroll_col = 0;
+  s.window.modified = 0;
   current_field = 0;
-  s.cursor_col = 2;
-  s.cursor_row = 5;
+  s.view.cursor_col = 2;
+  s.view.cursor_row = 5;
 }
 
 }  // namespace morva

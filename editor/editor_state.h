@@ -30,31 +30,39 @@ struct open_file {
   int read_only = 0;
 };
 
-struct editor_state_t {
-  open_file file;
-  int64_t window_offset;
-  // The byte area's size, from the screen's: 19 lines of 78 visible bytes on
-  // 80 x 25; more of both on a larger terminal.
+// The window of bytes read from the file, with what was typed over it.
+struct file_window {
+  int64_t offset;  // the file offset of bytes[0]
+  // view.display_lines whole lines of the widest display width:
+  // window_size() bytes, their screen image, and a 1 where a typed byte
+  // waits to be saved (only these are ever written).
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> cells;
+  std::vector<uint8_t> pending;
+  // Every byte typed since the window was loaded, oldest first.
+  std::vector<window_edit> history;
+  int modified;  // a typed byte is pending
+};
+
+// How the window is shown: the byte area's size, the display width, the
+// sideways scroll and the cursor's cell.
+struct view_state {
+  // From the screen's size: 19 lines of 78 visible bytes on 80 x 25; more of
+  // both on a larger terminal.
   int display_lines;
   int visible_width;
   int display_width;
   int cursor_col;
   int cursor_row;
   int scroll_col;
-  int modified;
-  int edit_mode;
+};
+
+// What lives across files: the tab step, the cursor shapes, the chart's
+// place, the repetition count and the last search.
+struct editor_settings {
   int tab_spaces;
   uint16_t edit_cursor_shape;
   uint16_t saved_cursor_shape;
-  // display_lines whole lines of the widest display width: window_size()
-  // bytes, their screen image, and a 1 where a typed byte waits to be saved
-  // (only these are ever written).
-  std::vector<uint8_t> window_bytes;
-  std::vector<uint8_t> window_cells;
-  std::vector<uint8_t> window_pending;
-  // Every byte typed since the window was loaded, oldest first.
-  std::vector<window_edit> edit_history;
-  char file_name[file_name_size];
   int chart_col;
   int chart_row;
   int chart_top_code;
@@ -65,13 +73,23 @@ struct editor_state_t {
   int search_exact;
 };
 
+struct editor_state_t {
+  open_file file;
+  file_window window;
+  view_state view;
+  editor_settings settings;
+  int edit_mode;
+  // The form's name field: the name to open next, kept across files.
+  char file_name[file_name_size];
+};
+
 extern editor_state_t editor_state;
 // Every file of the run is opened for reading only (the command line's -r).
 extern bool read_only_run;
 
 // The window's size in bytes: display_lines lines of up to 500 bytes.
 inline int window_size() {
-  return editor_state.display_lines * max_display_width;
+  return editor_state.view.display_lines * max_display_width;
 }
 // The byte area's lines and visible bytes for the screen's size now.
 int lines_for_screen();

@@ -56,12 +56,12 @@ struct key_label {
 void read_window_from(int first) {
   editor_state_t& s = editor_state;
   const int size = window_size();
-  std::fill(s.window_bytes.begin() + first, s.window_bytes.end(), 0);
-  file_seek(s.file.handle, s.window_offset + first);
-  file_read(s.file.handle, s.window_bytes.data() + first, size - first);
+  std::fill(s.window.bytes.begin() + first, s.window.bytes.end(), 0);
+  file_seek(s.file.handle, s.window.offset + first);
+  file_read(s.file.handle, s.window.bytes.data() + first, size - first);
   for (int i = first; i < size; ++i) {
-    s.window_cells[i * 2] = s.window_bytes[i];
-    s.window_cells[i * 2 + 1] = attr_normal;
+    s.window.cells[i * 2] = s.window.bytes[i];
+    s.window.cells[i * 2 + 1] = attr_normal;
   }
 }
 
@@ -70,14 +70,14 @@ void read_window_from(int first) {
 void fit_window_to_screen(bool keep) {
   editor_state_t& s = editor_state;
   const int old_size = window_size();
-  s.display_lines = lines_for_screen();
-  s.visible_width = visible_width_for_screen();
+  s.view.display_lines = lines_for_screen();
+  s.view.visible_width = visible_width_for_screen();
   const int size = window_size();
-  s.window_bytes.resize(static_cast<size_t>(size), 0);
-  s.window_cells.resize(static_cast<size_t>(size) * 2, 0);
-  s.window_pending.resize(static_cast<size_t>(size), 0);
+  s.window.bytes.resize(static_cast<size_t>(size), 0);
+  s.window.cells.resize(static_cast<size_t>(size) * 2, 0);
+  s.window.pending.resize(static_cast<size_t>(size), 0);
   if (!keep) return;
-  auto& h = s.edit_history;
+  auto& h = s.window.history;
   h.erase(
       std::remove_if(h.begin(), h.end(), [size](const window_edit& e) { return e.index >= size; }),
       h.end());
@@ -86,72 +86,73 @@ void fit_window_to_screen(bool keep) {
 
 void load_window() {
   editor_state_t& s = editor_state;
-  std::fill(s.window_pending.begin(), s.window_pending.end(), 0);
-  s.edit_history.clear();
-  s.modified = 0;
-  if (s.window_offset < 0) s.window_offset = 0;
+  std::fill(s.window.pending.begin(), s.window.pending.end(), 0);
+  s.window.history.clear();
+  s.window.modified = 0;
+  if (s.window.offset < 0) s.window.offset = 0;
   read_window_from(0);
 }
 
 int cursor_index() {
   const editor_state_t& s = editor_state;
-  return (s.cursor_row - byte_area_top) * s.display_width + s.cursor_col - byte_area_left +
-         s.scroll_col;
+  return (s.view.cursor_row - byte_area_top) * s.view.display_width + s.view.cursor_col -
+         byte_area_left + s.view.scroll_col;
 }
 
 int64_t cursor_offset() {
   // The window's offset last: near the largest offset there is, a sum taken
   // in another order would pass it on the way.
-  return editor_state.window_offset + cursor_index();
+  return editor_state.window.offset + cursor_index();
 }
 
 bool place_cursor(int64_t i) {
   editor_state_t& s = editor_state;
-  const int64_t w = s.display_width;
+  const int64_t w = s.view.display_width;
   const int line = static_cast<int>(i / w);
   const int column = static_cast<int>(i % w);
-  const int old_scroll = s.scroll_col;
-  if (column < s.scroll_col) s.scroll_col = column;
-  if (column >= s.scroll_col + s.visible_width) s.scroll_col = column - s.visible_width + 1;
-  s.cursor_row = byte_area_top + line;
-  s.cursor_col = byte_area_left + column - s.scroll_col;
-  return s.scroll_col != old_scroll;
+  const int old_scroll = s.view.scroll_col;
+  if (column < s.view.scroll_col) s.view.scroll_col = column;
+  if (column >= s.view.scroll_col + s.view.visible_width)
+    s.view.scroll_col = column - s.view.visible_width + 1;
+  s.view.cursor_row = byte_area_top + line;
+  s.view.cursor_col = byte_area_left + column - s.view.scroll_col;
+  return s.view.scroll_col != old_scroll;
 }
 
 undo_result undo_edit() {
   editor_state_t& s = editor_state;
-  if (s.edit_history.empty()) return undo_result::nothing;
-  const window_edit e = s.edit_history.back();
+  if (s.window.history.empty()) return undo_result::nothing;
+  const window_edit e = s.window.history.back();
   // A narrower display can put the byte on a line the screen does not show:
   // it is not taken back unseen, nor the cursor put off the byte area.
-  if (e.index / s.display_width >= s.display_lines) return undo_result::off_screen;
-  s.edit_history.pop_back();
-  s.window_bytes[e.index] = e.old_byte;
-  s.window_cells[e.index * 2] = e.old_byte;
-  s.window_cells[e.index * 2 + 1] = e.was_pending ? attr_bright : attr_normal;
-  s.window_pending[e.index] = e.was_pending;
-  s.modified = pending_from(0) ? 1 : 0;
+  if (e.index / s.view.display_width >= s.view.display_lines) return undo_result::off_screen;
+  s.window.history.pop_back();
+  s.window.bytes[e.index] = e.old_byte;
+  s.window.cells[e.index * 2] = e.old_byte;
+  s.window.cells[e.index * 2 + 1] = e.was_pending ? attr_bright : attr_normal;
+  s.window.pending[e.index] = e.was_pending;
+  s.window.modified = pending_from(0) ? 1 : 0;
   if (place_cursor(e.index)) paint_window();
-  copy_to_screen(s.cursor_col, s.cursor_row, 1, 1, s.window_cells.data() + e.index * 2);
+  copy_to_screen(s.view.cursor_col, s.view.cursor_row, 1, 1, s.window.cells.data() + e.index * 2);
   return undo_result::taken_back;
 }
 
 void show_offset(int64_t offset) {
   editor_state_t& s = editor_state;
-  const int64_t w = s.display_width;
-  const int64_t shown = static_cast<int64_t>(s.display_lines) * w;
-  if (offset < s.window_offset || offset >= s.window_offset + shown) {
-    if (s.modified) save_changes();
-    s.window_offset = offset / w * w;
-    s.scroll_col = 0;
+  const int64_t w = s.view.display_width;
+  const int64_t shown = static_cast<int64_t>(s.view.display_lines) * w;
+  if (offset < s.window.offset || offset >= s.window.offset + shown) {
+    if (s.window.modified) save_changes();
+    s.window.offset = offset / w * w;
+    s.view.scroll_col = 0;
     load_window();
     paint_window();
   }
-  if (place_cursor(offset - s.window_offset)) paint_window();
+  if (place_cursor(offset - s.window.offset)) paint_window();
 }
 
 bool pending_from(int index) {
-  const auto& p = editor_state.window_pending;
+  const auto& p = editor_state.window.pending;
   // Past the window (a window about to grow): nothing is pending there.
   if (index >= static_cast<int>(p.size())) return false;
   return std::find(p.begin() + index, p.end(), 1) != p.end();
@@ -159,20 +160,20 @@ bool pending_from(int index) {
 
 void write_window_byte(int index, uint8_t byte) {
   editor_state_t& s = editor_state;
-  s.edit_history.push_back({index, s.window_bytes[index], s.window_pending[index]});
-  s.window_bytes[index] = byte;
-  s.window_cells[index * 2] = byte;
-  s.window_cells[index * 2 + 1] = attr_bright;
-  s.window_pending[index] = 1;
-  s.modified = 1;
+  s.window.history.push_back({index, s.window.bytes[index], s.window.pending[index]});
+  s.window.bytes[index] = byte;
+  s.window.cells[index * 2] = byte;
+  s.window.cells[index * 2 + 1] = attr_bright;
+  s.window.pending[index] = 1;
+  s.window.modified = 1;
 }
 
 void save_changes() {
   editor_state_t& s = editor_state;
   // Only bytes the file held when it was opened are written: it never grows.
   int64_t count = window_size();
-  if (s.window_offset + count > s.file.size) {
-    count = s.file.size - s.window_offset;
+  if (s.window.offset + count > s.file.size) {
+    count = s.file.size - s.window.offset;
     if (count < 0) count = 0;
   }
   error_buzz();
@@ -180,25 +181,25 @@ void save_changes() {
   char answer[2] = "";
   prompt_answer(1, status_row(), attr_highlight, save_prompt, "A.,", answer);
   status_line("");
-  set_cursor_shape(s.edit_cursor_shape);
+  set_cursor_shape(s.settings.edit_cursor_shape);
   if ((answer[0] == 'Y' || answer[0] == 'y') && count > 0) {
     // A file cut short by another program since it was opened must not
     // grow back: write only what it holds now.
-    const int64_t now_held = file_length(s.file.handle) - s.window_offset;
+    const int64_t now_held = file_length(s.file.handle) - s.window.offset;
     if (now_held < count) count = now_held > 0 ? now_held : 0;
     // Each run of typed bytes at its own offset: bytes only read are never
     // written back, so a window that failed to load, or bytes another
     // program changed meanwhile, stay as the file has them.
     bool wrote = false;
     for (int64_t i = 0; i < count;) {
-      if (!s.window_pending[i]) {
+      if (!s.window.pending[i]) {
         ++i;
         continue;
       }
       int64_t end = i;
-      while (end < count && s.window_pending[end]) ++end;
-      file_seek(s.file.handle, s.window_offset + i);
-      file_write(s.file.handle, s.window_bytes.data() + i, end - i);
+      while (end < count && s.window.pending[end]) ++end;
+      file_seek(s.file.handle, s.window.offset + i);
+      file_write(s.file.handle, s.window.bytes.data() + i, end - i);
       wrote = true;
       i = end;
     }
@@ -208,9 +209,9 @@ void save_changes() {
     }
   }
   // Answered either way: what was typed is either in the file or given up.
-  std::fill(s.window_pending.begin(), s.window_pending.end(), 0);
-  s.edit_history.clear();
-  s.modified = 0;
+  std::fill(s.window.pending.begin(), s.window.pending.end(), 0);
+  s.window.history.clear();
+  s.window.modified = 0;
 }
 
 namespace {
@@ -275,24 +276,25 @@ void show_position_row(int64_t column, int64_t line, int64_t offset, int byte) {
 
 void paint_window() {
   const editor_state_t& s = editor_state;
-  const int shown = s.display_width < s.visible_width ? s.display_width : s.visible_width;
-  put_number(66 + display_width_shift(), 2, "%3" PRId64, s.display_width);
+  const int shown =
+      s.view.display_width < s.view.visible_width ? s.view.display_width : s.view.visible_width;
+  put_number(66 + display_width_shift(), 2, "%3" PRId64, s.view.display_width);
   for (int row = byte_area_top; row <= byte_area_bottom(); ++row) {
-    const int first = (row - byte_area_top) * s.display_width + s.scroll_col;
+    const int first = (row - byte_area_top) * s.view.display_width + s.view.scroll_col;
     // The image ends with the window; a view scrolled past a line's end may
     // ask for more, and gets blanks.
     const int cells = first + shown <= window_size() ? shown : window_size() - first;
     if (cells > 0) {
-      copy_to_screen(byte_area_left, row, cells, 1, s.window_cells.data() + first * 2);
+      copy_to_screen(byte_area_left, row, cells, 1, s.window.cells.data() + first * 2);
     }
     if (cells < shown) {
       fill_area(attr_normal, byte_area_left + (cells > 0 ? cells : 0), row,
                 shown - (cells > 0 ? cells : 0), 1);
     }
   }
-  if (shown < s.visible_width) {
-    fill_area(attr_normal, shown + byte_area_left, byte_area_top, s.visible_width - shown,
-              s.display_lines);
+  if (shown < s.view.visible_width) {
+    fill_area(attr_normal, shown + byte_area_left, byte_area_top, s.view.visible_width - shown,
+              s.view.display_lines);
   }
 }
 
@@ -308,7 +310,7 @@ void draw_header(const char* name) {
   put_text(14, 2, attr_bright,
            shown.c_str() + (len > shown_name_length ? len - shown_name_length : 0));
   put_number(36, 2, "%8" PRId64, editor_state.file.size);
-  put_number(66 + display_width_shift(), 2, "%3" PRId64, editor_state.display_width);
+  put_number(66 + display_width_shift(), 2, "%3" PRId64, editor_state.view.display_width);
 }
 
 void show_mode() {

@@ -13,10 +13,10 @@ namespace morva {
 constexpr int byte_area_top = 5;
 constexpr int byte_area_left = 2;
 inline int byte_area_bottom() {
-  return byte_area_top + editor_state.display_lines - 1;
+  return byte_area_top + editor_state.view.display_lines - 1;
 }
 inline int byte_area_right() {
-  return byte_area_left + editor_state.visible_width - 1;
+  return byte_area_left + editor_state.view.visible_width - 1;
 }
 // The frame's bottom row, which holds the key bar: just above the status line.
 inline int key_bar_row() {
@@ -37,7 +37,7 @@ bool place_cursor(int64_t i);
 // the lines it gains are read from the file; the caller has offered to save
 // any pending edit that would no longer fit.
 void fit_window_to_screen(bool keep);
-// Fills window_bytes and window_cells from the file at window_offset; the
+// Fills the window's bytes and cells from the file at its offset; the
 // window then holds no pending edit.
 void load_window();
 // Writes a typed byte over the window at the index, remembering what it

@@ -73,7 +73,7 @@ class EditorTest : public InputTest {
     use_terminal_screen();
     fit_window_to_screen(false);
     start_file_cycle();
-    s.display_width = width;
+    s.view.display_width = width;
     s.file.handle = file_open(path.c_str(), file_mode::read_update);
     ASSERT_GE(s.file.handle, 0);
     s.file.size = file_length(s.file.handle);

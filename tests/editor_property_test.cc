@@ -79,9 +79,10 @@ TEST_F(EditorPropertyTest, OnlyConfirmedBytesAreWritten) {
         k = static_cast<key_code>(pick(256));
       }
       if (s.edit_mode && !is_command(k, true) && (k >= 0 || k == key_alt_z)) {
-        const int index = (s.cursor_row - 5) * s.display_width + s.cursor_col + s.scroll_col - 2;
+        const int index = (s.view.cursor_row - 5) * s.view.display_width + s.view.cursor_col +
+                          s.view.scroll_col - 2;
         if (index >= 0 && index < window_size()) {
-          pending[s.window_offset + index] = k == key_alt_z ? 0 : static_cast<uint8_t>(k);
+          pending[s.window.offset + index] = k == key_alt_z ? 0 : static_cast<uint8_t>(k);
         }
       } else if (k == key_f4) {
         pending.clear();

@@ -71,8 +71,8 @@ TEST_F(CommandLoopTest, GoingToTheEnd) {
     host_.cursors_at_read.clear();
     run_loop(make_sparse(c.size, "end" + std::to_string(c.size)), {key_ctrl_pgdn, key_esc},
              c.width);
-    EXPECT_EQ(editor_state.window_offset, c.window) << c.size;
-    EXPECT_EQ(editor_state.scroll_col, c.scroll) << c.size;
+    EXPECT_EQ(editor_state.window.offset, c.window) << c.size;
+    EXPECT_EQ(editor_state.view.scroll_col, c.scroll) << c.size;
     EXPECT_EQ(cursor_at(1), std::make_pair(c.col, c.row)) << c.size;
     const auto h = header_at(1);
     EXPECT_EQ(h.column, c.line_column) << c.size;
@@ -92,7 +92,7 @@ TEST_F(CommandLoopTest, MovingNearTheStart) {
       key_up,   key_up,   key_up,   key_up,   key_up,   key_up,   key_up,   key_up,   key_up,
       key_up,   key_up,   key_up,   key_up,   key_esc};
   run_loop(path, keys);
-  EXPECT_EQ(editor_state.window_offset, 0);
+  EXPECT_EQ(editor_state.window.offset, 0);
   EXPECT_EQ(header_at(19).offset, 78 + 18 * 78);  // after the 19th Down: window at 78
   EXPECT_EQ(header_at(last_read()).offset, 0);
   EXPECT_EQ(cursor_at(last_read()), std::make_pair(2, 5));
@@ -108,7 +108,7 @@ TEST_F(CommandLoopTest, MovingNearTheStart) {
 TEST_F(CommandLoopTest, DownAndPageDownGoPastTheEnd) {
   const std::string path = make_file("tiny");
   run_loop(path, {key_pgdn, key_pgdn, key_esc});
-  EXPECT_EQ(editor_state.window_offset, 2 * 1482);
+  EXPECT_EQ(editor_state.window.offset, 2 * 1482);
   EXPECT_EQ(header_at(2).offset, 2964);
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[2], 5), "║" + std::string(78, ' ') + "║");
 }
@@ -127,7 +127,7 @@ TEST_F(CommandLoopTest, WidthKeysAtTheirLimits) {
   for (const auto& c : cases) {
     host_.screens_at_read.clear();
     run_loop(path, {c.key, key_esc}, c.from);
-    EXPECT_EQ(editor_state.display_width, c.to) << c.from << " " << c.key;
+    EXPECT_EQ(editor_state.view.display_width, c.to) << c.from << " " << c.key;
     EXPECT_EQ(TestHost::text_at(host_.screens_at_read[1], 66, 2, 3), (c.to < 10    ? "  "
                                                                       : c.to < 100 ? " "
                                                                                    : "") +
@@ -146,7 +146,7 @@ TEST_F(CommandLoopTest, NarrowWidthsBlankTheRestAndKeepTheScroll) {
   host_.screens_at_read.clear();
   host_.cursors_at_read.clear();
   run_loop(path, {key_end, key_f5, key_esc}, 100);
-  EXPECT_EQ(editor_state.scroll_col, 22);
+  EXPECT_EQ(editor_state.view.scroll_col, 22);
   EXPECT_EQ(cursor_at(1), std::make_pair(79, 5));
   const auto& narrowed = host_.screens_at_read[2];
   // Width 99 with 22 columns scrolled: row 6 starts with byte 99 + 22, and
@@ -162,7 +162,7 @@ TEST_F(CommandLoopTest, EndRightAndHomeOnWideLines) {
   EXPECT_EQ(header_at(1).column, 500);
   EXPECT_EQ(header_at(2).column, 500);  // Right on the line's last byte
   EXPECT_EQ(header_at(3).column, 1);
-  EXPECT_EQ(editor_state.scroll_col, 0);
+  EXPECT_EQ(editor_state.view.scroll_col, 0);
 
   host_.screens_at_read.clear();
   std::vector<key_code> keys(77, key_right);
@@ -195,7 +195,7 @@ TEST_F(CommandLoopTest, TabAndShiftTab) {
                                           key_tab, key_tab, key_tab, key_tab, key_esc};
   run_loop(make_file(pattern_bytes(9500), "wide.bin"), tabs, 200);
   EXPECT_EQ(header_at(10).column, 81);
-  EXPECT_EQ(editor_state.scroll_col, 8);
+  EXPECT_EQ(editor_state.view.scroll_col, 8);
   EXPECT_EQ(cursor_at(10).first, 74);
 }
 
@@ -230,7 +230,7 @@ TEST_F(CommandLoopTest, TypingInEditMode) {
            {key_f3, 'A', key_esc, key_alt_z, key_tab, key_enter, key_backspace, 200, key_f11,
             key_f3, key_esc, 'y'},
            10);
-  const uint8_t* w = editor_state.window_bytes.data();
+  const uint8_t* w = editor_state.window.bytes.data();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(w), 8),
             std::string("A\x1b\0\t\r\x08\xc8.", 8));
   EXPECT_EQ(read_file(path).substr(0, 8), std::string("A\x1b\0\t\r\x08\xc8.", 8));
@@ -243,7 +243,7 @@ TEST_F(CommandLoopTest, ExtendedKeyInEditModeIsRefusedAndChangesNothing) {
   const std::string path = make_file("abc");
   run_loop(path, {key_f3, key_f11, key_f3, key_esc});
   EXPECT_EQ(status_at_read(2), "Not a valid charater for editing");
-  EXPECT_EQ(editor_state.modified, 0);
+  EXPECT_EQ(editor_state.window.modified, 0);
   EXPECT_EQ(host_.keys_left(), 0u);  // no question at Esc
   EXPECT_EQ(read_file(path), "abc");
 }
@@ -278,7 +278,7 @@ TEST_F(CommandLoopTest, SaveAnswers) {
     host_.screens_at_read.clear();
     run_loop(path, {key_f3, 'X', key_f3, key_esc, c.answer});
     EXPECT_EQ(read_file(path), c.writes ? "Xbcdef" : "abcdef") << c.answer;
-    EXPECT_EQ(editor_state.modified, 0);
+    EXPECT_EQ(editor_state.window.modified, 0);
     EXPECT_EQ(status_at_read(4), save_question) << c.answer;
     EXPECT_EQ(last_key, key_enter);
   }
@@ -357,14 +357,14 @@ TEST_F(CommandLoopTest, EditsBeforeAWindowMoveAreOffered) {
   run_loop(path, {key_f3, 'W', key_pgdn, 'y', key_pgup, key_f3, key_esc});
   EXPECT_EQ(status_at_read(3), save_question);
   EXPECT_EQ(read_file(path)[0], 'W');
-  EXPECT_EQ(editor_state.window_offset, 0);
+  EXPECT_EQ(editor_state.window.offset, 0);
   EXPECT_EQ(read_file(path).size(), 5000u);
 }
 
 TEST_F(CommandLoopTest, EscAtTheSavePromptEndsTheLoopAfterTheMove) {
   const std::string path = make_file(pattern_bytes(5000));
   run_loop(path, {key_f3, 'W', key_pgdn, key_esc});
-  EXPECT_EQ(editor_state.window_offset, 1482);
+  EXPECT_EQ(editor_state.window.offset, 1482);
   EXPECT_EQ(read_file(path), pattern_bytes(5000));
   EXPECT_EQ(host_.keys_left(), 0u);
 }

@@ -40,7 +40,7 @@ TEST_F(NavigationTest, GoToAnOffset) {
     type(c.typed);
     run_loop(path, {key_enter, key_esc});
     EXPECT_EQ(last_offset(), c.offset);
-    EXPECT_EQ(editor_state.window_offset, c.window);
+    EXPECT_EQ(editor_state.window.offset, c.window);
   }
   // The dialog, as Alt-R's: a titled box with one field.
   const auto& dialog = host_.screens_at_read.at(1);
@@ -92,8 +92,8 @@ TEST_F(NavigationTest, GoingPastTheVisibleWidthScrolls) {
   type("10400");  // line 20, column 400 of 500
   run_loop(path, {key_enter, key_esc}, 500);
   EXPECT_EQ(last_offset(), 10400);
-  EXPECT_EQ(editor_state.window_offset, 10000);
-  EXPECT_EQ(editor_state.scroll_col, 400 - 78 + 1);
+  EXPECT_EQ(editor_state.window.offset, 10000);
+  EXPECT_EQ(editor_state.view.scroll_col, 400 - 78 + 1);
   EXPECT_EQ(cursor_at(last_read()), std::make_pair(79, 5));
 }
 
@@ -108,7 +108,7 @@ TEST_F(NavigationTest, GoToOnAFiveGibibyteFile) {
   const int64_t four_gib = int64_t{1} << 32;
   EXPECT_EQ(offset_at(13), four_gib);
   EXPECT_EQ(last_offset(), size - 1);
-  EXPECT_EQ(editor_state.window_offset, (size - 1) / 78 * 78);
+  EXPECT_EQ(editor_state.window.offset, (size - 1) / 78 * 78);
 }
 
 TEST_F(NavigationTest, GoToOffersToSaveWhenTheWindowMoves) {
@@ -134,7 +134,7 @@ TEST_F(NavigationTest, TheOffsetOption) {
   reset_keyboard();
   EXPECT_EQ(morva_main(options), 0);
   EXPECT_EQ(offset_at(0), 20000);
-  EXPECT_EQ(editor_state.display_width, 78);
+  EXPECT_EQ(editor_state.view.display_width, 78);
 }
 
 // Typing hex bytes: pairs of digits, blanks between, backspace, refusals.
@@ -153,9 +153,9 @@ TEST_F(NavigationTest, HexSearchDialog) {
   EXPECT_EQ(status_at_read(11), "Error, only hex digits 0-9 and A-F, and blanks, are allowed.");
   EXPECT_EQ(status_at_read(16), "Error, hex digits must come in pairs.");  // Enter after "A"
   EXPECT_EQ(status_at_read(18), "No Match found, press any key to continue.");
-  EXPECT_EQ(editor_state.search_length, 2);  // 1B 00: the 4, FF and A taken back
+  EXPECT_EQ(editor_state.settings.search_length, 2);  // 1B 00: the 4, FF and A taken back
   EXPECT_EQ(std::string(reinterpret_cast<char*>(search_string), 2), std::string("\x1b\0", 2));
-  EXPECT_EQ(editor_state.search_exact, 1);
+  EXPECT_EQ(editor_state.settings.search_exact, 1);
 }
 
 TEST_F(NavigationTest, HexSearchFindsExactBytes) {
@@ -186,14 +186,14 @@ TEST_F(NavigationTest, HexSearchFindsExactBytes) {
   host_.keys({key_enter, pause, key_alt_h, key_alt_b});
   type("61 42");  // a B: hex matches exactly, whatever the case setting
   host_.keys({key_enter, pause, key_alt_a, pause, 'k', key_esc});
-  editor_state.search_ignore_case = 1;
+  editor_state.settings.search_ignore_case = 1;
   run_loop(path, {});
   const auto& h = host_.screens_at_read;
   std::vector<int64_t> found;
   for (size_t i = 0; i + 1 < h.size(); ++i) {
     if (h[i + 1] != h[i]) found.push_back(offset_at(i + 1));
   }
-  EXPECT_EQ(editor_state.search_length, 2);
+  EXPECT_EQ(editor_state.settings.search_length, 2);
   EXPECT_NE(std::find(found.begin(), found.end(), 65536 - 20 + 45), found.end());
   EXPECT_NE(std::find(found.begin(), found.end(), 70001), found.end());
   EXPECT_NE(std::find(found.begin(), found.end(), 80001), found.end());
@@ -238,7 +238,7 @@ TEST_F(NavigationTest, UndoTakesBackTypedBytes) {
   host_.writes.clear();
   host_.tones.clear();
   run_loop(path, {key_f3, 'M', 'N', key_alt_u, key_alt_u, key_alt_u, key_f3, key_esc});
-  EXPECT_EQ(editor_state.modified, 0);
+  EXPECT_EQ(editor_state.window.modified, 0);
   EXPECT_EQ(host_.keys_left(), 0u);
   EXPECT_TRUE(host_.writes.empty());
   EXPECT_EQ(buzzes(), 1);
@@ -285,7 +285,7 @@ TEST_F(NavigationTest, UndoOfAByteOffTheScreenIsRefused) {
     if (!c.taken_back) host_.keys({'n'});
     run_loop(path, {});
     const size_t after = 13 + c.narrowing.size();  // the read after Alt-U
-    EXPECT_EQ(editor_state.display_width, c.width);
+    EXPECT_EQ(editor_state.view.display_width, c.width);
     const auto [col, row] = cursor_at(after);
     EXPECT_GE(row, 5) << c.width;
     EXPECT_LE(row, 23) << c.width;

@@ -31,7 +31,7 @@ TEST_F(SearchTest, DialogEchoesAndShowsHex) {
   EXPECT_EQ(s[(8 * 80 + 16) * 2 + 1], attr_bright);
   EXPECT_EQ(TestHost::text_at(s, 17, 12, 15), "41 1B  0  9  D ");
   EXPECT_EQ(TestHost::text_at(s, 18, 18, 43), " F1 - Exit  F2 - Search  Alt B - Backspace ");
-  EXPECT_EQ(editor_state.search_length, 5);
+  EXPECT_EQ(editor_state.settings.search_length, 5);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(search_string), 5), std::string("A\x1b\0\t\r", 5));
   // F1 leaves without searching, the screen as it was, the loop going on.
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[8], 9),
@@ -44,13 +44,13 @@ TEST_F(SearchTest, FortySixthCharacterIgnoredAndBackspaceStopsAtZero) {
   for (int i = 0; i < 46; ++i) host_.keys({static_cast<key_code>('a' + i % 26)});
   host_.keys({key_f1, key_alt_s, key_alt_b, key_alt_b, key_f1});
   run_loop(path, {key_esc});
-  EXPECT_EQ(editor_state.search_length, 43);
+  EXPECT_EQ(editor_state.settings.search_length, 43);
 
   host_.keys({key_alt_s});
   for (int i = 0; i < 50; ++i) host_.keys({key_alt_b});
   host_.keys({'x', key_f1});
   run_loop(path, {key_esc});
-  EXPECT_EQ(editor_state.search_length, 1);
+  EXPECT_EQ(editor_state.settings.search_length, 1);
   EXPECT_EQ(search_string[0], 'x');
 }
 
@@ -68,22 +68,22 @@ TEST_F(SearchTest, FindsAndPlacesTheCursorAfterTheMatch) {
   bytes.replace(197, 3, "xyz");
   const std::string path = make_file(bytes);
   run_loop(path, {key_alt_s, 'x', 'y', 'z', key_f2, key_enter, pause, key_esc}, 10);
-  EXPECT_EQ(editor_state.window_offset, 190);
-  EXPECT_EQ(editor_state.cursor_row, 6);
-  EXPECT_EQ(editor_state.cursor_col, 2);
-  EXPECT_EQ(editor_state.scroll_col, 0);
+  EXPECT_EQ(editor_state.window.offset, 190);
+  EXPECT_EQ(editor_state.view.cursor_row, 6);
+  EXPECT_EQ(editor_state.view.cursor_col, 2);
+  EXPECT_EQ(editor_state.view.scroll_col, 0);
   EXPECT_EQ(offset_at(6), 200);
 
   reset_search();
-  editor_state.search_length = 0;
+  editor_state.settings.search_length = 0;
   std::string wide(300, '.');
   wide.replace(87, 3, "end");
   run_loop(make_file(wide, "wide.bin"),
            {key_alt_s, 'e', 'n', 'd', key_f2, key_enter, pause, key_esc}, 100);
-  EXPECT_EQ(editor_state.window_offset, 0);
-  EXPECT_EQ(editor_state.cursor_row, 5);
-  EXPECT_EQ(editor_state.cursor_col, 79);
-  EXPECT_EQ(editor_state.scroll_col, 13);
+  EXPECT_EQ(editor_state.window.offset, 0);
+  EXPECT_EQ(editor_state.view.cursor_row, 5);
+  EXPECT_EQ(editor_state.view.cursor_col, 79);
+  EXPECT_EQ(editor_state.view.scroll_col, 13);
 }
 
 TEST_F(SearchTest, TheByteUnderTheCursorIsTriedFirst) {
@@ -107,7 +107,7 @@ TEST_F(SearchTest, CaseFoldingOnlyForLetters) {
   const std::string path = make_file(bytes);
   run_loop(path, {key_alt_s, 'A', 'b', 'C', key_f2, 'y', key_enter, pause, key_esc});
   EXPECT_EQ(offset_at(7), 5);
-  EXPECT_EQ(editor_state.search_ignore_case, 1);
+  EXPECT_EQ(editor_state.settings.search_ignore_case, 1);
 
   // Without folding the letters must match exactly; byte 0x82 never matches
   // 0x90, nor { its neighbour [.
@@ -119,7 +119,7 @@ TEST_F(SearchTest, CaseFoldingOnlyForLetters) {
                                                     'k', key_esc}}) {
     host_.screens_at_read.clear();
     reset_search();
-    editor_state.search_length = 0;
+    editor_state.settings.search_length = 0;
     run_loop(path, keys);
     EXPECT_EQ(status_at_read(host_.screens_at_read.size() - 2), no_match);
   }
@@ -188,7 +188,7 @@ TEST_F(SearchTest, AKeyDuringTheSearchAbortsIt) {
   // The key after the case answer is already waiting when the search starts.
   run_loop(path, {key_alt_s, 'h', 'i', 't', key_f2, key_enter, 'x', 'k', key_esc});
   EXPECT_EQ(status_at_read(7), no_match);
-  EXPECT_EQ(editor_state.window_offset, 0);
+  EXPECT_EQ(editor_state.window.offset, 0);
   EXPECT_EQ(host_.keys_left(), 0u);
 }
 
@@ -208,7 +208,7 @@ TEST_F(SearchTest, TheCursorComesBackAfterTheDialog) {
   for (const auto& c : cases) {
     host_.forget_reads();
     reset_search();
-    editor_state.search_length = 0;
+    editor_state.settings.search_length = 0;
     for (key_code k : c.keys) host_.keys({k});
     run_loop(path, {key_right, key_esc});
     EXPECT_EQ(host_.cursor_shapes_at_read.back(), 13) << c.how;
@@ -246,7 +246,7 @@ TEST_F(SearchTest, SearchesOfferToSaveFirst) {
 
   host_.screens_at_read.clear();
   search_string[0] = 'c';
-  editor_state.search_length = 1;
+  editor_state.settings.search_length = 1;
   run_loop(found, {key_f3, 'Y', key_alt_a, 'y', pause, key_f3, key_esc});
   EXPECT_EQ(status_at_read(3), question);
   EXPECT_EQ(read_file(found), "Ybcabc");

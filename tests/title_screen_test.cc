@@ -75,7 +75,7 @@ TEST_F(TitleScreenTest, TheCursorIsHiddenOnTheTitleScreenAndGivenBack) {
   host_.set_cursor_shape(0x0607);
   host_.keys({key_esc});
   run({"morva"});
-  EXPECT_EQ(editor_state.saved_cursor_shape, 0x0607);
+  EXPECT_EQ(editor_state.settings.saved_cursor_shape, 0x0607);
   EXPECT_EQ(host_.cursor_shape(), 0x0607);
 }
 
@@ -93,9 +93,9 @@ TEST_F(TitleScreenTest, StartUpSetsTheSchemeAndDefaults) {
   run({"morva"});
   EXPECT_EQ(attr_normal, 0x07);
   EXPECT_EQ(attr_highlight, 0x70);
-  EXPECT_EQ(editor_state.display_width, 78);
-  EXPECT_EQ(editor_state.tab_spaces, 8);
-  EXPECT_EQ(editor_state.edit_cursor_shape, 13);
+  EXPECT_EQ(editor_state.view.display_width, 78);
+  EXPECT_EQ(editor_state.settings.tab_spaces, 8);
+  EXPECT_EQ(editor_state.settings.edit_cursor_shape, 13);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void entry_text(int code, char* out) {
 }
 
 int code_at(int col, int row) {
-  return s.chart_top_code + (row - first_row) + (col == right_half ? 16 : 0);
+  return s.settings.chart_top_code + (row - first_row) + (col == right_half ? 16 : 0);
 }
 
 void put_entry(int col, int row, uint8_t attr) {
@@ -44,8 +44,8 @@ void put_entry(int col, int row, uint8_t attr) {
 void draw_page() {
   for (int i = 0; i < 16; ++i) {
     char left[14], right[14], line[28];
-    entry_text(s.chart_top_code + i, left);
-    entry_text(s.chart_top_code + 16 + i, right);
+    entry_text(s.settings.chart_top_code + i, left);
+    entry_text(s.settings.chart_top_code + 16 + i, right);
     std::memcpy(line, left, 13);
     line[13] = static_cast<char>(0xB3);
     std::memcpy(line + 14, right, 13);
@@ -57,8 +57,8 @@ void draw_page() {
 }  // namespace
 
 void ascii_chart() {
-  int previous_col = s.chart_col;
-  int previous_row = s.chart_row;
+  int previous_col = s.settings.chart_col;
+  int previous_row = s.settings.chart_row;
   std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
   save_screen(saved.data());
   hide_cursor();
@@ -81,33 +81,33 @@ void ascii_chart() {
     bool page_changed = false;
     while (!page_changed && last_key != key_esc && last_key != key_enter) {
       put_entry(previous_col, previous_row, attr_normal);
-      put_entry(s.chart_col, s.chart_row, attr_highlight);
-      previous_col = s.chart_col;
-      previous_row = s.chart_row;
+      put_entry(s.settings.chart_col, s.settings.chart_row, attr_highlight);
+      previous_col = s.settings.chart_col;
+      previous_row = s.settings.chart_row;
       switch (get_key()) {
         case key_pgdn:
-          if (s.chart_top_code < last_page) {
-            s.chart_top_code += codes_per_page;
+          if (s.settings.chart_top_code < last_page) {
+            s.settings.chart_top_code += codes_per_page;
             page_changed = true;
           }
           break;
         case key_pgup:
-          if (s.chart_top_code > 0) {
-            s.chart_top_code -= codes_per_page;
+          if (s.settings.chart_top_code > 0) {
+            s.settings.chart_top_code -= codes_per_page;
             page_changed = true;
           }
           break;
         case key_down:
-          if (s.chart_row < last_row) ++s.chart_row;
+          if (s.settings.chart_row < last_row) ++s.settings.chart_row;
           break;
         case key_up:
-          if (s.chart_row > first_row) --s.chart_row;
+          if (s.settings.chart_row > first_row) --s.settings.chart_row;
           break;
         case key_right:
-          if (s.chart_col == left_half) s.chart_col = right_half;
+          if (s.settings.chart_col == left_half) s.settings.chart_col = right_half;
           break;
         case key_left:
-          if (s.chart_col == right_half) s.chart_col = left_half;
+          if (s.settings.chart_col == right_half) s.settings.chart_col = left_half;
           break;
         default:
           break;
@@ -116,9 +116,9 @@ void ascii_chart() {
   }
 
   restore_screen(saved.data());
-  set_cursor_shape(s.edit_cursor_shape);
+  set_cursor_shape(s.settings.edit_cursor_shape);
   if (last_key == key_enter) {
-    const int code = code_at(s.chart_col, s.chart_row);
+    const int code = code_at(s.settings.chart_col, s.settings.chart_row);
     repeat_key = code == 0 ? key_alt_z : static_cast<key_code>(code);
   }
   last_key = key_enter;

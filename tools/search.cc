@@ -32,7 +32,8 @@ constexpr int64_t largest_read = int64_t{1} << 20;
 editor_state_t& s = editor_state;
 
 matcher current_matcher() {
-  return matcher(search_string, s.search_length, !s.search_exact && s.search_ignore_case);
+  return matcher(search_string, s.settings.search_length,
+                 !s.settings.search_exact && s.settings.search_ignore_case);
 }
 
 // The bytes [start, start + count) as a search sees them, at the front of
@@ -58,8 +59,8 @@ void read_span(int64_t start, int64_t count, std::vector<uint8_t>* bytes) {
 // at the end of the file, a whole number of steps after the current one.
 int64_t search_end() {
   const int64_t step = window_size() - search_overlap;
-  const int64_t steps = s.file.size >= s.window_offset ? (s.file.size - s.window_offset) / step : 0;
-  return s.window_offset + steps * step + window_size();
+  const int64_t steps = s.file.size >= s.window.offset ? (s.file.size - s.window.offset) / step : 0;
+  return s.window.offset + steps * step + window_size();
 }
 
 enum class search_result { found, none, aborted };
@@ -129,10 +130,10 @@ void erase_character(int n) {
 
 void position_at_match(int64_t match_end) {
   const int64_t h = match_end + 1;
-  const int64_t page = s.display_lines * static_cast<int64_t>(s.display_width);
-  s.window_offset = h / page * page;
-  s.scroll_col = 0;
-  place_cursor(h - s.window_offset);
+  const int64_t page = s.view.display_lines * static_cast<int64_t>(s.view.display_width);
+  s.window.offset = h / page * page;
+  s.view.scroll_col = 0;
+  place_cursor(h - s.window.offset);
 }
 
 }  // namespace
@@ -142,9 +143,9 @@ void reset_search() {
 }
 
 bool scan_window(int start, int* last) {
-  const int64_t p = current_matcher().find_forward(s.window_bytes.data(), window_size(), start);
+  const int64_t p = current_matcher().find_forward(s.window.bytes.data(), window_size(), start);
   if (p < 0) return false;
-  *last = static_cast<int>(p) + s.search_length - 1;
+  *last = static_cast<int>(p) + s.settings.search_length - 1;
   return true;
 }
 
@@ -168,12 +169,12 @@ void search_dialog() {
                   " F1 - Exit  F2 - Search  Alt B - Backspace ");
 
   // The previous string comes back through the key queue, as if typed.
-  repeat_count = static_cast<int16_t>(s.search_length);
+  repeat_count = static_cast<int16_t>(s.settings.search_length);
   repeat_key = 0;
-  s.search_length = 0;
+  s.settings.search_length = 0;
   for (;;) {
     if (repeat_count != 0) {
-      const uint8_t next = search_string[s.search_length];
+      const uint8_t next = search_string[s.settings.search_length];
       repeat_key = next == 0 ? key_alt_z : static_cast<key_code>(next);
     }
     get_key();
@@ -183,20 +184,21 @@ void search_dialog() {
     }
     if (last_key == key_f2) break;
     if (last_key == key_alt_b) {
-      if (s.search_length > 0) erase_character(s.search_length--);
+      if (s.settings.search_length > 0) erase_character(s.settings.search_length--);
       continue;
     }
-    if (s.search_length == max_search_length || (last_key < 0 && last_key != key_alt_z)) continue;
+    if (s.settings.search_length == max_search_length || (last_key < 0 && last_key != key_alt_z))
+      continue;
     const uint8_t byte = last_key == key_alt_z ? 0 : static_cast<uint8_t>(last_key & 0xFF);
-    search_string[s.search_length++] = byte;
-    show_character(s.search_length);
+    search_string[s.settings.search_length++] = byte;
+    show_character(s.settings.search_length);
   }
 
-  s.search_exact = 0;  // a string of characters, with the case question
+  s.settings.search_exact = 0;  // a string of characters, with the case question
   current_field = 1;
-  char answer[2] = {s.search_ignore_case ? 'Y' : 'N', '\0'};
+  char answer[2] = {s.settings.search_ignore_case ? 'Y' : 'N', '\0'};
   form_field(1, 17 + dx, 16 + dy, "Ignore case sensitivity? Y/N : ", "YN", answer);
-  s.search_ignore_case = std::strcmp(answer, "Y") == 0 ? 1 : 0;
+  s.settings.search_ignore_case = std::strcmp(answer, "Y") == 0 ? 1 : 0;
 }
 
 namespace {
@@ -204,7 +206,7 @@ namespace {
 // Searches from the cursor, forward or back; 1 when found (view moved).
 int run_search(bool backward) {
   // The search reloads the window: typed bytes are offered for saving first.
-  if (s.modified) save_changes();
+  if (s.window.modified) save_changes();
   const int64_t cursor = cursor_offset();
   status_line(searching);
 
@@ -269,7 +271,7 @@ int hex_value(key_code k) {
 
 void show_pending_digit() {
   const int dx = popup_dx(), dy = popup_dy();
-  const int n = s.search_length + 1;
+  const int n = s.settings.search_length + 1;
   if (n > max_search_length) return;
   char text[4] = "   ";
   if (pending_digit >= 0) {
@@ -290,9 +292,9 @@ void hex_search_dialog() {
   // with Esc keeps the last search as it was, for Alt-A.
   uint8_t kept[max_search_length];
   std::memcpy(kept, search_string, sizeof kept);
-  const int kept_length = s.search_length;
-  if (!s.search_exact) s.search_length = 0;
-  for (int n = 1; n <= s.search_length; ++n) show_character(n);
+  const int kept_length = s.settings.search_length;
+  if (!s.settings.search_exact) s.settings.search_length = 0;
+  for (int n = 1; n <= s.settings.search_length; ++n) show_character(n);
   pending_digit = -1;
   show_pending_digit();
   for (;;) {
@@ -301,7 +303,7 @@ void hex_search_dialog() {
     const key_code k = last_key;
     if (k == key_esc || k == key_f1) {
       std::memcpy(search_string, kept, sizeof kept);
-      s.search_length = kept_length;
+      s.settings.search_length = kept_length;
       last_key = key_esc;
       return;
     }
@@ -313,8 +315,8 @@ void hex_search_dialog() {
     if (k == key_alt_b) {
       if (pending_digit >= 0) {
         pending_digit = -1;
-      } else if (s.search_length > 0) {
-        erase_character(s.search_length--);
+      } else if (s.settings.search_length > 0) {
+        erase_character(s.settings.search_length--);
       }
       show_pending_digit();
       continue;
@@ -329,16 +331,16 @@ void hex_search_dialog() {
       continue;
     }
     if (pending_digit < 0) {
-      if (s.search_length == max_search_length) continue;  // as the 46th character
+      if (s.settings.search_length == max_search_length) continue;  // as the 46th character
       pending_digit = digit;
     } else {
-      search_string[s.search_length++] = static_cast<uint8_t>(pending_digit * 16 + digit);
-      show_character(s.search_length);
+      search_string[s.settings.search_length++] = static_cast<uint8_t>(pending_digit * 16 + digit);
+      show_character(s.settings.search_length);
       pending_digit = -1;
     }
     show_pending_digit();
   }
-  s.search_exact = 1;
+  s.settings.search_exact = 1;
 }
 
 namespace {

@@ -30,7 +30,7 @@ constexpr int offset_field = 18;
 int ask_number(int col, const char* label, const char* spec, int value) {
   char text[8];
   std::snprintf(text, sizeof text, "%3i", value);
-  set_cursor_shape(s.saved_cursor_shape);
+  set_cursor_shape(s.settings.saved_cursor_shape);
   current_field = 1;
   form_field(1, col + popup_dx(), 13 + popup_dy(), label, spec, text);
   return std::atoi(text);
@@ -43,7 +43,8 @@ void set_repetitions() {
   save_screen(saved.data());
   draw_window(26 + popup_dx(), 12 + popup_dy(), 32, 3, 2, "NR", " Set Key Repetitions ",
               attr_normal);
-  s.repeat_setting = ask_number(28, "Number of repetitions : ", "4I,1 9999", s.repeat_setting);
+  s.settings.repeat_setting =
+      ask_number(28, "Number of repetitions : ", "4I,1 9999", s.settings.repeat_setting);
   if (last_key != key_esc) {
     put_text(29 + popup_dx(), 14 + popup_dy(), attr_highlight, " Press key to be repeated ");
     get_key();
@@ -51,11 +52,11 @@ void set_repetitions() {
       // Repeating this dialog would reopen it for ever, deaf to the keyboard.
       error_buzz();
     } else {
-      repeat_count = static_cast<int16_t>(s.repeat_setting);
+      repeat_count = static_cast<int16_t>(s.settings.repeat_setting);
       repeat_key = last_key;
     }
   }
-  set_cursor_shape(s.edit_cursor_shape);
+  set_cursor_shape(s.settings.edit_cursor_shape);
   restore_screen(saved.data());
   last_key = key_enter;
 }
@@ -90,7 +91,7 @@ void go_to_offset_command() {
   const int dx = popup_dx(), dy = popup_dy();
   draw_window(22 + dx, 12 + dy, 37, 3, 2, "NR", " Go to Offset ", attr_normal);
   put_text(28 + dx, 14 + dy, attr_highlight, " Decimal, or 0x and hex ");
-  set_cursor_shape(s.saved_cursor_shape);
+  set_cursor_shape(s.settings.saved_cursor_shape);
   char text[offset_field + 1] = "";
   int64_t offset = -1;
   for (;;) {
@@ -113,7 +114,7 @@ void go_to_offset_command() {
       break;
     }
   }
-  set_cursor_shape(s.edit_cursor_shape);
+  set_cursor_shape(s.settings.edit_cursor_shape);
   restore_screen(saved.data());
   if (last_key != key_esc) show_offset(offset);
   last_key = key_enter;
@@ -124,8 +125,8 @@ void set_tab_spaces() {
   std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
   save_screen(saved.data());
   draw_window(28 + popup_dx(), 12 + popup_dy(), 26, 3, 2, "NR", " Set Tab Spaces ", attr_normal);
-  s.tab_spaces = ask_number(30, "Number of spaces : ", "3I,1 500", s.tab_spaces);
-  set_cursor_shape(s.edit_cursor_shape);
+  s.settings.tab_spaces = ask_number(30, "Number of spaces : ", "3I,1 500", s.settings.tab_spaces);
+  set_cursor_shape(s.settings.edit_cursor_shape);
   restore_screen(saved.data());
   last_key = key_enter;
 }

@@ -56,7 +56,7 @@ class FuzzHost : public TestHost {
     const editor_state_t& s = editor_state;
     // The command loop reads with the block cursor shown over the header;
     // every dialog hides the cursor or shows the text cursor.
-    if (s.file.handle < 0 || cursor_shape() != s.edit_cursor_shape) return;
+    if (s.file.handle < 0 || cursor_shape() != s.settings.edit_cursor_shape) return;
     const std::string row3 = raw_row(3);
     const size_t dec = row3.find("Dec:");
     if (row3.find("OffSet:") == std::string::npos || dec == std::string::npos) return;
@@ -64,15 +64,15 @@ class FuzzHost : public TestHost {
     // the status line: only reads with that line blank are taken.
     if (raw_row(screen_rows).find_first_not_of(' ') != std::string::npos) return;
     const int col = cursor_col(), row = cursor_row();
-    const int shown = std::min(s.display_width, s.visible_width);
-    if (row < 5 || row > 4 + s.display_lines || col < 2 || col > 1 + shown) std::abort();
-    const int index = (row - 5) * s.display_width + col + s.scroll_col - 2;
+    const int shown = std::min(s.view.display_width, s.view.visible_width);
+    if (row < 5 || row > 4 + s.view.display_lines || col < 2 || col > 1 + shown) std::abort();
+    const int index = (row - 5) * s.view.display_width + col + s.view.scroll_col - 2;
     const int header_byte = std::atoi(row3.c_str() + dec + 4);
     int want = 0;
-    if (s.window_pending.at(static_cast<size_t>(index))) {
-      want = s.window_bytes[static_cast<size_t>(index)];
+    if (s.window.pending.at(static_cast<size_t>(index))) {
+      want = s.window.bytes[static_cast<size_t>(index)];
     } else {
-      const int64_t offset = s.window_offset + index;
+      const int64_t offset = s.window.offset + index;
       uint8_t b = 0;
       const int fd = ::open(allowed.c_str(), O_RDONLY);
       if (::pread(fd, &b, 1, offset) == 1) want = b;
