@@ -245,6 +245,8 @@ TEST(KeyDecoder, CharactersWithoutAGlyphComeAsThemselves) {
   EXPECT_EQ(got, want);
   // Outside a UTF-8 locale they are not characters at all.
   EXPECT_EQ(decode(typed + "x", false), keys{'x'});
+  // Surrogates, the first and the last, are no characters: nothing comes.
+  EXPECT_EQ(decode("\xed\xa0\x80\xed\xbf\xbfx"), keys{'x'});
 }
 
 // A sequence that stops arriving is dropped once the escape delay has
