@@ -68,6 +68,7 @@ TEST_F(OpenFileFormTest, TypedNameOpensBeforeTheWidthAndAgainAfterUp) {
   host_.keys({key_enter, key_up, key_enter, key_enter, key_esc, key_esc});
   EXPECT_EQ(run({"morva"}, {}), 0);
   EXPECT_EQ(host_.opens, (std::vector<std::string>{path, path}));
+  EXPECT_EQ(host_.open_handles, 0);  // the first opening closed when the name was opened again
 }
 
 TEST_F(OpenFileFormTest, WidthsOutsideOneToFiveHundredAreRefused) {

@@ -129,7 +129,9 @@ bool TestHost::names_file(const char* name) {
 int TestHost::open_file(const char* name, file_mode mode) {
   opens.emplace_back(name);
   if (mode == file_mode::read_update && read_update_errno != 0) return -read_update_errno;
-  return os_open_file(name, mode);
+  const int h = os_open_file(name, mode);
+  if (h >= 0) ++open_handles;
+  return h;
 }
 int64_t TestHost::file_size(int handle) {
   return claimed_size >= 0 ? claimed_size : os_file_size(handle);
@@ -175,6 +177,7 @@ int TestHost::sync_file(int handle) {
   return os_sync_file(handle);
 }
 void TestHost::close_file(int handle) {
+  if (handle >= 0) --open_handles;
   os_close_file(handle);
 }
 

@@ -85,6 +85,7 @@ class TestHost : public Host {
   // than any disk holds: seeks past its real end succeed and read nothing.
   int64_t claimed_size = -1;
   std::vector<std::string> opens;
+  int open_handles = 0;  // opened and not yet closed
   std::vector<int64_t> seeks;
   std::vector<int64_t> writes;
   int syncs = 0;
