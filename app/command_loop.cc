@@ -9,6 +9,7 @@
 #include "host/file_layer.h"
 #include "input/form.h"
 #include "input/keyboard.h"
+#include "screen/shown_screens.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -43,16 +44,6 @@ void offer_to_save() {
 void reload() {
   load_window();
   paint_window();
-}
-
-void show_position() {
-  // The byte under the cursor as the window holds it (typed or read), not
-  // as the screen happens to show it.
-  const int i = cursor_index();
-  const int b = i >= 0 && i < window_size() ? s.window.bytes[static_cast<size_t>(i)] : 0;
-  put_text_cursor(s.view.cursor_col, s.view.cursor_row, attr_normal, "");
-  show_position_row(line_column(), s.window.offset / s.view.display_width + (s.view.cursor_row - 4),
-                    cursor_offset(), b);
 }
 
 void go_to_start() {
@@ -134,18 +125,9 @@ void lay_out_anew() {
   const int lines_down = line >= lines ? line - lines + 1 : 0;
   const bool ask = s.window.modified && (lines_down > 0 || pending_from(lines * max_display_width));
   if (ask) {
-    // The window as it stands, in the lines the screen has now; the save
-    // itself still sees every line of it.
-    const int kept_lines = s.view.display_lines;
-    const int kept_visible = s.view.visible_width;
-    s.view.display_lines = lines;
-    s.view.visible_width = visible;
-    draw_main_frame();
-    show_mode();
-    draw_header(s.file_name);
-    paint_window();
-    s.view.display_lines = kept_lines;
-    s.view.visible_width = kept_visible;
+    // The question on the screen at its new size, over the window as it
+    // stands; the save itself still sees every line of it.
+    draw_editor_screen();
     save_changes();
   }
   s.window.offset += static_cast<int64_t>(lines_down) * s.view.display_width;
@@ -160,10 +142,7 @@ void lay_out_anew() {
   const int most_scroll = s.view.display_width > visible ? s.view.display_width - visible : 0;
   if (s.view.scroll_col > most_scroll) s.view.scroll_col = most_scroll;
   place_cursor(index - lines_down * s.view.display_width);
-  draw_main_frame();
-  show_mode();
-  draw_header(s.file_name);
-  paint_window();
+  draw_editor_screen();
 }
 
 void set_width(int width) {
@@ -345,12 +324,22 @@ std::vector<command_name> command_names() {
 }
 
 void command_loop() {
+  // Under every pop-up of the file: drawn again, as it stands, when the
+  // terminal changes size while one is up.
+  const shown_screen editor(screen_layout::terminal, draw_editor_screen);
   set_cursor_shape(s.settings.edit_cursor_shape);
   while (last_key != key_esc) {
+    // A pop-up that lived through a resize left the screen at its new size
+    // and the window as it was.
+    if (s.view.display_lines != lines_for_screen() ||
+        s.view.visible_width != visible_width_for_screen()) {
+      lay_out_anew();
+    }
     if (s.view.cursor_col - 1 > s.view.display_width) s.view.cursor_col = s.view.display_width + 1;
     show_position();
     get_command_key();
-    status_line("");
+    // A message stays on the screen laid out again, until a key.
+    if (last_key != key_resize) status_line("");
     if (command(last_key)) continue;
     if (s.edit_mode) {
       edit_byte();

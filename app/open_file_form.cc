@@ -12,6 +12,8 @@
 #include "host/host.h"
 #include "input/form.h"
 #include "input/keyboard.h"
+#include "editor/file_window.h"
+#include "screen/shown_screens.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/video.h"
@@ -75,9 +77,22 @@ bool open_file_form(char* name, int direct) {
   std::snprintf(width_text, sizeof width_text, "%3i", s.view.display_width);
   int16_t page = 0;
   bool opened_as_given = false;
-  do {
+  const auto fields = [&] {
     form_field(1, 3, 2, "File Name : ", "A64,", name);
     form_field(2, 3, 3, "Col Width : ", "3I,1 500", width_text);
+  };
+  const shown_screen form(screen_layout::fixed, [&] {
+    draw_main_frame();
+    const int16_t editing = current_field;
+    current_field = 0;
+    fields();
+    current_field = editing;
+    redraw_status_line();
+  });
+  do {
+    fields();
+    // The field is edited again on the screen laid out anew.
+    if (last_key == key_resize) continue;
     // A typed name comes padded to the field's width; a name from the
     // command line is the user's exactly, trailing blanks and all.
     if (!direct) trim_trailing(name);
@@ -102,6 +117,7 @@ bool open_file_form(char* name, int direct) {
         int error = 0;
         s.file.handle = open_for_editing(name, &s.file.read_only, &error);
         if (s.file.handle < 0) {
+          s.file.read_only = 0;  // no file is open to be read-only
           const std::string message = open_error(name, error);
           error_message(message.c_str());
           if (direct) {

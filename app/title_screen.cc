@@ -4,6 +4,7 @@
 
 #include "editor/editor_state.h"
 #include "input/keyboard.h"
+#include "screen/shown_screens.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -27,11 +28,13 @@ constexpr int band_top = 2;
 constexpr int band_rows = 9;
 }  // namespace
 
-void title_screen() {
+namespace {
+
+// The logo drawn a column at a time, with a pause after each when it is
+// first shown.
+void draw_title(int step_ms) {
   clear_screen();
   draw_window(1, 1, fixed_cols, 24, 2, "NN", "", attr_normal);
-  editor_state.settings.saved_cursor_shape = hide_cursor();
-
   char band[logo_cols + 1];
   std::memset(band, half_block, logo_cols);
   band[logo_cols] = '\0';
@@ -44,13 +47,22 @@ void title_screen() {
       const char cell[2] = {logo[r][col] == '#' ? half_block : ' ', '\0'};
       put_text(logo_left + col, logo_top + r, attr_bright, cell);
     }
-    delay_ms(logo_step_ms);
+    if (step_ms > 0) delay_ms(step_ms);
   }
 
   char notice[fixed_cols - 1];
   put_text(2, title_notice_row, attr_normal, centre_text(title_notice, notice, fixed_cols - 2));
+}
 
-  get_key();
+}  // namespace
+
+void title_screen() {
+  editor_state.settings.saved_cursor_shape = hide_cursor();
+  // Laid out again after a resize at once, without the logo's pauses.
+  const shown_screen title(screen_layout::fixed, [] { draw_title(0); });
+  draw_title(logo_step_ms);
+  while (get_key() == key_resize) {
+  }
   set_cursor_shape(editor_state.settings.saved_cursor_shape);
 }
 

@@ -1,9 +1,10 @@
 #include "criterr/critical.h"
 
 #include <cstdint>
-#include <vector>
+#include <string>
 
 #include "input/keyboard.h"
+#include "screen/shown_screens.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 
@@ -49,8 +50,6 @@ void install_critical_handler() {
 critical_answer critical_error_handler(int code) {
   // A code the table does not know is a general failure.
   if (code < 0 || code >= critical_codes) code = dos_general_failure;
-  std::vector<uint8_t> saved_row(static_cast<size_t>(screen_cols) * 2);
-  copy_from_screen(1, status_row(), screen_cols, 1, saved_row.data());
   const uint16_t kept_shape = hide_cursor();
   const key_code kept_key = last_key;
 
@@ -60,9 +59,13 @@ critical_answer critical_error_handler(int code) {
   auto show = [&labels](int k, uint8_t attr) {
     put_text(first_choice_col + choice_step * k, status_row(), attr, labels[k]);
   };
-  status_line("");
-  put_text(1, status_row(), attr_bright, critical_messages[code]);
-  for (int k = 0; k < 3; ++k) show(k, attr_bright);
+  int selected = try_again;
+  // On the status line, over whatever is up; a resize draws it again there.
+  popup_screen prompt([&] {
+    put_text(1, status_row(), attr_normal, std::string(static_cast<size_t>(screen_cols), ' ').c_str());
+    put_text(1, status_row(), attr_bright, critical_messages[code]);
+    for (int k = 0; k < 3; ++k) show(k, k == selected ? attr_highlight : attr_bright);
+  });
 
   // The alarm sounds before any key is read, also one typed ahead.
   for (int i = 0; i < alarm_pairs; ++i) {
@@ -70,9 +73,19 @@ critical_answer critical_error_handler(int code) {
     click();
   }
 
-  int selected = try_again;
   for (;;) {
     show(selected, attr_highlight);
+    // The keyboard itself, not the repetition queue: a repeated key must not
+    // answer a device error. Asked before the size, which a peek learns of.
+    const bool waiting = host().peek_key().has_value();
+    if (host().resize_pending() && screens_shown()) {
+      lay_out_shown_screens();
+      continue;
+    }
+    if (!waiting) {
+      idle_hook();
+      continue;
+    }
     const key_code k = read_bios_key();
     last_key = k;
     show(selected, attr_bright);
@@ -86,7 +99,7 @@ critical_answer critical_error_handler(int code) {
 
   set_cursor_shape(kept_shape);
   last_key = kept_key;
-  copy_to_screen(1, status_row(), screen_cols, 1, saved_row.data());
+  prompt.close();
 
   if (selected == try_again) return critical_answer::retry;
   if (code == printer_off_line) return critical_answer::fail;

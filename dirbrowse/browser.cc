@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "input/keyboard.h"
+#include "screen/shown_screens.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
@@ -179,14 +180,21 @@ bool move(listing* list, key_code key) {
 
 int browse_directory(char* name, size_t size, bool* picked_file) {
   if (picked_file != nullptr) *picked_file = false;
-  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
-  copy_from_screen(1, 1, screen_cols, screen_rows, saved.data());
   const std::string given = name;
   const uint16_t kept_shape = hide_cursor();
   const std::string prefix = dir_prefix_of(given);
   int result = 0;
 
   listing list;
+  bool list_up = false;
+  // Over the form; drawn again at a new size from the list and its
+  // selection.
+  popup_screen browser([&] {
+    if (!list_up) return;
+    draw_screen(list, given);
+    list.draw_entry(list.current, attr_highlight);
+    redraw_status_line();
+  });
   bool listed = false;
   bool out_of_memory = false;
   try {
@@ -202,7 +210,8 @@ int browse_directory(char* name, size_t size, bool* picked_file) {
     delay_ms(no_memory_pause_ms);
   } else if (!listed) {
     error_message("No file(s) or path not found - press any key.");
-    get_key();
+    while (get_key() == key_resize) {
+    }
   } else {
     status_line("");
     auto& e = list.entries;
@@ -214,15 +223,17 @@ int browse_directory(char* name, size_t size, bool* picked_file) {
       if (is_dir_named("..")) e.erase(e.begin());
     }
     draw_screen(list, given);
+    list_up = true;
     result = 1;
     if (list.count() == 0) {
       // Nothing to pick: any key goes back with the name as it came.
-      get_key();
+      while (get_key() == key_resize) {
+      }
       last_key = key_esc;
     } else {
       for (;;) {
         list.draw_entry(list.current, attr_highlight);
-        get_key();
+        if (get_key() == key_resize) continue;
         status_line("");
         list.draw_entry(list.current, attr_on_window(attr_normal));
         if (last_key == key_esc) break;
@@ -242,8 +253,9 @@ int browse_directory(char* name, size_t size, bool* picked_file) {
     }
   }
 
+  list_up = false;
   list.entries = {};
-  copy_to_screen(1, 1, screen_cols, screen_rows, saved.data());
+  browser.close();
   set_cursor_shape(kept_shape);
   return result;
 }

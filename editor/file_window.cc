@@ -179,7 +179,7 @@ void save_changes() {
   error_buzz();
   hide_cursor();
   char answer[2] = "";
-  prompt_answer(1, status_row(), attr_highlight, save_prompt, "A.,", answer);
+  prompt_answer(1, status_line_row, attr_highlight, save_prompt, "A.,", answer);
   status_line("");
   set_cursor_shape(s.settings.edit_cursor_shape);
   if ((answer[0] == 'Y' || answer[0] == 'y') && count > 0) {
@@ -296,6 +296,37 @@ void paint_window() {
     fill_area(attr_normal, shown + byte_area_left, byte_area_top, s.view.visible_width - shown,
               s.view.display_lines);
   }
+}
+
+void show_position() {
+  const editor_state_t& s = editor_state;
+  // The byte under the cursor as the window holds it (typed or read), not
+  // as the screen happens to show it.
+  const int i = cursor_index();
+  const int b = i >= 0 && i < window_size() ? s.window.bytes[static_cast<size_t>(i)] : 0;
+  put_text_cursor(s.view.cursor_col, s.view.cursor_row, attr_normal, "");
+  show_position_row(s.view.cursor_col + s.view.scroll_col - 1,
+                    s.window.offset / s.view.display_width + (s.view.cursor_row - 4),
+                    cursor_offset(), b);
+}
+
+void draw_editor_screen() {
+  view_state& v = editor_state.view;
+  const int kept_lines = v.display_lines;
+  const int kept_visible = v.visible_width;
+  // The window as it stands, in as many of its lines as the screen has now;
+  // the command loop fits it to the screen when it next reads a key.
+  const int window_lines = static_cast<int>(editor_state.window.bytes.size()) / max_display_width;
+  v.display_lines = std::min(lines_for_screen(), window_lines);
+  v.visible_width = visible_width_for_screen();
+  draw_main_frame();
+  show_mode();
+  draw_header(editor_state.file_name);
+  paint_window();
+  show_position();
+  v.display_lines = kept_lines;
+  v.visible_width = kept_visible;
+  redraw_status_line();
 }
 
 void draw_header(const char* name) {

@@ -62,6 +62,12 @@ void save_changes();
 // Shows display_width and copies the display lines onto the byte area.
 void paint_window();
 void draw_header(const char* name);
+// The cursor on its cell, and the header's row of its column, line, offset
+// and byte.
+void show_position();
+// The whole editor screen at the screen's size now: frame, mode, header,
+// the window as it stands in the lines that fit, the status line.
+void draw_editor_screen();
 void draw_main_frame();
 // The header's row of the cursor's column, line and offset and the byte's
 // value. Every digit of a value is shown: a value longer than its field

@@ -89,6 +89,7 @@ void edit_date_field(char* value) {
     goto_xy(start_col, row);
     std::memcpy(value, kept, date_text_size);
     edit_text_field(date_width, date_chars, value);
+    if (last_key == key_resize) return;  // edited again where the field now is
     std::memcpy(kept, value, date_text_size);
     remove_blanks(value);
     if (std::strlen(value) == 6 && all_digits(value)) {

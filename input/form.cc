@@ -8,6 +8,7 @@
 #include "input/keyboard.h"
 #include "input/numeric_field.h"
 #include "input/text_field.h"
+#include "screen/shown_screens.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
@@ -233,6 +234,7 @@ int form_navigate(int count, int any_key_ends, int paged, int16_t* page) {
       }
       break;
     case key_null:
+    case key_resize:  // the same field, on the screen laid out anew
       break;
     case key_esc:
       current_field = past_end;
@@ -254,9 +256,9 @@ void prompt_answer(int col, int row, uint8_t attr, const char* prompt, const cha
   const int16_t kept_field = current_field;
   const uint8_t kept_window = window_attr;
   const uint8_t kept_normal = attr_normal;
-  attr_normal = attr;
-  window_attr = static_cast<uint8_t>(attr & 0x70);
   current_field = 1;
+  // The row the question stands on, wherever the status line is now.
+  const auto place_row = [row] { return row != status_line_row ? row : status_row(); };
 
   const char kind = upper(spec[0]);
   if ((kind == 'A' || kind == 'U') && spec[1] == '.') {
@@ -270,13 +272,22 @@ void prompt_answer(int col, int row, uint8_t attr, const char* prompt, const cha
       for (char c = ' '; c <= 'Z'; ++c) accepted[n++] = c;
       accepted[n] = '\0';
     }
-    put_text_cursor(col, row, attr, prompt);
-    const int answer_col = get_cursor_col();
-    const int answer_row = get_cursor_row();
-    const char shown[2] = {answer[0] != '\0' ? answer[0] : ' ', '\0'};
-    put_text(answer_col, answer_row, attr_highlight, shown);
+    int answer_col = 0;
+    int answer_row = 0;
+    const auto draw = [&] {
+      put_text_cursor(col, place_row(), attr, prompt);
+      answer_col = get_cursor_col();
+      answer_row = get_cursor_row();
+      const char shown[2] = {answer[0] != '\0' ? answer[0] : ' ', '\0'};
+      put_text(answer_col, answer_row, attr_highlight, shown);
+    };
+    // Up while it waits: a resize draws it again on the new last row, and
+    // no key answers a question the user cannot see.
+    const shown_screen question(screen_layout::over, draw);
+    draw();
     for (;;) {
       get_key();
+      if (last_key == key_resize) continue;
       const char candidate = last_key > 0 ? upper(static_cast<char>(last_key & 0xFF)) : '\0';
       if (last_key == key_esc || last_key == key_enter ||
           (candidate != '\0' && char_pos(candidate, accepted) != 0)) {
@@ -295,13 +306,16 @@ void prompt_answer(int col, int row, uint8_t attr, const char* prompt, const cha
       error_message(message);
     }
   } else if (kind == 'P') {
-    put_text_cursor(col, row, attr, prompt);
+    put_text_cursor(col, place_row(), attr, prompt);
     get_key();
   } else {
+    // The field takes the question's colours.
+    attr_normal = attr;
+    window_attr = static_cast<uint8_t>(attr & 0x70);
     for (;;) {
-      form_field(1, col, row, prompt, spec, answer);
+      form_field(1, col, place_row(), prompt, spec, answer);
       if (last_key == key_enter || last_key == key_esc) break;
-      error_message("Bad key pressed");
+      if (last_key != key_resize) error_message("Bad key pressed");
     }
   }
 

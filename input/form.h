@@ -29,7 +29,9 @@ void form_field(int field, int col, int row, const char* label, const char* spec
 // Moves current_field by last_key; 1 while the form goes on, 0 at its end.
 int form_navigate(int count, int any_key_ends, int paged, int16_t* page);
 // Asks one question at (col, row) in attr; the answer is left in the buffer
-// without trailing blanks.
+// without trailing blanks. Row status_line_row: the screen's last row,
+// wherever a resize puts it.
+constexpr int status_line_row = 0;
 void prompt_answer(int col, int row, uint8_t attr, const char* prompt, const char* spec,
                    char* answer);
 // Reads a numeric picture; returns its width.

@@ -27,6 +27,9 @@ void end_repetition();
 void refuse_key();
 
 // The next key: queued keys first, then the keyboard. Also left in last_key.
+// While a screen is up, a change of the terminal's size lays the screens out
+// again and ends the wait as key_resize, which is no one's input: the caller
+// places again what it draws itself, and reads on.
 key_code get_key();
 // As get_key, but a change of the terminal's size also ends the wait, as
 // key_resize: the command loop lays its screen out anew at once.
@@ -39,6 +42,8 @@ key_code read_bios_key();
 
 // One centred message on the status line; an empty one blanks the row.
 void status_line(const char* message);
+// Draws the status line's last message again (after a new layout).
+void redraw_status_line();
 // A refusal or an error: the message, the error buzz, and a pending key
 // repetition ended.
 void error_message(const char* message);

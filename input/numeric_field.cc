@@ -82,6 +82,9 @@ void edit_numeric_field(char* value, char* picture, float lowest, float highest)
   for (;;) {
     goto_xy(start_col, row);
     edit_text_field(width, allowed, value);
+    // A resize ends the edit as it stands: the caller edits it again where
+    // the field now is.
+    if (last_key == key_resize) return;
     remove_blanks(value);
     status_line("");
     if (value[0] == '\0') break;

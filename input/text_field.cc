@@ -193,7 +193,8 @@ void edit_text_field(int width, const char* allowed, char* text) {
   while (!done) {
     if (!e.raw()) trim_trailing(text);
     get_key();
-    status_line("");
+    // A resize is not a key: the message stays, drawn again with the screen.
+    if (last_key != key_resize) status_line("");
 
     bool keep_first = false;
     const key_code k = last_key;

@@ -6,6 +6,7 @@
 
 #include "editor/editor_state.h"
 #include "input/keyboard.h"
+#include "screen/shown_screens.h"
 #include "screen/video.h"
 #include "screen/window.h"
 
@@ -59,22 +60,24 @@ void draw_page() {
 void ascii_chart() {
   int previous_col = s.settings.chart_col;
   int previous_row = s.settings.chart_row;
-  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
-  save_screen(saved.data());
   hide_cursor();
   // The highlight's place is kept as in the 80 x 25 layout; the box moves
   // with a larger one.
-  const int dx = popup_dx(), dy = popup_dy();
-  draw_window(20 + dx, 3 + dy, 29, 20, 2, "NR", " ASCII Chart ", attr_normal);
-  put_text(21 + dx, 4 + dy, attr_normal, " Dec Hex Chr \xb3 Dec Hex Chr ");
-  char rule[30];
-  rule[0] = static_cast<char>(204);
-  std::memset(rule + 1, 205, 13);
-  rule[14] = static_cast<char>(216);
-  std::memset(rule + 15, 205, 13);
-  rule[28] = static_cast<char>(185);
-  rule[29] = '\0';
-  put_text(20 + dx, 5 + dy, attr_normal, rule);
+  popup_screen chart([] {
+    const int dx = popup_dx(), dy = popup_dy();
+    draw_window(20 + dx, 3 + dy, 29, 20, 2, "NR", " ASCII Chart ", attr_normal);
+    put_text(21 + dx, 4 + dy, attr_normal, " Dec Hex Chr \xb3 Dec Hex Chr ");
+    char rule[30];
+    rule[0] = static_cast<char>(204);
+    std::memset(rule + 1, 205, 13);
+    rule[14] = static_cast<char>(216);
+    std::memset(rule + 15, 205, 13);
+    rule[28] = static_cast<char>(185);
+    rule[29] = '\0';
+    put_text(20 + dx, 5 + dy, attr_normal, rule);
+    draw_page();
+    put_entry(s.settings.chart_col, s.settings.chart_row, attr_highlight);
+  });
 
   while (last_key != key_esc && last_key != key_enter) {
     draw_page();
@@ -115,7 +118,7 @@ void ascii_chart() {
     }
   }
 
-  restore_screen(saved.data());
+  chart.close();
   set_cursor_shape(s.settings.edit_cursor_shape);
   if (last_key == key_enter) {
     const int code = code_at(s.settings.chart_col, s.settings.chart_row);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "input/keyboard.h"
+#include "screen/shown_screens.h"
 #include "screen/video.h"
 #include "screen/window.h"
 
@@ -11,23 +12,24 @@ namespace morva {
 
 void help_window(const std::vector<const char*>& lines) {
   const uint16_t kept_shape = hide_cursor();
-  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
-  save_screen(saved.data());
-  const int dx = popup_dx(), dy = popup_dy();
-  const int count = static_cast<int>(lines.size());
-  draw_window(20 + dx, 5 + dy, 45, count + 2, 2, "NR", " VIEW - Help ", attr_normal);
-  int row = 6 + dy;
-  for (const char* line : lines) {
-    put_text(21 + dx, row, attr_normal, line);
-    // The key names stand out; their characters stay.
-    const char* dash = std::strstr(line, " - ");
-    if (dash != nullptr)
-      paint_attr(attr_bright, 21 + dx, row, static_cast<int>(dash - line) + 1, 1);
-    ++row;
+  popup_screen help([&lines] {
+    const int dx = popup_dx(), dy = popup_dy();
+    const int count = static_cast<int>(lines.size());
+    draw_window(20 + dx, 5 + dy, 45, count + 2, 2, "NR", " VIEW - Help ", attr_normal);
+    int row = 6 + dy;
+    for (const char* line : lines) {
+      put_text(21 + dx, row, attr_normal, line);
+      // The key names stand out; their characters stay.
+      const char* dash = std::strstr(line, " - ");
+      if (dash != nullptr)
+        paint_attr(attr_bright, 21 + dx, row, static_cast<int>(dash - line) + 1, 1);
+      ++row;
+    }
+    put_text(32 + dx, 6 + count + dy, attr_highlight, " Press any key to exit ");
+  });
+  while (get_key() == key_resize) {
   }
-  put_text(32 + dx, 6 + count + dy, attr_highlight, " Press any key to exit ");
-  get_key();
-  restore_screen(saved.data());
+  help.close();
   set_cursor_shape(kept_shape);
   last_key = key_enter;
 }

@@ -10,6 +10,7 @@
 #include "host/file_layer.h"
 #include "input/form.h"
 #include "input/keyboard.h"
+#include "screen/shown_screens.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "tools/matcher.h"
@@ -163,25 +164,26 @@ void draw_search_box(const char* title, const char* prompt, int keys_col, const 
 
 }  // namespace
 
-void search_dialog() {
-  const int dx = popup_dx(), dy = popup_dy();
-  draw_search_box(" Search for ASCII Data ", "Enter search string (ASCII Format):", 18,
-                  " F1 - Exit  F2 - Search  Alt B - Backspace ");
+namespace {
 
-  // The previous string comes back through the key queue, as if typed.
-  repeat_count = static_cast<int16_t>(s.settings.search_length);
-  repeat_key = 0;
-  s.settings.search_length = 0;
+constexpr char case_label[] = "Ignore case sensitivity? Y/N : ";
+
+// The case question's field: shown, or edited until a key other than a
+// resize ends it.
+void case_field(char* answer, bool edit) {
+  do {
+    current_field = edit ? 1 : 0;
+    form_field(1, 17 + popup_dx(), 16 + popup_dy(), case_label, "YN", answer);
+  } while (edit && last_key == key_resize);
+  current_field = 1;
+}
+
+// Edits the string over the box; false when the user left without
+// searching. The previous string comes back to be edited.
+bool search_dialog() {
   for (;;) {
-    if (repeat_count != 0) {
-      const uint8_t next = search_string[s.settings.search_length];
-      repeat_key = next == 0 ? key_alt_z : static_cast<key_code>(next);
-    }
     get_key();
-    if (last_key == key_f1) {
-      last_key = key_esc;
-      return;
-    }
+    if (last_key == key_f1) return false;
     if (last_key == key_f2) break;
     if (last_key == key_alt_b) {
       if (s.settings.search_length > 0) erase_character(s.settings.search_length--);
@@ -193,13 +195,10 @@ void search_dialog() {
     search_string[s.settings.search_length++] = byte;
     show_character(s.settings.search_length);
   }
-
-  s.settings.search_exact = 0;  // a string of characters, with the case question
-  current_field = 1;
-  char answer[2] = {s.settings.search_ignore_case ? 'Y' : 'N', '\0'};
-  form_field(1, 17 + dx, 16 + dy, "Ignore case sensitivity? Y/N : ", "YN", answer);
-  s.settings.search_ignore_case = std::strcmp(answer, "Y") == 0 ? 1 : 0;
+  return true;
 }
+
+}  // namespace
 
 namespace {
 
@@ -222,14 +221,16 @@ int run_search(bool backward) {
   // Any key, the null key too, stops the search, even one that came as a
   // match was found; the key is thrown away.
   if (host().peek_key()) {
-    get_key();
+    while (get_key() == key_resize) {
+    }
     r = search_result::aborted;
   }
 
   int result = 0;
   if (r != search_result::found) {
     error_message(no_match);
-    get_key();
+    while (get_key() == key_resize) {
+    }
     status_line("");
     load_window();
     // Bytes typed and not saved before the search are gone from the window;
@@ -281,32 +282,14 @@ void show_pending_digit() {
   put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, attr_bright, text);
 }
 
-}  // namespace
-
-void hex_search_dialog() {
-  // Its keys are the user's own, not a repeated Alt-H.
-  end_repetition();
-  draw_search_box(" Search for Hex Data ", "Enter bytes as pairs of hex digits:", 17,
-                  " Esc - Exit  F2 - Search  Alt B - Backspace ");
-  // The last search's bytes come back when it was a hex search; leaving
-  // with Esc keeps the last search as it was, for Alt-A.
-  uint8_t kept[max_search_length];
-  std::memcpy(kept, search_string, sizeof kept);
-  const int kept_length = s.settings.search_length;
-  if (!s.settings.search_exact) s.settings.search_length = 0;
-  for (int n = 1; n <= s.settings.search_length; ++n) show_character(n);
-  pending_digit = -1;
-  show_pending_digit();
+// Edits the bytes over the box; false when the user left without
+// searching, the last search then kept as it was, for Alt-A.
+bool hex_search_dialog() {
   for (;;) {
-    get_key();
+    const key_code k = get_key();
+    if (k == key_resize) continue;
     status_line("");
-    const key_code k = last_key;
-    if (k == key_esc || k == key_f1) {
-      std::memcpy(search_string, kept, sizeof kept);
-      s.settings.search_length = kept_length;
-      last_key = key_esc;
-      return;
-    }
+    if (k == key_esc || k == key_f1) return false;
     if (k == key_enter || k == key_f2) {
       if (pending_digit < 0) break;
       error_message(hex_in_pairs);
@@ -340,34 +323,69 @@ void hex_search_dialog() {
     }
     show_pending_digit();
   }
-  s.settings.search_exact = 1;
+  return true;
 }
 
-namespace {
-
-// A search dialog over the screen, then the search unless it was left.
-void dialog_then_search(void (*dialog)()) {
-  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
-  save_screen(saved.data());
-  const uint16_t kept_shape = hide_cursor();
-  dialog();
-  const int found = last_key != key_esc ? search_file() : 0;
-  set_cursor_shape(kept_shape);
-  if (found == 0) {
-    restore_screen(saved.data());
-    paint_window();
+// The box both search dialogs share, with what is typed in it so far.
+void draw_box(bool hex, bool asking_case, char* case_answer) {
+  if (hex) {
+    draw_search_box(" Search for Hex Data ", "Enter bytes as pairs of hex digits:", 17,
+                    " Esc - Exit  F2 - Search  Alt B - Backspace ");
+  } else {
+    draw_search_box(" Search for ASCII Data ", "Enter search string (ASCII Format):", 18,
+                    " F1 - Exit  F2 - Search  Alt B - Backspace ");
   }
+  for (int n = 1; n <= s.settings.search_length; ++n) show_character(n);
+  if (hex) show_pending_digit();
+  if (asking_case) case_field(case_answer, false);
+}
+
+// A search dialog over the screen, then the search unless it was left; the
+// box stays up while the search runs.
+void dialog_then_search(bool hex) {
+  // Its keys are the user's own, not a repeated Alt-S or Alt-H.
+  end_repetition();
+  const uint16_t kept_shape = hide_cursor();
+  bool asking_case = false;
+  char answer[2] = {s.settings.search_ignore_case ? 'Y' : 'N', '\0'};
+  pending_digit = -1;
+  // The hex box starts from the last search's bytes when it was a hex
+  // search; leaving it keeps the last search as it was, for Alt-A.
+  uint8_t kept[max_search_length];
+  std::memcpy(kept, search_string, sizeof kept);
+  const int kept_length = s.settings.search_length;
+  if (hex && !s.settings.search_exact) s.settings.search_length = 0;
+  popup_screen box([&] { draw_box(hex, asking_case, answer); });
+  bool search = hex ? hex_search_dialog() : search_dialog();
+  if (hex && !search) {
+    std::memcpy(search_string, kept, sizeof kept);
+    s.settings.search_length = kept_length;
+  }
+  if (search && hex) s.settings.search_exact = 1;
+  if (search && !hex) {
+    // A string of characters, with the case question.
+    s.settings.search_exact = 0;
+    asking_case = true;
+    case_field(answer, true);
+    s.settings.search_ignore_case = std::strcmp(answer, "Y") == 0 ? 1 : 0;
+    search = last_key != key_esc;
+  }
+  if (search) search_file();
+  set_cursor_shape(kept_shape);
+  box.close();
+  // Under the box: the window as the search left it.
+  paint_window();
   last_key = key_enter;
 }
 
 }  // namespace
 
 void hex_search_command() {
-  dialog_then_search(hex_search_dialog);
+  dialog_then_search(true);
 }
 
 void search_command() {
-  dialog_then_search(search_dialog);
+  dialog_then_search(false);
 }
 
 }  // namespace morva

@@ -17,12 +17,9 @@ void reset_search();
 
 // Alt-S: the dialog, then the search. Leaves last_key at Enter.
 void search_command();
-// Edits the string; last_key is Esc when the user left without searching.
-void search_dialog();
 // Alt-H: bytes typed as pairs of hex digits, then the search, the bytes
 // matching exactly. Leaves last_key at Enter.
 void hex_search_command();
-void hex_search_dialog();
 // Alt-A: searches from the cursor; 1 when found (view moved), else 0.
 int search_file();
 // Alt-B: the last search again, backwards: the nearest match that starts

@@ -10,6 +10,7 @@
 #include "editor/file_window.h"
 #include "input/form.h"
 #include "input/keyboard.h"
+#include "screen/shown_screens.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -25,29 +26,40 @@ constexpr char no_bytes[] = "Error, the file has no bytes to go to.";
 // Room for 0x and sixteen hex digits.
 constexpr int offset_field = 18;
 
-// Runs the one number field of a dialog; returns the number in it, whatever
-// key ended it (a blank entry gives 0).
-int ask_number(int col, const char* label, const char* spec, int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%3i", value);
-  set_cursor_shape(s.settings.saved_cursor_shape);
+// A dialog's one field at its place in the box, wherever the box is now:
+// shown, or edited until a key other than a resize ends it.
+void box_field(int col, const char* label, const char* spec, char* text, bool edit) {
+  do {
+    current_field = edit ? 1 : 0;
+    form_field(1, col + popup_dx(), 13 + popup_dy(), label, spec, text);
+  } while (edit && last_key == key_resize);
   current_field = 1;
-  form_field(1, col + popup_dx(), 13 + popup_dy(), label, spec, text);
-  return std::atoi(text);
 }
 
 }  // namespace
 
 void set_repetitions() {
-  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
-  save_screen(saved.data());
-  draw_window(26 + popup_dx(), 12 + popup_dy(), 32, 3, 2, "NR", " Set Key Repetitions ",
-              attr_normal);
-  s.settings.repeat_setting =
-      ask_number(28, "Number of repetitions : ", "4I,1 9999", s.settings.repeat_setting);
+  constexpr char label[] = "Number of repetitions : ";
+  constexpr char spec[] = "4I,1 9999";
+  char text[8];
+  std::snprintf(text, sizeof text, "%3i", s.settings.repeat_setting);
+  bool asking_key = false;
+  popup_screen box([&] {
+    draw_window(26 + popup_dx(), 12 + popup_dy(), 32, 3, 2, "NR", " Set Key Repetitions ",
+                attr_normal);
+    box_field(28, label, spec, text, false);
+    if (asking_key) {
+      put_text(29 + popup_dx(), 14 + popup_dy(), attr_highlight, " Press key to be repeated ");
+    }
+  });
+  set_cursor_shape(s.settings.saved_cursor_shape);
+  box_field(28, label, spec, text, true);
+  s.settings.repeat_setting = std::atoi(text);
   if (last_key != key_esc) {
+    asking_key = true;
     put_text(29 + popup_dx(), 14 + popup_dy(), attr_highlight, " Press key to be repeated ");
-    get_key();
+    while (get_key() == key_resize) {
+    }
     if (last_key == key_alt_r) {
       // Repeating this dialog would reopen it for ever, deaf to the keyboard.
       error_buzz();
@@ -57,7 +69,7 @@ void set_repetitions() {
     }
   }
   set_cursor_shape(s.settings.edit_cursor_shape);
-  restore_screen(saved.data());
+  box.close();
   last_key = key_enter;
 }
 
@@ -86,17 +98,19 @@ void go_to_offset_command() {
   }
   // Its keys are the user's own, not a repeated Alt-G.
   end_repetition();
-  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
-  save_screen(saved.data());
-  const int dx = popup_dx(), dy = popup_dy();
-  draw_window(22 + dx, 12 + dy, 37, 3, 2, "NR", " Go to Offset ", attr_normal);
-  put_text(28 + dx, 14 + dy, attr_highlight, " Decimal, or 0x and hex ");
-  set_cursor_shape(s.settings.saved_cursor_shape);
+  constexpr char label[] = "Go to offset : ";
+  constexpr char spec[] = "A18,";
   char text[offset_field + 1] = "";
+  popup_screen box([&] {
+    const int dx = popup_dx(), dy = popup_dy();
+    draw_window(22 + dx, 12 + dy, 37, 3, 2, "NR", " Go to Offset ", attr_normal);
+    put_text(28 + dx, 14 + dy, attr_highlight, " Decimal, or 0x and hex ");
+    box_field(24, label, spec, text, false);
+  });
+  set_cursor_shape(s.settings.saved_cursor_shape);
   int64_t offset = -1;
   for (;;) {
-    current_field = 1;
-    form_field(1, 24 + dx, 13 + dy, "Go to offset : ", "A18,", text);
+    box_field(24, label, spec, text, true);
     if (last_key == key_esc) break;
     char trimmed[offset_field + 1];
     std::strcpy(trimmed, text);
@@ -115,19 +129,27 @@ void go_to_offset_command() {
     }
   }
   set_cursor_shape(s.settings.edit_cursor_shape);
-  restore_screen(saved.data());
+  box.close();
   if (last_key != key_esc) show_offset(offset);
   last_key = key_enter;
 }
 
 void set_tab_spaces() {
   end_repetition();
-  std::vector<uint8_t> saved(static_cast<size_t>(screen_bytes()));
-  save_screen(saved.data());
-  draw_window(28 + popup_dx(), 12 + popup_dy(), 26, 3, 2, "NR", " Set Tab Spaces ", attr_normal);
-  s.settings.tab_spaces = ask_number(30, "Number of spaces : ", "3I,1 500", s.settings.tab_spaces);
+  constexpr char label[] = "Number of spaces : ";
+  constexpr char spec[] = "3I,1 500";
+  char text[8];
+  std::snprintf(text, sizeof text, "%3i", s.settings.tab_spaces);
+  popup_screen box([&] {
+    draw_window(28 + popup_dx(), 12 + popup_dy(), 26, 3, 2, "NR", " Set Tab Spaces ",
+                attr_normal);
+    box_field(30, label, spec, text, false);
+  });
+  set_cursor_shape(s.settings.saved_cursor_shape);
+  box_field(30, label, spec, text, true);
+  s.settings.tab_spaces = std::atoi(text);
   set_cursor_shape(s.settings.edit_cursor_shape);
-  restore_screen(saved.data());
+  box.close();
   last_key = key_enter;
 }
 

@@ -1,5 +1,6 @@
 // The whole program on the test host, driven by arbitrary keys and terminal
-// resizes, with file requests failing on demand: no crash and no sanitizer report; the file
+// resizes, with file requests failing on demand: no crash and no sanitizer report; no key is
+// read on a screen of a size the terminal has left behind; the file
 // keeps its length, and its bytes change only when the keys held a Y to
 // answer the save question. At every key the command loop reads, the cursor
 // stands in the byte area and the header shows the byte at the cursor's
@@ -47,8 +48,20 @@ class FuzzHost : public TestHost {
   // ignored error left, not the file's bytes.
   bool check_view = true;
   key_code read_key() override {
+    check_laid_out();
     if (check_view) check_command_loop_view();
     return TestHost::read_key();
+  }
+
+  // No key is read on a screen of a size the terminal no longer has: the
+  // editor's fills the terminal (at least 80 x 24), the title's and the
+  // form's keep 80 x 25 (80 x 24 on fewer rows).
+  void check_laid_out() const {
+    const bool filled = screen_cols == std::max(terminal_cols, min_cols) &&
+                        screen_rows == std::max(terminal_rows, min_rows);
+    const bool fixed = screen_cols == fixed_cols &&
+                       screen_rows == (terminal_rows < fixed_rows ? min_rows : fixed_rows);
+    if (!filled && !fixed) std::abort();
   }
 
  private:

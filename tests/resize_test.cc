@@ -1,0 +1,166 @@
+// A change of the terminal's size while a screen is up: whatever is up is
+// drawn again at once at the new size, and the next key acts on what is
+// shown there.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "criterr/critical.h"
+#include "tests/editor_fixture.h"
+
+namespace morva {
+namespace {
+
+class ResizeTest : public EditorTest {
+ protected:
+  void terminal(int cols, int rows) {
+    host_.terminal_cols = cols;
+    host_.terminal_rows = rows;
+  }
+  // The screen kept at a read: its size, and whether the row holds the text.
+  bool size_at(size_t read, int cols, int rows) const {
+    return host_.cols_at_read.at(read) == cols &&
+           host_.screens_at_read.at(read).size() == static_cast<size_t>(cols * rows * 2);
+  }
+  bool shows(size_t read, int row, const std::string& text) const {
+    return host_.row_at_read(read, row).find(text) != std::string::npos;
+  }
+};
+
+struct size_change {
+  int from_cols, from_rows, to_cols, to_rows;
+};
+const size_change changes[] = {{200, 60, 80, 24}, {80, 25, 132, 43}};
+
+// The row a pop-up's line of the 80 x 25 layout takes on a screen of the
+// rows; row 25 is the status line, the last row.
+int row_on(int row, int rows) {
+  return row == 25 ? rows : row + (rows - 25) / 2;
+}
+
+// Each pop-up, the save question and a status message, up when the
+// terminal changes size: drawn again at the new size over the editor laid
+// out at that size; the keys that follow act in it, and when it closes the
+// editor is whole at the new size.
+TEST_F(ResizeTest, EveryScreenOfTheEditorIsDrawnAgainAtTheNewSize) {
+  const std::string bytes = pattern_bytes(30000);
+  const struct {
+    const char* name;
+    std::vector<key_code> open;
+    int row;  // in the 80 x 25 layout
+    const char* text;
+    std::vector<key_code> then;
+  } cases[] = {
+      {"help", {key_f1}, 5, " VIEW - Help ", {'x'}},
+      {"chart", {key_f2}, 3, " ASCII Chart ", {key_down, key_esc}},
+      {"search", {key_alt_s}, 7, " Search for ASCII Data ", {key_f1}},
+      {"hex search", {key_alt_h}, 7, " Search for Hex Data ", {key_esc}},
+      {"go to", {key_alt_g}, 12, " Go to Offset ", {'1', '2', '3', key_enter}},
+      {"repetitions", {key_alt_r}, 12, " Set Key Repetitions ", {key_esc}},
+      {"tab", {key_alt_t}, 12, " Set Tab Spaces ", {key_esc}},
+      {"save question", {key_f3, 'X', key_ctrl_pgdn}, 25, "Save changes made to the file? Y/N :",
+       {'n', key_f3}},
+      {"message", {'a'}, 25, "No editing allowed in VIEW mode!!", {}},
+  };
+  for (const size_change& z : changes) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " to " + std::to_string(z.to_cols) + "x" +
+                   std::to_string(z.to_rows));
+      const std::string path = make_file(bytes, std::string(c.name) + ".bin");
+      terminal(z.from_cols, z.from_rows);
+      host_.forget_reads();
+      for (key_code k : c.open) host_.keys({k});
+      host_.resize(z.to_cols, z.to_rows);
+      for (key_code k : c.then) host_.keys({k});
+      host_.keys({key_esc});
+      run_loop(path, {}, 78);
+
+      const size_t first = c.open.size();  // the first key read at the new size
+      ASSERT_TRUE(size_at(first, z.to_cols, z.to_rows));
+      EXPECT_TRUE(shows(first, row_on(c.row, z.to_rows), c.text))
+          << host_.row_at_read(first, row_on(c.row, z.to_rows));
+      EXPECT_EQ(host_.row_at_read(first, z.to_rows - 1).substr(0, 11), "╚ F1-Help");
+      // Closed: the editor alone, whole at the new size.
+      const size_t last = last_read();
+      ASSERT_TRUE(size_at(last, z.to_cols, z.to_rows));
+      for (int r = 1; r <= z.to_rows && c.row != 25; ++r) {
+        EXPECT_FALSE(shows(last, r, c.text)) << r;
+      }
+      EXPECT_EQ(host_.row_at_read(last, z.to_rows - 1).substr(0, 11), "╚ F1-Help");
+      EXPECT_EQ(host_.keys_left(), 0u);
+      EXPECT_EQ(read_file(path), bytes);  // the save question was answered N
+      if (std::string(c.name) == "go to") {
+        EXPECT_EQ(header_at(last).offset, 123);
+      }
+    }
+  }
+}
+
+// The device-error prompt on the status line follows it to the new last
+// row; Try again there writes the byte.
+TEST_F(ResizeTest, TheDeviceErrorPromptIsDrawnAgainOnTheLastRow) {
+  install_critical_handler();
+  const std::string path = make_file("abcdef");
+  host_.failing_writes = 1;
+  host_.keys({key_f3, 'X', key_f3, key_esc, 'y'});
+  host_.resize(132, 43);
+  host_.keys({key_enter});
+  run_loop(path, {});
+  set_critical_handler(nullptr);
+  const size_t prompt = 5;
+  ASSERT_TRUE(size_at(prompt, 132, 43));
+  EXPECT_EQ(host_.row_at_read(prompt, 43).substr(0, 12), "Write fault:");
+  EXPECT_EQ(host_.row_at_read(prompt, 42).substr(0, 11), "╚ F1-Help");
+  EXPECT_EQ(read_file(path), "Xbcdef");
+}
+
+// The title screen, the form with its message and the directory browser
+// are drawn again at a new size too: below 80 x 25 the fixed layout takes
+// 24 rows.
+TEST_F(ResizeTest, TheTitleTheFormAndTheBrowserAreDrawnAgain) {
+  const std::string path = make_file("abcdef", "one.bin");
+  make_file("ghi", "two.bin");
+  host_.real_directories = true;
+  terminal(200, 60);
+  // The title, then the form: a name that does not open, its message; then
+  // a pattern and the browser.
+  host_.resize(80, 24);
+  host_.keys({key_enter});
+  host_.text(dir_ + "/none");
+  host_.keys({key_enter});
+  host_.resize(132, 43);
+  host_.keys({key_ctrl_backspace});
+  host_.text(dir_ + "/*.bin");
+  host_.keys({key_enter});
+  host_.resize(80, 25);
+  host_.keys({key_right, key_enter, key_enter, key_esc, key_esc});
+  EXPECT_EQ(run_program({"morva"}, {}), 0);
+
+  // The title's first key, read at 80 x 24.
+  ASSERT_TRUE(size_at(0, 80, 24));
+  EXPECT_TRUE(shows(0, 19, "Press any key to open a file, or Esc to leave"));
+  EXPECT_EQ(host_.row_at_read(0, 24).substr(0, 9), "╚══");
+  // The form's message, kept through the resize, and the form around it.
+  const size_t message = 2 + (dir_ + "/none").size();
+  ASSERT_TRUE(size_at(message, 80, 25));
+  EXPECT_TRUE(shows(message, 25, "Cannot open the file")) << host_.row_at_read(message, 25);
+  EXPECT_TRUE(shows(message, 2, "File Name : "));
+  // A name that did not open leaves no read-only mark behind.
+  EXPECT_FALSE(shows(message, 1, "READ-ONLY"));
+  // The browser at 80 x 25, its selection moved by the next key: two.bin
+  // opens.
+  const size_t browser = message + 2 + (dir_ + "/*.bin").size();
+  ASSERT_TRUE(size_at(browser, 80, 25));
+  EXPECT_TRUE(shows(browser, 10, "Directory of"));
+  EXPECT_TRUE(shows(browser, 12, "one.bin       two.bin"));
+  const auto attr = [this](size_t read, int col) {
+    return host_.screens_at_read.at(read)[static_cast<size_t>(((12 - 1) * 80 + col - 1) * 2 + 1)];
+  };
+  EXPECT_EQ(attr(browser, 12), attr_highlight);
+  EXPECT_EQ(attr(browser + 1, 26), attr_highlight);
+  EXPECT_EQ(host_.opens.back(), dir_ + "/two.bin");
+}
+
+}  // namespace
+}  // namespace morva
