@@ -1,5 +1,6 @@
 #include "app/command_loop.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <vector>
@@ -30,8 +31,17 @@ constexpr int width_step = 10;
 
 editor_state_t& s = editor_state;
 
-int line_column() {
-  return s.view.cursor_col + s.view.scroll_col - 1;
+// The cursor's line in the window, and its byte's column in the line
+// (from 0).
+int cursor_line() {
+  return cursor_index() / s.view.display_width;
+}
+int cursor_column() {
+  return cursor_index() % s.view.display_width;
+}
+// Whether the cursor's cell is the byte area's rightmost.
+bool at_right_edge() {
+  return cursor_column() - s.view.scroll_col == s.view.visible_width - 1;
 }
 int64_t page() {
   return static_cast<int64_t>(s.view.display_lines) * s.view.display_width;
@@ -49,8 +59,7 @@ void reload() {
 void go_to_start() {
   s.view.scroll_col = 0;
   s.window.offset = 0;
-  s.view.cursor_col = byte_area_left;
-  s.view.cursor_row = byte_area_top;
+  s.view.cursor = 0;
   reload();
 }
 
@@ -71,33 +80,27 @@ void go_to_end() {
 }
 
 void tab_right() {
-  const int target = line_column() + s.settings.tab_spaces;
-  if (s.view.scroll_col + s.view.cursor_col + s.settings.tab_spaces > s.view.display_width) return;
-  if (s.view.cursor_col + s.settings.tab_spaces <= byte_area_right()) {
-    s.view.cursor_col += s.settings.tab_spaces;
-    return;
+  const int tab = s.settings.tab_spaces;
+  const int column = cursor_column();
+  // Not onto the line's last byte, nor past it.
+  if (column + tab + 2 > s.view.display_width) return;
+  if (column + tab - s.view.scroll_col > s.view.visible_width - 1) {
+    const int most = s.view.display_width - s.view.visible_width;
+    s.view.scroll_col = std::min(s.view.scroll_col + tab, most);
+    paint_window();
   }
-  const int most = s.view.display_width - s.view.visible_width;
-  s.view.scroll_col = s.view.scroll_col + s.settings.tab_spaces < most
-                          ? s.view.scroll_col + s.settings.tab_spaces
-                          : most;
-  s.view.cursor_col = target - s.view.scroll_col + 1;
-  paint_window();
+  s.view.cursor += tab;
 }
 
 void tab_left() {
-  const int target = line_column() - s.settings.tab_spaces;
-  if (target < 1) return;
-  if (s.view.cursor_col - s.settings.tab_spaces > 1) {
-    s.view.cursor_col -= s.settings.tab_spaces;
-  } else if (s.view.scroll_col >= s.settings.tab_spaces) {
-    s.view.scroll_col -= s.settings.tab_spaces;
-    paint_window();
-  } else {
-    s.view.cursor_col -= s.settings.tab_spaces - s.view.scroll_col;
-    s.view.scroll_col = 0;
+  const int tab = s.settings.tab_spaces;
+  const int column = cursor_column();
+  if (column < tab) return;
+  if (column - s.view.scroll_col < tab) {
+    s.view.scroll_col = std::max(s.view.scroll_col - tab, 0);
     paint_window();
   }
+  s.view.cursor -= tab;
 }
 
 void switch_mode() {
@@ -118,7 +121,7 @@ void switch_mode() {
 // byte shows as typed that is not pending.
 void lay_out_anew() {
   const int index = cursor_index();
-  const int line = s.view.cursor_row - byte_area_top;
+  const int line = cursor_line();
   use_terminal_screen();
   const int lines = lines_for_screen();
   const int visible = visible_width_for_screen();
@@ -145,48 +148,60 @@ void lay_out_anew() {
   draw_editor_screen();
 }
 
+// A new display width: the cursor keeps its cell, on the line's last byte
+// when the line no longer reaches it, and the view scrolls sideways no
+// further than the new lines need.
 void set_width(int width) {
+  const int line = cursor_line();
+  const int cell = cursor_column() - s.view.scroll_col;
   s.view.display_width = width;
+  s.view.scroll_col = std::clamp(s.view.scroll_col, 0, std::max(width - s.view.visible_width, 0));
+  const int column = std::min(cell + s.view.scroll_col, width - 1);
+  s.view.cursor = s.window.offset + static_cast<int64_t>(line) * width + column;
   paint_window();
 }
 
 void move_up() {
-  if (s.view.cursor_row == byte_area_top && s.window.offset > 0) {
+  if (cursor_line() > 0) {
+    s.view.cursor -= s.view.display_width;
+  } else if (s.window.offset > 0) {
     offer_to_save();
-    s.window.offset -= s.view.display_width;
-    reload();
+    move_window(-s.view.display_width);
   }
-  if (s.view.cursor_row > byte_area_top) --s.view.cursor_row;
 }
 
 void move_down() {
-  if (s.view.cursor_row == byte_area_bottom()) {
+  if (cursor_line() < s.view.display_lines - 1) {
+    s.view.cursor += s.view.display_width;
+  } else {
     offer_to_save();
-    s.window.offset += s.view.display_width;
-    reload();
+    move_window(s.view.display_width);
   }
-  if (s.view.cursor_row < byte_area_bottom()) ++s.view.cursor_row;
 }
 
 void move_left() {
-  if (s.view.cursor_col == byte_area_left && s.view.scroll_col > 0) {
+  const int column = cursor_column();
+  if (column == 0) return;
+  if (column == s.view.scroll_col) {
     --s.view.scroll_col;
     paint_window();
   }
-  if (s.view.cursor_col > byte_area_left) --s.view.cursor_col;
+  --s.view.cursor;
 }
 
-void move_right() {
-  if (s.view.cursor_col - 1 == s.view.display_width) return;
-  if (s.view.cursor_col == byte_area_right() && line_column() < s.view.display_width) {
+// One byte on along the line, scrolling sideways at the right edge; none
+// past the line's last byte.
+void step_right() {
+  if (cursor_column() == s.view.display_width - 1) return;
+  if (at_right_edge()) {
     ++s.view.scroll_col;
     paint_window();
   }
-  if (s.view.cursor_col < byte_area_right()) ++s.view.cursor_col;
+  ++s.view.cursor;
 }
 
 void line_start() {
-  s.view.cursor_col = byte_area_left;
+  s.view.cursor -= cursor_column();
   if (s.view.scroll_col > 0) {
     s.view.scroll_col = 0;
     paint_window();
@@ -194,29 +209,25 @@ void line_start() {
 }
 
 void line_end() {
+  s.view.cursor += s.view.display_width - 1 - cursor_column();
   if (s.view.display_width > s.view.visible_width) {
-    s.view.cursor_col = byte_area_right();
     s.view.scroll_col = s.view.display_width - s.view.visible_width;
     paint_window();
-  } else {
-    s.view.cursor_col = s.view.display_width + 1;
   }
 }
 
 void page_up() {
   if (s.window.offset == 0) {
-    s.view.cursor_row = byte_area_top;
+    s.view.cursor -= static_cast<int64_t>(cursor_line()) * s.view.display_width;
   } else {
     offer_to_save();
-    s.window.offset -= page();
-    reload();
+    move_window(-page());
   }
 }
 
 void page_down() {
   offer_to_save();
-  s.window.offset += page();
-  reload();
+  move_window(page());
 }
 
 void undo_command() {
@@ -245,7 +256,7 @@ const command_row command_table[] = {
     {key_up, "Up", in_both, nullptr, move_up},
     {key_down, "Down", in_both, nullptr, move_down},
     {key_left, "Left", in_both, nullptr, move_left},
-    {key_right, "Right", in_both, nullptr, move_right},
+    {key_right, "Right", in_both, nullptr, step_right},
     {key_home, "Home", in_both, nullptr, line_start},
     {key_end, "End", in_both, nullptr, line_end},
     {key_pgup, "PgUp", in_both, nullptr, page_up},
@@ -335,7 +346,6 @@ void command_loop() {
         s.view.visible_width != visible_width_for_screen()) {
       lay_out_anew();
     }
-    if (s.view.cursor_col - 1 > s.view.display_width) s.view.cursor_col = s.view.display_width + 1;
     show_position();
     get_command_key();
     // A message stays on the screen laid out again, until a key.
@@ -363,22 +373,18 @@ void edit_byte() {
     const int i = cursor_index();
     if (i >= 0 && i < window_size()) {
       write_window_byte(i, static_cast<uint8_t>(k));
-      copy_to_screen(s.view.cursor_col, s.view.cursor_row, 1, 1, s.window.cells.data() + i * 2);
+      const screen_cell c = cursor_cell();
+      copy_to_screen(c.col, c.row, 1, 1, s.window.cells.data() + i * 2);
     }
-    if (s.view.cursor_col == byte_area_right() && s.view.display_width > s.view.visible_width &&
-        line_column() < s.view.display_width) {
-      ++s.view.scroll_col;
-      paint_window();
-    } else if (line_column() == s.view.display_width && s.view.cursor_row < byte_area_bottom()) {
+    // On to the next byte: along the line, or to the next line's start.
+    if (cursor_column() < s.view.display_width - 1) {
+      step_right();
+    } else if (cursor_line() < s.view.display_lines - 1) {
       if (s.view.scroll_col != 0) {
         s.view.scroll_col = 0;
         paint_window();
       }
-      s.view.cursor_col = byte_area_left;
-      ++s.view.cursor_row;
-    } else if (s.view.cursor_col < byte_area_right() &&
-               s.view.cursor_col - 1 < s.view.display_width) {
-      ++s.view.cursor_col;
+      ++s.view.cursor;
     }
   } else {
     error_message("Not a valid charater for editing");

@@ -45,7 +45,7 @@ void run_file_loop(char* file_name, int64_t start_offset) {
       use_terminal_screen();
       fit_window_to_screen(false);
       draw_main_frame();
-      draw_header(file_name);
+      draw_header(s.file.name.c_str());
       load_window();
       paint_window();
       // The command line's offset, in the file it named.

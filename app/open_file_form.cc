@@ -127,6 +127,7 @@ bool open_file_form(char* name, int direct) {
           }
         } else {
           s.file.size = file_length(s.file.handle);
+          s.file.name = name;
           opened_as_given = as_given;
           // The name in its field's 64 columns: a longer one would run on
           // over the width field.

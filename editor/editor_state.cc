@@ -37,8 +37,7 @@ void set_defaults() {
   s.window.pending.assign(static_cast<size_t>(window_size()), 0);
   s.window.history.clear();
   s.view.display_width = start_display_width();
-  s.view.cursor_col = 2;
-  s.view.cursor_row = 5;
+  s.view.cursor = 0;
   s.view.scroll_col = 0;
   s.window.modified = 0;
   s.edit_mode = 0;
@@ -65,8 +64,7 @@ void start_file_cycle() {
   s.view.scroll_col = 0;
   s.window.modified = 0;
   current_field = 0;
-  s.view.cursor_col = 2;
-  s.view.cursor_row = 5;
+  s.view.cursor = 0;
 }
 
 }  // namespace morva

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace morva {
@@ -24,7 +25,8 @@ struct window_edit {
 
 // The file of this cycle, as it was opened.
 struct open_file {
-  int handle = -1;  // a host file handle, -1 when none is open
+  std::string name;  // as opened: the header shows it
+  int handle = -1;   // a host file handle, -1 when none is open
   int64_t size = 0;
   // Opened for reading only: EDIT mode is refused.
   int read_only = 0;
@@ -45,16 +47,16 @@ struct file_window {
 };
 
 // How the window is shown: the byte area's size, the display width, the
-// sideways scroll and the cursor's cell.
+// sideways scroll and the cursor, all in bytes; the cells they take on the
+// screen are worked out from them (editor/file_window.h).
 struct view_state {
   // From the screen's size: 19 lines of 78 visible bytes on 80 x 25; more of
   // both on a larger terminal.
   int display_lines;
   int visible_width;
   int display_width;
-  int cursor_col;
-  int cursor_row;
-  int scroll_col;
+  int64_t cursor;  // the file offset of the byte under the cursor
+  int scroll_col;  // bytes of each line scrolled off to the left
 };
 
 // What lives across files: the tab step, the cursor shapes, the chart's

@@ -95,28 +95,44 @@ void load_window() {
 
 int cursor_index() {
   const editor_state_t& s = editor_state;
-  return (s.view.cursor_row - byte_area_top) * s.view.display_width + s.view.cursor_col -
-         byte_area_left + s.view.scroll_col;
+  return static_cast<int>(s.view.cursor - s.window.offset);
 }
 
 int64_t cursor_offset() {
-  // The window's offset last: near the largest offset there is, a sum taken
-  // in another order would pass it on the way.
-  return editor_state.window.offset + cursor_index();
+  return editor_state.view.cursor;
+}
+
+screen_cell cell_of_index(int i) {
+  const view_state& v = editor_state.view;
+  return {byte_area_left + i % v.display_width - v.scroll_col,
+          byte_area_top + i / v.display_width};
+}
+
+screen_cell cursor_cell() {
+  return cell_of_index(cursor_index());
 }
 
 bool place_cursor(int64_t i) {
   editor_state_t& s = editor_state;
   const int64_t w = s.view.display_width;
-  const int line = static_cast<int>(i / w);
   const int column = static_cast<int>(i % w);
   const int old_scroll = s.view.scroll_col;
   if (column < s.view.scroll_col) s.view.scroll_col = column;
   if (column >= s.view.scroll_col + s.view.visible_width)
     s.view.scroll_col = column - s.view.visible_width + 1;
-  s.view.cursor_row = byte_area_top + line;
-  s.view.cursor_col = byte_area_left + column - s.view.scroll_col;
+  // The window's offset first: near the largest offset there is, a sum
+  // taken in another order would pass it on the way.
+  s.view.cursor = s.window.offset + i;
   return s.view.scroll_col != old_scroll;
+}
+
+void move_window(int64_t by) {
+  editor_state_t& s = editor_state;
+  const int i = cursor_index();
+  s.window.offset += by;
+  load_window();  // which keeps the window from starting before the file
+  s.view.cursor = s.window.offset + i;
+  paint_window();
 }
 
 undo_result undo_edit() {
@@ -133,7 +149,8 @@ undo_result undo_edit() {
   s.window.pending[e.index] = e.was_pending;
   s.window.modified = pending_from(0) ? 1 : 0;
   if (place_cursor(e.index)) paint_window();
-  copy_to_screen(s.view.cursor_col, s.view.cursor_row, 1, 1, s.window.cells.data() + e.index * 2);
+  const screen_cell c = cursor_cell();
+  copy_to_screen(c.col, c.row, 1, 1, s.window.cells.data() + e.index * 2);
   return undo_result::taken_back;
 }
 
@@ -304,9 +321,10 @@ void show_position() {
   // as the screen happens to show it.
   const int i = cursor_index();
   const int b = i >= 0 && i < window_size() ? s.window.bytes[static_cast<size_t>(i)] : 0;
-  put_text_cursor(s.view.cursor_col, s.view.cursor_row, attr_normal, "");
-  show_position_row(s.view.cursor_col + s.view.scroll_col - 1,
-                    s.window.offset / s.view.display_width + (s.view.cursor_row - 4),
+  const screen_cell c = cursor_cell();
+  put_text_cursor(c.col, c.row, attr_normal, "");
+  show_position_row(i % s.view.display_width + 1,
+                    s.window.offset / s.view.display_width + i / s.view.display_width + 1,
                     cursor_offset(), b);
 }
 
@@ -321,7 +339,7 @@ void draw_editor_screen() {
   v.visible_width = visible_width_for_screen();
   draw_main_frame();
   show_mode();
-  draw_header(editor_state.file_name);
+  draw_header(editor_state.file.name.c_str());
   paint_window();
   show_position();
   v.display_lines = kept_lines;

@@ -23,14 +23,26 @@ inline int key_bar_row() {
   return screen_rows - 1;
 }
 
-// The one place where the cursor's cell and the byte under it are turned
-// into each other. The byte's index in the window, and its file offset:
+// The one place where a byte of the window and its cell on the screen are
+// turned into each other. A cell, 1-based:
+struct screen_cell {
+  int col;
+  int row;
+};
+// The cell of the byte at window index i: on its line's row, its column
+// counted from the sideways scroll (outside the byte area when scrolled off).
+screen_cell cell_of_index(int i);
+// The cursor's byte: its index in the window, its file offset, its cell.
 int cursor_index();
 int64_t cursor_offset();
+screen_cell cursor_cell();
 // Puts the cursor on the byte at window index i, the view scrolled sideways
 // as little as needed to show it; true when the view scrolled (the caller
 // paints).
 bool place_cursor(int64_t i);
+// Moves the window on by `by` bytes (back when negative, never before the
+// file's start) and reads and paints it; the cursor keeps its cell.
+void move_window(int64_t by);
 
 // Sizes the byte area for the screen as it is now. With keep set, the window
 // keeps its offset and what still fits of it, pending edits included, and

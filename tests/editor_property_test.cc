@@ -79,8 +79,7 @@ TEST_F(EditorPropertyTest, OnlyConfirmedBytesAreWritten) {
         k = static_cast<key_code>(pick(256));
       }
       if (s.edit_mode && !is_command(k, true) && (k >= 0 || k == key_alt_z)) {
-        const int index = (s.view.cursor_row - 5) * s.view.display_width + s.view.cursor_col +
-                          s.view.scroll_col - 2;
+        const int index = cursor_index();
         if (index >= 0 && index < window_size()) {
           pending[s.window.offset + index] = k == key_alt_z ? 0 : static_cast<uint8_t>(k);
         }

@@ -135,7 +135,7 @@ TEST_F(CommandLoopTest, WidthKeysAtTheirLimits) {
   }
 }
 
-TEST_F(CommandLoopTest, NarrowWidthsBlankTheRestAndKeepTheScroll) {
+TEST_F(CommandLoopTest, NarrowWidthsBlankTheRestAndScrollNoFurtherThanTheLines) {
   const std::string bytes = pattern_bytes(9500);
   const std::string path = make_file(bytes);
   run_loop(path, {key_shift_f5, key_esc}, 20);
@@ -146,13 +146,16 @@ TEST_F(CommandLoopTest, NarrowWidthsBlankTheRestAndKeepTheScroll) {
   host_.screens_at_read.clear();
   host_.cursors_at_read.clear();
   run_loop(path, {key_end, key_f5, key_esc}, 100);
-  EXPECT_EQ(editor_state.view.scroll_col, 22);
+  EXPECT_EQ(editor_state.view.scroll_col, 21);
   EXPECT_EQ(cursor_at(1), std::make_pair(79, 5));
+  EXPECT_EQ(cursor_at(2), std::make_pair(79, 5));
+  EXPECT_EQ(header_at(2).column, 99);
   const auto& narrowed = host_.screens_at_read[2];
-  // Width 99 with 22 columns scrolled: row 6 starts with byte 99 + 22, and
-  // row 5 shows bytes past its own end.
-  EXPECT_EQ(narrowed[((6 - 1) * 80 + 1) * 2], static_cast<uint8_t>(bytes[121]));
-  EXPECT_EQ(narrowed[((5 - 1) * 80 + 78) * 2], static_cast<uint8_t>(bytes[22 + 77]));
+  // Width 99 scrolled by 21, as far as its lines reach: row 6 starts with
+  // byte 99 + 21, and row 5 ends with its own last byte, not the next line's
+  // first.
+  EXPECT_EQ(narrowed[((6 - 1) * 80 + 1) * 2], static_cast<uint8_t>(bytes[120]));
+  EXPECT_EQ(narrowed[((5 - 1) * 80 + 78) * 2], static_cast<uint8_t>(bytes[98]));
 }
 
 TEST_F(CommandLoopTest, EndRightAndHomeOnWideLines) {

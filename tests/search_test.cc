@@ -69,8 +69,8 @@ TEST_F(SearchTest, FindsAndPlacesTheCursorAfterTheMatch) {
   const std::string path = make_file(bytes);
   run_loop(path, {key_alt_s, 'x', 'y', 'z', key_f2, key_enter, pause, key_esc}, 10);
   EXPECT_EQ(editor_state.window.offset, 190);
-  EXPECT_EQ(editor_state.view.cursor_row, 6);
-  EXPECT_EQ(editor_state.view.cursor_col, 2);
+  EXPECT_EQ(cursor_cell().row, 6);
+  EXPECT_EQ(cursor_cell().col, 2);
   EXPECT_EQ(editor_state.view.scroll_col, 0);
   EXPECT_EQ(offset_at(6), 200);
 
@@ -81,8 +81,8 @@ TEST_F(SearchTest, FindsAndPlacesTheCursorAfterTheMatch) {
   run_loop(make_file(wide, "wide.bin"),
            {key_alt_s, 'e', 'n', 'd', key_f2, key_enter, pause, key_esc}, 100);
   EXPECT_EQ(editor_state.window.offset, 0);
-  EXPECT_EQ(editor_state.view.cursor_row, 5);
-  EXPECT_EQ(editor_state.view.cursor_col, 79);
+  EXPECT_EQ(cursor_cell().row, 5);
+  EXPECT_EQ(cursor_cell().col, 79);
   EXPECT_EQ(editor_state.view.scroll_col, 13);
 }
 

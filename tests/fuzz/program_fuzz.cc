@@ -19,6 +19,7 @@
 
 #include "app/morva_main.h"
 #include "editor/editor_state.h"
+#include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "host/keys.h"
 #include "input/form.h"
@@ -79,7 +80,9 @@ class FuzzHost : public TestHost {
     const int col = cursor_col(), row = cursor_row();
     const int shown = std::min(s.view.display_width, s.view.visible_width);
     if (row < 5 || row > 4 + s.view.display_lines || col < 2 || col > 1 + shown) std::abort();
+    // The cell the terminal's cursor is on is the cursor's byte.
     const int index = (row - 5) * s.view.display_width + col + s.view.scroll_col - 2;
+    if (index != cursor_index()) std::abort();
     const int header_byte = std::atoi(row3.c_str() + dec + 4);
     int want = 0;
     if (s.window.pending.at(static_cast<size_t>(index))) {
