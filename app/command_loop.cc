@@ -243,6 +243,41 @@ void undo_command() {
   }
 }
 
+// Writes the byte at the cursor and moves on to the next byte: along the
+// line, or to the next line's start.
+void edit_byte(uint8_t byte) {
+  const int i = cursor_index();
+  if (i >= 0 && i < window_size()) {
+    write_window_byte(i, byte);
+    const screen_cell c = cursor_cell();
+    copy_to_screen(c.col, c.row, 1, 1, s.window.cells.data() + i * 2);
+  }
+  if (cursor_column() < s.view.display_width - 1) {
+    step_right();
+  } else if (cursor_line() < s.view.display_lines - 1) {
+    if (s.view.scroll_col != 0) {
+      s.view.scroll_col = 0;
+      paint_window();
+    }
+    ++s.view.cursor;
+  }
+}
+
+// A key no command takes: typed over the byte in EDIT mode, when it is a
+// byte; refused otherwise.
+void type_key(key_code key) {
+  if (!s.edit_mode) {
+    error_message("No editing allowed in VIEW mode!!");
+  } else if (key < 0) {
+    error_message("Not a valid charater for editing");
+  } else {
+    edit_byte(static_cast<uint8_t>(key));
+  }
+}
+
+// The code picked in the chart is typed, as a key would be.
+void chart_command();
+
 // The modes a command works in.
 constexpr uint8_t in_view = 1;
 constexpr uint8_t in_edit = 2;
@@ -268,7 +303,7 @@ const command_row command_table[] = {
     {key_shift_tab, "Shift-Tab", in_both, nullptr, tab_left},
     {key_esc, "Esc", in_view, nullptr, [] {}},  // the loop ends on it
     {key_f1, "F1", in_both, " F1 - Pulls up this help menu.", show_help},
-    {key_f2, "F2", in_both, " F2 - Pop-Up ASCII Chart.", ascii_chart},
+    {key_f2, "F2", in_both, " F2 - Pop-Up ASCII Chart.", chart_command},
     {key_f3, "F3", in_both, " F3 - Switch between Edit/View.", switch_mode},
     {key_f4, "F4", in_both, " F4 - Clear editing changes.", reload},
     {key_f5, "F5", in_both, " F5 - Contract Display Width by 1.",
@@ -291,16 +326,31 @@ const command_row command_table[] = {
      }},
     {key_alt_a, "Alt-A", in_both, " <Alt> A - Repeat search for characters.",
      [] { search_file(); }},
-    {key_alt_r, "Alt-R", in_both, " <Alt> R - Set number of Key Repetitions.", set_repetitions},
+    {key_alt_r, "Alt-R", in_both, " <Alt> R - Set number of Key Repetitions.",
+     [] {
+       if (const auto r = repetition_dialog()) {
+         repeat_key = r->key;
+         repeat_count = static_cast<int16_t>(r->count);
+       }
+     }},
     {key_alt_s, "Alt-S", in_both, " <Alt> S - Search for ASCII characters.", search_command},
-    {key_alt_t, "Alt-T", in_both, " <Alt> T - Set number of tab spaces.", set_tab_spaces},
-    {key_alt_z, "Alt-Z", in_edit, " <Alt> Z - Place an ASCII zero in file.", edit_byte},
+    {key_alt_t, "Alt-T", in_both, " <Alt> T - Set number of tab spaces.",
+     [] { s.settings.tab_spaces = tab_spaces_dialog(); }},
+    {key_alt_z, "Alt-Z", in_edit, " <Alt> Z - Place an ASCII zero in file.",
+     [] { edit_byte(0); }},
     {key_alt_b, "Alt-B", in_both, " <Alt> B - Repeat search backwards.",
      [] { search_file_backward(); }},
-    {key_alt_g, "Alt-G", in_both, " <Alt> G - Go to an offset.", go_to_offset_command},
+    {key_alt_g, "Alt-G", in_both, " <Alt> G - Go to an offset.",
+     [] {
+       if (const auto offset = go_to_offset_dialog()) show_offset(*offset);
+     }},
     {key_alt_h, "Alt-H", in_both, " <Alt> H - Search for hex bytes.", hex_search_command},
     {key_alt_u, "Alt-U", in_both, " <Alt> U - Undo the last typed byte.", undo_command},
 };
+
+void chart_command() {
+  if (const auto code = ascii_chart()) type_key(*code);
+}
 
 void show_help() {
   std::vector<const char*> lines;
@@ -339,7 +389,8 @@ void command_loop() {
   // terminal changes size while one is up.
   const shown_screen editor(screen_layout::terminal, draw_editor_screen);
   set_cursor_shape(s.settings.edit_cursor_shape);
-  while (last_key != key_esc) {
+  s.leave_file = false;
+  for (;;) {
     // A pop-up that lived through a resize left the screen at its new size
     // and the window as it was.
     if (s.view.display_lines != lines_for_screen() ||
@@ -347,49 +398,18 @@ void command_loop() {
       lay_out_anew();
     }
     show_position();
-    get_command_key();
+    const key_code key = get_command_key();
     // A message stays on the screen laid out again, until a key.
-    if (last_key != key_resize) status_line("");
-    if (command(last_key)) continue;
-    if (s.edit_mode) {
-      edit_byte();
-    } else {
-      error_message("No editing allowed in VIEW mode!!");
-    }
+    if (key != key_resize) status_line("");
+    if (!command(key)) type_key(key);
+    if ((key == key_esc && !s.edit_mode) || s.leave_file) break;
   }
   if (s.window.modified) save_changes();
+  s.leave_file = false;
   file_close(s.file.handle);
   s.file.handle = -1;
+  // The file loop goes on to the form.
   last_key = key_enter;
-}
-
-void edit_byte() {
-  key_code k = last_key;
-  if (k == key_alt_z) {
-    k = 0;
-    last_key = 0;
-  }
-  if (k >= 0) {
-    const int i = cursor_index();
-    if (i >= 0 && i < window_size()) {
-      write_window_byte(i, static_cast<uint8_t>(k));
-      const screen_cell c = cursor_cell();
-      copy_to_screen(c.col, c.row, 1, 1, s.window.cells.data() + i * 2);
-    }
-    // On to the next byte: along the line, or to the next line's start.
-    if (cursor_column() < s.view.display_width - 1) {
-      step_right();
-    } else if (cursor_line() < s.view.display_lines - 1) {
-      if (s.view.scroll_col != 0) {
-        s.view.scroll_col = 0;
-        paint_window();
-      }
-      ++s.view.cursor;
-    }
-  } else {
-    error_message("Not a valid charater for editing");
-  }
-  if (last_key == key_esc) last_key = key_enter;
 }
 
 }  // namespace morva

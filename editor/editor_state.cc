@@ -41,6 +41,7 @@ void set_defaults() {
   s.view.scroll_col = 0;
   s.window.modified = 0;
   s.edit_mode = 0;
+  s.leave_file = false;
   s.file.read_only = 0;
   s.settings.tab_spaces = 8;
   s.settings.edit_cursor_shape = 13;  // a block: scan lines 0 to 13
@@ -65,6 +66,7 @@ void start_file_cycle() {
   s.window.modified = 0;
   current_field = 0;
   s.view.cursor = 0;
+  s.leave_file = false;
 }
 
 }  // namespace morva

@@ -65,10 +65,18 @@ TEST_F(ToolsTest, ChartEnterHandsTheCharacterToTheCommandLoop) {
   run_loop(path, {key_f3, key_right, key_f2, key_enter, key_f3, key_esc, 'y'});
   EXPECT_EQ(read_file(path), std::string("A\0..", 4));
 
-  // In VIEW mode the picked character is refused like a typed one.
-  host_.screens_at_read.clear();
-  run_loop(path, {key_f2, key_enter, key_esc});
-  EXPECT_EQ(status_at_read(2), "No editing allowed in VIEW mode!!");
+  // In VIEW mode the picked character is refused like a typed one, also
+  // the codes of Esc and Tab: a picked byte is never taken for a command.
+  for (const int code : {0, 9, 27}) {
+    SCOPED_TRACE(code);
+    editor_state.settings.chart_col = code < 16 ? 21 : 35;
+    editor_state.settings.chart_row = 6 + code % 16;
+    host_.forget_reads();
+    run_loop(path, {key_f2, key_enter, key_right, key_esc});
+    EXPECT_EQ(status_at_read(2), "No editing allowed in VIEW mode!!");
+    EXPECT_EQ(header_at(3).offset, 1);  // the file stayed open, the cursor at 0
+    EXPECT_EQ(host_.keys_left(), 0u);
+  }
 }
 
 TEST_F(ToolsTest, HelpWindow) {

@@ -57,7 +57,7 @@ void draw_page() {
 
 }  // namespace
 
-void ascii_chart() {
+std::optional<uint8_t> ascii_chart() {
   int previous_col = s.settings.chart_col;
   int previous_row = s.settings.chart_row;
   hide_cursor();
@@ -79,15 +79,16 @@ void ascii_chart() {
     put_entry(s.settings.chart_col, s.settings.chart_row, attr_highlight);
   });
 
-  while (last_key != key_esc && last_key != key_enter) {
+  key_code key = 0;
+  while (key != key_esc && key != key_enter) {
     draw_page();
     bool page_changed = false;
-    while (!page_changed && last_key != key_esc && last_key != key_enter) {
+    while (!page_changed && key != key_esc && key != key_enter) {
       put_entry(previous_col, previous_row, attr_normal);
       put_entry(s.settings.chart_col, s.settings.chart_row, attr_highlight);
       previous_col = s.settings.chart_col;
       previous_row = s.settings.chart_row;
-      switch (get_key()) {
+      switch (key = get_key()) {
         case key_pgdn:
           if (s.settings.chart_top_code < last_page) {
             s.settings.chart_top_code += codes_per_page;
@@ -120,11 +121,8 @@ void ascii_chart() {
 
   chart.close();
   set_cursor_shape(s.settings.edit_cursor_shape);
-  if (last_key == key_enter) {
-    const int code = code_at(s.settings.chart_col, s.settings.chart_row);
-    repeat_key = code == 0 ? key_alt_z : static_cast<key_code>(code);
-  }
-  last_key = key_enter;
+  if (key != key_enter) return std::nullopt;
+  return static_cast<uint8_t>(code_at(s.settings.chart_col, s.settings.chart_row));
 }
 
 }  // namespace morva

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 namespace morva {
 
-// F2: the chart of all 256 codes, 32 to a page. Enter hands the highlighted
-// character to the command loop as its next key. Leaves last_key at Enter.
-void ascii_chart();
+// F2: the chart of all 256 codes, 32 to a page. Enter picks the highlighted
+// code; Esc picks none.
+std::optional<uint8_t> ascii_chart();
 
 }  // namespace morva

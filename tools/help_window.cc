@@ -31,7 +31,6 @@ void help_window(const std::vector<const char*>& lines) {
   }
   help.close();
   set_cursor_shape(kept_shape);
-  last_key = key_enter;
 }
 
 }  // namespace morva

@@ -182,16 +182,15 @@ void case_field(char* answer, bool edit) {
 // searching. The previous string comes back to be edited.
 bool search_dialog() {
   for (;;) {
-    get_key();
-    if (last_key == key_f1) return false;
-    if (last_key == key_f2) break;
-    if (last_key == key_alt_b) {
+    const key_code k = get_key();
+    if (k == key_f1) return false;
+    if (k == key_f2) break;
+    if (k == key_alt_b) {
       if (s.settings.search_length > 0) erase_character(s.settings.search_length--);
       continue;
     }
-    if (s.settings.search_length == max_search_length || (last_key < 0 && last_key != key_alt_z))
-      continue;
-    const uint8_t byte = last_key == key_alt_z ? 0 : static_cast<uint8_t>(last_key & 0xFF);
+    if (s.settings.search_length == max_search_length || (k < 0 && k != key_alt_z)) continue;
+    const uint8_t byte = k == key_alt_z ? 0 : static_cast<uint8_t>(k & 0xFF);
     search_string[s.settings.search_length++] = byte;
     show_character(s.settings.search_length);
   }
@@ -243,7 +242,6 @@ int run_search(bool backward) {
     status_line("");
     result = 1;
   }
-  last_key = key_enter;
   return result;
 }
 
@@ -375,7 +373,6 @@ void dialog_then_search(bool hex) {
   box.close();
   // Under the box: the window as the search left it.
   paint_window();
-  last_key = key_enter;
 }
 
 }  // namespace

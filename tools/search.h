@@ -15,10 +15,10 @@ extern uint8_t search_string[max_search_length];
 
 void reset_search();
 
-// Alt-S: the dialog, then the search. Leaves last_key at Enter.
+// Alt-S: the dialog, then the search.
 void search_command();
 // Alt-H: bytes typed as pairs of hex digits, then the search, the bytes
-// matching exactly. Leaves last_key at Enter.
+// matching exactly.
 void hex_search_command();
 // Alt-A: searches from the cursor; 1 when found (view moved), else 0.
 int search_file();

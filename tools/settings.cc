@@ -38,7 +38,7 @@ void box_field(int col, const char* label, const char* spec, char* text, bool ed
 
 }  // namespace
 
-void set_repetitions() {
+std::optional<repetition> repetition_dialog() {
   constexpr char label[] = "Number of repetitions : ";
   constexpr char spec[] = "4I,1 9999";
   char text[8];
@@ -55,22 +55,23 @@ void set_repetitions() {
   set_cursor_shape(s.settings.saved_cursor_shape);
   box_field(28, label, spec, text, true);
   s.settings.repeat_setting = std::atoi(text);
+  std::optional<repetition> chosen;
   if (last_key != key_esc) {
     asking_key = true;
     put_text(29 + popup_dx(), 14 + popup_dy(), attr_highlight, " Press key to be repeated ");
-    while (get_key() == key_resize) {
+    key_code key = 0;
+    while ((key = get_key()) == key_resize) {
     }
-    if (last_key == key_alt_r) {
+    if (key == key_alt_r) {
       // Repeating this dialog would reopen it for ever, deaf to the keyboard.
       error_buzz();
     } else {
-      repeat_count = static_cast<int16_t>(s.settings.repeat_setting);
-      repeat_key = last_key;
+      chosen = repetition{key, s.settings.repeat_setting};
     }
   }
   set_cursor_shape(s.settings.edit_cursor_shape);
   box.close();
-  last_key = key_enter;
+  return chosen;
 }
 
 int64_t parse_offset(const char* text) {
@@ -90,11 +91,10 @@ int64_t parse_offset(const char* text) {
   return value;
 }
 
-void go_to_offset_command() {
+std::optional<int64_t> go_to_offset_dialog() {
   if (s.file.size <= 0) {
     error_message(no_bytes);
-    last_key = key_enter;
-    return;
+    return std::nullopt;
   }
   // Its keys are the user's own, not a repeated Alt-G.
   end_repetition();
@@ -130,11 +130,11 @@ void go_to_offset_command() {
   }
   set_cursor_shape(s.settings.edit_cursor_shape);
   box.close();
-  if (last_key != key_esc) show_offset(offset);
-  last_key = key_enter;
+  if (last_key == key_esc) return std::nullopt;
+  return offset;
 }
 
-void set_tab_spaces() {
+int tab_spaces_dialog() {
   end_repetition();
   constexpr char label[] = "Number of spaces : ";
   constexpr char spec[] = "3I,1 500";
@@ -147,10 +147,10 @@ void set_tab_spaces() {
   });
   set_cursor_shape(s.settings.saved_cursor_shape);
   box_field(30, label, spec, text, true);
-  s.settings.tab_spaces = std::atoi(text);
   set_cursor_shape(s.settings.edit_cursor_shape);
   box.close();
-  last_key = key_enter;
+  // The number in the field, whatever key ended it.
+  return std::atoi(text);
 }
 
 }  // namespace morva

@@ -3,15 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "host/keys.h"
 
 namespace morva {
 
-// Alt-R: a number of repetitions, then the key to repeat that many times.
-void set_repetitions();
+// Alt-R: a number of repetitions, then the key to repeat that many times;
+// none when the dialog was left, or the key was Alt-R itself.
+struct repetition {
+  key_code key;
+  int count;
+};
+std::optional<repetition> repetition_dialog();
 // Alt-T: the step of Tab and Shift-Tab.
-void set_tab_spaces();
-// Alt-G: an offset, then the cursor on that byte.
-void go_to_offset_command();
+int tab_spaces_dialog();
+// Alt-G: an offset of the file, none when the dialog was left (or the file
+// has no bytes to go to).
+std::optional<int64_t> go_to_offset_dialog();
 
 // A number as an offset is written: decimal digits, or 0x and hexadecimal
 // digits; offset_not_a_number when the text is no such number, and
