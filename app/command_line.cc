@@ -16,7 +16,8 @@ namespace {
 const option long_options[] = {
     {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
     {"readonly", no_argument, nullptr, 'r'},     {"width", required_argument, nullptr, 'w'},
-    {"offset", required_argument, nullptr, 'o'}, {nullptr, 0, nullptr, 0},
+    {"offset", required_argument, nullptr, 'o'}, {"hex", no_argument, nullptr, 'x'},
+    {"classes", no_argument, nullptr, 'c'},      {nullptr, 0, nullptr, 0},
 };
 
 }  // namespace
@@ -31,6 +32,9 @@ std::string usage_text() {
          "  -r, --readonly     open the file for reading only\n"
          "  -w, --width N      show N bytes a line at start (1 to 500)\n"
          "  -o, --offset N     start with the cursor on byte N (decimal, or hex after 0x)\n"
+         "  -x, --hex          start in the hex view\n"
+         "      --classes      colour each byte by its class (NUL, printable, blank,\n"
+         "                     other control, 0x80 and above)\n"
          "  -h, --help         show this help and leave\n"
          "  -V, --version      show the version and leave\n"
          "\n"
@@ -44,13 +48,19 @@ command_line_action parse_command_line(int argc, char** argv, command_line* out,
   optind = 0;  // start afresh, for a second parse in the same process
   opterr = 0;  // the errors are ours to word
   for (;;) {
-    const int c = getopt_long(argc, argv, ":hVrw:o:", long_options, nullptr);
+    const int c = getopt_long(argc, argv, ":hVrw:o:x", long_options, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'h':
         return command_line_action::help;
       case 'V':
         return command_line_action::version;
+      case 'x':
+        out->hex = true;
+        break;
+      case 'c':
+        out->classes = true;
+        break;
       case 'r':
         out->read_only = true;
         break;

@@ -18,6 +18,8 @@ struct command_line {
   int width = 0;  // 0: as wide as the terminal shows
   bool has_offset = false;
   int64_t offset = 0;
+  bool hex = false;      // start in the hex view
+  bool classes = false;  // start with bytes coloured by class
 };
 
 enum class command_line_action { run, help, version, usage_error };

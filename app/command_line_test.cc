@@ -37,6 +37,8 @@ TEST(CommandLine, Options) {
     bool read_only;
     int width;
     int64_t offset;  // -1: none
+    bool hex = false;
+    bool classes = false;
   } cases[] = {
       {{}, a::run, "", false, 0, -1},
       {{"f.bin"}, a::run, "f.bin", false, 0, -1},
@@ -55,6 +57,8 @@ TEST(CommandLine, Options) {
       {{"--offset=0x1A", "f"}, a::run, "f", false, 0, 26},
       {{"--", "-r"}, a::run, "-r", false, 0, -1},
       {{"-r", "--", "--width"}, a::run, "--width", true, 0, -1},
+      {{"-x", "f"}, a::run, "f", false, 0, -1, true},
+      {{"--hex", "--classes", "f"}, a::run, "f", false, 0, -1, true, true},
   };
   for (const auto& c : cases) {
     const parsed p = parse(c.args);
@@ -69,6 +73,8 @@ TEST(CommandLine, Options) {
     if (c.offset >= 0) {
       EXPECT_EQ(p.options.offset, c.offset) << what;
     }
+    EXPECT_EQ(p.options.hex, c.hex) << what;
+    EXPECT_EQ(p.options.classes, c.classes) << what;
   }
 }
 
@@ -77,7 +83,7 @@ TEST(CommandLine, UsageErrors) {
     std::vector<std::string> args;
     std::string error;
   } cases[] = {
-      {{"-x"}, "unknown option -x"},
+      {{"-q"}, "unknown option -q"},
       {{"--frobnicate"}, "unknown option --frobnicate"},
       {{"-w"}, "option -w needs a value"},
       {{"--width"}, "option --width needs a value"},

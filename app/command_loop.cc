@@ -16,7 +16,9 @@
 #include "screen/video.h"
 #include "screen/window.h"
 #include "tools/ascii_chart.h"
+#include "editor/hex_view.h"
 #include "tools/help_window.h"
+#include "tools/inspector.h"
 #include "tools/search.h"
 #include "tools/settings.h"
 
@@ -28,23 +30,27 @@ constexpr char read_only_refusal[] = "Read-only file, no editing allowed!!";
 constexpr char undo_off_screen[] = "The byte to take back is off the screen, widen the lines!!";
 constexpr int min_width = 1;
 constexpr int width_step = 10;
+constexpr int hex_width_step = 8;
+constexpr char no_panes[] = "Panes are only in the hex view, Alt-X first!!";
+constexpr char no_colours[] = "No colours on this terminal, byte classes stay off!!";
+constexpr char hex_digits_only[] = "Only hex digits 0-9 and A-F in the hex pane!!";
 
 editor_state_t& s = editor_state;
 
 // The cursor's line in the window, and its byte's column in the line
 // (from 0).
 int cursor_line() {
-  return cursor_index() / s.view.display_width;
+  return cursor_index() / line_bytes();
 }
 int cursor_column() {
-  return cursor_index() % s.view.display_width;
+  return cursor_index() % line_bytes();
 }
 // Whether the cursor's cell is the byte area's rightmost.
 bool at_right_edge() {
-  return cursor_column() - s.view.scroll_col == s.view.visible_width - 1;
+  return cursor_column() - s.view.scroll_col == visible_bytes() - 1;
 }
 int64_t page() {
-  return static_cast<int64_t>(s.view.display_lines) * s.view.display_width;
+  return static_cast<int64_t>(s.view.display_lines) * line_bytes();
 }
 
 void offer_to_save() {
@@ -67,7 +73,7 @@ void show_help();
 
 void go_to_end() {
   const int64_t size = s.file.size;
-  const int64_t w = s.view.display_width;
+  const int64_t w = line_bytes();
   if (size == 0) {
     go_to_start();
     return;
@@ -83,9 +89,9 @@ void tab_right() {
   const int tab = s.settings.tab_spaces;
   const int column = cursor_column();
   // Not onto the line's last byte, nor past it.
-  if (column + tab + 2 > s.view.display_width) return;
-  if (column + tab - s.view.scroll_col > s.view.visible_width - 1) {
-    const int most = s.view.display_width - s.view.visible_width;
+  if (column + tab + 2 > line_bytes()) return;
+  if (column + tab - s.view.scroll_col > visible_bytes() - 1) {
+    const int most = line_bytes() - visible_bytes();
     s.view.scroll_col = std::min(s.view.scroll_col + tab, most);
     paint_window();
   }
@@ -120,9 +126,11 @@ void switch_mode() {
 // new size, and the window is read again whatever the answer, so that no
 // byte shows as typed that is not pending.
 void lay_out_anew() {
+  use_terminal_screen();
+  // A narrower screen may hold fewer bytes of a hex line.
+  fit_hex_width();
   const int index = cursor_index();
   const int line = cursor_line();
-  use_terminal_screen();
   const int lines = lines_for_screen();
   const int visible = visible_width_for_screen();
   const int lines_down = line >= lines ? line - lines + 1 : 0;
@@ -133,7 +141,7 @@ void lay_out_anew() {
     draw_editor_screen();
     save_changes();
   }
-  s.window.offset += static_cast<int64_t>(lines_down) * s.view.display_width;
+  s.window.offset += static_cast<int64_t>(lines_down) * line_bytes();
   if (ask || lines_down > 0) {
     fit_window_to_screen(false);
     load_window();
@@ -142,9 +150,9 @@ void lay_out_anew() {
   }
   // A wider screen shows more of each line: the view scrolls back as far as
   // that allows, and on only as far as the cursor needs.
-  const int most_scroll = s.view.display_width > visible ? s.view.display_width - visible : 0;
+  const int most_scroll = line_bytes() > visible ? line_bytes() - visible : 0;
   if (s.view.scroll_col > most_scroll) s.view.scroll_col = most_scroll;
-  place_cursor(index - lines_down * s.view.display_width);
+  place_cursor(index - lines_down * line_bytes());
   draw_editor_screen();
 }
 
@@ -154,28 +162,73 @@ void lay_out_anew() {
 void set_width(int width) {
   const int line = cursor_line();
   const int cell = cursor_column() - s.view.scroll_col;
-  s.view.display_width = width;
-  s.view.scroll_col = std::clamp(s.view.scroll_col, 0, std::max(width - s.view.visible_width, 0));
+  (s.view.hex ? s.view.hex_width : s.view.display_width) = width;
+  s.view.scroll_col = std::clamp(s.view.scroll_col, 0, std::max(width - visible_bytes(), 0));
   const int column = std::min(cell + s.view.scroll_col, width - 1);
   s.view.cursor = s.window.offset + static_cast<int64_t>(line) * width + column;
   paint_window();
 }
 
+// F5, F6 and with Shift: the width of the view shown, by 1 or by a step
+// (10 bytes; 8 in the hex view, whose lines group bytes by 8), only while
+// the step fits: 1 to 500 bytes, in the hex view as many as the screen
+// shows.
+void change_width(int direction, bool big) {
+  const int step = !big ? 1 : s.view.hex ? hex_width_step : width_step;
+  const int most = s.view.hex
+                       ? widest_hex_width(hex_offset_digits(s.file.size), s.view.visible_width)
+                       : max_display_width;
+  const int next = line_bytes() + direction * step;
+  if (next >= min_width && next <= most) set_width(next);
+}
+
+// Alt-X: the hex view on or off; the cursor stays on its byte.
+void toggle_hex() {
+  const int64_t at = cursor_offset();
+  s.view.hex = !s.view.hex;
+  if (s.view.hex) fit_hex_width();
+  s.view.scroll_col = 0;
+  draw_header(s.file.name.c_str());
+  paint_window();
+  show_offset(at);
+}
+
+// Alt-P: the cursor between the hex and the glyph pane of the hex view.
+void switch_pane() {
+  if (!s.view.hex) {
+    error_message(no_panes);
+    return;
+  }
+  s.view.glyph_pane = !s.view.glyph_pane;
+  paint_window();
+}
+
+// Alt-C: bytes in the colours of their classes, or not.
+void toggle_classes() {
+  if (!colour_screen) {
+    error_message(no_colours);
+    return;
+  }
+  s.settings.classes = !s.settings.classes;
+  recolour_window();
+  paint_window();
+}
+
 void move_up() {
   if (cursor_line() > 0) {
-    s.view.cursor -= s.view.display_width;
+    s.view.cursor -= line_bytes();
   } else if (s.window.offset > 0) {
     offer_to_save();
-    move_window(-s.view.display_width);
+    move_window(-line_bytes());
   }
 }
 
 void move_down() {
   if (cursor_line() < s.view.display_lines - 1) {
-    s.view.cursor += s.view.display_width;
+    s.view.cursor += line_bytes();
   } else {
     offer_to_save();
-    move_window(s.view.display_width);
+    move_window(line_bytes());
   }
 }
 
@@ -192,7 +245,7 @@ void move_left() {
 // One byte on along the line, scrolling sideways at the right edge; none
 // past the line's last byte.
 void step_right() {
-  if (cursor_column() == s.view.display_width - 1) return;
+  if (cursor_column() == line_bytes() - 1) return;
   if (at_right_edge()) {
     ++s.view.scroll_col;
     paint_window();
@@ -209,16 +262,16 @@ void line_start() {
 }
 
 void line_end() {
-  s.view.cursor += s.view.display_width - 1 - cursor_column();
-  if (s.view.display_width > s.view.visible_width) {
-    s.view.scroll_col = s.view.display_width - s.view.visible_width;
+  s.view.cursor += line_bytes() - 1 - cursor_column();
+  if (line_bytes() > visible_bytes()) {
+    s.view.scroll_col = line_bytes() - visible_bytes();
     paint_window();
   }
 }
 
 void page_up() {
   if (s.window.offset == 0) {
-    s.view.cursor -= static_cast<int64_t>(cursor_line()) * s.view.display_width;
+    s.view.cursor -= static_cast<int64_t>(cursor_line()) * line_bytes();
   } else {
     offer_to_save();
     move_window(-page());
@@ -243,16 +296,22 @@ void undo_command() {
   }
 }
 
-// Writes the byte at the cursor and moves on to the next byte: along the
-// line, or to the next line's start.
+void advance();
+
+// Writes the byte at the cursor and moves on to the next byte.
 void edit_byte(uint8_t byte) {
   const int i = cursor_index();
   if (i >= 0 && i < window_size()) {
     write_window_byte(i, byte);
-    const screen_cell c = cursor_cell();
-    copy_to_screen(c.col, c.row, 1, 1, s.window.cells.data() + i * 2);
+    show_window_byte(i);
   }
-  if (cursor_column() < s.view.display_width - 1) {
+  advance();
+}
+
+// The cursor to the byte after it: along the line, or to the next line's
+// start.
+void advance() {
+  if (cursor_column() < line_bytes() - 1) {
     step_right();
   } else if (cursor_line() < s.view.display_lines - 1) {
     if (s.view.scroll_col != 0) {
@@ -263,13 +322,44 @@ void edit_byte(uint8_t byte) {
   }
 }
 
+int hex_value(key_code key) {
+  if (key >= '0' && key <= '9') return key - '0';
+  if (key >= 'a' && key <= 'f') return key - 'a' + 10;
+  if (key >= 'A' && key <= 'F') return key - 'A' + 10;
+  return -1;
+}
+
+// A hex digit typed in the hex pane: the high half of the cursor's byte,
+// then its low half, after which the cursor moves on. `half` is the offset
+// whose high half the key before typed, or -1.
+void type_digit(key_code key, int64_t half) {
+  const int digit = hex_value(key);
+  if (digit < 0) {
+    error_message(hex_digits_only);
+    return;
+  }
+  const int i = cursor_index();
+  if (i < 0 || i >= window_size()) return;
+  const uint8_t byte = s.window.bytes[static_cast<size_t>(i)];
+  if (half == cursor_offset()) {
+    retype_window_byte(i, static_cast<uint8_t>((byte & 0xF0) | digit));
+    advance();
+  } else {
+    write_window_byte(i, static_cast<uint8_t>(digit << 4 | (byte & 0x0F)));
+    s.view.half_typed = cursor_offset();
+  }
+  paint_window();
+}
+
 // A key no command takes: typed over the byte in EDIT mode, when it is a
-// byte; refused otherwise.
-void type_key(key_code key) {
+// byte (a hex digit in the hex pane); refused otherwise.
+void type_key(key_code key, int64_t half = -1) {
   if (!s.edit_mode) {
     error_message("No editing allowed in VIEW mode!!");
   } else if (key < 0) {
     error_message("Not a valid charater for editing");
+  } else if (s.view.hex && !s.view.glyph_pane) {
+    type_digit(key, half);
   } else {
     edit_byte(static_cast<uint8_t>(key));
   }
@@ -306,24 +396,12 @@ const command_row command_table[] = {
     {key_f2, "F2", in_both, " F2 - Pop-Up ASCII Chart.", chart_command},
     {key_f3, "F3", in_both, " F3 - Switch between Edit/View.", switch_mode},
     {key_f4, "F4", in_both, " F4 - Clear editing changes.", reload},
-    {key_f5, "F5", in_both, " F5 - Contract Display Width by 1.",
-     [] {
-       if (s.view.display_width > min_width) set_width(s.view.display_width - 1);
-     }},
-    {key_f6, "F6", in_both, " F6 - Expand Display Width by 1.",
-     [] {
-       if (s.view.display_width < max_display_width) set_width(s.view.display_width + 1);
-     }},
+    {key_f5, "F5", in_both, " F5 - Contract Display Width by 1.", [] { change_width(-1, false); }},
+    {key_f6, "F6", in_both, " F6 - Expand Display Width by 1.", [] { change_width(1, false); }},
     {key_shift_f5, "Shift-F5", in_both, " <Shft> F5 - Contract Display Width by 10.",
-     [] {
-       if (s.view.display_width > width_step) set_width(s.view.display_width - width_step);
-     }},
+     [] { change_width(-1, true); }},
     {key_shift_f6, "Shift-F6", in_both, " <Shft> F6 - Expand Display Width by 10.",
-     [] {
-       if (s.view.display_width < max_display_width - width_step + 1) {
-         set_width(s.view.display_width + width_step);
-       }
-     }},
+     [] { change_width(1, true); }},
     {key_alt_a, "Alt-A", in_both, " <Alt> A - Repeat search for characters.",
      [] { search_file(); }},
     {key_alt_r, "Alt-R", in_both, " <Alt> R - Set number of Key Repetitions.",
@@ -346,10 +424,21 @@ const command_row command_table[] = {
      }},
     {key_alt_h, "Alt-H", in_both, " <Alt> H - Search for hex bytes.", hex_search_command},
     {key_alt_u, "Alt-U", in_both, " <Alt> U - Undo the last typed byte.", undo_command},
+    {key_alt_x, "Alt-X", in_both, " <Alt> X - Hex view on or off.", toggle_hex},
+    {key_alt_p, "Alt-P", in_both, " <Alt> P - Hex or glyph pane (hex view).", switch_pane},
+    {key_alt_c, "Alt-C", in_both, " <Alt> C - Colour bytes by class.", toggle_classes},
+    {key_alt_i, "Alt-I", in_both, " <Alt> I - Data inspector.", inspector_dialog},
 };
 
 void chart_command() {
-  if (const auto code = ascii_chart()) type_key(*code);
+  const auto code = ascii_chart();
+  if (!code) return;
+  // The picked code is a whole byte, in either pane.
+  if (s.edit_mode) {
+    edit_byte(*code);
+  } else {
+    type_key(*code);
+  }
 }
 
 void show_help() {
@@ -390,18 +479,34 @@ void command_loop() {
   const shown_screen editor(screen_layout::terminal, draw_editor_screen);
   set_cursor_shape(s.settings.edit_cursor_shape);
   s.leave_file = false;
+  if (s.settings.classes && !colour_screen) {
+    s.settings.classes = false;
+    recolour_window();
+    paint_window();
+    error_message(no_colours);
+  }
+  if (s.view.hex) {
+    // The file's size sets the offset column, and so the widest line.
+    fit_hex_width();
+    draw_header(s.file.name.c_str());
+    show_offset(cursor_offset());
+    paint_window();
+  }
   for (;;) {
     // A pop-up that lived through a resize left the screen at its new size
     // and the window as it was.
     if (s.view.display_lines != lines_for_screen() ||
-        s.view.visible_width != visible_width_for_screen()) {
+        visible_bytes() != visible_width_for_screen()) {
       lay_out_anew();
     }
     show_position();
     const key_code key = get_command_key();
     // A message stays on the screen laid out again, until a key.
     if (key != key_resize) status_line("");
-    if (!command(key)) type_key(key);
+    // A half-typed byte waits for its low half only from the very next key.
+    const int64_t half = s.view.half_typed;
+    if (key != key_resize) s.view.half_typed = -1;
+    if (!command(key)) type_key(key, half);
     if ((key == key_esc && !s.edit_mode) || s.leave_file) break;
   }
   if (s.window.modified) save_changes();

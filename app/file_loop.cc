@@ -44,6 +44,7 @@ void run_file_loop(char* file_name, int64_t start_offset) {
     if (last_key != key_esc) {
       use_terminal_screen();
       fit_window_to_screen(false);
+      fit_hex_width();
       draw_main_frame();
       draw_header(s.file.name.c_str());
       load_window();

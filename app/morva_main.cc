@@ -25,6 +25,10 @@ int morva_main(const command_line& options) {
   read_only_run = options.read_only;
   set_defaults();
   if (options.width != 0) editor_state.view.display_width = options.width;
+  editor_state.view.hex = options.hex;
+  // The command loop turns the classes off again, with a message, on a
+  // terminal without colour.
+  editor_state.settings.classes = options.classes;
   run_file_loop(name, options.has_offset ? options.offset : -1);
   clear_screen();
   return exit_normal;

@@ -39,6 +39,11 @@ void set_defaults() {
   s.view.display_width = start_display_width();
   s.view.cursor = 0;
   s.view.scroll_col = 0;
+  s.view.hex = false;
+  s.view.hex_width = 0;
+  s.view.glyph_pane = false;
+  s.view.half_typed = -1;
+  s.settings.classes = false;
   s.window.modified = 0;
   s.edit_mode = 0;
   s.leave_file = false;
@@ -66,6 +71,7 @@ void start_file_cycle() {
   s.window.modified = 0;
   current_field = 0;
   s.view.cursor = 0;
+  s.view.half_typed = -1;
   s.leave_file = false;
 }
 

@@ -57,6 +57,14 @@ struct view_state {
   int display_width;
   int64_t cursor;  // the file offset of the byte under the cursor
   int scroll_col;  // bytes of each line scrolled off to the left
+  // The hex view, its bytes per line (0 until it is first shown), and the
+  // pane the cursor is in: like the display width, they live across files.
+  bool hex;
+  int hex_width;
+  bool glyph_pane;
+  // In the hex pane, the offset of a byte whose high half was just typed:
+  // the next digit is its low half. -1 when none.
+  int64_t half_typed;
 };
 
 // What lives across files: the tab step, the cursor shapes, the chart's
@@ -73,6 +81,8 @@ struct editor_settings {
   int search_ignore_case;
   // 1 when the last search was for hex bytes: they match exactly.
   int search_exact;
+  // Bytes take the colour of their class.
+  bool classes;
 };
 
 struct editor_state_t {
@@ -95,6 +105,17 @@ extern bool read_only_run;
 // The window's size in bytes: display_lines lines of up to 500 bytes.
 inline int window_size() {
   return editor_state.view.display_lines * max_display_width;
+}
+// The bytes a line holds in the view shown: the display width, or the hex
+// view's own width.
+inline int line_bytes() {
+  const view_state& v = editor_state.view;
+  return v.hex ? v.hex_width : v.display_width;
+}
+// The bytes of a line the byte area shows at once: all of a hex line.
+inline int visible_bytes() {
+  const view_state& v = editor_state.view;
+  return v.hex ? v.hex_width : v.visible_width;
 }
 // The byte area's lines and visible bytes for the screen's size now.
 int lines_for_screen();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editor/editor_state.h"
+#include "editor/hex_view.h"
 #include "host/file_layer.h"
 #include "input/form.h"
 #include "input/keyboard.h"
@@ -61,11 +62,58 @@ void read_window_from(int first) {
   file_read(s.file.handle, s.window.bytes.data() + first, size - first);
   for (int i = first; i < size; ++i) {
     s.window.cells[i * 2] = s.window.bytes[i];
-    s.window.cells[i * 2 + 1] = attr_normal;
+    s.window.cells[i * 2 + 1] = byte_attr(s.window.bytes[i], false);
   }
 }
 
 }  // namespace
+
+byte_class class_of(uint8_t byte) {
+  if (byte == 0) return byte_class::nul;
+  if (byte == ' ' || (byte >= '\t' && byte <= '\r')) return byte_class::whitespace;
+  if (byte < ' ' || byte == 0x7F) return byte_class::control;
+  if (byte < 0x80) return byte_class::printable;
+  return byte_class::high;
+}
+
+uint8_t byte_attr(uint8_t byte, bool typed) {
+  if (!editor_state.settings.classes) return typed ? attr_bright : attr_normal;
+  // Dark grey, cyan, green, magenta, brown; a typed byte in the bright
+  // colour of its class (white for NUL, whose grey is already the bright
+  // black).
+  static const uint8_t colours[] = {0x08, 0x03, 0x02, 0x05, 0x06};
+  const uint8_t colour = colours[static_cast<int>(class_of(byte))];
+  if (!typed) return colour;
+  return colour == 0x08 ? 0x0F : static_cast<uint8_t>(colour | 0x08);
+}
+
+void recolour_window() {
+  editor_state_t& s = editor_state;
+  for (size_t i = 0; i < s.window.bytes.size(); ++i) {
+    s.window.cells[i * 2 + 1] = byte_attr(s.window.bytes[i], s.window.pending[i] != 0);
+  }
+}
+
+void show_window_byte(int index) {
+  const editor_state_t& s = editor_state;
+  if (s.view.hex) {
+    paint_window();
+    return;
+  }
+  const screen_cell c = cell_of_index(index);
+  if (c.col >= byte_area_left && c.col <= byte_area_right() && c.row <= byte_area_bottom()) {
+    copy_to_screen(c.col, c.row, 1, 1, s.window.cells.data() + index * 2);
+  }
+}
+
+void fit_hex_width() {
+  view_state& v = editor_state.view;
+  const int digits = hex_offset_digits(editor_state.file.size);
+  const int room = visible_width_for_screen();
+  const int widest = widest_hex_width(digits, room);
+  v.hex_width = v.hex_width == 0 ? start_hex_width(digits, room) : std::clamp(v.hex_width, 1, widest);
+  if (v.hex) v.scroll_col = 0;
+}
 
 void fit_window_to_screen(bool keep) {
   editor_state_t& s = editor_state;
@@ -104,8 +152,15 @@ int64_t cursor_offset() {
 
 screen_cell cell_of_index(int i) {
   const view_state& v = editor_state.view;
-  return {byte_area_left + i % v.display_width - v.scroll_col,
-          byte_area_top + i / v.display_width};
+  const int w = line_bytes();
+  if (v.hex) {
+    const int digits = hex_offset_digits(editor_state.file.size);
+    const int j = i % w;
+    const int half = editor_state.view.half_typed == editor_state.window.offset + i ? 1 : 0;
+    return {byte_area_left + (v.glyph_pane ? glyph_col(digits, w, j) : hex_digit_col(digits, j) + half),
+            byte_area_top + i / w};
+  }
+  return {byte_area_left + i % w - v.scroll_col, byte_area_top + i / w};
 }
 
 screen_cell cursor_cell() {
@@ -114,12 +169,12 @@ screen_cell cursor_cell() {
 
 bool place_cursor(int64_t i) {
   editor_state_t& s = editor_state;
-  const int64_t w = s.view.display_width;
+  const int64_t w = line_bytes();
   const int column = static_cast<int>(i % w);
   const int old_scroll = s.view.scroll_col;
   if (column < s.view.scroll_col) s.view.scroll_col = column;
-  if (column >= s.view.scroll_col + s.view.visible_width)
-    s.view.scroll_col = column - s.view.visible_width + 1;
+  if (column >= s.view.scroll_col + visible_bytes())
+    s.view.scroll_col = column - visible_bytes() + 1;
   // The window's offset first: near the largest offset there is, a sum
   // taken in another order would pass it on the way.
   s.view.cursor = s.window.offset + i;
@@ -141,22 +196,21 @@ undo_result undo_edit() {
   const window_edit e = s.window.history.back();
   // A narrower display can put the byte on a line the screen does not show:
   // it is not taken back unseen, nor the cursor put off the byte area.
-  if (e.index / s.view.display_width >= s.view.display_lines) return undo_result::off_screen;
+  if (e.index / line_bytes() >= s.view.display_lines) return undo_result::off_screen;
   s.window.history.pop_back();
   s.window.bytes[e.index] = e.old_byte;
   s.window.cells[e.index * 2] = e.old_byte;
-  s.window.cells[e.index * 2 + 1] = e.was_pending ? attr_bright : attr_normal;
+  s.window.cells[e.index * 2 + 1] = byte_attr(e.old_byte, e.was_pending != 0);
   s.window.pending[e.index] = e.was_pending;
   s.window.modified = pending_from(0) ? 1 : 0;
   if (place_cursor(e.index)) paint_window();
-  const screen_cell c = cursor_cell();
-  copy_to_screen(c.col, c.row, 1, 1, s.window.cells.data() + e.index * 2);
+  show_window_byte(e.index);
   return undo_result::taken_back;
 }
 
 void show_offset(int64_t offset) {
   editor_state_t& s = editor_state;
-  const int64_t w = s.view.display_width;
+  const int64_t w = line_bytes();
   const int64_t shown = static_cast<int64_t>(s.view.display_lines) * w;
   if (offset < s.window.offset || offset >= s.window.offset + shown) {
     if (s.window.modified) save_changes();
@@ -180,9 +234,16 @@ void write_window_byte(int index, uint8_t byte) {
   s.window.history.push_back({index, s.window.bytes[index], s.window.pending[index]});
   s.window.bytes[index] = byte;
   s.window.cells[index * 2] = byte;
-  s.window.cells[index * 2 + 1] = attr_bright;
+  s.window.cells[index * 2 + 1] = byte_attr(byte, true);
   s.window.pending[index] = 1;
   s.window.modified = 1;
+}
+
+void retype_window_byte(int index, uint8_t byte) {
+  editor_state_t& s = editor_state;
+  s.window.bytes[index] = byte;
+  s.window.cells[index * 2] = byte;
+  s.window.cells[index * 2 + 1] = byte_attr(byte, true);
 }
 
 void save_changes() {
@@ -295,9 +356,13 @@ void show_position_row(int64_t column, int64_t line, int64_t offset, int byte) {
 
 void paint_window() {
   const editor_state_t& s = editor_state;
+  put_number(66 + display_width_shift(), 2, "%3" PRId64, line_bytes());
+  if (s.view.hex) {
+    paint_hex_window();
+    return;
+  }
   const int shown =
       s.view.display_width < s.view.visible_width ? s.view.display_width : s.view.visible_width;
-  put_number(66 + display_width_shift(), 2, "%3" PRId64, s.view.display_width);
   for (int row = byte_area_top; row <= byte_area_bottom(); ++row) {
     const int first = (row - byte_area_top) * s.view.display_width + s.view.scroll_col;
     // The image ends with the window; a view scrolled past a line's end may
@@ -325,8 +390,8 @@ void show_position() {
   const int b = i >= 0 && i < window_size() ? s.window.bytes[static_cast<size_t>(i)] : 0;
   const screen_cell c = cursor_cell();
   put_text_cursor(c.col, c.row, attr_normal, "");
-  show_position_row(i % s.view.display_width + 1,
-                    s.window.offset / s.view.display_width + i / s.view.display_width + 1,
+  const int w = line_bytes();
+  show_position_row(i % w + 1, s.window.offset / w + i / w + 1,
                     cursor_offset(), b);
 }
 
@@ -361,7 +426,7 @@ void draw_header(const char* name) {
   put_text(14, 2, attr_bright,
            shown.c_str() + (len > shown_name_length ? len - shown_name_length : 0));
   put_number(36, 2, "%8" PRId64, editor_state.file.size);
-  put_number(66 + display_width_shift(), 2, "%3" PRId64, editor_state.view.display_width);
+  put_number(66 + display_width_shift(), 2, "%3" PRId64, line_bytes());
 }
 
 void show_mode() {

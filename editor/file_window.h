@@ -55,6 +55,23 @@ void load_window();
 // Writes a typed byte over the window at the index, remembering what it
 // replaced; the window is then modified.
 void write_window_byte(int index, uint8_t byte);
+// Types over a byte already typed (its low half in the hex pane): the byte
+// it replaced stays the one an undo brings back.
+void retype_window_byte(int index, uint8_t byte);
+// Shows the window's byte at the index where it stands on the screen.
+void show_window_byte(int index);
+// What kind of byte it is, for its colour when classes are shown.
+enum class byte_class { nul, printable, whitespace, control, high };
+byte_class class_of(uint8_t byte);
+// The attribute a byte is shown in: normal, or bright when typed; with
+// classes shown, the colour of its class (bright when typed).
+uint8_t byte_attr(uint8_t byte, bool typed);
+// Gives every byte of the window its attribute again (classes turned on or
+// off).
+void recolour_window();
+// The hex view's width for the screen and the file: at first the widest
+// multiple of 8 that fits, later no wider than fits.
+void fit_hex_width();
 // Whether a typed byte waits to be saved at or past the index.
 bool pending_from(int index);
 // Takes back the last typed byte still pending: the byte it replaced comes

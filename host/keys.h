@@ -16,11 +16,15 @@ constexpr key_code key_shift_tab = -15;
 constexpr key_code key_alt_r = -19;
 constexpr key_code key_alt_t = -20;
 constexpr key_code key_alt_u = -22;
+constexpr key_code key_alt_i = -23;
+constexpr key_code key_alt_p = -25;
 constexpr key_code key_alt_a = -30;
 constexpr key_code key_alt_s = -31;
 constexpr key_code key_alt_g = -34;
 constexpr key_code key_alt_h = -35;
 constexpr key_code key_alt_z = -44;
+constexpr key_code key_alt_x = -45;
+constexpr key_code key_alt_c = -46;
 constexpr key_code key_alt_b = -48;
 
 constexpr key_code key_f1 = -59;  // F1..F10 are -59..-68

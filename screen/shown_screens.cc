@@ -35,10 +35,19 @@ shown_screen::~shown_screen() {
 }
 
 popup_screen::popup_screen(std::function<void()> draw)
-    : covered_(static_cast<size_t>(screen_bytes())), layout_seen_(layouts) {
+    : draw_(std::move(draw)), covered_(static_cast<size_t>(screen_bytes())), layout_seen_(layouts) {
   save_screen(covered_.data());
-  shown_.emplace(screen_layout::over, std::move(draw));
-  shown().back().draw();
+  shown_.emplace(screen_layout::over, draw_);
+  draw_();
+}
+
+void popup_screen::redraw() {
+  if (layouts == layout_seen_) {
+    restore_screen(covered_.data());
+    draw_();
+  } else {
+    lay_out_shown_screens();
+  }
 }
 
 popup_screen::~popup_screen() {

@@ -35,8 +35,11 @@ class popup_screen {
   popup_screen(const popup_screen&) = delete;
   popup_screen& operator=(const popup_screen&) = delete;
   void close();
+  // Draws it again over what it covered (a page of it changed).
+  void redraw();
 
  private:
+  std::function<void()> draw_;
   std::vector<uint8_t> covered_;
   unsigned layout_seen_;
   std::optional<shown_screen> shown_;

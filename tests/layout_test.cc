@@ -137,7 +137,13 @@ TEST_F(LayoutTest, PopUpsMoveByHalfTheExtraSize) {
     const auto& help = host_.screens_at_read.at(1);
     EXPECT_EQ(TestHost::text_at(help, 20 + c.dx, 5 + c.dy, 1), "╔");
     EXPECT_EQ(TestHost::text_at(help, 36 + c.dx, 5 + c.dy, 13), " VIEW - Help ");
-    EXPECT_EQ(TestHost::text_at(help, 32 + c.dx, 23 + c.dy, 23), " Press any key to exit ");
+    // Every key on one page where the rows allow; on 80 x 25 and 80 x 24 a
+    // second page holds the rest.
+    if (c.dy > 0) {
+      EXPECT_EQ(TestHost::text_at(help, 32 + c.dx, 27 + c.dy, 23), " Press any key to exit ");
+    } else {
+      EXPECT_EQ(TestHost::text_at(help, 23, 23, 36), " PgDn - more keys, any other - exit ");
+    }
     const auto& chart = host_.screens_at_read.at(3);
     EXPECT_EQ(TestHost::text_at(chart, 28 + c.dx, 3 + c.dy, 13), " ASCII Chart ");
     const auto& tab = host_.screens_at_read.at(5);

@@ -81,7 +81,7 @@ TEST_F(ToolsTest, ChartEnterHandsTheCharacterToTheCommandLoop) {
 
 TEST_F(ToolsTest, HelpWindow) {
   const std::string path = make_file("abc");
-  run_loop(path, {key_f3, key_f1, key_esc, key_f3, key_esc});
+  run_loop(path, {key_f3, key_f1, key_pgdn, key_pgup, key_esc, key_f3, key_esc});
   const auto& help = host_.screens_at_read[2];
   EXPECT_EQ(TestHost::text_at(help, 36, 5, 13), " VIEW - Help ");  // in EDIT mode too
   EXPECT_EQ(TestHost::text_at(help, 21, 6, 30), " F1 - Pulls up this help menu.");
@@ -92,8 +92,18 @@ TEST_F(ToolsTest, HelpWindow) {
   EXPECT_EQ(TestHost::text_at(help, 21, 20, 27), " <Alt> G - Go to an offset.");
   EXPECT_EQ(TestHost::text_at(help, 21, 21, 32), " <Alt> H - Search for hex bytes.");
   EXPECT_EQ(TestHost::text_at(help, 21, 22, 36), " <Alt> U - Undo the last typed byte.");
-  EXPECT_EQ(TestHost::text_at(help, 32, 23, 23), " Press any key to exit ");
+  // More keys than 80 x 25 has room for: PgDn shows the rest, PgUp the first
+  // page again.
+  EXPECT_EQ(TestHost::text_at(help, 23, 23, 36), " PgDn - more keys, any other - exit ");
   EXPECT_EQ(help[(22 * 80 + 31) * 2 + 1], attr_highlight);
+  const auto& more = host_.screens_at_read[3];
+  EXPECT_EQ(TestHost::text_at(more, 21, 6, 30), " <Alt> X - Hex view on or off.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 9, 26), " <Alt> I - Data inspector.");
+  EXPECT_EQ(TestHost::text_at(more, 20, 10, 1), "╚");
+  EXPECT_EQ(TestHost::text_at(more, 23, 10, 35), " PgUp - back, any other key - exit ");
+  // What the longer first page covered is back below the shorter one.
+  EXPECT_EQ(TestHost::row_text(more, 15), TestHost::row_text(host_.screens_at_read[1], 15));
+  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[4], 22), TestHost::row_text(help, 22));
   const struct {
     int col, row;
     uint8_t attr;
@@ -105,9 +115,9 @@ TEST_F(ToolsTest, HelpWindow) {
   }
   EXPECT_TRUE(host_.cursor_shapes_at_read[2] & cursor_hidden_bit);
   // Esc closed the window, not the loop; the screen and cursor came back.
-  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[3], 10),
+  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[5], 10),
             TestHost::row_text(host_.screens_at_read[1], 10));
-  EXPECT_EQ(host_.cursor_shapes_at_read[3], 13);
+  EXPECT_EQ(host_.cursor_shapes_at_read[5], 13);
 }
 
 TEST_F(ToolsTest, RepetitionsOfAMove) {

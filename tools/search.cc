@@ -131,7 +131,7 @@ void erase_character(int n) {
 
 void position_at_match(int64_t match_end) {
   const int64_t h = match_end + 1;
-  const int64_t page = s.view.display_lines * static_cast<int64_t>(s.view.display_width);
+  const int64_t page = s.view.display_lines * static_cast<int64_t>(line_bytes());
   s.window.offset = h / page * page;
   s.view.scroll_col = 0;
   place_cursor(h - s.window.offset);
