@@ -41,7 +41,7 @@ void set_defaults() {
   s.view.scroll_col = 0;
   s.view.hex = false;
   s.view.hex_width = 0;
-  s.view.glyph_pane = false;
+  s.view.glyph_pane = true;  // the glyph pane first, as in the glyph view
   s.view.half_typed = -1;
   s.settings.classes = false;
   s.window.modified = 0;

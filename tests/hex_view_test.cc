@@ -1,0 +1,300 @@
+// The hex view: its lines, the two panes, editing by halves of a byte, the
+// byte classes and the data inspector.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "editor/hex_view.h"
+#include "tests/editor_fixture.h"
+#include "tools/inspector.h"
+
+namespace morva {
+namespace {
+
+class HexViewTest : public EditorTest {
+ protected:
+  // Runs the command loop in the hex view of the width (0: the start width).
+  void run_hex(const std::string& path, std::initializer_list<key_code> keys, int width = 16) {
+    editor_state.view.hex = true;
+    editor_state.view.hex_width = width;
+    run_loop(path, keys);
+  }
+  std::string row(size_t read, int r) const { return host_.row_at_read(read, r); }
+  uint8_t attr_at_read(size_t read, int col, int r) const {
+    const int cols = host_.cols_at_read.at(read);
+    return host_.screens_at_read.at(read)[static_cast<size_t>(((r - 1) * cols + col - 1) * 2 + 1)];
+  }
+  static std::string letters(size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += static_cast<char>('A' + i % 26);
+    return s;
+  }
+};
+
+// Each line: the offset in hex, the bytes in pairs with a blank more after
+// every 8, then the glyphs; lines past the file's end are blank.
+TEST_F(HexViewTest, LinesAtWidthsOneEightAndSixteen) {
+  const std::string path = make_file(letters(20));
+  const struct {
+    int width;
+    std::vector<std::string> rows;  // rows 5 on, inside the frame
+  } cases[] = {
+      {16,
+       {"00000000  41 42 43 44 45 46 47 48  49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP",
+        "00000010  51 52 53 54" + std::string(39, ' ') + "QRST", ""}},
+      {8,
+       {"00000000  41 42 43 44 45 46 47 48  ABCDEFGH", "00000008  49 4A 4B 4C 4D 4E 4F 50  IJKLMNOP",
+        "00000010  51 52 53 54" + std::string(14, ' ') + "QRST", ""}},
+      {1, {"00000000  41  A", "00000001  42  B"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    host_.forget_reads();
+    run_hex(path, {key_esc}, c.width);
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      std::string shown = row(0, static_cast<int>(5 + i));
+      shown = shown.substr(3, shown.size() - 6);  // the frame's ║ on both sides
+      shown.erase(shown.find_last_not_of(' ') + 1);
+      EXPECT_EQ(shown, c.rows[i]) << i;
+    }
+    char field[32];
+    std::snprintf(field, sizeof field, "Display Width: %3d", c.width);
+    EXPECT_NE(row(0, 2).find(field), std::string::npos);
+    EXPECT_EQ(host_.keys_left(), 0u);
+  }
+}
+
+// The start width is the widest multiple of 8 that fits: 16 on 80 columns
+// (the widest there), 24 on 132; F6 widens it by 1 up to what fits,
+// Shift-F5 and Shift-F6 by 8, F5 narrows it by 1.
+TEST_F(HexViewTest, TheStartWidthAndItsLimits) {
+  const std::string path = make_file(letters(200));
+  run_hex(path, {key_f6, key_shift_f5, key_f5, key_esc}, 0);
+  EXPECT_EQ(row(0, 6).substr(3, 8), "00000010");
+  EXPECT_EQ(row(1, 6).substr(3, 8), "00000010");  // 17 would not fit
+  EXPECT_EQ(row(2, 6).substr(3, 8), "00000008");
+  EXPECT_EQ(row(3, 6).substr(3, 8), "00000007");
+  EXPECT_EQ(editor_state.view.hex_width, 7);
+
+  host_.terminal_cols = 132;
+  host_.terminal_rows = 43;
+  host_.forget_reads();
+  editor_state.view.hex_width = 0;
+  run_loop(path, {key_shift_f6, key_f6, key_f6, key_f6, key_f6, key_f6, key_f6, key_esc});
+  EXPECT_EQ(row(0, 6).substr(3, 8), "00000018");  // 24
+  EXPECT_EQ(row(1, 6).substr(3, 8), "00000018");  // 32 would not fit
+  EXPECT_EQ(row(6, 6).substr(3, 8), "0000001D");  // 29 bytes take 130 columns
+  EXPECT_EQ(row(7, 6).substr(3, 8), "0000001D");
+  // The last glyph on the byte area's last column, next to the frame.
+  EXPECT_EQ(row(7, 5).substr(3 + 101), "ABCDEFGHIJKLMNOPQRSTUVWXYZABC║");
+}
+
+// Past 4 GiB the offset column takes the digits the last offset needs.
+TEST_F(HexViewTest, AFiveGibibyteFileHasANineDigitOffsetColumn) {
+  const std::string path = make_sparse(int64_t{5} << 30);
+  run_hex(path, {key_ctrl_pgdn, key_esc}, 0);
+  EXPECT_EQ(row(0, 5).substr(3, 13), "000000000  00");
+  EXPECT_EQ(editor_state.view.hex_width, 16);  // 77 columns: still 16
+  EXPECT_EQ(header_at(1).offset, (int64_t{5} << 30) - 1);
+  const std::pair<int, int> at = cursor_at(1);
+  EXPECT_EQ(row(1, at.second).substr(3, 9), "13FFFFFF0");
+}
+
+// Switching views keeps the cursor on its byte, the window moving when the
+// byte would lie past the lines shown.
+TEST_F(HexViewTest, SwitchingViewsKeepsTheCursorsByte) {
+  const std::string bytes = pattern_bytes(3000);
+  const std::string path = make_file(bytes);
+  std::vector<key_code> keys = {key_down};
+  for (int i = 0; i < 22; ++i) keys.push_back(key_right);  // offset 100
+  keys.push_back(key_alt_x);
+  keys.push_back(key_alt_x);
+  for (int i = 0; i < 11; ++i) keys.push_back(key_down);   // offset 958
+  keys.push_back(key_alt_x);
+  keys.push_back(key_esc);
+  for (key_code k : keys) host_.keys({k});
+  run_loop(path, {});
+  EXPECT_EQ(header_at(23).offset, 100);
+  EXPECT_EQ(header_at(24).offset, 100);  // in the hex view: line 7, byte 5
+  EXPECT_EQ(cursor_at(24), std::make_pair(2 + 60 + 4, 5 + 6));
+  EXPECT_EQ(header_at(25).offset, 100);  // back in the glyph view
+  EXPECT_EQ(cursor_at(25), std::make_pair(2 + 22, 6));
+  const size_t last = last_read();
+  EXPECT_EQ(header_at(last - 1).offset, 958);
+  EXPECT_EQ(header_at(last).offset, 958);  // line 60 of 16: the window moved
+  EXPECT_EQ(editor_state.window.offset, 944);
+  EXPECT_EQ(cursor_at(last), std::make_pair(2 + 60 + 14, 5));
+  EXPECT_EQ(header_at(last).dec, static_cast<uint8_t>(bytes[958]));
+}
+
+// Alt-P moves the cursor between the panes; the byte is marked in the pane
+// the cursor is not in. In the glyph view there are no panes.
+TEST_F(HexViewTest, ThePanes) {
+  const std::string path = make_file(letters(40));
+  run_hex(path, {key_right, key_alt_p, key_alt_p, key_alt_x, key_alt_p, key_esc});
+  EXPECT_EQ(cursor_at(1), std::make_pair(2 + 60 + 1, 5));  // glyph pane first
+  EXPECT_EQ(attr_at_read(1, 2 + 13, 5), attr_highlight);  // its hex digits marked
+  EXPECT_EQ(attr_at_read(1, 2 + 14, 5), attr_highlight);
+  EXPECT_EQ(attr_at_read(1, 2 + 10, 5), attr_normal);
+  EXPECT_EQ(cursor_at(2), std::make_pair(2 + 13, 5));  // the hex pane
+  EXPECT_EQ(attr_at_read(2, 2 + 61, 5), attr_highlight);
+  EXPECT_EQ(attr_at_read(2, 2 + 13, 5), attr_normal);
+  EXPECT_EQ(cursor_at(3), std::make_pair(2 + 60 + 1, 5));
+  EXPECT_EQ(status_at_read(5), "Panes are only in the hex view, Alt-X first!!");
+  EXPECT_EQ(buzzes(), 1);
+}
+
+// Hex digits in the hex pane write the high, then the low half; the cursor
+// moves on after the low half: to the next line after a line's last byte,
+// past the file's last byte, where typed bytes are dropped at the save.
+// Any other key is refused; Alt-U takes back a half-typed byte.
+TEST_F(HexViewTest, TypingByHalves) {
+  const std::string path = make_file(letters(20));
+  std::vector<key_code> keys = {key_f3, key_alt_p, '7', 'a', key_alt_u, '6', 'C'};
+  for (int i = 0; i < 14; ++i) keys.push_back(key_right);  // offset 15, the line's end
+  for (key_code k : std::initializer_list<key_code>{'3', '0', 'g', key_right, key_right, key_right,
+                                                    '2', '1', '5', '5', '9', key_alt_u, key_f3,
+                                                    key_esc, 'y'}) {
+    keys.push_back(k);
+  }
+  for (key_code k : keys) host_.keys({k});
+  run_hex(path, {}, 16);
+  // 7 and a: 0x7A, then taken back whole; 6 and C: 0x6C in its place.
+  EXPECT_EQ(cursor_at(3), std::make_pair(2 + 11, 5));  // the low half
+  EXPECT_EQ(header_at(4).offset, 1);
+  EXPECT_EQ(header_at(5).offset, 0);
+  EXPECT_EQ(header_at(5).dec, 'A');
+  // 3 and 0 on the line's last byte: the cursor to the next line's start.
+  const size_t after_zero = 7 + 14 + 2;
+  EXPECT_EQ(header_at(after_zero).offset, 16);
+  EXPECT_EQ(status_at_read(after_zero + 1), "Only hex digits 0-9 and A-F in the hex pane!!");
+  // 2 and 1 on the last byte (19), 5 and 5 past the end, 9 half-typed and
+  // taken back.
+  const size_t last_byte = after_zero + 4;
+  EXPECT_EQ(header_at(last_byte).offset, 19);
+  EXPECT_EQ(header_at(last_byte + 2).offset, 20);
+  EXPECT_EQ(header_at(last_byte + 4).offset, 21);
+  EXPECT_EQ(header_at(last_byte + 6).offset, 21);  // 9 taken back: the cursor stays
+  EXPECT_EQ(header_at(last_byte + 6).dec, 0);
+  EXPECT_EQ(read_file(path), "lBCDEFGHIJKLMNO0QRS!");
+  EXPECT_EQ(buzzes(), 2);  // the refused g, and the save question
+}
+
+// A byte with only its high half typed is a typed byte: the save writes it.
+TEST_F(HexViewTest, AHalfTypedByteIsWritten) {
+  const std::string path = make_file("abc");
+  run_hex(path, {key_f3, key_alt_p, key_right, '4', key_right, key_f3, key_esc, 'y'});
+  EXPECT_EQ(read_file(path), "aBc");
+}
+
+// Every byte value's class.
+TEST_F(HexViewTest, TheClassOfEveryByte) {
+  const struct {
+    int first, last;
+    byte_class kind;
+  } ranges[] = {{0, 0, byte_class::nul},          {1, 8, byte_class::control},
+                {9, 13, byte_class::whitespace},  {14, 31, byte_class::control},
+                {32, 32, byte_class::whitespace}, {33, 126, byte_class::printable},
+                {127, 127, byte_class::control},  {128, 255, byte_class::high}};
+  int next = 0;
+  for (const auto& r : ranges) {
+    ASSERT_EQ(r.first, next);
+    for (int b = r.first; b <= r.last; ++b) {
+      EXPECT_EQ(class_of(static_cast<uint8_t>(b)), r.kind) << b;
+    }
+    next = r.last + 1;
+  }
+  EXPECT_EQ(next, 256);
+}
+
+// Alt-C colours bytes by class, in both views and both panes, typed bytes
+// brighter; on a terminal without colour it is refused.
+TEST_F(HexViewTest, ByteClassesInColour) {
+  const std::string path = make_file(std::string("A\0 \x01\xC8", 5));
+  run_loop(path, {key_alt_c, key_f3, 'B', key_alt_x, key_f3, key_esc, 'n'});
+  const uint8_t want[] = {0x03, 0x08, 0x02, 0x05, 0x06};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(attr_at_read(1, 2 + i, 5), want[i]) << i;
+  }
+  EXPECT_EQ(attr_at_read(3, 2, 5), 0x0B);  // the typed B, bright cyan
+  // The hex view: both panes in the class colours (the cursor's byte, 1,
+  // marked in the hex pane).
+  EXPECT_EQ(attr_at_read(4, 2 + 10, 5), 0x0B);
+  EXPECT_EQ(attr_at_read(4, 2 + 16, 5), 0x02);
+  EXPECT_EQ(attr_at_read(4, 2 + 60 + 4, 5), 0x06);
+  EXPECT_EQ(attr_at_read(4, 2 + 13, 5), attr_highlight);
+
+  editor_state.settings.classes = false;
+  host_.mode = 7;
+  scheme_setup();
+  host_.forget_reads();
+  run_loop(path, {key_alt_c, key_esc});
+  EXPECT_EQ(status_at_read(1), "No colours on this terminal, byte classes stay off!!");
+  EXPECT_FALSE(editor_state.settings.classes);
+}
+
+// The inspector's values, in both byte orders; a value that needs bytes past
+// the file's end is absent.
+TEST_F(HexViewTest, InspectorValues) {
+  using bytes = std::vector<uint8_t>;
+  const struct {
+    bytes in;
+    const char* label;
+    const char* little;
+    const char* big;
+  } cases[] = {
+      {{0xFE}, "binary", "11111110", "11111110"},
+      {{0xFE}, "int8", "-2", "-2"},
+      {{0xFE}, "uint8", "254", "254"},
+      {{0xFE}, "int16", "--", "--"},
+      {{0x01, 0x80}, "int16", "-32767", "384"},
+      {{0x01, 0x80}, "uint16", "32769", "384"},
+      {{0x00, 0x00, 0x80, 0x3F}, "float32", "1", "4.60060299e-41"},
+      {{0x00, 0x00, 0xC0, 0x7F}, "float32", "nan", "6.9054587e-41"},
+      {{0x78, 0x56, 0x34, 0x12}, "uint32", "305419896", "2018915346"},
+      {{0xFF, 0xFF, 0xFF, 0xFF}, "int32", "-1", "-1"},
+      {{0xFF, 0xFF, 0xFF}, "uint32", "--", "--"},
+      {{0, 0, 0, 0, 0, 0, 0, 0x80}, "int64", "-9223372036854775808", "128"},
+      {{0, 0, 0, 0, 0, 0, 0, 0x80}, "uint64", "9223372036854775808", "128"},
+      {{0x80, 0, 0, 0, 0, 0, 0, 0}, "float64", "6.3240402667679558e-322", "-0"},
+      {{0, 0, 0, 0, 0, 0, 0xF8, 0x7F}, "float64", "nan", "3.1429986060190899e-319"},
+      {{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, "float64", "1", "3.0386519416174186e-319"},
+      {{1, 2, 3, 4, 5, 6, 7}, "int64", "--", "--"},
+      {{1, 2, 3, 4, 5, 6, 7}, "float32", "1.53998961e-36", "2.38793926e-38"},
+      {{}, "binary", "--", "--"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " of " + std::to_string(c.in.size()) + " bytes");
+    const auto rows = inspect(c.in.data(), static_cast<int>(c.in.size()));
+    bool found = false;
+    for (const inspector_row& r : rows) {
+      if (r.label != c.label) continue;
+      found = true;
+      EXPECT_EQ(r.little, c.little);
+      EXPECT_EQ(r.big, c.big);
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+// Alt-I over the editor: the cursor's bytes, typed ones included; at the
+// file's last byte the wider values are absent.
+TEST_F(HexViewTest, TheInspectorPopUp) {
+  const std::string path = make_file("\x01\x02\x03\x04\x05");
+  run_loop(path, {key_f3, 'A', key_left, key_alt_i, key_esc, key_ctrl_pgdn, 'n', key_alt_i,
+                  key_esc, key_f3, key_esc});
+  EXPECT_NE(row(4, 4).find("Data Inspector"), std::string::npos);
+  EXPECT_NE(row(4, 5).find("Offset 0 (0x0)"), std::string::npos);
+  EXPECT_NE(row(4, 11).find("uint16  577 "), std::string::npos);
+  EXPECT_NE(row(4, 11).find("577 "), std::string::npos);     // 0x0241, the typed A first
+  EXPECT_NE(row(4, 11).find("16642"), std::string::npos);    // 0x4102
+  // Ctrl-PgDn asked about the typed A (N): the last byte, 4.
+  EXPECT_NE(row(8, 5).find("Offset 4 (0x4)"), std::string::npos);
+  EXPECT_NE(row(8, 7).find("binary  00000101"), std::string::npos);
+  EXPECT_NE(row(8, 10).find("int16   --"), std::string::npos);  // past the file's end
+}
+
+}  // namespace
+}  // namespace morva
