@@ -78,11 +78,22 @@ class FuzzHost : public TestHost {
     // the status line: only reads with that line blank are taken.
     if (raw_row(screen_rows).find_first_not_of(' ') != std::string::npos) return;
     const int col = cursor_col(), row = cursor_row();
-    const int shown = std::min(s.view.display_width, s.view.visible_width);
-    if (row < 5 || row > 4 + s.view.display_lines || col < 2 || col > 1 + shown) std::abort();
-    // The cell the terminal's cursor is on is the cursor's byte.
-    const int index = (row - 5) * s.view.display_width + col + s.view.scroll_col - 2;
-    if (index != cursor_index()) std::abort();
+    const int index = cursor_index();
+    if (row < 5 || row > 4 + s.view.display_lines || col < 2 || col > 1 + s.view.visible_width) {
+      std::abort();
+    }
+    if (index < 0 || index >= s.view.display_lines * line_bytes()) std::abort();
+    if (s.view.hex) {
+      // The hex view: the terminal's cursor on the byte's cell in its pane,
+      // the byte's line on its row.
+      const screen_cell c = cursor_cell();
+      if (c.col != col || c.row != row || row - 5 != index / line_bytes()) std::abort();
+    } else {
+      // The cell the terminal's cursor is on is the cursor's byte.
+      const int shown = std::min(s.view.display_width, s.view.visible_width);
+      if (col > 1 + shown) std::abort();
+      if ((row - 5) * s.view.display_width + col + s.view.scroll_col - 2 != index) std::abort();
+    }
     const int header_byte = std::atoi(row3.c_str() + dec + 4);
     int want = 0;
     if (s.window.pending.at(static_cast<size_t>(index))) {
@@ -112,7 +123,8 @@ const key_code alphabet[] = {
     key_del,      key_ins,      key_f11,       'y',           'Y',           'n',
     'a',          '*',          '5',           '0',           ' ',           0,
     key_alt_g,    key_alt_h,    key_alt_u,     'x',           'f',           key_resize,
-    0x81,         key_unicode,
+    0x81,         key_unicode,  key_alt_x,     key_alt_p,     key_alt_c,     key_alt_i,
+    'F',          '9',
 };
 
 std::string read_all(const std::string& path) {
