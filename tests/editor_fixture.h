@@ -123,6 +123,11 @@ class EditorTest : public InputTest {
             TestHost::text_at(s, 71, 3, 8, cols)};
   }
   std::pair<int, int> cursor_at(size_t n) const { return host_.cursors_at_read.at(n); }
+  // The terminal's size from now on.
+  void terminal(int cols, int rows) {
+    host_.terminal_cols = cols;
+    host_.terminal_rows = rows;
+  }
   size_t last_read() const { return host_.screens_at_read.size() - 1; }
 
   std::string dir_;

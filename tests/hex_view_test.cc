@@ -66,6 +66,27 @@ TEST_F(HexViewTest, LinesAtWidthsOneEightAndSixteen) {
   }
 }
 
+// The offset column's digits: as many as the last offset needs, at least 8;
+// no line wider than a window's line of 500 bytes, however wide the screen.
+TEST_F(HexViewTest, OffsetDigitsAndTheWidestLine) {
+  const struct {
+    int64_t size;
+    int digits;
+  } cases[] = {{0, 8},
+               {1, 8},
+               {int64_t{1} << 32, 8},
+               {(int64_t{1} << 32) + 1, 9},
+               {int64_t{5} << 30, 9},
+               {(int64_t{1} << 36) + 1, 10},
+               {INT64_MAX, 16}};
+  for (const auto& c : cases) EXPECT_EQ(hex_offset_digits(c.size), c.digits) << c.size;
+  EXPECT_EQ(widest_hex_width(8, 1 << 20), max_display_width);
+  EXPECT_EQ(widest_hex_width(8, 19), 2);
+  EXPECT_EQ(widest_hex_width(8, 10), 1);  // 1 even where not even one fits
+  EXPECT_EQ(start_hex_width(8, 78), 16);
+  EXPECT_EQ(start_hex_width(8, 40), 7);  // fewer than 8 fit: as many as fit
+}
+
 // The start width is the widest multiple of 8 that fits: 16 on 80 columns
 // (the widest there), 24 on 132; F6 widens it by 1 up to what fits,
 // Shift-F5 and Shift-F6 by 8, F5 narrows it by 1.
@@ -78,8 +99,7 @@ TEST_F(HexViewTest, TheStartWidthAndItsLimits) {
   EXPECT_EQ(row(3, 6).substr(3, 8), "00000007");
   EXPECT_EQ(editor_state.view.hex_width, 7);
 
-  host_.terminal_cols = 132;
-  host_.terminal_rows = 43;
+  terminal(132, 43);
   host_.forget_reads();
   editor_state.view.hex_width = 0;
   run_loop(path, {key_shift_f6, key_f6, key_f6, key_f6, key_f6, key_f6, key_f6, key_esc});

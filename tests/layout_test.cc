@@ -13,10 +13,6 @@ namespace {
 
 class LayoutTest : public EditorTest {
  protected:
-  void terminal(int cols, int rows) {
-    host_.terminal_cols = cols;
-    host_.terminal_rows = rows;
-  }
   std::string row(size_t read, int r) const { return host_.row_at_read(read, r); }
 };
 

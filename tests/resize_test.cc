@@ -14,10 +14,6 @@ namespace {
 
 class ResizeTest : public EditorTest {
  protected:
-  void terminal(int cols, int rows) {
-    host_.terminal_cols = cols;
-    host_.terminal_rows = rows;
-  }
   // The screen kept at a read: its size, and whether the row holds the text.
   bool size_at(size_t read, int cols, int rows) const {
     return host_.cols_at_read.at(read) == cols &&
