@@ -496,9 +496,11 @@ void command_loop() {
     // A pop-up that lived through a resize left the screen at its new size
     // and the window as it was.
     if (s.view.display_lines != lines_for_screen() ||
-        visible_bytes() != visible_width_for_screen()) {
+        s.view.visible_width != visible_width_for_screen()) {
       lay_out_anew();
     }
+    // The hex view marks the cursor's byte in both panes: wherever it went.
+    if (s.view.hex) paint_window();
     show_position();
     const key_code key = get_command_key();
     // A message stays on the screen laid out again, until a key.

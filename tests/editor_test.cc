@@ -268,6 +268,15 @@ TEST_F(CommandLoopTest, TypingAtLineEndsAndOnTheLastByte) {
   EXPECT_EQ(cursor_at(22), std::make_pair(11, 23));  // stays on the last byte of row 23
   EXPECT_EQ(read_file(path)[189], 'y');
   EXPECT_EQ(read_file(path)[190], '.');
+  // A line wider than the screen, scrolled to its end: the next line starts
+  // unscrolled, its first byte on the byte area's first column.
+  host_.cursors_at_read.clear();
+  host_.screens_at_read.clear();
+  run_loop(path, {key_f3, key_end, 'z', key_f3, key_esc, 'n'}, 100);
+  EXPECT_EQ(cursor_at(2), std::make_pair(79, 5));
+  EXPECT_EQ(cursor_at(3), std::make_pair(2, 6));
+  EXPECT_EQ(header_at(3).column, 1);
+  EXPECT_EQ(editor_state.view.scroll_col, 0);
 }
 
 TEST_F(CommandLoopTest, SaveAnswers) {
