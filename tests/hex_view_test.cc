@@ -202,6 +202,17 @@ TEST_F(HexViewTest, TypingByHalves) {
   EXPECT_EQ(buzzes(), 2);  // the refused g, and the save question
 }
 
+// A byte typed by halves shows in the glyph view as the byte it became,
+// bright, and its neighbours as they were.
+TEST_F(HexViewTest, AByteTypedByHalvesInTheGlyphView) {
+  const std::string path = make_file("abc");
+  run_hex(path, {key_f3, key_alt_p, '4', '1', key_alt_x, key_f3, key_esc, 'n'});
+  EXPECT_EQ(host_.screens_at_read.at(5)[((5 - 1) * 80 + 1) * 2], 'A');
+  EXPECT_EQ(attr_at_read(5, 2, 5), attr_bright);
+  EXPECT_EQ(attr_at_read(5, 3, 5), attr_normal);
+  EXPECT_EQ(host_.screens_at_read.at(5)[((5 - 1) * 80 + 2) * 2], 'b');
+}
+
 // A byte with only its high half typed is a typed byte: the save writes it.
 TEST_F(HexViewTest, AHalfTypedByteIsWritten) {
   const std::string path = make_file("abc");
