@@ -206,11 +206,12 @@ TEST_F(HexViewTest, TypingByHalves) {
 // bright, and its neighbours as they were.
 TEST_F(HexViewTest, AByteTypedByHalvesInTheGlyphView) {
   const std::string path = make_file("abc");
-  run_hex(path, {key_f3, key_alt_p, '4', '1', key_alt_x, key_f3, key_esc, 'n'});
-  EXPECT_EQ(host_.screens_at_read.at(5)[((5 - 1) * 80 + 1) * 2], 'A');
-  EXPECT_EQ(attr_at_read(5, 2, 5), attr_bright);
-  EXPECT_EQ(attr_at_read(5, 3, 5), attr_normal);
-  EXPECT_EQ(host_.screens_at_read.at(5)[((5 - 1) * 80 + 2) * 2], 'b');
+  run_hex(path, {key_f3, key_alt_p, key_right, '4', '1', key_alt_x, key_f3, key_esc, 'n'});
+  const auto& glyphs = host_.screens_at_read.at(6);
+  EXPECT_EQ(glyphs[((5 - 1) * 80 + 2) * 2], 'A');  // b, 0x62: 0x42 after 4, 0x41 after 1
+  EXPECT_EQ(attr_at_read(6, 3, 5), attr_bright);
+  EXPECT_EQ(glyphs[((5 - 1) * 80 + 3) * 2], 'c');
+  EXPECT_EQ(attr_at_read(6, 4, 5), attr_normal);
 }
 
 // A byte with only its high half typed is a typed byte: the save writes it.
