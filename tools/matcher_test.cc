@@ -67,6 +67,7 @@ std::string periodic(const std::string& unit, size_t n) {
 
 TEST(Matcher, AdversarialCases) {
   const std::string a45(45, 'a');
+  const std::string a43b = std::string(43, 'a') + "b";
   const struct {
     const char* what;
     std::string hay;
@@ -90,6 +91,13 @@ TEST(Matcher, AdversarialCases) {
       {"NUL bytes", std::string("ab\0\0cd", 6), std::string("\0c", 2)},
       {"at a 16-byte edge", std::string(15, '.') + "needle" + std::string(40, '.'), "needle"},
       {"straddling the last block", std::string(31, '.') + "xyz", "xyz"},
+      // A candidate at every other byte that fails at its second: the vector
+      // scan gives way to the linear fallback, in both directions.
+      {"a MiB of candidates, no match", periodic("ab", 1 << 20), a43b},
+      {"a MiB of candidates, match at the end", periodic("ab", 1 << 20) + a43b, a43b},
+      {"a match before a MiB of candidates", "x" + a43b + periodic("ab", 1 << 20), a43b},
+      {"a match amid the candidates", periodic("ab", 1 << 19) + a43b + periodic("ab", 1 << 19),
+       a43b},
   };
   for (const auto& c : cases) expect_as_reference(c.hay, c.needle, c.what);
 }
