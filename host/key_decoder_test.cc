@@ -148,8 +148,9 @@ TEST(KeyDecoder, EscapeDelayComesFromEscdelay) {
   const struct {
     const char* value;
     int want;
-  } cases[] = {{nullptr, 100}, {"", 100},  {"60", 60},  {"0", 0},
-               {"250", 250},   {"x", 100}, {"-5", 100}, {"99999", 100}};
+  } cases[] = {{nullptr, 100}, {"", 100},  {"60", 60},     {"0", 0},         {"250", 250},
+               {"x", 100},     {"-5", 100}, {"99999", 100}, {"10000", 10000}, {"10001", 100},
+               {"12ms", 100}};
   for (const auto& c : cases) EXPECT_EQ(escape_delay_from(c.value), c.want) << c.value;
 
   // With a short delay, a pause longer than it ends the sequence: the part
@@ -216,6 +217,9 @@ TEST(KeyDecoder, InputThatIsNotAKeyIsNeverTyped) {
       "\033Xstart of string\033\\",        // SOS
       "\033(B",                            // a character-set designation
       "\033[1;2\x18",                      // cancelled by CAN
+      "\033[1;2\x1a",                      // cancelled by SUB
+      "\033]0;tit\x18",                     // a string cancelled by CAN
+      "\033Pq#0;2\x1a",                     // a string cancelled by SUB
       "\xc3",                              // a character cut short
       "\xff",                              // not UTF-8 at all
   };
