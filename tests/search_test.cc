@@ -52,6 +52,13 @@ TEST_F(SearchTest, FortySixthCharacterIgnoredAndBackspaceStopsAtZero) {
   run_loop(path, {key_esc});
   EXPECT_EQ(editor_state.settings.search_length, 1);
   EXPECT_EQ(search_string[0], 'x');
+
+  // Backspace takes the character off the echo and off the hex line.
+  host_.forget_reads();
+  run_loop(path, {key_alt_s, key_alt_b, 'a', 'b', key_alt_b, key_f1, key_esc});
+  const auto& erased = host_.screens_at_read.at(5);  // as F1 is read
+  EXPECT_EQ(TestHost::text_at(erased, 17, 9, 3), "a  ");
+  EXPECT_EQ(TestHost::text_at(erased, 17, 12, 6), "61    ");
 }
 
 TEST_F(SearchTest, ReopeningShowsThePreviousString) {

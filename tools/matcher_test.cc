@@ -43,7 +43,10 @@ int64_t reference_backward(const std::string& hay, const std::string& needle, bo
 }
 
 void expect_as_reference(const std::string& hay, const std::string& needle, const char* what) {
-  const auto* h = reinterpret_cast<const uint8_t*>(hay.data());
+  // A block of exactly its size on the heap, as a search's is: a read past
+  // its end is an error under AddressSanitizer (a string has its NUL there).
+  const std::vector<uint8_t> block(hay.begin(), hay.end());
+  const uint8_t* h = block.data();
   const int64_t n = static_cast<int64_t>(hay.size());
   for (bool folded : {false, true}) {
     const matcher m(reinterpret_cast<const uint8_t*>(needle.data()),
