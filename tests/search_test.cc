@@ -26,6 +26,10 @@ TEST_F(SearchTest, DialogEchoesAndShowsHex) {
            {key_alt_s, 'A', key_esc, key_alt_z, key_tab, key_enter, key_f11, key_f1, key_esc});
   const auto& s = host_.screens_at_read[7];  // as F1 is read
   EXPECT_EQ(TestHost::text_at(s, 28, 7, 23), " Search for ASCII Data ");
+  // The box's corners: columns 15 and 63, rows 7 and 18.
+  EXPECT_EQ(TestHost::text_at(s, 15, 7, 1), "╔");
+  EXPECT_EQ(TestHost::text_at(s, 63, 7, 1), "╗");
+  EXPECT_EQ(TestHost::text_at(s, 63, 18, 1), "╝");
   EXPECT_EQ(TestHost::text_at(s, 17, 8, 35), "Enter search string (ASCII Format):");
   EXPECT_EQ(TestHost::text_at(s, 17, 9, 6), "A← ○♪ ");  // NUL a blank; F11 no character
   EXPECT_EQ(s[(8 * 80 + 16) * 2 + 1], attr_bright);
@@ -59,6 +63,16 @@ TEST_F(SearchTest, FortySixthCharacterIgnoredAndBackspaceStopsAtZero) {
   const auto& erased = host_.screens_at_read.at(5);  // as F1 is read
   EXPECT_EQ(TestHost::text_at(erased, 17, 9, 3), "a  ");
   EXPECT_EQ(TestHost::text_at(erased, 17, 12, 6), "61    ");
+
+  // Fifteen characters' hex to a line: the sixteenth starts the next.
+  host_.forget_reads();
+  host_.keys({key_alt_s, key_alt_b});  // the a left above
+  for (int i = 0; i < 16; ++i) host_.keys({static_cast<key_code>('a' + i)});
+  run_loop(path, {key_f1, key_esc});
+  const auto& sixteen = host_.screens_at_read.at(18);  // as F1 is read
+  EXPECT_EQ(TestHost::text_at(sixteen, 17, 12, 3), "61 ");
+  EXPECT_EQ(TestHost::text_at(sixteen, 17 + 42, 12, 3), "6F ");
+  EXPECT_EQ(TestHost::text_at(sixteen, 17, 13, 3), "70 ");
 }
 
 TEST_F(SearchTest, ReopeningShowsThePreviousString) {
