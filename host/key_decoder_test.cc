@@ -131,6 +131,24 @@ TEST(KeyDecoder, EveryKeyGivesItsOneCode) {
 
 // A sequence may reach us in pieces (over ssh, in two packets): split at
 // every point, with pauses shorter than the escape delay, it is one key.
+// rxvt's function keys with Ctrl (a caret) and with Shift (their own
+// numbers), and Ctrl-End.
+TEST(KeyDecoder, EveryRxvtFunctionKey) {
+  const int caret[10] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(decode("\033[" + std::to_string(caret[i]) + "^"), keys{static_cast<key_code>(key_ctrl_f1 - i)}) << i;
+  }
+  const int shifted[8] = {25, 26, 28, 29, 31, 32, 33, 34};  // Shift-F3 to Shift-F10
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(decode("\033[" + std::to_string(shifted[i]) + "~"), keys{static_cast<key_code>(key_shift_f1 - 2 - i)})
+        << i;
+  }
+  EXPECT_EQ(decode("\033[1;5F"), keys{key_ctrl_end});
+  // Esc Esc before a key that is no F-key: both Escs, and the next F-key is
+  // itself, not taken for Alt with it.
+  EXPECT_EQ(decode("\033\0331\033[15~"), (keys{key_esc, key_esc, '1', key_f5}));
+}
+
 TEST(KeyDecoder, SplitSequencesStayOneKey) {
   for (const auto& c : key_cases) {
     for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
