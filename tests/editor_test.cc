@@ -392,8 +392,19 @@ TEST_F(CommandLoopTest, AFileLengthenedMeanwhileGetsNothingPastItsOldEnd) {
   };
   run_loop(path, {key_right, key_right, key_right, key_right, key_right, key_f3, 'X', 'Y', key_f3,
                   key_esc});
-  host_.key_source = nullptr;
   EXPECT_EQ(read_file(path), "abcdeXghij");
+
+  // The same with the window away from the file's start: at its last page.
+  const std::string bytes = pattern_bytes(3000);
+  const std::string far = make_file(bytes, "far.bin");
+  host_.key_source = [&far]() -> std::optional<key_code> {
+    std::ofstream(far, std::ios::binary | std::ios::app) << "ghij";
+    return 'y';
+  };
+  run_loop(far, {key_ctrl_pgdn, key_f3, 'X', 'Y', key_f3, key_esc});
+  host_.key_source = nullptr;
+  EXPECT_EQ(editor_state.window.offset, 2964);
+  EXPECT_EQ(read_file(far), bytes.substr(0, 2999) + "Xghij");
 }
 
 TEST_F(CommandLoopTest, CtrlPageKeysOfferToSaveFirst) {
