@@ -1,8 +1,7 @@
 #include "input/keyboard.h"
 
-#include <vector>
-
 #include <string>
+#include <vector>
 
 #include "screen/shown_screens.h"
 #include "screen/text_util.h"
