@@ -247,6 +247,13 @@ TEST_F(NavigationTest, UndoTakesBackTypedBytes) {
   EXPECT_TRUE(host_.writes.empty());
   EXPECT_EQ(buzzes(), 1);
   EXPECT_EQ(read_file(path), "XQcdefgh");
+
+  // One of two taken back: the earlier one is still pending, and leaving
+  // asks about it.
+  const std::string two = make_file("abcdefgh", "two.bin");
+  run_loop(two, {key_f3, 'X', 'Y', key_alt_u, key_f3, key_esc, 'y'});
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(read_file(two), "Xbcdefgh");
 }
 
 TEST_F(NavigationTest, UndoOfAByteTypedTwice) {
