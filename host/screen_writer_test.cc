@@ -1,0 +1,532 @@
+#include "host/screen_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/cp437.h"
+
+namespace morva {
+namespace {
+
+// Capabilities as xterm's terminfo entry spells them.
+terminal_caps xterm_caps() {
+  terminal_caps t;
+  t.cup = "\033[%i%p1%d;%p2%dH";
+  t.hpa = "\033[%i%p1%dG";
+  t.vpa = "\033[%i%p1%dd";
+  t.cuf = "\033[%p1%dC";
+  t.cub = "\033[%p1%dD";
+  t.cuf1 = "\033[C";
+  t.cub1 = "\b";
+  t.cuu = "\033[%p1%dA";
+  t.cuu1 = "\033[A";
+  t.cud = "\033[%p1%dB";
+  t.cr = "\r";
+  t.sgr0 = "\033(B\033[m";
+  t.bold = "\033[1m";
+  t.blink = "\033[5m";
+  t.rev = "\033[7m";
+  t.smul = "\033[4m";
+  t.setaf = "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+  t.setab = "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+  t.csr = "\033[%i%p1%d;%p2%dr";
+  t.ind = "\n";
+  t.indn = "\033[%p1%dS";
+  t.ri = "\033M";
+  t.rin = "\033[%p1%dT";
+  t.clear = "\033[H\033[2J";
+  t.civis = "\033[?25l";
+  t.cnorm = "\033[?12l\033[?25h";
+  t.smacs = "\033(0";
+  t.rmacs = "\033(B";
+  t.acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  t.am = true;
+  t.xenl = true;
+  t.colours = 256;
+  return t;
+}
+
+// The least a terminal may have: an address for the cursor, no colour, no
+// scrolling region, padding in its strings, and a last column that wraps at once.
+terminal_caps bare_caps() {
+  terminal_caps t;
+  t.cup = "\033[%i%p1%d;%p2%dH$<2>";
+  t.sgr0 = "\033[m";
+  t.bold = "\033[1m";
+  t.blink = "\033[5m";
+  t.rev = "\033[7m";
+  t.smul = "\033[4m";
+  t.clear = "\033[H\033[2J$<50>";
+  t.am = true;
+  t.xenl = false;
+  t.colours = 0;
+  return t;
+}
+
+terminal_caps eight_colour_ascii_caps() {
+  terminal_caps t = xterm_caps();
+  t.colours = 8;
+  t.utf8 = false;
+  t.indn.clear();
+  t.rin.clear();
+  t.hpa.clear();
+  return t;
+}
+
+// What a cell looks like on a screen: the character, drawn from the line
+// set or not, in a pen.
+struct shown_cell {
+  char32_t ch = U' ';
+  bool line_set = false;
+  int fg = -1, bg = -1;
+  bool bold = false, blink = false, reverse = false, underline = false;
+  bool operator==(const shown_cell&) const = default;
+};
+
+// A terminal that understands the sequences of the capabilities above, and
+// nothing else: any other control byte or sequence is a fault.
+class Emulator {
+ public:
+  Emulator(int cols, int rows, bool am, bool xenl)
+      : cols_(cols), rows_(rows), am_(am), xenl_(xenl), bottom_(rows - 1),
+        cells_(static_cast<size_t>(cols * rows)) {}
+
+  void feed(const std::string& s) {
+    for (size_t i = 0; i < s.size();) i = step(s, i);
+  }
+
+  const shown_cell& at(int r, int c) const { return cells_[static_cast<size_t>(r * cols_ + c)]; }
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool cursor_visible() const { return visible_; }
+  int scrolled_whole_screen() const { return whole_screen_scrolls_; }
+  std::string fault;
+
+ private:
+  size_t step(const std::string& s, size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == 033) return escape(s, i + 1);
+    if (b == '\n') {
+      index();
+      return i + 1;
+    }
+    if (b == '\r') {
+      col_ = 0;
+      pending_ = false;
+      return i + 1;
+    }
+    if (b == '\b') {
+      if (col_ > 0) --col_;
+      pending_ = false;
+      return i + 1;
+    }
+    if (b < 0x20 || b == 0x7F) {
+      fault += "raw control byte " + std::to_string(b) + "; ";
+      return i + 1;
+    }
+    char32_t c = b;
+    size_t n = 1;
+    if (b >= 0xF0) {
+      fault += "4-byte UTF-8; ";
+    } else if (b >= 0xE0) {
+      c = b & 0x0F;
+      n = 3;
+    } else if (b >= 0xC0) {
+      c = b & 0x1F;
+      n = 2;
+    } else if (b >= 0x80) {
+      fault += "stray continuation byte; ";
+    }
+    for (size_t k = 1; k < n && i + k < s.size(); ++k) c = c << 6 | (s[i + k] & 0x3F);
+    put(c);
+    return i + n;
+  }
+
+  size_t escape(const std::string& s, size_t i) {
+    if (i >= s.size()) {
+      fault += "Esc at the end; ";
+      return i;
+    }
+    if (s[i] == 'M') {
+      reverse_index();
+      return i + 1;
+    }
+    if (s[i] == '(' && i + 1 < s.size()) {
+      line_set_ = s[i + 1] == '0';
+      return i + 2;
+    }
+    if (s[i] != '[') {
+      fault += "unknown escape; ";
+      return i + 1;
+    }
+    size_t j = i + 1;
+    const bool private_mode = j < s.size() && s[j] == '?';
+    if (private_mode) ++j;
+    std::vector<int> p;
+    int v = -1;
+    for (; j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';'); ++j) {
+      if (s[j] == ';') {
+        p.push_back(v);
+        v = -1;
+      } else {
+        v = (v < 0 ? 0 : v * 10) + (s[j] - '0');
+      }
+    }
+    p.push_back(v);
+    if (j >= s.size()) {
+      fault += "unfinished sequence; ";
+      return j;
+    }
+    const auto arg = [&](size_t k, int dflt) { return k < p.size() && p[k] >= 0 ? p[k] : dflt; };
+    const char f = s[j];
+    if (private_mode) {
+      if (arg(0, 0) == 25) visible_ = f == 'h';
+      return j + 1;
+    }
+    pending_ = f == 'm' && pending_;
+    switch (f) {
+      case 'H': row_ = clamp_row(arg(0, 1) - 1); col_ = clamp_col(arg(1, 1) - 1); break;
+      case 'G': col_ = clamp_col(arg(0, 1) - 1); break;
+      case 'd': row_ = clamp_row(arg(0, 1) - 1); break;
+      case 'C': col_ = clamp_col(col_ + arg(0, 1)); break;
+      case 'D': col_ = clamp_col(col_ - arg(0, 1)); break;
+      case 'A': row_ = clamp_row(row_ - arg(0, 1)); break;
+      case 'B': row_ = clamp_row(row_ + arg(0, 1)); break;
+      case 'r':
+        top_ = arg(0, 1) - 1;
+        bottom_ = arg(1, rows_) - 1;
+        row_ = col_ = 0;
+        break;
+      case 'S': for (int k = arg(0, 1); k > 0; --k) scroll_up(); break;
+      case 'T': for (int k = arg(0, 1); k > 0; --k) scroll_down(); break;
+      case 'J':
+        if (arg(0, 0) != 2) fault += "partial erase; ";
+        for (shown_cell& c : cells_) c = blank();
+        break;
+      case 'm': sgr(p); break;
+      default: fault += std::string("unknown sequence ") + f + "; ";
+    }
+    return j + 1;
+  }
+
+  void sgr(const std::vector<int>& p) {
+    for (int v : p) {
+      if (v <= 0) pen_ = shown_cell{};
+      else if (v == 1) pen_.bold = true;
+      else if (v == 4) pen_.underline = true;
+      else if (v == 5) pen_.blink = true;
+      else if (v == 7) pen_.reverse = true;
+      else if (v >= 30 && v <= 37) pen_.fg = v - 30;
+      else if (v >= 90 && v <= 97) pen_.fg = v - 90 + 8;
+      else if (v >= 40 && v <= 47) pen_.bg = v - 40;
+      else fault += "unknown attribute " + std::to_string(v) + "; ";
+    }
+  }
+
+  int clamp_row(int r) const { return r < 0 ? 0 : r >= rows_ ? rows_ - 1 : r; }
+  int clamp_col(int c) const { return c < 0 ? 0 : c >= cols_ ? cols_ - 1 : c; }
+  // What scrolling and erasing leave: blanks in the current background.
+  shown_cell blank() const {
+    shown_cell c;
+    c.bg = pen_.bg;
+    return c;
+  }
+
+  void put(char32_t ch) {
+    if (pending_) {
+      col_ = 0;
+      wrap();
+    }
+    shown_cell& cell = cells_[static_cast<size_t>(row_ * cols_ + col_)];
+    cell = pen_;
+    cell.ch = ch;
+    cell.line_set = line_set_;
+    if (col_ + 1 < cols_) {
+      ++col_;
+    } else if (am_ && xenl_) {
+      pending_ = true;
+    } else if (am_) {
+      col_ = 0;
+      wrap();
+    }
+  }
+
+  // Text that runs off the last line scrolls the screen: never wanted.
+  void wrap() {
+    if (row_ == bottom_ && top_ == 0 && bottom_ == rows_ - 1) ++whole_screen_scrolls_;
+    index();
+  }
+
+  void index() {
+    pending_ = false;
+    if (row_ == bottom_) {
+      scroll_up();
+    } else if (row_ < rows_ - 1) {
+      ++row_;
+    }
+  }
+  void reverse_index() {
+    pending_ = false;
+    if (row_ == top_) scroll_down();
+    else if (row_ > 0) --row_;
+  }
+  void scroll_up() {
+    for (int r = top_; r < bottom_; ++r) {
+      for (int c = 0; c < cols_; ++c) cells_[static_cast<size_t>(r * cols_ + c)] = at(r + 1, c);
+    }
+    for (int c = 0; c < cols_; ++c) cells_[static_cast<size_t>(bottom_ * cols_ + c)] = blank();
+  }
+  void scroll_down() {
+    for (int r = bottom_; r > top_; --r) {
+      for (int c = 0; c < cols_; ++c) cells_[static_cast<size_t>(r * cols_ + c)] = at(r - 1, c);
+    }
+    for (int c = 0; c < cols_; ++c) cells_[static_cast<size_t>(top_ * cols_ + c)] = blank();
+  }
+
+  int cols_, rows_;
+  bool am_, xenl_;
+  int top_ = 0, bottom_;
+  std::vector<shown_cell> cells_;
+  int row_ = 0, col_ = 0;
+  bool pending_ = false;
+  bool line_set_ = false;
+  bool visible_ = true;
+  shown_cell pen_;
+  int whole_screen_scrolls_ = 0;
+};
+
+// How a frame's cell should look on a terminal with these capabilities.
+shown_cell expected(uint32_t cell, const terminal_caps& caps) {
+  shown_cell s;
+  const uint8_t ch = cell & 0xFF;
+  if (caps.utf8) {
+    s.ch = cp437_glyphs[ch];
+  } else if (ch >= 32 && ch < 127) {
+    s.ch = ch;
+  } else if (ch == 0xC4 || ch == 0xCD) {
+    s.ch = U'q';
+    s.line_set = true;
+  } else if (ch == 0xB3 || ch == 0xBA) {
+    s.ch = U'x';
+    s.line_set = true;
+  } else {
+    s.ch = U'\uFFFF';  // another glyph: only "never raw" is checked
+  }
+  if (cell & plain_cell) return s;
+  const int a = (cell >> 8) & 0xFF;
+  const int fg = a & 15, bg = (a >> 4) & 7;
+  static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  s.bold = (fg & 8) != 0;
+  s.blink = (a & 0x80) != 0;
+  if (caps.colours >= 8) {
+    s.fg = ansi[fg & 7] + (caps.colours >= 16 && (fg & 8) ? 8 : 0);
+    s.bg = ansi[bg];
+  } else {
+    s.reverse = bg != 0;
+    s.underline = bg == 0 && (fg & 7) == 1;
+  }
+  return s;
+}
+
+// Draws frames through a writer into an emulator and checks each.
+struct Bench {
+  Bench(const terminal_caps& c, int cols, int rows)
+      : caps(c), writer(c), emulator(cols, rows, c.am, c.xenl), cols(cols), rows(rows) {
+    writer.set_size(cols, rows);
+  }
+
+  std::string draw(const std::vector<uint32_t>& cells, int row, int col, bool visible) {
+    std::string out;
+    writer.frame(cells, row, col, visible, &out);
+    emulator.feed(out);
+    EXPECT_EQ(emulator.fault, "");
+    EXPECT_EQ(emulator.scrolled_whole_screen(), 0);
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        if (caps.am && !caps.xenl && r == rows - 1 && c == cols - 1) continue;
+        const shown_cell want = expected(cells[static_cast<size_t>(r * cols + c)], caps);
+        const shown_cell& got = emulator.at(r, c);
+        if (want.ch == U'\uFFFF') {
+          EXPECT_TRUE(got.ch == U'.' || got.ch == U' ' || got.ch == U'+' || got.ch == U'#' ||
+                      got.ch == U':' || got.line_set)
+              << r << "," << c;
+          continue;
+        }
+        if (!(got == want)) {
+          ADD_FAILURE() << "cell " << r << "," << c << ": got U+" << std::hex
+                        << static_cast<uint32_t>(got.ch) << std::dec << " fg " << got.fg << " bg "
+                        << got.bg << " bold " << got.bold << ", want U+" << std::hex
+                        << static_cast<uint32_t>(want.ch) << std::dec << " fg " << want.fg
+                        << " bg " << want.bg << " bold " << want.bold;
+          return out;
+        }
+      }
+    }
+    if (!caps.civis.empty()) {
+      EXPECT_EQ(emulator.cursor_visible(), visible);
+    }
+    if (visible) {
+      EXPECT_EQ(emulator.row(), row);
+      EXPECT_EQ(emulator.col(), col);
+    }
+    return out;
+  }
+
+  terminal_caps caps;
+  ScreenWriter writer;
+  Emulator emulator;
+  int cols, rows;
+};
+
+uint32_t random_cell(std::mt19937& rng) {
+  // Few attributes, so that neighbours often share one; now and then a
+  // cell in the terminal's own colours.
+  static const uint8_t attrs[] = {0x07, 0x0F, 0x70, 0x1E, 0x8F, 0x01, 0x4F, 0x30};
+  if (rng() % 16 == 0) return plain_cell | (32 + rng() % 95);
+  return frame_cell(static_cast<uint8_t>(rng()), attrs[rng() % 8]);
+}
+
+// Frames one after another as a program makes them: a few cells, a line,
+// the lines of a region moved up or down, everything anew.
+void run_frames(const terminal_caps& caps, int cols, int rows, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bench bench(caps, cols, rows);
+  std::vector<uint32_t> cells(static_cast<size_t>(cols * rows));
+  for (uint32_t& c : cells) c = random_cell(rng);
+  for (int f = 0; f < 60 && !::testing::Test::HasFailure(); ++f) {
+    switch (rng() % 4) {
+      case 0:
+        for (int k = static_cast<int>(rng() % 6); k >= 0; --k) {
+          cells[rng() % cells.size()] = random_cell(rng);
+        }
+        break;
+      case 1: {
+        const int r = static_cast<int>(rng() % static_cast<unsigned>(rows));
+        for (int c = 0; c < cols; ++c) {
+          if (rng() % 3) cells[static_cast<size_t>(r * cols + c)] = random_cell(rng);
+        }
+        break;
+      }
+      case 2: {
+        const int top = static_cast<int>(rng() % static_cast<unsigned>(rows / 2));
+        const int bottom = top + 3 + static_cast<int>(rng() % static_cast<unsigned>(rows - top - 3));
+        const int d = 1 + static_cast<int>(rng() % 3);
+        const bool up = rng() % 2;
+        std::vector<uint32_t> was = cells;
+        for (int r = top; r <= bottom; ++r) {
+          const int from = up ? r + d : r - d;
+          for (int c = 0; c < cols; ++c) {
+            cells[static_cast<size_t>(r * cols + c)] =
+                from >= top && from <= bottom ? was[static_cast<size_t>(from * cols + c)]
+                                              : random_cell(rng);
+          }
+        }
+        break;
+      }
+      default:
+        if (rng() % 4 == 0) {
+          for (uint32_t& c : cells) c = random_cell(rng);
+        }
+    }
+    const int row = static_cast<int>(rng() % static_cast<unsigned>(rows));
+    const int col = static_cast<int>(rng() % static_cast<unsigned>(cols));
+    bench.draw(cells, row, col, rng() % 5 != 0);
+    if (rng() % 20 == 0) bench.writer.forget();
+  }
+}
+
+TEST(ScreenWriter, EveryFrameReachesTheTerminalExactly) {
+  struct terminal {
+    const char* name;
+    terminal_caps caps;
+  };
+  const terminal terminals[] = {{"xterm", xterm_caps()},
+                                {"bare", bare_caps()},
+                                {"eight colours, ASCII", eight_colour_ascii_caps()}};
+  for (const terminal& t : terminals) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE(std::string(t.name) + ", seed " + std::to_string(seed));
+      run_frames(t.caps, 23, 9, seed);
+      run_frames(t.caps, 80, 25, seed + 100);
+    }
+  }
+}
+
+TEST(ScreenWriter, EveryByteValueIsAGlyphNeverAControl) {
+  for (const terminal_caps& caps : {xterm_caps(), eight_colour_ascii_caps()}) {
+    Bench bench(caps, 16, 17);
+    std::vector<uint32_t> cells(16 * 17, plain_blank);
+    for (int b = 0; b < 256; ++b) cells[static_cast<size_t>(b)] = frame_cell(static_cast<uint8_t>(b), 0x07);
+    bench.draw(cells, 16, 0, true);
+  }
+}
+
+TEST(ScreenWriter, SendsOnlyWhatChangedAndKeepsAttributesBetweenFrames) {
+  Bench bench(xterm_caps(), 40, 6);
+  std::vector<uint32_t> cells(40 * 6, frame_cell(' ', 0x07));
+  for (int c = 0; c < 40; ++c) cells[40 + static_cast<size_t>(c)] = frame_cell('0', 0x0F);
+  bench.draw(cells, 4, 3, true);
+  EXPECT_EQ(bench.draw(cells, 4, 3, true), "");
+  // Bright digits changed near each other: the cursor goes there, a
+  // one-cell gap is written over rather than stepped across, a far one is
+  // stepped across, and the bright attribute is set once.
+  cells[40 + 5] = frame_cell('7', 0x0F);
+  cells[40 + 7] = frame_cell('8', 0x0F);
+  cells[40 + 30] = frame_cell('9', 0x0F);
+  EXPECT_EQ(bench.draw(cells, 4, 3, true),
+            "\033[2;6H\033[1;97m708\033[31G9\033[5;4H");
+  // The next frame's bright digit needs no attribute: the terminal has it still.
+  cells[40 + 6] = frame_cell('1', 0x0F);
+  EXPECT_EQ(bench.draw(cells, 4, 3, true), "\033[2;7H1\033[5;4H");
+  // A cell back on the same line, left of the cursor, and a hidden cursor
+  // that is not moved.
+  cells[40 + 1] = frame_cell('2', 0x07);
+  EXPECT_EQ(bench.draw(cells, 4, 2, false), "\033[?25l\033[2;2H\033(B\033[0;37;40m2");
+}
+
+TEST(ScreenWriter, ScrollsMovedLinesInsteadOfRedrawingThem) {
+  // A frame around a region of lines, as the editor's byte area is.
+  const int cols = 80, rows = 25;
+  std::mt19937 rng(7);
+  std::vector<uint32_t> cells(cols * rows);
+  for (uint32_t& c : cells) c = frame_cell(static_cast<uint8_t>(rng()), 0x07);
+  Bench bench(xterm_caps(), cols, rows);
+  const std::string first = bench.draw(cells, 10, 10, true);
+  const size_t per_line = first.size() / rows;
+  for (int d : {1, -1, 3}) {
+    SCOPED_TRACE(d);
+    std::vector<uint32_t> moved = cells;
+    for (int r = 4; r <= 22; ++r) {
+      const int from = r + d;
+      for (int c = 0; c < cols; ++c) {
+        moved[static_cast<size_t>(r * cols + c)] =
+            from >= 4 && from <= 22 ? cells[static_cast<size_t>(from * cols + c)]
+                                    : frame_cell(static_cast<uint8_t>(rng()), 0x07);
+      }
+    }
+    cells = moved;
+    const std::string out = bench.draw(cells, 10, 10, true);
+    EXPECT_NE(out.find("\033[5;23r"), std::string::npos);
+    EXPECT_LT(out.size(), (static_cast<size_t>(d < 0 ? -d : d) + 1) * per_line);
+  }
+}
+
+TEST(ScreenWriter, ANewSizeOrALostScreenIsClearedAndDrawnWhole) {
+  Bench bench(xterm_caps(), 10, 3);
+  std::vector<uint32_t> cells(30, frame_cell('x', 0x07));
+  bench.draw(cells, 0, 0, true);
+  bench.writer.forget();
+  bench.emulator.feed("\033[2Jjunk");
+  const std::string out = bench.draw(cells, 0, 0, true);
+  EXPECT_EQ(out.rfind("\033(B\033[0m\033[H\033[2J", 0), 0u) << out;
+  // A frame of another size than the terminal's is not drawn at all.
+  std::string other;
+  bench.writer.frame(std::vector<uint32_t>(12, plain_blank), 0, 0, true, &other);
+  EXPECT_EQ(other, "");
+}
+
+}  // namespace
+}  // namespace morva
