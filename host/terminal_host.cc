@@ -45,9 +45,18 @@ constexpr int cursor_style_block = 2;
 // the settings found at start and the bytes that undo our modes.
 struct termios saved_termios;
 bool have_saved_termios = false;
-char restore_bytes[512];
-size_t restore_length = 0;
+// Bytes kept where a signal handler may reach them.
+struct byte_store {
+  char bytes[512];
+  size_t length = 0;
+};
+struct termios raw_termios;
+byte_store restore_store;  // undoes our modes
+byte_store enter_store;    // sets them again after a stop
 volatile sig_atomic_t restoring = 0;
+// Set when the program comes back from a stop: the terminal shows
+// whatever the shell left there.
+volatile sig_atomic_t redraw_wanted = 0;
 
 // Every signal whose default action ends the process; the real-time ones
 // are added at start.
@@ -76,19 +85,25 @@ void on_resize(int) {
   errno = saved_errno;
 }
 
+void write_all(const char* bytes, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal is gone
+    done += static_cast<size_t>(n);
+  }
+}
+
+void write_store(const byte_store& store) {
+  write_all(store.bytes, store.length);
+}
+
 void restore_terminal_now() {
   // Type-ahead must not become signals (Ctrl-Z, Ctrl-C, Ctrl-\) once the
   // saved modes are back, nor reach the shell: it is dropped first.
   ::tcflush(STDIN_FILENO, TCIFLUSH);
-  if (restore_length > 0) {
-    size_t done = 0;
-    while (done < restore_length) {
-      ssize_t n = ::write(STDOUT_FILENO, restore_bytes + done, restore_length - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-  }
+  write_store(restore_store);
   if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
 }
 
@@ -118,6 +133,34 @@ void set_handler(int sig, void (*handler)(int)) {
   ::sigaction(sig, &act, nullptr);
 }
 
+// A stop from outside (kill -TSTP; Ctrl-Z is a key) gives the shell its
+// terminal for as long as the program is stopped, and takes it back when
+// the program goes on.
+void on_suspend(int sig) {
+  const int saved_errno = errno;
+  write_store(restore_store);
+  if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(sig, &dfl, nullptr);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, sig);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(sig);
+  // Going on.
+  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+  set_handler(sig, on_suspend);
+  if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_termios);
+  write_store(enter_store);
+  redraw_wanted = 1;
+  if (wake_pipe[1] >= 0) {
+    const char b = 0;
+    [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], &b, 1);
+  }
+  errno = saved_errno;
+}
+
 uint64_t now_ms() {
   using namespace std::chrono;
   return static_cast<uint64_t>(
@@ -130,8 +173,13 @@ const char* capability(const char* name) {
   return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
 }
 
+std::string capability_string(const char* name) {
+  const char* s = capability(name);
+  return s == nullptr ? std::string() : std::string(s);
+}
+
 // Appends a terminfo string without its padding marks ("$<5>").
-void append_capability(const char* name) {
+void append_capability(byte_store* store, const char* name) {
   const char* s = capability(name);
   if (s == nullptr) return;
   for (const char* p = s; *p != '\0'; ++p) {
@@ -142,13 +190,13 @@ void append_capability(const char* name) {
         continue;
       }
     }
-    if (restore_length + 1 < sizeof restore_bytes) restore_bytes[restore_length++] = *p;
+    if (store->length + 1 < sizeof store->bytes) store->bytes[store->length++] = *p;
   }
 }
 
-void append_bytes(const char* s) {
-  for (; *s != '\0' && restore_length + 1 < sizeof restore_bytes; ++s) {
-    restore_bytes[restore_length++] = *s;
+void append_bytes(byte_store* store, const char* s) {
+  for (; *s != '\0' && store->length + 1 < sizeof store->bytes; ++s) {
+    store->bytes[store->length++] = *s;
   }
 }
 
@@ -189,85 +237,18 @@ bool direct_xterm() {
 constexpr char meta_sends_escape_on[] = "\033[?1036s\033[?1036h";
 constexpr char meta_sends_escape_restore[] = "\033[?1036r";
 
-// PC colour numbers have blue and red the other way round from ANSI.
-short ansi_colour(int pc) {
-  return static_cast<short>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2));
-}
-
-// Without a UTF-8 locale: ASCII as itself, lines from the terminal's line
-// set, everything else a dot. Never a raw control byte.
-chtype ascii_fallback(uint8_t c) {
-  if (c >= 32 && c < 127) return c;
-  switch (c) {
-    case 0xB3:
-    case 0xBA:
-      return ACS_VLINE;
-    case 0xC4:
-    case 0xCD:
-      return ACS_HLINE;
-    case 0xDA:
-    case 0xC9:
-    case 0xD5:
-    case 0xD6:
-      return ACS_ULCORNER;
-    case 0xBF:
-    case 0xBB:
-    case 0xB7:
-    case 0xB8:
-      return ACS_URCORNER;
-    case 0xC0:
-    case 0xC8:
-    case 0xD3:
-    case 0xD4:
-      return ACS_LLCORNER;
-    case 0xD9:
-    case 0xBC:
-    case 0xBD:
-    case 0xBE:
-      return ACS_LRCORNER;
-    case 0xC3:
-    case 0xC6:
-    case 0xC7:
-    case 0xCC:
-      return ACS_LTEE;
-    case 0xB4:
-    case 0xB5:
-    case 0xB6:
-    case 0xB9:
-      return ACS_RTEE;
-    case 0xC2:
-    case 0xD1:
-    case 0xD2:
-    case 0xCB:
-      return ACS_TTEE;
-    case 0xC1:
-    case 0xCF:
-    case 0xD0:
-    case 0xCA:
-      return ACS_BTEE;
-    case 0xC5:
-    case 0xD7:
-    case 0xD8:
-    case 0xCE:
-      return ACS_PLUS;
-    case 0xB0:
-    case 0xB1:
-    case 0xB2:
-      return ACS_CKBOARD;
-    case 0xDB:
-    case 0xDC:
-    case 0xDD:
-    case 0xDE:
-    case 0xDF:
-    case 0xFE:
-      return ACS_BLOCK;
-    case 0x00:
-    case 0x20:
-    case 0xFF:
-      return ' ';
-    default:
-      return '.';
+// The terminal's size, from the terminal itself or else its description.
+void terminal_size_now(int* cols, int* rows) {
+  struct winsize size = {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    *cols = size.ws_col;
+    *rows = size.ws_row;
+    return;
   }
+  const int c = tigetnum(const_cast<char*>("cols"));
+  const int r = tigetnum(const_cast<char*>("lines"));
+  *cols = c > 0 ? c : 80;
+  *rows = r > 0 ? r : 24;
 }
 
 }  // namespace
@@ -287,90 +268,103 @@ bool TerminalHost::start(std::string* error) {
     *error = "morva cannot use this terminal (is TERM set?)";
     return false;
   }
-  const char* cup = tigetstr(const_cast<char*>("cup"));
-  const bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
-  del_curterm(cur_term);
-  if (!addressable) {
+  if (capability("cup") == nullptr) {
+    del_curterm(cur_term);
     *error = "morva needs a terminal that can move its cursor; TERM=" +
              std::string(std::getenv("TERM") != nullptr ? std::getenv("TERM") : "") + " cannot";
     return false;
   }
 
+  terminal_caps caps;
+  const std::pair<std::string*, const char*> strings[] = {
+      {&caps.cup, "cup"},     {&caps.hpa, "hpa"},     {&caps.vpa, "vpa"},     {&caps.cuf, "cuf"},
+      {&caps.cub, "cub"},     {&caps.cuf1, "cuf1"},   {&caps.cub1, "cub1"},   {&caps.cuu, "cuu"},
+      {&caps.cuu1, "cuu1"},   {&caps.cud, "cud"},     {&caps.cr, "cr"},       {&caps.sgr0, "sgr0"},
+      {&caps.bold, "bold"},   {&caps.blink, "blink"}, {&caps.rev, "rev"},     {&caps.smul, "smul"},
+      {&caps.setaf, "setaf"}, {&caps.setab, "setab"}, {&caps.csr, "csr"},     {&caps.ind, "ind"},
+      {&caps.indn, "indn"},   {&caps.ri, "ri"},       {&caps.rin, "rin"},     {&caps.clear, "clear"},
+      {&caps.civis, "civis"}, {&caps.cnorm, "cnorm"}, {&caps.smacs, "smacs"}, {&caps.rmacs, "rmacs"},
+      {&caps.acsc, "acsc"}};
+  for (const auto& [field, name] : strings) *field = capability_string(name);
+  caps.am = tigetflag(const_cast<char*>("am")) > 0;
+  caps.xenl = tigetflag(const_cast<char*>("xenl")) > 0;
+  caps.utf8 = utf8_;
+  const int colours = tigetnum(const_cast<char*>("colors"));
+  colour_ = !no_colour_asked() && colours >= 8 && !caps.setaf.empty() && !caps.setab.empty();
+  colours16_ = colour_ && colours >= 16;
+  caps.colours = colour_ ? (colours16_ ? 16 : 8) : 0;
+  bell_ = capability_string("bel");
+  if (bell_.empty()) bell_ = capability_string("flash");
+  cursor_style_ = capability_string("Ss");
+  cursor_style_reset_ = capability_string("Se");
+  writer_ = std::make_unique<ScreenWriter>(caps);
+  terminal_size_now(&cols_, &rows_);
+  writer_->set_size(cols_, rows_);
+
   have_saved_termios = ::tcgetattr(STDIN_FILENO, &saved_termios) == 0;
-  // Ours before ncurses looks, so that it leaves resizing to us.
   if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     wake_pipe[0] = wake_pipe[1] = -1;
   }
   set_handler(SIGWINCH, on_resize);
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
-    *error = "morva cannot use this terminal (is TERM set?)";
-    return false;
-  }
-  started_ = true;
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  // Keys are read from the terminal here, not by ncurses: it must not hold
-  // back output because input is waiting.
-  typeahead(-1);
-  decoder_.set_utf8(utf8_);
-  decoder_.set_erase_byte(have_saved_termios ? saved_termios.c_cc[VERASE] : 127);
-  decoder_.set_escape_delay(escape_delay_from(std::getenv("ESCDELAY")));
 
-  const bool no_colour = no_colour_asked();
-  if (!no_colour && has_colors() && start_color() == OK) {
-    colour_ = COLORS >= 8 && COLOR_PAIRS >= 65;
-    colours16_ = COLORS >= 16 && COLOR_PAIRS >= 129;
-    if (colour_) {
-      const int foregrounds = colours16_ ? 16 : 8;
-      for (int f = 0; f < foregrounds; ++f) {
-        for (int b = 0; b < 8; ++b) {
-          const short fg = static_cast<short>(ansi_colour(f & 7) + (f & 8));
-          init_pair(static_cast<short>(1 + f * 8 + b), fg, ansi_colour(b));
-        }
-      }
-    }
-  }
-
-  // What puts the terminal back: on a signal all of it at once; at a normal
-  // end endwin does the first part and stop() the rest (exit_bytes_).
-  restore_length = 0;
-  append_capability("rmcup");
-  append_capability("cnorm");
-  append_capability("sgr0");
-  if (colour_) append_capability("op");
-  const size_t endwin_part = restore_length;
+  // What puts the terminal back, at the end and on a signal: the normal
+  // screen, the cursor, the attributes, then the cursor's style and colour
+  // and xterm's Alt mode. And what sets our modes again after a stop.
+  restore_store.length = 0;
+  enter_store.length = 0;
+  append_capability(&restore_store, "rmcup");
+  append_capability(&restore_store, "cnorm");
+  append_capability(&restore_store, "sgr0");
+  if (colour_) append_capability(&restore_store, "op");
+  append_capability(&enter_store, "smcup");
+  // Some terminals reach their line set only once told where it is.
+  if (!utf8_) append_capability(&enter_store, "enacs");
   // The cursor's style goes back as the terminal's description says: Se,
   // or nothing at all when the entry has neither Ss nor Se.
-  if (const char* ss = capability("Ss")) cursor_style_ = ss;
-  if (const char* se = capability("Se")) cursor_style_reset_ = se;
-  if (!cursor_style_reset_.empty()) append_capability("Se");
+  if (!cursor_style_reset_.empty()) append_capability(&restore_store, "Se");
   if (colour_) {
-    char set[64];
     const char* cs = capability("Cs");
     const char* cr = capability("Cr");
+    char set[64];
     if (cs != nullptr && cr != nullptr) {
       std::snprintf(set, sizeof set, "%s", tiparm(cs, cursor_colour));
-      putp(set);
-      append_capability("Cr");
+      append_bytes(&enter_store, set);
+      append_capability(&restore_store, "Cr");
     } else if (takes_cursor_colour_osc()) {
       std::snprintf(set, sizeof set, osc_cursor_colour, cursor_colour);
-      putp(set);
-      append_bytes(osc_cursor_colour_reset);
+      append_bytes(&enter_store, set);
+      append_bytes(&restore_store, osc_cursor_colour_reset);
     }
   }
   if (direct_xterm()) {
-    append_bytes(meta_sends_escape_restore);
-    putp(meta_sends_escape_on);
+    append_bytes(&restore_store, meta_sends_escape_restore);
+    append_bytes(&enter_store, meta_sends_escape_on);
   }
-  fflush(stdout);
-  exit_bytes_.assign(restore_bytes + endwin_part, restore_bytes + restore_length);
+
+  // Raw keys: no echo, no line editing, no signals from keys (Ctrl-C,
+  // Ctrl-Z, Ctrl-\ are keys), no flow control (Ctrl-S, Ctrl-Q), Enter as CR.
+  if (have_saved_termios) {
+    raw_termios = saved_termios;
+    raw_termios.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
+                                                 IGNCR | ICRNL | IXON | IXOFF);
+    raw_termios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw_termios.c_cc[VMIN] = 1;
+    raw_termios.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_termios);
+  }
+  started_ = true;
+  write_store(enter_store);
+  decoder_.set_utf8(utf8_);
+  decoder_.set_erase_byte(have_saved_termios ? saved_termios.c_cc[VERASE] : 127);
+  decoder_.set_escape_delay(escape_delay_from(std::getenv("ESCDELAY")));
   for_each_fatal_signal([](int sig) { set_handler(sig, on_fatal_signal); });
+  struct sigaction was = {};
+  if (::sigaction(SIGTSTP, nullptr, &was) == 0 && was.sa_handler == SIG_DFL) {
+    set_handler(SIGTSTP, on_suspend);
+  }
 
   // Only the Linux console has a speaker that answers; elsewhere the bell.
   console_speaker_ = ::ioctl(STDOUT_FILENO, KIOCSOUND, 0) == 0;
-  full_redraw_ = true;
   return true;
 }
 
@@ -378,11 +372,17 @@ void TerminalHost::stop() {
   if (!started_) return;
   present();
   tone_off();
-  endwin();
-  // The cursor's style and colour, and xterm's Alt mode, as they were.
-  std::fwrite(exit_bytes_.data(), 1, exit_bytes_.size(), stdout);
-  fflush(stdout);
+  // The shell's prompt comes on the last line where the terminal has no
+  // second screen to go back to.
+  std::string last_line = tiparm(capability("cup"), rows_ - 1, 0);
+  write_all(last_line.data(), last_line.size());
+  write_store(restore_store);
+  if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
   for_each_fatal_signal([](int sig) { set_handler(sig, SIG_DFL); });
+  struct sigaction was = {};
+  if (::sigaction(SIGTSTP, nullptr, &was) == 0 && was.sa_handler == on_suspend) {
+    set_handler(SIGTSTP, SIG_DFL);
+  }
   started_ = false;
 }
 
@@ -398,81 +398,57 @@ int TerminalHost::video_mode() {
 }
 
 bool TerminalHost::fits() const {
-  return LINES >= min_rows && COLS >= min_cols;
+  return rows_ >= min_rows && cols_ >= min_cols;
 }
 
 void TerminalHost::terminal_size(int* cols, int* rows) {
-  *cols = COLS;
-  *rows = LINES;
+  *cols = cols_;
+  *rows = rows_;
 }
 
 void TerminalHost::present_now() {
   present();
 }
 
+void TerminalHost::write_out() {
+  write_all(out_.data(), out_.size());
+  out_.clear();
+}
+
 void TerminalHost::show_too_small() {
   if (too_small_shown_) return;
-  erase();
   char message[160];
   std::snprintf(message, sizeof message,
                 "Morva needs a terminal of at least %d x %d; this one is %d x %d. "
                 "Make it larger to go on.",
-                min_cols, min_rows, COLS, LINES);
+                min_cols, min_rows, cols_, rows_);
+  frame_.assign(static_cast<size_t>(cols_) * static_cast<size_t>(rows_), plain_blank);
+  const auto put_line = [&](int row, const std::string& text) {
+    for (size_t i = 0; i < text.size() && static_cast<int>(i) < cols_; ++i) {
+      frame_[static_cast<size_t>(row) * static_cast<size_t>(cols_) + i] =
+          plain_cell | static_cast<uint8_t>(text[i]);
+    }
+  };
   // Word by word, as many lines as the terminal has; a word never split.
   int row = 0;
   std::string line;
   const char* p = message;
-  while (*p != '\0' && row < LINES) {
+  while (*p != '\0' && row < rows_) {
     const char* end = std::strchr(p, ' ');
     const std::string word = end == nullptr ? std::string(p) : std::string(p, end);
     p = end == nullptr ? p + word.size() : end + 1;
     const std::string longer = line.empty() ? word : line + " " + word;
-    if (static_cast<int>(longer.size()) <= COLS) {
+    if (static_cast<int>(longer.size()) <= cols_) {
       line = longer;
       continue;
     }
-    if (!line.empty()) mvaddnstr(row++, 0, line.c_str(), COLS);
-    line = static_cast<int>(word.size()) <= COLS ? word : "";
+    if (!line.empty()) put_line(row++, line);
+    line = static_cast<int>(word.size()) <= cols_ ? word : "";
   }
-  if (!line.empty() && row < LINES) mvaddnstr(row, 0, line.c_str(), COLS);
-  curs_set(0);
-  refresh();
+  if (!line.empty() && row < rows_) put_line(row, line);
+  writer_->frame(frame_, 0, 0, false, &out_);
+  write_out();
   too_small_shown_ = true;
-}
-
-void TerminalHost::draw_cell(int index, int top, int left) {
-  const uint8_t c = video_memory[index * 2];
-  const uint8_t a = video_memory[index * 2 + 1];
-  const int row = top + index / screen_cols;
-  const int col = left + index % screen_cols;
-  if (row >= LINES || col >= COLS) return;  // a screen not yet laid out anew
-  attr_t attrs = A_NORMAL;
-  short pair = 0;
-  const int fg = a & 0x0F;
-  const int bg = (a >> 4) & 0x07;
-  if (colour_) {
-    if (colours16_) {
-      pair = static_cast<short>(1 + fg * 8 + bg);
-    } else {
-      pair = static_cast<short>(1 + (fg & 7) * 8 + bg);
-    }
-    // Bold as well as bright: a bright grey alone hardly differs from grey
-    // on most terminals' palettes, and typed bytes must stand out.
-    if (fg & 8) attrs |= A_BOLD;
-  } else {
-    if (bg != 0) attrs |= A_REVERSE;
-    if (fg & 8) attrs |= A_BOLD;
-    if (bg == 0 && (fg & 7) == 1) attrs |= A_UNDERLINE;
-  }
-  if (a & 0x80) attrs |= A_BLINK;
-  if (utf8_) {
-    const wchar_t text[2] = {static_cast<wchar_t>(cp437_glyphs[c]), L'\0'};
-    cchar_t cell;
-    setcchar(&cell, text, attrs, pair, nullptr);
-    mvadd_wch(row, col, &cell);
-  } else {
-    mvaddch(row, col, ascii_fallback(c) | attrs | COLOR_PAIR(pair));
-  }
 }
 
 void TerminalHost::present() {
@@ -481,44 +457,29 @@ void TerminalHost::present() {
     show_too_small();
     return;
   }
-  const int cells = screen_cells();
-  if (too_small_shown_ || shown_cols_ != screen_cols || shown_rows_ != screen_rows ||
-      shown_.size() != static_cast<size_t>(cells)) {
-    too_small_shown_ = false;
-    full_redraw_ = true;
-  }
-  if (full_redraw_) {
-    shown_.assign(static_cast<size_t>(cells), 0);
-    shown_cols_ = screen_cols;
-    shown_rows_ = screen_rows;
-    erase();
-    clearok(curscr, TRUE);
-  }
+  too_small_shown_ = false;
   // A screen smaller than the terminal (the fixed 80 x 25, for the title and the
-  // form) stands in its middle.
-  const int top = LINES > screen_rows ? (LINES - screen_rows) / 2 : 0;
-  const int left = COLS > screen_cols ? (COLS - screen_cols) / 2 : 0;
+  // form) stands in its middle, in the terminal's own colours around it.
+  const int top = rows_ > screen_rows ? (rows_ - screen_rows) / 2 : 0;
+  const int left = cols_ > screen_cols ? (cols_ - screen_cols) / 2 : 0;
+  frame_.assign(static_cast<size_t>(cols_) * static_cast<size_t>(rows_), plain_blank);
+  const int cells = screen_cells();
   for (int i = 0; i < cells; ++i) {
-    const uint16_t cell = static_cast<uint16_t>(video_memory[i * 2] | video_memory[i * 2 + 1] << 8);
-    if (!full_redraw_ && shown_[static_cast<size_t>(i)] == cell) continue;
-    shown_[static_cast<size_t>(i)] = cell;
-    draw_cell(i, top, left);
+    const int row = top + i / screen_cols;
+    const int col = left + i % screen_cols;
+    if (row >= rows_ || col >= cols_) continue;  // a screen not yet laid out anew
+    frame_[static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col)] =
+        frame_cell(video_memory[i * 2], video_memory[i * 2 + 1]);
   }
-  full_redraw_ = false;
 
   int col = cursor_col();
   int row = cursor_row();
   col = col < 1 ? 1 : (col > screen_cols ? screen_cols : col);
   row = row < 1 ? 1 : (row > screen_rows ? screen_rows : row);
-  move(top + row - 1 < LINES ? top + row - 1 : LINES - 1,
-       left + col - 1 < COLS ? left + col - 1 : COLS - 1);
   const uint16_t shape = cursor_shape();
   const bool visible = (shape & cursor_hidden_bit) == 0;
-  // The plain "visible" capability: some terminals' "very visible" one does
-  // not undo "invisible". The shape is set on its own, where the terminal
-  // knows how.
-  curs_set(visible ? 1 : 0);
-  refresh();
+  writer_->frame(frame_, std::min(top + row - 1, rows_ - 1), std::min(left + col - 1, cols_ - 1),
+                 visible, &out_);
   if (visible) {
     // A shape starting at scan line 0..3 fills most of the cell: a block.
     const bool block = ((shape >> 8) & 0x1F) <= 3;
@@ -527,6 +488,7 @@ void TerminalHost::present() {
       set_cursor_style(block ? cursor_style_block : cursor_style_default);
     }
   }
+  write_out();
   last_present_ = std::chrono::steady_clock::now();
 }
 
@@ -534,11 +496,10 @@ void TerminalHost::set_cursor_style(int style) {
   if (style == cursor_style_default && !cursor_style_reset_.empty()) {
     // The terminal's own style is what its description resets to, which is
     // not always what style 0 means (xterm takes 0 as a blinking block).
-    putp(cursor_style_reset_.c_str());
+    out_ += cursor_style_reset_;
   } else if (!cursor_style_.empty()) {
-    putp(tiparm(cursor_style_.c_str(), style));
+    out_ += tiparm(cursor_style_.c_str(), style);
   }
-  fflush(stdout);
 }
 
 void TerminalHost::take_input() {
@@ -563,16 +524,24 @@ void TerminalHost::take_input() {
 }
 
 void TerminalHost::handle_resize() {
+  if (redraw_wanted) {
+    // Back from a stop: the screen is drawn anew, at the size it has now.
+    redraw_wanted = 0;
+    block_cursor_shown_ = false;
+    writer_->forget();
+    int cols = 0, rows = 0;
+    terminal_size_now(&cols, &rows);
+    if (cols != cols_ || rows != rows_) winch_seen = 1;
+    too_small_shown_ = false;
+    present();
+  }
   if (!winch_seen) return;
   winch_seen = 0;
   char drain[64];
   while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], drain, sizeof drain) > 0) {
   }
-  struct winsize size = {};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resize_term(size.ws_row, size.ws_col);
-  }
-  full_redraw_ = true;
+  terminal_size_now(&cols_, &rows_);
+  writer_->set_size(cols_, rows_);
   too_small_shown_ = false;
   set_resize_pending(true);
   present();
@@ -639,7 +608,7 @@ void TerminalHost::tone_on(unsigned hz) {
   if (console_speaker_) {
     ::ioctl(STDOUT_FILENO, KIOCSOUND, static_cast<int>(speaker_clock_hz / hz));
   } else if (hz < bell_below_hz && started_) {
-    beep();
+    write_all(bell_.data(), bell_.size());
   }
 }
 

@@ -1,16 +1,19 @@
-// The real host: the screen memory shown in a terminal through ncursesw,
-// keys decoded from what the terminal sends, the monotonic clock, the bell
-// or the console speaker, and the operating system's files.
+// The real host: the screen memory shown in a terminal as its terminfo entry
+// (ncursesw's terminfo library) says to drive it, keys decoded from what
+// the terminal sends, the monotonic clock, the bell or the console speaker,
+// and the operating system's files.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
 #include "host/key_decoder.h"
+#include "host/screen_writer.h"
 
 namespace morva {
 
@@ -53,8 +56,8 @@ class TerminalHost : public Host {
   void take_input();
   void handle_resize();
   bool fits() const;
-  void draw_cell(int index, int top, int left);
   void show_too_small();
+  void write_out();
   void set_cursor_style(int style);
 
   bool started_ = false;
@@ -63,17 +66,16 @@ class TerminalHost : public Host {
   bool colours16_ = false;
   bool console_speaker_ = false;
   bool too_small_shown_ = false;
-  bool full_redraw_ = true;
-  // The cells as the terminal shows them, and the screen's size then.
-  std::vector<uint16_t> shown_;
-  int shown_cols_ = 0;
-  int shown_rows_ = 0;
+  // The terminal's size, and what it is sent.
+  int cols_ = 0;
+  int rows_ = 0;
+  std::unique_ptr<ScreenWriter> writer_;
+  std::vector<uint32_t> frame_;
+  std::string out_;
+  std::string bell_;
   bool block_cursor_shown_ = false;
   std::string cursor_style_;        // the terminal's "set cursor style" (Ss), if any
   std::string cursor_style_reset_;  // and its "reset cursor style" (Se)
-  // What stop() sends after endwin: the cursor's style and colour and
-  // xterm's Alt mode put back.
-  std::string exit_bytes_;
   std::optional<key_code> pending_;
   std::chrono::steady_clock::time_point last_empty_peek_{};
   std::chrono::steady_clock::time_point last_present_{};

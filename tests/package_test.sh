@@ -32,6 +32,7 @@ if [ -n "$deb" ]; then
   check "the package holds usr/bin/morva" grep -q '\./usr/bin/morva$' <<<"$contents"
   check "the package holds the manual page" grep -q '\./usr/share/man/man1/morva\.1' <<<"$contents"
   depends="$(dpkg-deb -f "$deb" Depends)"
-  check "the package depends on ncurses ($depends)" grep -q 'libncursesw' <<<"$depends"
+  # The terminfo library: libtinfo, or ncursesw where the two are one.
+  check "the package depends on terminfo ($depends)" grep -Eq 'libtinfo|libncursesw' <<<"$depends"
 fi
 ((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }

@@ -82,4 +82,19 @@ colours="$(grep -aoE $'\033\\[[0-9;]*m' "$raw_out" | grep -cE '\[([0-9;]*;)?(3[0
 check "NO_COLOR: no colour sequence sent" [ "$colours" = 0 ]
 check "NO_COLOR: no cursor colour either" bash -c "! grep -qaF $(printf '%q' "${esc}]12;") $(printf '%q' "$raw_out")"
 check "NO_COLOR: terminal put back" terminal_is_back
+
+# Without UTF-8 the frame comes from the terminal's line set, which screen
+# reaches by Shift Out once told where it is (enacs).
+term=screen
+extra_env="LC_ALL=C"
+raw_out=""
+start_morva "$file"
+wait_for "hello, terminal"
+check "C locale: the frame's corner is drawn from the line set" \
+  bash -c "tmux -L $socket capture-pane -p -e -t e2e | head -n 1 | grep -qaF $'\x0elqqq'"
+tmx send-keys -t e2e Escape
+wait_for "File Name :"
+tmx send-keys -t e2e Escape
+wait_for "EXIT="
+check "C locale: terminal put back" terminal_is_back
 finish

@@ -21,6 +21,27 @@ for sig in TERM HUP INT QUIT PIPE USR1 USR2 ALRM VTALRM PROF XCPU XFSZ ABRT SEGV
   check "terminal put back after SIG$sig" terminal_is_back
 done
 
+# A stop from outside (kill -TSTP) gives an interactive shell its terminal
+# back while it lasts; fg draws the program's screen again, and it takes keys.
+runs=$((runs + 1))
+socket="morva-e2e-$$-$runs"
+tmx -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work" \
+  "env -i HOME=$work PATH=$PATH TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
+tmx set -s escape-time 10
+wait_for '$'
+tmx send-keys -t e2e "$(printf '%q' "$morva_bin")" Enter
+wait_for "Esc to leave"
+kill -s TSTP "$(morva_pid)"
+check "SIGTSTP: the shell's prompt comes back" wait_for "Stopped"
+check "SIGTSTP: normal screen and cursor while stopped" \
+  test "$(pane '#{alternate_on}')$(pane '#{cursor_flag}')" = 01
+tmx send-keys -t e2e "fg; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -x -- '-*echo'" Enter
+check "fg: the screen is drawn again" wait_for "Esc to leave"
+check "fg: on the second screen" test "$(pane '#{alternate_on}')" = 1
+tmx send-keys -t e2e Escape
+check "fg: keys act again" wait_for "EXIT=0"
+check "terminal put back after a stop and fg" terminal_is_back
+
 # The program is held still while the keys arrive, so that they wait unread
 # in the terminal when the signal is handled.
 for ahead in "C-z" "C-\\" "C-c" "C-z C-\\ C-c"; do
