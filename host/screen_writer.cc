@@ -59,31 +59,86 @@ int ansi_colour(int pc) {
 // box-drawing byte, or 0 for any other byte.
 char line_set_letter(uint8_t c) {
   switch (c) {
-    case 0xB3: case 0xBA: return 'x';
-    case 0xC4: case 0xCD: return 'q';
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return 'l';
-    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return 'k';
-    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return 'm';
-    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return 'j';
-    case 0xC3: case 0xC6: case 0xC7: case 0xCC: return 't';
-    case 0xB4: case 0xB5: case 0xB6: case 0xB9: return 'u';
-    case 0xC2: case 0xD1: case 0xD2: case 0xCB: return 'w';
-    case 0xC1: case 0xCF: case 0xD0: case 0xCA: return 'v';
-    case 0xC5: case 0xD7: case 0xD8: case 0xCE: return 'n';
-    case 0xB0: case 0xB1: case 0xB2: return 'a';
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return '0';
-    default: return 0;
+    case 0xB3:
+    case 0xBA:
+      return 'x';
+    case 0xC4:
+    case 0xCD:
+      return 'q';
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6:
+      return 'l';
+    case 0xBF:
+    case 0xBB:
+    case 0xB7:
+    case 0xB8:
+      return 'k';
+    case 0xC0:
+    case 0xC8:
+    case 0xD3:
+    case 0xD4:
+      return 'm';
+    case 0xD9:
+    case 0xBC:
+    case 0xBD:
+    case 0xBE:
+      return 'j';
+    case 0xC3:
+    case 0xC6:
+    case 0xC7:
+    case 0xCC:
+      return 't';
+    case 0xB4:
+    case 0xB5:
+    case 0xB6:
+    case 0xB9:
+      return 'u';
+    case 0xC2:
+    case 0xD1:
+    case 0xD2:
+    case 0xCB:
+      return 'w';
+    case 0xC1:
+    case 0xCF:
+    case 0xD0:
+    case 0xCA:
+      return 'v';
+    case 0xC5:
+    case 0xD7:
+    case 0xD8:
+    case 0xCE:
+      return 'n';
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+      return 'a';
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+    case 0xFE:
+      return '0';
+    default:
+      return 0;
   }
 }
 
 // What a line-set letter looks like in plain ASCII, for a terminal without one.
 char ascii_for_letter(char letter) {
   switch (letter) {
-    case 'x': return '|';
-    case 'q': return '-';
-    case 'a': return ':';
-    case '0': return '#';
-    default: return '+';
+    case 'x':
+      return '|';
+    case 'q':
+      return '-';
+    case 'a':
+      return ':';
+    case '0':
+      return '#';
+    default:
+      return '+';
   }
 }
 
@@ -113,11 +168,11 @@ constexpr uint32_t lost_cell = 0xFFFFFFFFu;
 
 ScreenWriter::ScreenWriter(const terminal_caps& caps) : caps_(caps) {
   for (std::string* s :
-       {&caps_.cup,  &caps_.hpa,  &caps_.vpa,   &caps_.cuf,   &caps_.cub,  &caps_.cuf1,
-        &caps_.cub1, &caps_.cuu,  &caps_.cuu1,  &caps_.cud,   &caps_.cr,   &caps_.sgr0,
-        &caps_.bold, &caps_.blink, &caps_.rev,  &caps_.smul,  &caps_.setaf, &caps_.setab,
-        &caps_.csr,  &caps_.ind,  &caps_.indn,  &caps_.ri,    &caps_.rin,  &caps_.clear,
-        &caps_.civis, &caps_.cnorm, &caps_.smacs, &caps_.rmacs}) {
+       {&caps_.cup,  &caps_.hpa,   &caps_.vpa,   &caps_.cuf,   &caps_.cub,   &caps_.cuf1,
+        &caps_.cub1, &caps_.cuu,   &caps_.cuu1,  &caps_.cud,   &caps_.cr,    &caps_.sgr0,
+        &caps_.bold, &caps_.blink, &caps_.rev,   &caps_.smul,  &caps_.setaf, &caps_.setab,
+        &caps_.csr,  &caps_.ind,   &caps_.indn,  &caps_.ri,    &caps_.rin,   &caps_.clear,
+        &caps_.el,   &caps_.civis, &caps_.cnorm, &caps_.smacs, &caps_.rmacs}) {
     *s = without_padding(*s);
   }
   // The line set's letters as this terminal maps them (acsc pairs).
@@ -288,13 +343,36 @@ bool ScreenWriter::gap_is_cheaper(const std::vector<uint32_t>& cells, int row, i
   if (row != at_row_ || at_col_ < 0 || at_col_ >= col || col - at_col_ > 4) return false;
   size_t bytes = 0;
   for (int c = at_col_; c < col; ++c) {
-    const uint32_t cell = cells[static_cast<size_t>(row) * static_cast<size_t>(cols_) +
-                                static_cast<size_t>(c)];
+    const uint32_t cell =
+        cells[static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(c)];
     const glyph& g = glyphs_[cell & 0xFF];
     if (!(pen_of(cell) == pen_) || g.line_set != line_set_) return false;
     bytes += g.bytes.size();
   }
   return bytes < movement(row, col).size();
+}
+
+// Blanks from a change to the end of its line are one erase, where the
+// terminal can erase in their colours.
+bool ScreenWriter::erases_rest_of_line(const std::vector<uint32_t>& cells, int row, int col) {
+  if (caps_.el.empty() || col + 1 >= cols_) return false;
+  const uint32_t* line = cells.data() + static_cast<size_t>(row) * static_cast<size_t>(cols_);
+  const uint32_t blank = line[col];
+  if ((blank & 0xFF) != ' ' && (blank & 0xFF) != 0) return false;
+  const pen p = pen_of(blank);
+  if (p.reverse || p.underline || p.blink || (p.bg >= 0 && !caps_.bce)) return false;
+  for (int c = col + 1; c < cols_; ++c) {
+    if (line[c] != blank) return false;
+  }
+  move_to(row, col);
+  set_pen(p);
+  flush_attributes();
+  *out_ += caps_.el;
+  std::fill_n(shown_.begin() +
+                  static_cast<ptrdiff_t>(static_cast<size_t>(row) * static_cast<size_t>(cols_)) +
+                  col,
+              cols_ - col, blank);
+  return true;
 }
 
 // Lines of the new frame that the terminal shows elsewhere (a window
@@ -330,7 +408,9 @@ void ScreenWriter::scroll_moved_lines(const std::vector<uint32_t>& cells) {
     const int moved = differing(r, from);
     return moved * 2 < cols_ && moved < differing(r, r);
   };
-  const auto unchanged = [&](int r) { return now[static_cast<size_t>(r)] == was[static_cast<size_t>(r)]; };
+  const auto unchanged = [&](int r) {
+    return now[static_cast<size_t>(r)] == was[static_cast<size_t>(r)];
+  };
   // The best shift d (new line r shows what line r + d shows now) over the
   // run of lines first..last.
   int best_score = 1;
@@ -394,17 +474,21 @@ void ScreenWriter::scroll_moved_lines(const std::vector<uint32_t>& cells) {
   const size_t width = static_cast<size_t>(cols_);
   if (d > 0) {
     for (int r = top; r <= bottom - d; ++r) {
-      std::memcpy(&shown_[static_cast<size_t>(r) * width], line(shown_, r + d), width * sizeof(uint32_t));
+      std::memcpy(&shown_[static_cast<size_t>(r) * width], line(shown_, r + d),
+                  width * sizeof(uint32_t));
     }
     for (int r = bottom - d + 1; r <= bottom; ++r) {
-      std::fill_n(shown_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(r) * width), width, lost_cell);
+      std::fill_n(shown_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(r) * width), width,
+                  lost_cell);
     }
   } else {
     for (int r = bottom; r >= top - d; --r) {
-      std::memcpy(&shown_[static_cast<size_t>(r) * width], line(shown_, r + d), width * sizeof(uint32_t));
+      std::memcpy(&shown_[static_cast<size_t>(r) * width], line(shown_, r + d),
+                  width * sizeof(uint32_t));
     }
     for (int r = top; r < top - d; ++r) {
-      std::fill_n(shown_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(r) * width), width, lost_cell);
+      std::fill_n(shown_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(r) * width), width,
+                  lost_cell);
     }
   }
 }
@@ -442,6 +526,7 @@ void ScreenWriter::frame(const std::vector<uint32_t>& cells, int row, int col, b
         shown_[base + static_cast<size_t>(c)] = cell;
         continue;
       }
+      if (erases_rest_of_line(cells, r, c)) break;
       if (gap_is_cheaper(cells, r, c)) {
         for (int g = at_col_; g < c; ++g) put(r, g, cells[base + static_cast<size_t>(g)]);
       }

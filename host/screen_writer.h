@@ -25,10 +25,11 @@ constexpr uint32_t frame_cell(uint8_t character, uint8_t attribute) {
 struct terminal_caps {
   std::string cup, hpa, vpa, cuf, cub, cuf1, cub1, cuu, cuu1, cud, cr;
   std::string sgr0, bold, blink, rev, smul, setaf, setab;
-  std::string csr, ind, indn, ri, rin, clear;
+  std::string csr, ind, indn, ri, rin, clear, el;
   std::string civis, cnorm, smacs, rmacs, acsc;
   bool am = false;    // writing the last column wraps
   bool xenl = false;  // ... only when the next character comes
+  bool bce = false;   // erasing fills with the background colour set
   // 0: attributes alone; 8: colours, bright as bold; 16 or more: the bright
   // colours too.
   int colours = 0;
@@ -74,6 +75,7 @@ class ScreenWriter {
   std::string movement(int row, int col) const;
   void move_to(int row, int col);
   bool gap_is_cheaper(const std::vector<uint32_t>& cells, int row, int col);
+  bool erases_rest_of_line(const std::vector<uint32_t>& cells, int row, int col);
   void scroll_moved_lines(const std::vector<uint32_t>& cells);
   void emit(const std::string& s);
   void flush_attributes();
@@ -89,7 +91,7 @@ class ScreenWriter {
   int at_col_ = -1;
   pen pen_;
   bool line_set_ = false;
-  int cursor_shown_ = -1;  // -1: not known
+  int cursor_shown_ = -1;   // -1: not known
   std::string attributes_;  // parameters of attribute changes not yet sent
   std::string* out_ = nullptr;
 };

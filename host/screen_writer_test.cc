@@ -38,6 +38,8 @@ terminal_caps xterm_caps() {
   t.ri = "\033M";
   t.rin = "\033[%p1%dT";
   t.clear = "\033[H\033[2J";
+  t.el = "\033[K";
+  t.bce = true;
   t.civis = "\033[?25l";
   t.cnorm = "\033[?12l\033[?25h";
   t.smacs = "\033(0";
@@ -91,7 +93,11 @@ struct shown_cell {
 class Emulator {
  public:
   Emulator(int cols, int rows, bool am, bool xenl)
-      : cols_(cols), rows_(rows), am_(am), xenl_(xenl), bottom_(rows - 1),
+      : cols_(cols),
+        rows_(rows),
+        am_(am),
+        xenl_(xenl),
+        bottom_(rows - 1),
         cells_(static_cast<size_t>(cols * rows)) {}
 
   void feed(const std::string& s) {
@@ -188,41 +194,76 @@ class Emulator {
     }
     pending_ = f == 'm' && pending_;
     switch (f) {
-      case 'H': row_ = clamp_row(arg(0, 1) - 1); col_ = clamp_col(arg(1, 1) - 1); break;
-      case 'G': col_ = clamp_col(arg(0, 1) - 1); break;
-      case 'd': row_ = clamp_row(arg(0, 1) - 1); break;
-      case 'C': col_ = clamp_col(col_ + arg(0, 1)); break;
-      case 'D': col_ = clamp_col(col_ - arg(0, 1)); break;
-      case 'A': row_ = clamp_row(row_ - arg(0, 1)); break;
-      case 'B': row_ = clamp_row(row_ + arg(0, 1)); break;
+      case 'H':
+        row_ = clamp_row(arg(0, 1) - 1);
+        col_ = clamp_col(arg(1, 1) - 1);
+        break;
+      case 'G':
+        col_ = clamp_col(arg(0, 1) - 1);
+        break;
+      case 'd':
+        row_ = clamp_row(arg(0, 1) - 1);
+        break;
+      case 'C':
+        col_ = clamp_col(col_ + arg(0, 1));
+        break;
+      case 'D':
+        col_ = clamp_col(col_ - arg(0, 1));
+        break;
+      case 'A':
+        row_ = clamp_row(row_ - arg(0, 1));
+        break;
+      case 'B':
+        row_ = clamp_row(row_ + arg(0, 1));
+        break;
       case 'r':
         top_ = arg(0, 1) - 1;
         bottom_ = arg(1, rows_) - 1;
         row_ = col_ = 0;
         break;
-      case 'S': for (int k = arg(0, 1); k > 0; --k) scroll_up(); break;
-      case 'T': for (int k = arg(0, 1); k > 0; --k) scroll_down(); break;
+      case 'S':
+        for (int k = arg(0, 1); k > 0; --k) scroll_up();
+        break;
+      case 'T':
+        for (int k = arg(0, 1); k > 0; --k) scroll_down();
+        break;
+      case 'K':
+        if (arg(0, 0) != 0) fault += "erase of another part of the line; ";
+        for (int c = col_; c < cols_; ++c) cells_[static_cast<size_t>(row_ * cols_ + c)] = blank();
+        break;
       case 'J':
         if (arg(0, 0) != 2) fault += "partial erase; ";
         for (shown_cell& c : cells_) c = blank();
         break;
-      case 'm': sgr(p); break;
-      default: fault += std::string("unknown sequence ") + f + "; ";
+      case 'm':
+        sgr(p);
+        break;
+      default:
+        fault += std::string("unknown sequence ") + f + "; ";
     }
     return j + 1;
   }
 
   void sgr(const std::vector<int>& p) {
     for (int v : p) {
-      if (v <= 0) pen_ = shown_cell{};
-      else if (v == 1) pen_.bold = true;
-      else if (v == 4) pen_.underline = true;
-      else if (v == 5) pen_.blink = true;
-      else if (v == 7) pen_.reverse = true;
-      else if (v >= 30 && v <= 37) pen_.fg = v - 30;
-      else if (v >= 90 && v <= 97) pen_.fg = v - 90 + 8;
-      else if (v >= 40 && v <= 47) pen_.bg = v - 40;
-      else fault += "unknown attribute " + std::to_string(v) + "; ";
+      if (v <= 0)
+        pen_ = shown_cell{};
+      else if (v == 1)
+        pen_.bold = true;
+      else if (v == 4)
+        pen_.underline = true;
+      else if (v == 5)
+        pen_.blink = true;
+      else if (v == 7)
+        pen_.reverse = true;
+      else if (v >= 30 && v <= 37)
+        pen_.fg = v - 30;
+      else if (v >= 90 && v <= 97)
+        pen_.fg = v - 90 + 8;
+      else if (v >= 40 && v <= 47)
+        pen_.bg = v - 40;
+      else
+        fault += "unknown attribute " + std::to_string(v) + "; ";
     }
   }
 
@@ -270,8 +311,10 @@ class Emulator {
   }
   void reverse_index() {
     pending_ = false;
-    if (row_ == top_) scroll_down();
-    else if (row_ > 0) --row_;
+    if (row_ == top_)
+      scroll_down();
+    else if (row_ > 0)
+      --row_;
   }
   void scroll_up() {
     for (int r = top_; r < bottom_; ++r) {
@@ -347,7 +390,7 @@ struct Bench {
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) {
         if (caps.am && !caps.xenl && r == rows - 1 && c == cols - 1) continue;
-        const shown_cell want = expected(cells[static_cast<size_t>(r * cols + c)], caps);
+        shown_cell want = expected(cells[static_cast<size_t>(r * cols + c)], caps);
         const shown_cell& got = emulator.at(r, c);
         if (want.ch == U'\uFFFF') {
           EXPECT_TRUE(got.ch == U'.' || got.ch == U' ' || got.ch == U'+' || got.ch == U'#' ||
@@ -355,12 +398,17 @@ struct Bench {
               << r << "," << c;
           continue;
         }
+        // A blank shows no foreground: an erased cell has the terminal's.
+        if (want.ch == U' ' && got.ch == U' ') {
+          want.fg = got.fg;
+          want.bold = got.bold;
+        }
         if (!(got == want)) {
           ADD_FAILURE() << "cell " << r << "," << c << ": got U+" << std::hex
                         << static_cast<uint32_t>(got.ch) << std::dec << " fg " << got.fg << " bg "
                         << got.bg << " bold " << got.bold << ", want U+" << std::hex
-                        << static_cast<uint32_t>(want.ch) << std::dec << " fg " << want.fg
-                        << " bg " << want.bg << " bold " << want.bold;
+                        << static_cast<uint32_t>(want.ch) << std::dec << " fg " << want.fg << " bg "
+                        << want.bg << " bold " << want.bold;
           return out;
         }
       }
@@ -397,7 +445,7 @@ void run_frames(const terminal_caps& caps, int cols, int rows, unsigned seed) {
   std::vector<uint32_t> cells(static_cast<size_t>(cols * rows));
   for (uint32_t& c : cells) c = random_cell(rng);
   for (int f = 0; f < 60 && !::testing::Test::HasFailure(); ++f) {
-    switch (rng() % 4) {
+    switch (rng() % 5) {
       case 0:
         for (int k = static_cast<int>(rng() % 6); k >= 0; --k) {
           cells[rng() % cells.size()] = random_cell(rng);
@@ -412,7 +460,8 @@ void run_frames(const terminal_caps& caps, int cols, int rows, unsigned seed) {
       }
       case 2: {
         const int top = static_cast<int>(rng() % static_cast<unsigned>(rows / 2));
-        const int bottom = top + 3 + static_cast<int>(rng() % static_cast<unsigned>(rows - top - 3));
+        const int bottom =
+            top + 3 + static_cast<int>(rng() % static_cast<unsigned>(rows - top - 3));
         const int d = 1 + static_cast<int>(rng() % 3);
         const bool up = rng() % 2;
         std::vector<uint32_t> was = cells;
@@ -423,6 +472,18 @@ void run_frames(const terminal_caps& caps, int cols, int rows, unsigned seed) {
                 from >= top && from <= bottom ? was[static_cast<size_t>(from * cols + c)]
                                               : random_cell(rng);
           }
+        }
+        break;
+      }
+      case 3: {
+        // A line ending in blanks, as a message or a pop-up leaves it.
+        const int r = static_cast<int>(rng() % static_cast<unsigned>(rows));
+        const uint32_t blank =
+            rng() % 3 == 0
+                ? plain_blank
+                : frame_cell(rng() % 2 ? ' ' : 0, static_cast<uint8_t>(random_cell(rng) >> 8));
+        for (int c = static_cast<int>(rng() % static_cast<unsigned>(cols)); c < cols; ++c) {
+          cells[static_cast<size_t>(r * cols + c)] = blank;
         }
         break;
       }
@@ -459,7 +520,8 @@ TEST(ScreenWriter, EveryByteValueIsAGlyphNeverAControl) {
   for (const terminal_caps& caps : {xterm_caps(), eight_colour_ascii_caps()}) {
     Bench bench(caps, 16, 17);
     std::vector<uint32_t> cells(16 * 17, plain_blank);
-    for (int b = 0; b < 256; ++b) cells[static_cast<size_t>(b)] = frame_cell(static_cast<uint8_t>(b), 0x07);
+    for (int b = 0; b < 256; ++b)
+      cells[static_cast<size_t>(b)] = frame_cell(static_cast<uint8_t>(b), 0x07);
     bench.draw(cells, 16, 0, true);
   }
 }
@@ -476,8 +538,7 @@ TEST(ScreenWriter, SendsOnlyWhatChangedAndKeepsAttributesBetweenFrames) {
   cells[40 + 5] = frame_cell('7', 0x0F);
   cells[40 + 7] = frame_cell('8', 0x0F);
   cells[40 + 30] = frame_cell('9', 0x0F);
-  EXPECT_EQ(bench.draw(cells, 4, 3, true),
-            "\033[2;6H\033[1;97m708\033[31G9\033[5;4H");
+  EXPECT_EQ(bench.draw(cells, 4, 3, true), "\033[2;6H\033[1;97m708\033[31G9\033[5;4H");
   // The next frame's bright digit needs no attribute: the terminal has it still.
   cells[40 + 6] = frame_cell('1', 0x0F);
   EXPECT_EQ(bench.draw(cells, 4, 3, true), "\033[2;7H1\033[5;4H");

@@ -277,17 +277,20 @@ bool TerminalHost::start(std::string* error) {
 
   terminal_caps caps;
   const std::pair<std::string*, const char*> strings[] = {
-      {&caps.cup, "cup"},     {&caps.hpa, "hpa"},     {&caps.vpa, "vpa"},     {&caps.cuf, "cuf"},
-      {&caps.cub, "cub"},     {&caps.cuf1, "cuf1"},   {&caps.cub1, "cub1"},   {&caps.cuu, "cuu"},
-      {&caps.cuu1, "cuu1"},   {&caps.cud, "cud"},     {&caps.cr, "cr"},       {&caps.sgr0, "sgr0"},
-      {&caps.bold, "bold"},   {&caps.blink, "blink"}, {&caps.rev, "rev"},     {&caps.smul, "smul"},
-      {&caps.setaf, "setaf"}, {&caps.setab, "setab"}, {&caps.csr, "csr"},     {&caps.ind, "ind"},
-      {&caps.indn, "indn"},   {&caps.ri, "ri"},       {&caps.rin, "rin"},     {&caps.clear, "clear"},
-      {&caps.civis, "civis"}, {&caps.cnorm, "cnorm"}, {&caps.smacs, "smacs"}, {&caps.rmacs, "rmacs"},
-      {&caps.acsc, "acsc"}};
+      {&caps.cup, "cup"},     {&caps.hpa, "hpa"},     {&caps.vpa, "vpa"},
+      {&caps.cuf, "cuf"},     {&caps.cub, "cub"},     {&caps.cuf1, "cuf1"},
+      {&caps.cub1, "cub1"},   {&caps.cuu, "cuu"},     {&caps.cuu1, "cuu1"},
+      {&caps.cud, "cud"},     {&caps.cr, "cr"},       {&caps.sgr0, "sgr0"},
+      {&caps.bold, "bold"},   {&caps.blink, "blink"}, {&caps.rev, "rev"},
+      {&caps.smul, "smul"},   {&caps.setaf, "setaf"}, {&caps.setab, "setab"},
+      {&caps.csr, "csr"},     {&caps.ind, "ind"},     {&caps.indn, "indn"},
+      {&caps.ri, "ri"},       {&caps.rin, "rin"},     {&caps.clear, "clear"},
+      {&caps.el, "el"},       {&caps.civis, "civis"}, {&caps.cnorm, "cnorm"},
+      {&caps.smacs, "smacs"}, {&caps.rmacs, "rmacs"}, {&caps.acsc, "acsc"}};
   for (const auto& [field, name] : strings) *field = capability_string(name);
   caps.am = tigetflag(const_cast<char*>("am")) > 0;
   caps.xenl = tigetflag(const_cast<char*>("xenl")) > 0;
+  caps.bce = tigetflag(const_cast<char*>("bce")) > 0;
   caps.utf8 = utf8_;
   const int colours = tigetnum(const_cast<char*>("colors"));
   colour_ = !no_colour_asked() && colours >= 8 && !caps.setaf.empty() && !caps.setab.empty();
@@ -346,7 +349,7 @@ bool TerminalHost::start(std::string* error) {
   if (have_saved_termios) {
     raw_termios = saved_termios;
     raw_termios.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
-                                                 IGNCR | ICRNL | IXON | IXOFF);
+                                                  IGNCR | ICRNL | IXON | IXOFF);
     raw_termios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw_termios.c_cc[VMIN] = 1;
     raw_termios.c_cc[VTIME] = 0;
