@@ -44,7 +44,7 @@ terminal_caps xterm_caps() {
   t.cnorm = "\033[?12l\033[?25h";
   t.smacs = "\033(0";
   t.rmacs = "\033(B";
-  t.acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  t.acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwyyzz{{||}}~~xx";
   t.am = true;
   t.xenl = true;
   t.colours = 256;
@@ -65,6 +65,14 @@ terminal_caps bare_caps() {
   t.am = true;
   t.xenl = false;
   t.colours = 0;
+  return t;
+}
+
+// A line set the terminal can enter but never leave is no line set.
+terminal_caps no_way_out_of_line_set_caps() {
+  terminal_caps t = xterm_caps();
+  t.utf8 = false;
+  t.rmacs.clear();
   return t;
 }
 
@@ -349,12 +357,12 @@ shown_cell expected(uint32_t cell, const terminal_caps& caps) {
     s.ch = cp437_glyphs[ch];
   } else if (ch >= 32 && ch < 127) {
     s.ch = ch;
-  } else if (ch == 0xC4 || ch == 0xCD) {
-    s.ch = U'q';
-    s.line_set = true;
-  } else if (ch == 0xB3 || ch == 0xBA) {
-    s.ch = U'x';
-    s.line_set = true;
+  } else if (ch == 0xC4 || ch == 0xCD || ch == 0xB3 || ch == 0xBA) {
+    // From the line set where the terminal can go in and out of it.
+    const bool line_set = !caps.smacs.empty() && !caps.rmacs.empty();
+    const bool across = ch == 0xC4 || ch == 0xCD;
+    s.ch = line_set ? (across ? U'q' : U'x') : (across ? U'-' : U'|');
+    s.line_set = line_set;
   } else {
     s.ch = U'\uFFFF';  // another glyph: only "never raw" is checked
   }
@@ -506,7 +514,8 @@ TEST(ScreenWriter, EveryFrameReachesTheTerminalExactly) {
   };
   const terminal terminals[] = {{"xterm", xterm_caps()},
                                 {"bare", bare_caps()},
-                                {"eight colours, ASCII", eight_colour_ascii_caps()}};
+                                {"eight colours, ASCII", eight_colour_ascii_caps()},
+                                {"no way out of the line set", no_way_out_of_line_set_caps()}};
   for (const terminal& t : terminals) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
       SCOPED_TRACE(std::string(t.name) + ", seed " + std::to_string(seed));
@@ -517,7 +526,8 @@ TEST(ScreenWriter, EveryFrameReachesTheTerminalExactly) {
 }
 
 TEST(ScreenWriter, EveryByteValueIsAGlyphNeverAControl) {
-  for (const terminal_caps& caps : {xterm_caps(), eight_colour_ascii_caps()}) {
+  for (const terminal_caps& caps :
+       {xterm_caps(), eight_colour_ascii_caps(), no_way_out_of_line_set_caps()}) {
     Bench bench(caps, 16, 17);
     std::vector<uint32_t> cells(16 * 17, plain_blank);
     for (int b = 0; b < 256; ++b)
@@ -529,7 +539,10 @@ TEST(ScreenWriter, EveryByteValueIsAGlyphNeverAControl) {
 TEST(ScreenWriter, SendsOnlyWhatChangedAndKeepsAttributesBetweenFrames) {
   Bench bench(xterm_caps(), 40, 6);
   std::vector<uint32_t> cells(40 * 6, frame_cell(' ', 0x07));
-  for (int c = 0; c < 40; ++c) cells[40 + static_cast<size_t>(c)] = frame_cell('0', 0x0F);
+  for (int c = 0; c < 40; ++c) {
+    cells[40 + static_cast<size_t>(c)] = frame_cell('0', 0x0F);
+    cells[80 + static_cast<size_t>(c)] = frame_cell(0xB0, 0x07);
+  }
   bench.draw(cells, 4, 3, true);
   EXPECT_EQ(bench.draw(cells, 4, 3, true), "");
   // Bright digits changed near each other: the cursor goes there, a
@@ -546,32 +559,75 @@ TEST(ScreenWriter, SendsOnlyWhatChangedAndKeepsAttributesBetweenFrames) {
   // that is not moved.
   cells[40 + 1] = frame_cell('2', 0x07);
   EXPECT_EQ(bench.draw(cells, 4, 2, false), "\033[?25l\033[2;2H\033(B\033[0;37;40m2");
+  // Only the background changes: only the background is set.
+  cells[40 + 2] = frame_cell('3', 0x17);
+  EXPECT_EQ(bench.draw(cells, 4, 2, false), "\033[44m3");
+  // Two glyphs of three bytes each between changes cost more than a step.
+  cells[80 + 20] = frame_cell('a', 0x07);
+  cells[80 + 23] = frame_cell('b', 0x07);
+  EXPECT_EQ(bench.draw(cells, 4, 2, false), "\033[3;21H\033[40ma\033[2Cb");
+}
+
+TEST(ScreenWriter, MovesTheCursorTheShortestWayTheTerminalKnows) {
+  terminal_caps no_vpa = xterm_caps();
+  no_vpa.vpa.clear();
+  struct move {
+    const char* terminal;
+    terminal_caps caps;
+    int row, col;
+    const char* sent;
+  };
+  const move moves[] = {
+      {"xterm", xterm_caps(), 3, 5, "\033[4d"},   {"no vpa", no_vpa, 3, 5, "\033[2B"},
+      {"xterm", xterm_caps(), 0, 5, "\033[A"},    {"xterm", xterm_caps(), 1, 3, "\b\b"},
+      {"xterm", xterm_caps(), 1, 0, "\r"},        {"xterm", xterm_caps(), 1, 9, "\033[4C"},
+      {"xterm", xterm_caps(), 1, 6, "\033[C"},    {"xterm", xterm_caps(), 1, 30, "\033[31G"},
+      {"xterm", xterm_caps(), 4, 8, "\033[5;9H"}, {"bare", bare_caps(), 3, 5, "\033[4;6H"},
+  };
+  for (const move& m : moves) {
+    SCOPED_TRACE(std::string(m.terminal) + " to " + std::to_string(m.row) + "," +
+                 std::to_string(m.col));
+    Bench bench(m.caps, 40, 6);
+    const std::vector<uint32_t> cells(40 * 6, frame_cell('.', 0x07));
+    bench.draw(cells, 1, 5, true);
+    EXPECT_EQ(bench.draw(cells, m.row, m.col, true), m.sent);
+  }
 }
 
 TEST(ScreenWriter, ScrollsMovedLinesInsteadOfRedrawingThem) {
   // A frame around a region of lines, as the editor's byte area is.
-  const int cols = 80, rows = 25;
-  std::mt19937 rng(7);
-  std::vector<uint32_t> cells(cols * rows);
-  for (uint32_t& c : cells) c = frame_cell(static_cast<uint8_t>(rng()), 0x07);
-  Bench bench(xterm_caps(), cols, rows);
-  const std::string first = bench.draw(cells, 10, 10, true);
-  const size_t per_line = first.size() / rows;
-  for (int d : {1, -1, 3}) {
-    SCOPED_TRACE(d);
-    std::vector<uint32_t> moved = cells;
-    for (int r = 4; r <= 22; ++r) {
-      const int from = r + d;
-      for (int c = 0; c < cols; ++c) {
-        moved[static_cast<size_t>(r * cols + c)] =
-            from >= 4 && from <= 22 ? cells[static_cast<size_t>(from * cols + c)]
-                                    : frame_cell(static_cast<uint8_t>(rng()), 0x07);
+  // On xterm, and on a terminal that scrolls one line at a time only.
+  terminal_caps one_at_a_time = xterm_caps();
+  one_at_a_time.indn.clear();
+  one_at_a_time.rin.clear();
+  for (const terminal_caps& caps : {xterm_caps(), one_at_a_time}) {
+    const int cols = 80, rows = 25;
+    std::mt19937 rng(7);
+    std::vector<uint32_t> cells(cols * rows);
+    for (uint32_t& c : cells) c = frame_cell(static_cast<uint8_t>(rng()), 0x07);
+    Bench bench(caps, cols, rows);
+    const std::string first = bench.draw(cells, 10, 10, true);
+    const size_t per_line = first.size() / rows;
+    for (int d : {1, -1, 3}) {
+      SCOPED_TRACE(std::to_string(d) + (caps.indn.empty() ? ", one at a time" : ""));
+      std::vector<uint32_t> moved = cells;
+      for (int r = 4; r <= 22; ++r) {
+        const int from = r + d;
+        for (int c = 0; c < cols; ++c) {
+          moved[static_cast<size_t>(r * cols + c)] =
+              from >= 4 && from <= 22 ? cells[static_cast<size_t>(from * cols + c)]
+                                      : frame_cell(static_cast<uint8_t>(rng()), 0x07);
+        }
       }
+      // The first moved line lost a mark on the way: it moves all the same.
+      const int marked = d > 0 ? 4 : 4 - d;
+      moved[static_cast<size_t>(marked * cols + 12)] = frame_cell('m', 0x70);
+      moved[static_cast<size_t>(marked * cols + 13)] = frame_cell('m', 0x70);
+      cells = moved;
+      const std::string out = bench.draw(cells, 10, 10, true);
+      EXPECT_NE(out.find("\033[5;23r"), std::string::npos) << out.substr(0, 20);
+      EXPECT_LT(out.size(), (static_cast<size_t>(d < 0 ? -d : d) + 1) * per_line);
     }
-    cells = moved;
-    const std::string out = bench.draw(cells, 10, 10, true);
-    EXPECT_NE(out.find("\033[5;23r"), std::string::npos);
-    EXPECT_LT(out.size(), (static_cast<size_t>(d < 0 ? -d : d) + 1) * per_line);
   }
 }
 
