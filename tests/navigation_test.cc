@@ -28,19 +28,28 @@ TEST_F(NavigationTest, GoToAnOffset) {
     int64_t offset;
     int64_t window;  // where the window starts after
   } cases[] = {
-      {"0", 0, 0},           {"50000", 50000, 50000 / 78 * 78}, {"99999", 99999, 99999 / 78 * 78},
+      {"0", 0, 0},
+      {"50000", 50000, 50000 / 78 * 78},
+      {"99999", 99999, 99999 / 78 * 78},
       {"0x1F4", 500, 0},  // already on screen: only the cursor moves
-      {"  1000  ", 1000, 0}, {"2000", 2000, 2000 / 78 * 78},
+      {"  1000  ", 1000, 0},
+      {"2000", 2000, 2000 / 78 * 78},
+      // The last byte on the first screen (19 lines of 78), and the first past it.
+      {"1481", 1481, 0},
+      {"1482", 1482, 1482},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    host_.screens_at_read.clear();
-    host_.cols_at_read.clear();
+    host_.forget_reads();
     host_.keys({key_alt_g});
     type(c.typed);
     run_loop(path, {key_enter, key_esc});
     EXPECT_EQ(last_offset(), c.offset);
     EXPECT_EQ(editor_state.window.offset, c.window);
+    const int64_t line = (c.offset - c.window) / 78;
+    EXPECT_EQ(cursor_at(last_read()),
+              std::make_pair(static_cast<int>(2 + (c.offset - c.window) % 78),
+                             static_cast<int>(5 + line)));
   }
   // The dialog, as Alt-R's: a titled box with one field.
   const auto& dialog = host_.screens_at_read.at(1);
