@@ -166,6 +166,18 @@ constexpr uint32_t lost_cell = 0xFFFFFFFFu;
 
 }  // namespace
 
+bool takes_numbers(const std::string& cap, int given) {
+  for (size_t i = 0; i + 1 < cap.size(); ++i) {
+    if (cap[i] != '%') continue;
+    const char c = cap[++i];
+    if (c == 's' || c == 'l') return false;
+    if (c == 'p' && i + 1 < cap.size() && (cap[i + 1] < '1' || cap[i + 1] - '0' > given)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 ScreenWriter::ScreenWriter(const terminal_caps& caps) : caps_(caps) {
   for (std::string* s :
        {&caps_.cup,  &caps_.hpa,   &caps_.vpa,   &caps_.cuf,   &caps_.cub,   &caps_.cuf1,
@@ -174,6 +186,13 @@ ScreenWriter::ScreenWriter(const terminal_caps& caps) : caps_(caps) {
         &caps_.csr,  &caps_.ind,   &caps_.indn,  &caps_.ri,    &caps_.rin,   &caps_.clear,
         &caps_.el,   &caps_.civis, &caps_.cnorm, &caps_.smacs, &caps_.rmacs}) {
     *s = without_padding(*s);
+  }
+  for (std::string* s : {&caps_.cup, &caps_.csr}) {
+    if (!takes_numbers(*s, 2)) s->clear();
+  }
+  for (std::string* s : {&caps_.hpa, &caps_.vpa, &caps_.cuf, &caps_.cub, &caps_.cuu, &caps_.cud,
+                         &caps_.setaf, &caps_.setab, &caps_.indn, &caps_.rin}) {
+    if (!takes_numbers(*s, 1)) s->clear();
   }
   // The line set's letters as this terminal maps them (acsc pairs).
   char line_set[128] = {};
@@ -197,6 +216,10 @@ ScreenWriter::ScreenWriter(const terminal_caps& caps) : caps_(caps) {
       g.bytes.assign(1, c == 0 || c == 0xFF ? ' ' : '.');
     }
   }
+}
+
+bool ScreenWriter::can_address() const {
+  return !caps_.cup.empty();
 }
 
 void ScreenWriter::set_size(int cols, int rows) {

@@ -37,9 +37,19 @@ struct terminal_caps {
   bool utf8 = true;
 };
 
+// Whether a parametrised terminfo string asks only for numbers, and for no
+// more than `given` of them: one that asks for a string (%s, %l) or for a
+// parameter past those passed would make its expansion read what was never
+// passed.
+bool takes_numbers(const std::string& cap, int given);
+
 class ScreenWriter {
  public:
   explicit ScreenWriter(const terminal_caps& caps);
+
+  // Whether the terminal's cursor can be placed: without that no frame
+  // can be shown.
+  bool can_address() const;
 
   // The terminal's size. What it shows is unknown: the next frame clears it.
   void set_size(int cols, int rows);

@@ -645,5 +645,29 @@ TEST(ScreenWriter, ANewSizeOrALostScreenIsClearedAndDrawnWhole) {
   EXPECT_EQ(other, "");
 }
 
+// A broken or hostile terminfo entry must not make an expansion read
+// arguments that were never passed: such a string counts as missing.
+TEST(ScreenWriter, ParametrisedStringsThatAskForMoreAreNotUsed) {
+  const struct {
+    const char* cap;
+    int given;
+    bool usable;
+  } cases[] = {
+      {"\033[%i%p1%d;%p2%dH", 2, true},
+      {"\033[%i%p1%d;%p2%dH", 1, false},
+      {"\033[%p1%s", 1, false},
+      {"\033[%p1%l%d", 1, false},
+      {"\033[%p0%d", 1, false},
+      {"100%%s done", 1, true},
+      {"\033[m", 0, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(takes_numbers(c.cap, c.given), c.usable) << c.cap;
+  // A terminal whose cursor address asks for a string cannot be addressed.
+  terminal_caps bad = xterm_caps();
+  bad.cup = "\033[%p1%s;%p2%dH";
+  EXPECT_FALSE(ScreenWriter(bad).can_address());
+  EXPECT_TRUE(ScreenWriter(xterm_caps()).can_address());
+}
+
 }  // namespace
 }  // namespace morva

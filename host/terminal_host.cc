@@ -268,13 +268,6 @@ bool TerminalHost::start(std::string* error) {
     *error = "morva cannot use this terminal (is TERM set?)";
     return false;
   }
-  if (capability("cup") == nullptr) {
-    del_curterm(cur_term);
-    *error = "morva needs a terminal that can move its cursor; TERM=" +
-             std::string(std::getenv("TERM") != nullptr ? std::getenv("TERM") : "") + " cannot";
-    return false;
-  }
-
   terminal_caps caps;
   const std::pair<std::string*, const char*> strings[] = {
       {&caps.cup, "cup"},     {&caps.hpa, "hpa"},     {&caps.vpa, "vpa"},
@@ -299,8 +292,16 @@ bool TerminalHost::start(std::string* error) {
   bell_ = capability_string("bel");
   if (bell_.empty()) bell_ = capability_string("flash");
   cursor_style_ = capability_string("Ss");
+  if (!takes_numbers(cursor_style_, 1)) cursor_style_.clear();
   cursor_style_reset_ = capability_string("Se");
   writer_ = std::make_unique<ScreenWriter>(caps);
+  if (!writer_->can_address()) {
+    del_curterm(cur_term);
+    writer_.reset();
+    *error = "morva needs a terminal that can move its cursor; TERM=" +
+             std::string(std::getenv("TERM") != nullptr ? std::getenv("TERM") : "") + " cannot";
+    return false;
+  }
   terminal_size_now(&cols_, &rows_);
   writer_->set_size(cols_, rows_);
 
