@@ -169,11 +169,19 @@ constexpr uint32_t lost_cell = 0xFFFFFFFFu;
 bool takes_numbers(const std::string& cap, int given) {
   for (size_t i = 0; i + 1 < cap.size(); ++i) {
     if (cap[i] != '%') continue;
-    const char c = cap[++i];
-    if (c == 's' || c == 'l') return false;
-    if (c == 'p' && i + 1 < cap.size() && (cap[i + 1] < '1' || cap[i + 1] - '0' > given)) {
+    if (cap[i + 1] == '%') {  // a percent sign
+      ++i;
+      continue;
+    }
+    if (cap[i + 1] == 'p' &&
+        (i + 2 >= cap.size() || cap[i + 2] < '1' || cap[i + 2] - '0' > given)) {
       return false;
     }
+    // A string's length (%l) or a printed string: %[:][flags][width[.precision]]s.
+    size_t j = i + 1;
+    if (cap[j] == ':') ++j;
+    while (j < cap.size() && std::strchr("-+# .0123456789", cap[j]) != nullptr) ++j;
+    if (j < cap.size() && (cap[j] == 's' || cap[j] == 'l')) return false;
   }
   return true;
 }

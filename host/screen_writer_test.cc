@@ -660,6 +660,9 @@ TEST(ScreenWriter, ParametrisedStringsThatAskForMoreAreNotUsed) {
       {"\033[%p0%d", 1, false},
       {"100%%s done", 1, true},
       {"\033[m", 0, true},
+      {"\033[%p1%5l%d", 1, false},
+      {"\033[%p1%:-10s", 1, false},
+      {"\033[%p1%{8}%+%p1%d", 1, true},
   };
   for (const auto& c : cases) EXPECT_EQ(takes_numbers(c.cap, c.given), c.usable) << c.cap;
   // A terminal whose cursor address asks for a string cannot be addressed.
