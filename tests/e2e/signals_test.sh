@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A signal from outside ends the program and leaves the terminal usable:
-# every signal whose default action ends a process, the ones a crash raises
+# every signal whose default action ends a process (the first and last
+# real-time ones too), the ones a crash raises
 # (ABRT, SEGV, BUS, FPE, ILL) too, and a signal that comes
 # while typed-ahead input holds the keys that a restored terminal would turn
 # into signals of its own.
@@ -11,7 +12,7 @@ ended_by() {  # ended_by SIG: the pane shows the status 128 + its number
   grep -q "EXIT=$((128 + $(kill -l "$1")))" <<<"$(screen_text)"
 }
 
-for sig in TERM HUP INT QUIT PIPE USR1 USR2 ALRM VTALRM PROF XCPU XFSZ ABRT SEGV BUS FPE ILL; do
+for sig in TERM HUP INT QUIT PIPE USR1 USR2 ALRM VTALRM PROF XCPU XFSZ ABRT SEGV BUS FPE ILL RTMIN RTMAX; do
   start_morva
   wait_for "Esc to leave"
   pid="$(morva_pid)"
