@@ -53,7 +53,6 @@ struct byte_store {
 struct termios raw_termios;
 byte_store restore_store;  // undoes our modes
 byte_store enter_store;    // sets them again after a stop
-volatile sig_atomic_t restoring = 0;
 // Set when the program comes back from a stop: the terminal shows
 // whatever the shell left there.
 volatile sig_atomic_t redraw_wanted = 0;
@@ -75,14 +74,25 @@ void for_each_fatal_signal(F f) {
 volatile sig_atomic_t winch_seen = 0;
 int wake_pipe[2] = {-1, -1};
 
-void on_resize(int) {
-  const int saved_errno = errno;
-  winch_seen = 1;
+void wake_up() {
   if (wake_pipe[1] >= 0) {
     const char b = 0;
     [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], &b, 1);
   }
+}
+
+void on_resize(int) {
+  const int saved_errno = errno;
+  winch_seen = 1;
+  wake_up();
   errno = saved_errno;
+}
+
+void set_handler(int sig, void (*handler)(int)) {
+  struct sigaction act = {};
+  act.sa_handler = handler;
+  ::sigfillset(&act.sa_mask);
+  ::sigaction(sig, &act, nullptr);
 }
 
 void write_all(const char* bytes, size_t length) {
@@ -110,27 +120,16 @@ void restore_terminal_now() {
 // Only async-signal-safe calls: write the prepared bytes, put the settings
 // back, then die of the same signal so that the parent sees why. Every other
 // signal stays blocked meanwhile (the handler's mask), so that a job-control
-// signal raised by the restored terminal cannot stop or re-enter it.
+// signal raised by the restored terminal cannot stop or re-enter it, and the
+// handler runs once: it never returns.
 void on_fatal_signal(int sig) {
-  if (!restoring) {
-    restoring = 1;
-    restore_terminal_now();
-  }
-  struct sigaction dfl = {};
-  dfl.sa_handler = SIG_DFL;
-  ::sigaction(sig, &dfl, nullptr);
+  restore_terminal_now();
+  set_handler(sig, SIG_DFL);
   sigset_t only;
   ::sigfillset(&only);
   ::sigdelset(&only, sig);
   ::sigprocmask(SIG_SETMASK, &only, nullptr);
   ::raise(sig);
-}
-
-void set_handler(int sig, void (*handler)(int)) {
-  struct sigaction act = {};
-  act.sa_handler = handler;
-  ::sigfillset(&act.sa_mask);
-  ::sigaction(sig, &act, nullptr);
 }
 
 // A stop from outside (kill -TSTP; Ctrl-Z is a key) gives the shell its
@@ -140,9 +139,7 @@ void on_suspend(int sig) {
   const int saved_errno = errno;
   write_store(restore_store);
   if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
-  struct sigaction dfl = {};
-  dfl.sa_handler = SIG_DFL;
-  ::sigaction(sig, &dfl, nullptr);
+  set_handler(sig, SIG_DFL);
   sigset_t only;
   ::sigemptyset(&only);
   ::sigaddset(&only, sig);
@@ -154,10 +151,7 @@ void on_suspend(int sig) {
   if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_termios);
   write_store(enter_store);
   redraw_wanted = 1;
-  if (wake_pipe[1] >= 0) {
-    const char b = 0;
-    [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], &b, 1);
-  }
+  wake_up();
   errno = saved_errno;
 }
 

@@ -30,17 +30,28 @@ tmx -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work" \
   "env -i HOME=$work PATH=$PATH TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
 tmx set -s escape-time 10
 wait_for '$'
-tmx send-keys -t e2e "$(printf '%q' "$morva_bin")" Enter
-wait_for "Esc to leave"
-kill -s TSTP "$(morva_pid)"
-check "SIGTSTP: the shell's prompt comes back" wait_for "Stopped"
-check "SIGTSTP: normal screen and cursor while stopped" \
-  test "$(pane '#{alternate_on}')$(pane '#{cursor_flag}')" = 01
-tmx send-keys -t e2e "fg; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -x -- '-*echo'" Enter
-check "fg: the screen is drawn again" wait_for "Esc to leave"
-check "fg: on the second screen" test "$(pane '#{alternate_on}')" = 1
+printf 'hello, stop' >"$work/stop.bin"
+tmx send-keys -t e2e "$(printf '%q' "$morva_bin") stop.bin" Enter
+wait_for "hello, stop"
+# Twice: the second stop finds the handler the first one set again.
+for round in 1 2; do
+  tmx send-keys -t e2e Right
+  wait_for "Column:  $((round + 1)) "
+  kill -s TSTP "$(morva_pid)"
+  check "SIGTSTP: the shell's prompt comes back ($round)" wait_for "Stopped"
+  check "SIGTSTP: normal screen and cursor while stopped ($round)" \
+    test "$(pane '#{alternate_on}')$(pane '#{cursor_flag}')" = 01
+  tmx send-keys -t e2e C-l "fg" Enter
+  check "fg: the screen is drawn again ($round)" wait_for "Column:  $((round + 1)) "
+  check "fg: on the second screen ($round)" test "$(pane '#{alternate_on}')" = 1
+done
 tmx send-keys -t e2e Escape
-check "fg: keys act again" wait_for "EXIT=0"
+check "fg: keys act again" wait_for "File Name :"
+tmx send-keys -t e2e Escape
+gone() { for _ in $(seq 100); do [ -z "$(morva_pid)" ] && return 0; sleep 0.1; done; return 1; }
+check "fg: the program ends as it should" gone
+tmx send-keys -t e2e C-l "echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -x -- '-*echo'" Enter
+check "fg: and with status 0" wait_for "EXIT=0"
 check "terminal put back after a stop and fg" terminal_is_back
 
 # The program is held still while the keys arrive, so that they wait unread
