@@ -539,9 +539,10 @@ void ScreenWriter::frame(const std::vector<uint32_t>& cells, int row, int col, b
     flush_attributes();
     pen_ = pen{};
     pen_.known = true;
+    // Without a way to clear, every cell is drawn.
     *out_ += caps_.clear;
-    std::fill(shown_.begin(), shown_.end(), plain_blank);
-    at_row_ = at_col_ = 0;
+    std::fill(shown_.begin(), shown_.end(), caps_.clear.empty() ? lost_cell : plain_blank);
+    at_row_ = at_col_ = caps_.clear.empty() ? -1 : 0;
     known_ = true;
   } else {
     scroll_moved_lines(cells);

@@ -76,6 +76,12 @@ terminal_caps no_way_out_of_line_set_caps() {
   return t;
 }
 
+terminal_caps no_clear_caps() {
+  terminal_caps t = bare_caps();
+  t.clear.clear();
+  return t;
+}
+
 terminal_caps eight_colour_ascii_caps() {
   terminal_caps t = xterm_caps();
   t.colours = 8;
@@ -515,7 +521,8 @@ TEST(ScreenWriter, EveryFrameReachesTheTerminalExactly) {
   const terminal terminals[] = {{"xterm", xterm_caps()},
                                 {"bare", bare_caps()},
                                 {"eight colours, ASCII", eight_colour_ascii_caps()},
-                                {"no way out of the line set", no_way_out_of_line_set_caps()}};
+                                {"no way out of the line set", no_way_out_of_line_set_caps()},
+                                {"no clear", no_clear_caps()}};
   for (const terminal& t : terminals) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
       SCOPED_TRACE(std::string(t.name) + ", seed " + std::to_string(seed));
