@@ -136,11 +136,14 @@ TEST(KeyDecoder, EveryKeyGivesItsOneCode) {
 TEST(KeyDecoder, EveryRxvtFunctionKey) {
   const int caret[10] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(decode("\033[" + std::to_string(caret[i]) + "^"), keys{static_cast<key_code>(key_ctrl_f1 - i)}) << i;
+    EXPECT_EQ(decode("\033[" + std::to_string(caret[i]) + "^"),
+              keys{static_cast<key_code>(key_ctrl_f1 - i)})
+        << i;
   }
   const int shifted[8] = {25, 26, 28, 29, 31, 32, 33, 34};  // Shift-F3 to Shift-F10
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(decode("\033[" + std::to_string(shifted[i]) + "~"), keys{static_cast<key_code>(key_shift_f1 - 2 - i)})
+    EXPECT_EQ(decode("\033[" + std::to_string(shifted[i]) + "~"),
+              keys{static_cast<key_code>(key_shift_f1 - 2 - i)})
         << i;
   }
   EXPECT_EQ(decode("\033[1;5F"), keys{key_ctrl_end});
@@ -166,9 +169,9 @@ TEST(KeyDecoder, EscapeDelayComesFromEscdelay) {
   const struct {
     const char* value;
     int want;
-  } cases[] = {{nullptr, 100}, {"", 100},  {"60", 60},     {"0", 0},         {"250", 250},
-               {"x", 100},     {"-5", 100}, {"99999", 100}, {"10000", 10000}, {"10001", 100},
-               {"12ms", 100}};
+  } cases[] = {{nullptr, 100},   {"", 100},      {"60", 60},   {"0", 0},
+               {"250", 250},     {"x", 100},     {"-5", 100},  {"99999", 100},
+               {"10000", 10000}, {"10001", 100}, {"12ms", 100}};
   for (const auto& c : cases) EXPECT_EQ(escape_delay_from(c.value), c.want) << c.value;
 
   // With a short delay, a pause longer than it ends the sequence: the part
@@ -236,8 +239,8 @@ TEST(KeyDecoder, InputThatIsNotAKeyIsNeverTyped) {
       "\033(B",                            // a character-set designation
       "\033[1;2\x18",                      // cancelled by CAN
       "\033[1;2\x1a",                      // cancelled by SUB
-      "\033]0;tit\x18",                     // a string cancelled by CAN
-      "\033Pq#0;2\x1a",                     // a string cancelled by SUB
+      "\033]0;tit\x18",                    // a string cancelled by CAN
+      "\033Pq#0;2\x1a",                    // a string cancelled by SUB
       "\xc3",                              // a character cut short
       "\xff",                              // not UTF-8 at all
   };

@@ -12,22 +12,6 @@ namespace morva {
 
 namespace {
 
-// Padding ("$<5>") is for terminals that needed time; none of today's do.
-std::string without_padding(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
-      const size_t end = s.find('>', i);
-      if (end != std::string::npos) {
-        i = end;
-        continue;
-      }
-    }
-    out += s[i];
-  }
-  return out;
-}
-
 std::string expand(const std::string& cap, int a) {
   if (cap.empty()) return {};
   const char* s = tiparm(cap.c_str(), a);
@@ -166,6 +150,21 @@ constexpr uint32_t lost_cell = 0xFFFFFFFFu;
 
 }  // namespace
 
+std::string without_padding(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+      const size_t end = s.find('>', i);
+      if (end != std::string::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
 bool takes_numbers(const std::string& cap, int given) {
   for (size_t i = 0; i + 1 < cap.size(); ++i) {
     if (cap[i] != '%') continue;
@@ -228,6 +227,10 @@ ScreenWriter::ScreenWriter(const terminal_caps& caps) : caps_(caps) {
 
 bool ScreenWriter::can_address() const {
   return !caps_.cup.empty();
+}
+
+std::string ScreenWriter::address(int row, int col) const {
+  return expand(caps_.cup, row, col);
 }
 
 void ScreenWriter::set_size(int cols, int rows) {

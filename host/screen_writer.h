@@ -43,6 +43,10 @@ struct terminal_caps {
 // passed.
 bool takes_numbers(const std::string& cap, int given);
 
+// A terminfo string without its padding marks ("$<5>"): padding is for
+// terminals that needed time, and none of today's do.
+std::string without_padding(const std::string& s);
+
 class ScreenWriter {
  public:
   explicit ScreenWriter(const terminal_caps& caps);
@@ -50,6 +54,8 @@ class ScreenWriter {
   // Whether the terminal's cursor can be placed: without that no frame
   // can be shown.
   bool can_address() const;
+  // What puts the cursor at row, col.
+  std::string address(int row, int col) const;
 
   // The terminal's size. What it shows is unknown: the next frame clears it.
   void set_size(int cols, int rows);

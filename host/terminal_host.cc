@@ -287,7 +287,7 @@ bool TerminalHost::start(std::string* error) {
   if (bell_.empty()) bell_ = capability_string("flash");
   cursor_style_ = capability_string("Ss");
   if (!takes_numbers(cursor_style_, 1)) cursor_style_.clear();
-  cursor_style_reset_ = capability_string("Se");
+  cursor_style_reset_ = without_padding(capability_string("Se"));
   writer_ = std::make_unique<ScreenWriter>(caps);
   if (!writer_->can_address()) {
     del_curterm(cur_term);
@@ -325,7 +325,7 @@ bool TerminalHost::start(std::string* error) {
     const char* cr = capability("Cr");
     char set[64];
     if (cs != nullptr && cr != nullptr) {
-      std::snprintf(set, sizeof set, "%s", tiparm(cs, cursor_colour));
+      std::snprintf(set, sizeof set, "%s", without_padding(tiparm(cs, cursor_colour)).c_str());
       append_bytes(&enter_store, set);
       append_capability(&restore_store, "Cr");
     } else if (takes_cursor_colour_osc()) {
@@ -372,7 +372,7 @@ void TerminalHost::stop() {
   tone_off();
   // The shell's prompt comes on the last line where the terminal has no
   // second screen to go back to.
-  std::string last_line = tiparm(capability("cup"), rows_ - 1, 0);
+  const std::string last_line = writer_->address(rows_ - 1, 0);
   write_all(last_line.data(), last_line.size());
   write_store(restore_store);
   if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
@@ -496,7 +496,7 @@ void TerminalHost::set_cursor_style(int style) {
     // not always what style 0 means (xterm takes 0 as a blinking block).
     out_ += cursor_style_reset_;
   } else if (!cursor_style_.empty()) {
-    out_ += tiparm(cursor_style_.c_str(), style);
+    out_ += without_padding(tiparm(cursor_style_.c_str(), style));
   }
 }
 

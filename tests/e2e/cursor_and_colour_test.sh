@@ -97,4 +97,15 @@ wait_for "File Name :"
 tmx send-keys -t e2e Escape
 wait_for "EXIT="
 check "C locale: terminal put back" terminal_is_back
+
+# vt100's strings carry padding marks ("$<5>"), which are never sent.
+term=vt100
+start_morva "$file"
+wait_for "hello, terminal"
+tmx send-keys -t e2e Escape
+wait_for "File Name :"
+tmx send-keys -t e2e Escape
+wait_for "EXIT="
+check "vt100: no padding mark reaches the screen" bash -c "! tmux -L $socket capture-pane -p -t e2e | grep -qF '\$<'"
+check "vt100: terminal put back" terminal_is_back
 finish
