@@ -285,6 +285,7 @@ bool TerminalHost::start(std::string* error) {
   caps.colours = colour_ ? (colours16_ ? 16 : 8) : 0;
   bell_ = capability_string("bel");
   if (bell_.empty()) bell_ = capability_string("flash");
+  bell_ = without_padding(bell_);
   cursor_style_ = capability_string("Ss");
   if (!takes_numbers(cursor_style_, 1)) cursor_style_.clear();
   cursor_style_reset_ = without_padding(capability_string("Se"));
