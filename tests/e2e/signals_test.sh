@@ -22,6 +22,18 @@ for sig in TERM HUP INT QUIT PIPE USR1 USR2 ALRM VTALRM PROF XCPU XFSZ ABRT SEGV
   check "terminal put back after SIG$sig" terminal_is_back
 done
 
+# The terminal itself goes away (its window closed): the program is told by
+# a hang-up, cannot write the restoring bytes any more, and ends all the
+# same rather than trying for ever.
+start_morva
+wait_for "Esc to leave"
+pid="$(morva_pid)"
+tmx kill-server
+socket=""
+ended() { for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done; return 1; }
+check "a closed terminal ends the program" ended
+kill -s KILL "$pid" 2>/dev/null || true
+
 # A stop from outside (kill -TSTP) gives an interactive shell its terminal
 # back while it lasts; fg draws the program's screen again, and it takes keys.
 runs=$((runs + 1))
