@@ -145,6 +145,16 @@ void on_suspend(int sig) {
   ::sigaddset(&only, sig);
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
   ::raise(sig);
+  // Sent on in the background (the shell's bg), the terminal is still the
+  // shell's: stopped again until fg. A few tries only, for where no shell
+  // can bring the program back (an orphaned group) a stop is not carried out.
+  for (int tries = 0;
+       tries < 20 && ::tcgetpgrp(STDIN_FILENO) >= 0 && ::tcgetpgrp(STDIN_FILENO) != ::getpgrp();
+       ++tries) {
+    ::raise(sig);
+    struct timespec pause = {0, 50 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
   // Going on.
   ::sigprocmask(SIG_BLOCK, &only, nullptr);
   set_handler(sig, on_suspend);

@@ -53,6 +53,13 @@ for round in 1 2; do
   check "SIGTSTP: the shell's prompt comes back ($round)" wait_for "Stopped"
   check "SIGTSTP: normal screen and cursor while stopped ($round)" \
     test "$(pane '#{alternate_on}')$(pane '#{cursor_flag}')" = 01
+  if [ "$round" = 1 ]; then
+    # Sent on in the background, it leaves the terminal to the shell.
+    tmx send-keys -t e2e C-l "bg" Enter
+    sleep 1
+    check "bg: the shell keeps the normal screen and its cursor" \
+      test "$(pane '#{alternate_on}')$(pane '#{cursor_flag}')" = 01
+  fi
   tmx send-keys -t e2e C-l "fg" Enter
   check "fg: the screen is drawn again ($round)" wait_for "Column:  $((round + 1)) "
   check "fg: on the second screen ($round)" test "$(pane '#{alternate_on}')" = 1
