@@ -533,22 +533,28 @@ void TerminalHost::take_input() {
 }
 
 void TerminalHost::handle_resize() {
-  if (redraw_wanted) {
+  bool resized = winch_seen != 0;
+  const bool back = redraw_wanted != 0;
+  if (!resized && !back) return;
+  // The flags first, then the pipe: a signal between the two leaves its flag
+  // for the next look, and one after them wakes the next wait; a byte left
+  // in the pipe would keep every wait from blocking.
+  winch_seen = 0;
+  redraw_wanted = 0;
+  char drain[64];
+  while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], drain, sizeof drain) > 0) {
+  }
+  if (back) {
     // Back from a stop: the screen is drawn anew, at the size it has now.
-    redraw_wanted = 0;
     block_cursor_shown_ = false;
     writer_->forget();
     int cols = 0, rows = 0;
     terminal_size_now(&cols, &rows);
-    if (cols != cols_ || rows != rows_) winch_seen = 1;
+    resized = resized || cols != cols_ || rows != rows_;
     too_small_shown_ = false;
-    present();
+    if (!resized) present();
   }
-  if (!winch_seen) return;
-  winch_seen = 0;
-  char drain[64];
-  while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], drain, sizeof drain) > 0) {
-  }
+  if (!resized) return;
   terminal_size_now(&cols_, &rows_);
   writer_->set_size(cols_, rows_);
   too_small_shown_ = false;

@@ -64,6 +64,13 @@ for round in 1 2; do
   check "fg: the screen is drawn again ($round)" wait_for "Column:  $((round + 1)) "
   check "fg: on the second screen ($round)" test "$(pane '#{alternate_on}')" = 1
 done
+# Waiting for a key after going on blocks, as before the stop.
+pid="$(morva_pid)"
+ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+before=$(ticks)
+sleep 2
+check "fg: idle CPU under 1% ($(($(ticks) - before)) ticks in 2 s)" \
+  [ $((($(ticks) - before) * 100)) -lt $((2 * $(getconf CLK_TCK))) ]
 tmx send-keys -t e2e Escape
 check "fg: keys act again" wait_for "File Name :"
 tmx send-keys -t e2e Escape
