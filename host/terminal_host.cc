@@ -266,7 +266,6 @@ bool TerminalHost::start(std::string* error) {
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 
-  // A terminal that cannot place its cursor cannot show a screen.
   int setup_error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) {
     *error = "morva cannot use this terminal (is TERM set?)";
@@ -300,6 +299,7 @@ bool TerminalHost::start(std::string* error) {
   if (!takes_numbers(cursor_style_, 1)) cursor_style_.clear();
   cursor_style_reset_ = without_padding(capability_string("Se"));
   writer_ = std::make_unique<ScreenWriter>(caps);
+  // A terminal that cannot place its cursor cannot show a screen.
   if (!writer_->can_address()) {
     del_curterm(cur_term);
     writer_.reset();
@@ -350,6 +350,13 @@ bool TerminalHost::start(std::string* error) {
     append_bytes(&enter_store, meta_sends_escape_on);
   }
 
+  // Every way out puts the terminal back from here on.
+  for_each_fatal_signal([](int sig) { set_handler(sig, on_fatal_signal); });
+  struct sigaction was = {};
+  if (::sigaction(SIGTSTP, nullptr, &was) == 0 && was.sa_handler == SIG_DFL) {
+    set_handler(SIGTSTP, on_suspend);
+  }
+
   // Raw keys: no echo, no line editing, no signals from keys (Ctrl-C,
   // Ctrl-Z, Ctrl-\ are keys), no flow control (Ctrl-S, Ctrl-Q), Enter as CR.
   if (have_saved_termios) {
@@ -366,11 +373,6 @@ bool TerminalHost::start(std::string* error) {
   decoder_.set_utf8(utf8_);
   decoder_.set_erase_byte(have_saved_termios ? saved_termios.c_cc[VERASE] : 127);
   decoder_.set_escape_delay(escape_delay_from(std::getenv("ESCDELAY")));
-  for_each_fatal_signal([](int sig) { set_handler(sig, on_fatal_signal); });
-  struct sigaction was = {};
-  if (::sigaction(SIGTSTP, nullptr, &was) == 0 && was.sa_handler == SIG_DFL) {
-    set_handler(SIGTSTP, on_suspend);
-  }
 
   // Only the Linux console has a speaker that answers; elsewhere the bell.
   console_speaker_ = ::ioctl(STDOUT_FILENO, KIOCSOUND, 0) == 0;
