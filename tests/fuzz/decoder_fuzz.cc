@@ -14,19 +14,14 @@
 #include <vector>
 
 #include "host/key_decoder.h"
+#include "tests/fuzz/fuzz_input.h"
 
 namespace {
 
 using morva::key_code;
 using morva::KeyDecoder;
 
-struct reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool more() const { return at < size; }
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-};
+using morva_fuzz::reader;
 
 void check(bool ok) {
   if (!ok) std::abort();

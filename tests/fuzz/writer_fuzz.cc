@@ -12,24 +12,9 @@
 #include <vector>
 
 #include "host/screen_writer.h"
+#include "tests/fuzz/fuzz_input.h"
 
-namespace {
-
-struct reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool more() const { return at < size; }
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-  std::string text() {
-    std::string s;
-    while (at < size && data[at] != 0 && s.size() < 64) s += static_cast<char>(data[at++]);
-    if (at < size) ++at;
-    return s;
-  }
-};
-
-}  // namespace
+using morva_fuzz::reader;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader in{data, size};
