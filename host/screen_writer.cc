@@ -570,7 +570,9 @@ void ScreenWriter::frame(const std::vector<uint32_t>& cells, int row, int col, b
     }
   }
   if (show_cursor) {
-    move_to(row, col);
+    // A terminal stops a cursor sent past its edge at the edge; the writer
+    // must know where it really stands, or its next relative moves miss.
+    move_to(std::clamp(row, 0, rows_ - 1), std::clamp(col, 0, cols_ - 1));
     if (cursor_shown_ != 1) {
       *out_ += caps_.cnorm;
       cursor_shown_ = 1;

@@ -64,7 +64,8 @@ class ScreenWriter {
 
   // Appends to *out the bytes that make the terminal show `cells` (its
   // columns times its rows, row by row) with the cursor at row, col
-  // (counted from 0), shown or hidden.
+  // (counted from 0; a place past the edge stands at the edge), shown or
+  // hidden.
   void frame(const std::vector<uint32_t>& cells, int row, int col, bool show_cursor,
              std::string* out);
 

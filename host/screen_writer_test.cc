@@ -601,6 +601,29 @@ TEST(ScreenWriter, MovesTheCursorTheShortestWayTheTerminalKnows) {
   }
 }
 
+// A screen still laid out for a larger terminal may put the cursor past
+// the edge: it stands on the edge, and the next frame's moves start there.
+TEST(ScreenWriter, ACursorPastTheEdgeStandsOnIt) {
+  const int cols = 40, rows = 12;
+  Bench bench(xterm_caps(), cols, rows);
+  std::vector<uint32_t> cells(cols * rows, frame_cell('.', 0x07));
+  bench.draw(cells, 0, 0, true);
+  // A row past the bottom, then a column past the right edge; each time the
+  // next change is reached by a relative step from where the cursor stands.
+  const struct {
+    int row, col, change_row, change_col;
+  } cases[] = {{rows, 39, 9, 39}, {5, cols, 5, 37}};
+  for (const auto& c : cases) {
+    std::string out;
+    bench.writer.frame(cells, c.row, c.col, true, &out);
+    bench.emulator.feed(out);
+    EXPECT_EQ(bench.emulator.row(), std::min(c.row, rows - 1));
+    EXPECT_EQ(bench.emulator.col(), std::min(c.col, cols - 1));
+    cells[static_cast<size_t>(c.change_row * cols + c.change_col)] = frame_cell('x', 0x07);
+    bench.draw(cells, c.change_row, c.change_col, true);
+  }
+}
+
 TEST(ScreenWriter, ScrollsMovedLinesInsteadOfRedrawingThem) {
   // A frame around a region of lines, as the editor's byte area is.
   // On xterm, and on a terminal that scrolls one line at a time only.

@@ -489,8 +489,7 @@ void TerminalHost::present() {
   row = row < 1 ? 1 : (row > screen_rows ? screen_rows : row);
   const uint16_t shape = cursor_shape();
   const bool visible = (shape & cursor_hidden_bit) == 0;
-  writer_->frame(frame_, std::min(top + row - 1, rows_ - 1), std::min(left + col - 1, cols_ - 1),
-                 visible, &out_);
+  writer_->frame(frame_, top + row - 1, left + col - 1, visible, &out_);
   if (visible) {
     // A shape starting at scan line 0..3 fills most of the cell: a block.
     const bool block = ((shape >> 8) & 0x1F) <= 3;
