@@ -19,6 +19,15 @@ row_shows() {
   [ "${line:1:$3}" = "$(dd if="$file" bs=1 skip="$2" count="$3" 2>/dev/null)" ]
 }
 
+# The terminal's cursor stands on the row of "File Name :", in its field.
+form_cursor() {
+  local row line label
+  row="$(screen_text | grep -n "File Name :" | cut -d: -f1)"
+  line="$(screen_text | sed -n "${row}p")"
+  label="${line%%File Name :*}"
+  [ "$(pane '#{cursor_y}')" = $((row - 1)) ] && [ "$(pane '#{cursor_x}')" -ge $((${#label} + 11)) ]
+}
+
 for size_case in 80x24 132x43; do
   pane_cols="${size_case%x*}"
   pane_rows="${size_case#*x}"
@@ -30,6 +39,8 @@ for size_case in 80x24 132x43; do
   check "$size_case: last line" row_shows $((4 + lines)) $(((lines - 1) * width)) "$width"
   check "$size_case: key bar above the last row" \
     grep -q "F1-Help.*<Esc>-Exit ╝" <<<"$(screen_text | sed -n "$((pane_rows - 1))p")"
+  check "$size_case: the terminal's cursor on the first byte" \
+    [ "$(pane '#{cursor_x},#{cursor_y}')" = "1,4" ]
   tmx send-keys -t e2e NPage
   sleep 0.3
   check "$size_case: PgDn moves $lines lines" [ "$(offset_shown)" = $((lines * width)) ]
@@ -38,6 +49,7 @@ for size_case in 80x24 132x43; do
   check "$size_case: Ctrl-PgDn on the last byte" [ "$(offset_shown)" = $((size - 1)) ]
   tmx send-keys -t e2e Escape
   wait_for "File Name :"
+  check "$size_case: the cursor in the name field of the form in the middle" form_cursor
   tmx send-keys -t e2e Escape
   wait_for "EXIT=0"
 done
@@ -50,6 +62,9 @@ wait_for "OffSet:"
 tmx resize-window -t e2e -x 60 -y 20
 wait_for "Morva needs a terminal of at least 80 x 24"
 check "the notice fits the terminal" [ "$(screen_text | awk '{ if (length($0) > m) m = length($0) } END { print m }')" -le 60 ]
+# As narrow as its longest word: the word still has a line of its own.
+tmx resize-window -t e2e -x 8 -y 20
+check "a word as wide as the terminal is shown" wait_for "terminal"
 tmx send-keys -t e2e F3 x y NPage F3 Y
 sleep 0.5
 tmx resize-window -t e2e -x 80 -y 25
@@ -61,6 +76,23 @@ check "no save question: nothing was typed" wait_for "File Name :"
 tmx send-keys -t e2e Escape
 wait_for "EXIT=0"
 check "the file is unchanged" cmp -s "$file" "$work/original.txt"
+
+# Started with fewer rows than the notice needs: as many of its lines as fit,
+# and nothing drawn past them.
+pane_cols=8
+pane_rows=3
+start_morva "$file"
+wait_for "Morva"
+check "three rows: the notice's first three lines" \
+  [ "$(screen_text | tr '\n' '|')" = "Morva|needs a|terminal|" ]
+tmx resize-window -t e2e -x 80 -y 25
+check "three rows, then grown: the editor" wait_for "OffSet:"
+tmx send-keys -t e2e Escape
+wait_for "File Name :"
+tmx send-keys -t e2e Escape
+check "three rows, then grown: ends as it should" wait_for "EXIT=0"
+pane_cols=80
+pane_rows=25
 
 # A terminal without cursor addressing is refused.
 term=dumb

@@ -64,6 +64,16 @@ for round in 1 2; do
   check "fg: the screen is drawn again ($round)" wait_for "Column:  $((round + 1)) "
   check "fg: on the second screen ($round)" test "$(pane '#{alternate_on}')" = 1
 done
+# Stopped while the terminal is too small, and brought back at that size:
+# the notice is drawn again.
+tmx resize-window -t e2e -x 60 -y 20
+wait_for "Make it larger"
+kill -s TSTP "$(morva_pid)"
+wait_for "Stopped"
+tmx send-keys -t e2e C-l "fg" Enter
+check "fg: the too-small notice is drawn again" wait_for "Morva needs a terminal"
+tmx resize-window -t e2e -x 80 -y 25
+check "fg: grown back, the editor again" wait_for "Column:  3 "
 # Waiting for a key after going on blocks, as before the stop.
 pid="$(morva_pid)"
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
