@@ -327,8 +327,8 @@ void show_position_row(int64_t column, int64_t line, int64_t offset, int byte) {
       {"Line:", 16, 21, 10, number("%7" PRId64, line)},
       {"OffSet:", 31, 38, 10, number("%8" PRId64, offset)},
       {"Dec:", 49, 53, 3, number("%3" PRId64, byte)},
-      {"Hex:", 57, 62, 2, number("%2" PRIX64, byte)},
-      {"Bin:", 66, 71, 8, bits},
+      {"Hex:", 58, 62, 2, number("%2" PRIX64, byte)},
+      {"Bin:", 67, 71, 8, bits},
   };
   constexpr int count = static_cast<int>(std::size(items));
   fill_area(attr_normal, 2, 3, screen_cols - 2, 1);

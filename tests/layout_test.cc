@@ -223,23 +223,27 @@ TEST_F(LayoutTest, TheHeaderShowsEveryDigit) {
     const char* row;  // row 3 from column 2, blanks at the end cut
   } cases[] = {
       {10000000, false, 78, 80,
-       " Column: 10   Line: 128206   OffSet: 9999999   Dec:  0 Hex:  0  Bin: 00000000"},
+       " Column: 10   Line: 128206   OffSet: 9999999   Dec:  0  Hex: 0   Bin:00000000"},
       {10000000001, false, 78, 80,
-       " Column: 17   Line:128205129 OffSet:10000000000 Dec:  0 Hex:  0 Bin: 00000000"},
+       " Column: 17   Line:128205129 OffSet:10000000000 Dec:  0 Hex: 0   Bin:00000000"},
       // Ten digits fill the line's field, touching its neighbour, as ever.
       {1000000001, true, 1, 80,
-       " Column:  1   Line:1000000001OffSet:1000000000 Dec:  0 Hex:  0  Bin: 00000000"},
-      // Twelve digits: the bits end on the last column inside the frame.
+       " Column:  1   Line:1000000001OffSet:1000000000 Dec:  0  Hex: 0   Bin:00000000"},
+      // Twelve digits: what follows moves back to its usual place.
       {100000000001, true, 78, 80,
-       " Column:  5   Line:1282051283OffSet:100000000000 Dec:  0 Hex:  0 Bin: 00000000"},
+       " Column:  5   Line:1282051283OffSet:100000000000 Dec:  0 Hex: 0  Bin:00000000"},
+      // Eleven and twelve digits: the bits end on the last column inside
+      // the frame.
+      {100000000001, true, 10, 80,
+       " Column:  1   Line:10000000001 OffSet:100000000000 Dec:  0 Hex: 0 Bin:00000000"},
       // No room left for the bits: they go, the digits stay.
       {1000000000001, true, 78, 80,
-       " Column: 41   Line:12820512821 OffSet:1000000000000 Dec:  0 Hex:  0"},
+       " Column: 41   Line:12820512821 OffSet:1000000000000 Dec:  0 Hex: 0"},
       {INT64_MAX, true, 1, 80,
        " Column:  1   Line:9223372036854775807 OffSet:9223372036854775806 Dec:  0"},
       {INT64_MAX, true, 1, 132,
-       " Column:  1   Line:9223372036854775807 OffSet:9223372036854775806 Dec:  0 Hex:  0"
-       " Bin: 00000000"},
+       " Column:  1   Line:9223372036854775807 OffSet:9223372036854775806 Dec:  0 Hex: 0"
+       " Bin:00000000"},
   };
   for (const auto& c : cases) {
     host_.terminal_cols = c.cols;
@@ -258,8 +262,8 @@ TEST_F(LayoutTest, TheHeaderShowsEveryDigit) {
   host_.terminal_cols = 80;
   host_.claimed_size = 100000000001;
   run_loop(make_file("x", "claimed.bin"), {key_ctrl_pgdn, key_ctrl_pgup, key_esc});
-  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(1), 79, 3, 1), "0");
-  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(2), 66, 3, 14), "Bin: 01111000 ");  // x
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(1), 78, 3, 1), "0");
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(2), 66, 3, 14), " Bin:01111000 ");  // x
 }
 
 // A resize that must move the window past typed bytes asks the save
