@@ -503,12 +503,13 @@ void TerminalHost::present() {
 }
 
 void TerminalHost::set_cursor_style(int style) {
-  if (style == cursor_style_default && !cursor_style_reset_.empty()) {
-    // The terminal's own style is what its description resets to, which is
-    // not always what style 0 means (xterm takes 0 as a blinking block).
-    out_ += cursor_style_reset_;
-  } else if (!cursor_style_.empty()) {
+  // Style 0 asks for the shape the user configured, which fields and forms
+  // use during the run; Se, which some entries make a steady block, is for
+  // the way out only.
+  if (!cursor_style_.empty()) {
     out_ += without_padding(tiparm(cursor_style_.c_str(), style));
+  } else if (style == cursor_style_default && !cursor_style_reset_.empty()) {
+    out_ += cursor_style_reset_;
   }
 }
 

@@ -15,6 +15,10 @@ osc_cursor_reset=$'\033]112\a'
 # What comes after the program's last setting of the cursor's colour.
 after_last_colour() { perl -0777 -ne 'my @p = split /\e\]12;/; print $p[-1]' "$raw_out"; }
 holds() { grep -qaF -- "$2" <<<"$1"; }
+# The last cursor style (CSI n SP q) the program sent is the one given.
+last_style_is() {
+  [ "$(grep -aoE $'\033\\[[0-9]* q' "$raw_out" | tail -n 1)" = "$1" ]
+}
 
 # The byte typed at row 5, column 2 goes out while bold is on: the SGR
 # state is followed up to it.
@@ -64,8 +68,11 @@ for term in xterm-256color tmux-256color; do
     check "$term, $way: terminal put back" terminal_is_back
     if [ "$way" = Esc ]; then
       check "$term: a typed byte goes out bold" typed_byte_bold
-      check "$term: never CSI 0 SP q, which Se contradicts" \
-        bash -c "! grep -qaF $(printf '%q' "${esc}[0 q") $(printf '%q' "$raw_out")"
+      # The form after the file is typed in with the user's own shape
+      # (style 0), not Se's, which is a steady block in these entries.
+      check "$term: the form's cursor is the user's own shape (CSI 0 SP q)" \
+        grep -qaF "${esc}[0 q" "$raw_out"
+      check "$term: the last cursor style sent is Se" last_style_is "$se"
     fi
   done
 done
