@@ -391,7 +391,9 @@ const command_row command_table[] = {
     // In EDIT mode Tab is byte 9, written like any other.
     {key_tab, "Tab", in_view, nullptr, tab_right},
     {key_shift_tab, "Shift-Tab", in_both, nullptr, tab_left},
-    {key_esc, "Esc", in_view, nullptr, [] {}},  // the loop ends on it
+    // The loop ends on it, and so does a running repetition: the save
+    // question and the form that follow read the keyboard.
+    {key_esc, "Esc", in_view, nullptr, end_repetition},
     {key_f1, "F1", in_both, " F1 - Pulls up this help menu.", show_help},
     {key_f2, "F2", in_both, " F2 - Pop-Up ASCII Chart.", chart_command},
     {key_f3, "F3", in_both, " F3 - Switch between Edit/View.", switch_mode},

@@ -73,6 +73,8 @@ std::string open_error(const std::string& name, int error) {
 bool open_file_form(char* name, int direct) {
   editor_state_t& s = editor_state;
   set_cursor_shape(s.settings.saved_cursor_shape);
+  // The form reads the user's keys, never what a repetition left.
+  end_repetition();
   char width_text[8];
   std::snprintf(width_text, sizeof width_text, "%3i", s.view.display_width);
   int16_t page = 0;

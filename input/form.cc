@@ -257,6 +257,8 @@ void prompt_answer(int col, int row, uint8_t attr, const char* prompt, const cha
   const uint8_t kept_window = window_attr;
   const uint8_t kept_normal = attr_normal;
   current_field = 1;
+  // A question reads the keyboard: no repeated key answers it.
+  end_repetition();
   // The row the question stands on, wherever the status line is now.
   const auto place_row = [row] { return row != status_line_row ? row : status_row(); };
 

@@ -181,6 +181,35 @@ TEST_F(ToolsTest, ARepetitionEndsAtADialogOrARefusal) {
   }
 }
 
+// A question reads the keyboard: a repeated Esc leaves the file, then the
+// save question and the form wait for the user's own keys.
+TEST_F(ToolsTest, ARepeatedEscLeavesTheFileAndAsks) {
+  const std::string path = make_file("......");
+  EXPECT_EQ(run_program({"morva", path}, {key_f3, 'X', 'Y', 'Z', key_f3, key_alt_r, '4', key_enter,
+                                          key_esc, 'y', key_esc}),
+            0);
+  EXPECT_EQ(read_file(path), "XYZ...");
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(host_.reads_past_script(), 0);
+  const size_t asked = host_.screens_at_read.size() - 2;  // as 'y' is read
+  EXPECT_EQ(host_.row_at_read(asked, 25).substr(0, 36), "Save changes made to the file? Y/N :");
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.back(), 3, 2, 11), "File Name :");
+}
+
+// A repeated move that reaches the bottom row with a typed byte pending
+// asks the save question once; the rest of the repetition never answers it.
+TEST_F(ToolsTest, ARepeatedMoveNeverAnswersTheSaveQuestion) {
+  const std::string path = make_file(pattern_bytes(3000));
+  run_loop(path, {key_f3, 'A', key_f3, key_alt_r, '3', '0', key_enter, key_down, 'y', key_down,
+                  key_esc});
+  EXPECT_EQ(read_file(path)[0], 'A');
+  EXPECT_EQ(buzzes(), 1);  // the question's, no refused answer
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(repeat_count, 0);
+  // 18 Downs to the last row, the 19th asked and moved, then the one typed.
+  EXPECT_EQ(header_at(last_read()).line, 21);
+}
+
 TEST_F(ToolsTest, RepetitionFieldEscAndBlank) {
   const std::string path = make_file("......");
   // Esc in the field: no key is asked for, but the number is kept.
