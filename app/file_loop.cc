@@ -36,6 +36,8 @@ void run_file_loop(char* file_name, int64_t start_offset) {
     use_fixed_layout();
     fit_window_to_screen(false);
     draw_main_frame();
+    // A new layout starts from empty cells: the status row is drawn too.
+    redraw_status_line();
     const bool as_given = open_file_form(file_name, direct);
     direct = 0;
     // The command line's offset belongs to the file it named, opened as

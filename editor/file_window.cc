@@ -345,9 +345,10 @@ void show_position_row(int64_t column, int64_t line, int64_t offset, int byte) {
     const int len = static_cast<int>(it.text.size());
     const int field = std::max(it.field, len);
     if (value_col + field - 1 > screen_cols - 1) return;
-    char padded[32];
     put_text(label_col, 3, attr_normal, it.label);
-    put_text(value_col, 3, attr_bright, left_justify(it.text.c_str(), padded, field));
+    // Only the value's own width is bright: the room a field keeps for
+    // longer values stays a blank in the label's colour.
+    put_text(value_col, 3, attr_bright, it.text.c_str());
     const int usual_gap =
         (i + 1 < count ? items[i + 1].label_col : screen_cols) - (it.value_col + it.field);
     next_col = value_col + field + (len > it.field || moved ? 1 : usual_gap);

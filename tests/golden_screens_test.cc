@@ -1,0 +1,358 @@
+// Every 80 x 25 screen compared whole, glyph and attribute of each cell and
+// the cursor, with a golden screen kept in tests/golden/. The program runs
+// from its command line with scripted keys; the screen is the one the user
+// has in front of them as the named key is read.
+//
+// MORVA_WRITE_GOLDENS=1 writes the screens as they are now in place of the
+// golden files; check every one against the layout it should have before
+// keeping it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/cp437.h"
+#include "tests/editor_fixture.h"
+
+namespace morva {
+namespace {
+
+constexpr int cols = 80;
+constexpr int rows = 25;
+// Byte 0 and the blank both show as a blank; the golden tells them apart.
+constexpr char32_t nul_glyph = U'\u2400';
+
+// The attributes the screens draw with, each a letter of its own; any other
+// is given a free letter in the file's legend.
+const std::pair<uint8_t, char> known_attributes[] = {
+    {0x07, '.'}, {0x0F, 'B'}, {0x70, 'H'}, {0x00, 'k'},
+    {0x30, 'c'}, {0x50, 'm'}, {0x60, 'y'}, {0xF0, 'w'},
+};
+
+void append_utf8(std::string* out, char32_t c) {
+  if (c < 0x80) {
+    *out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out += static_cast<char>(0xC0 | (c >> 6));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out += static_cast<char>(0xE0 | (c >> 12));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The code points of a UTF-8 line.
+std::vector<char32_t> decode_utf8(const std::string& s) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    const int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < len && i + k < s.size(); ++k) {
+      c = (c << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
+    }
+    out.push_back(c);
+    i += static_cast<size_t>(len);
+  }
+  return out;
+}
+
+// A screen as the golden file holds it: glyph rows, attribute rows (one
+// letter a cell, with a legend) and the cursor.
+struct screen_text {
+  std::string cursor;
+  std::vector<std::string> glyphs;
+  std::vector<std::string> attrs;
+  std::map<char, uint8_t> legend;
+};
+
+std::string cursor_text(std::pair<int, int> at, uint16_t shape) {
+  if (shape & cursor_hidden_bit) return "hidden";
+  // A shape whose first scan line is 0..3 fills the cell: a block.
+  const bool block = ((shape >> 8) & 0x1F) <= 3;
+  return std::to_string(at.first) + "," + std::to_string(at.second) +
+         (block ? " block" : " text");
+}
+
+screen_text from_screen(const std::vector<uint8_t>& cells, const std::string& cursor) {
+  screen_text s;
+  s.cursor = cursor;
+  std::map<uint8_t, char> letters(std::begin(known_attributes), std::end(known_attributes));
+  const std::string spare = "abdefgijlnopqrstuvxz0123456789";
+  size_t next_spare = 0;
+  for (int r = 0; r < rows; ++r) {
+    std::string g = "|";
+    std::string a = "|";
+    for (int c = 0; c < cols; ++c) {
+      const uint8_t ch = cells[static_cast<size_t>((r * cols + c) * 2)];
+      const uint8_t at = cells[static_cast<size_t>((r * cols + c) * 2 + 1)];
+      append_utf8(&g, ch == 0 ? nul_glyph : cp437_glyphs[ch]);
+      auto it = letters.find(at);
+      if (it == letters.end()) it = letters.emplace(at, spare.at(next_spare++)).first;
+      a += it->second;
+      s.legend[it->second] = at;
+    }
+    s.glyphs.push_back(g + "|");
+    s.attrs.push_back(a + "|");
+  }
+  return s;
+}
+
+std::string golden_path(const std::string& name) {
+  return std::string(MORVA_SOURCE_DIR) + "/tests/golden/" + name + ".screen";
+}
+
+void write_golden(const std::string& name, const std::string& what, const screen_text& s) {
+  std::ofstream out(golden_path(name), std::ios::binary);
+  out << "screen: " << what << "\n";
+  out << "cursor: " << s.cursor << "\n";
+  for (const auto& [letter, attr] : s.legend) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X", attr);
+    out << "attribute: " << letter << " " << hex << "\n";
+  }
+  for (const auto& g : s.glyphs) out << g << "\n";
+  for (const auto& a : s.attrs) out << a << "\n";
+}
+
+// The golden file as cells: each row's glyphs back to bytes and letters back
+// to attributes, so that the comparison is of what the screen holds.
+bool read_golden(const std::string& name, screen_text* s, std::string* error) {
+  std::ifstream in(golden_path(name), std::ios::binary);
+  if (!in) {
+    *error = "no golden file " + golden_path(name);
+    return false;
+  }
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("cursor: ", 0) == 0) {
+      s->cursor = line.substr(8);
+    } else if (line.rfind("attribute: ", 0) == 0 && line.size() >= 15) {
+      s->legend[line[11]] = static_cast<uint8_t>(std::stoi(line.substr(13, 2), nullptr, 16));
+    } else if (!line.empty() && line[0] == '|') {
+      (s->glyphs.size() < rows ? s->glyphs : s->attrs).push_back(line);
+    }
+  }
+  if (s->glyphs.size() != rows || s->attrs.size() != rows) {
+    *error = golden_path(name) + " does not hold 25 glyph rows and 25 attribute rows";
+    return false;
+  }
+  return true;
+}
+
+// The bytes a golden glyph row stands for, and whether it holds 80 cells of
+// known glyphs.
+bool row_bytes(const std::string& row, std::vector<int>* bytes) {
+  const std::vector<char32_t> cps = decode_utf8(row);
+  if (cps.size() != cols + 2) return false;
+  for (size_t i = 1; i + 1 < cps.size(); ++i) {
+    const int b = cps[i] == nul_glyph ? 0 : cps[i] == U' ' ? 32 : cp437_from_unicode(cps[i]);
+    if (b < 0) return false;
+    bytes->push_back(b);
+  }
+  return true;
+}
+
+struct golden_case {
+  const char* name;
+  const char* what;
+  std::vector<std::string> args;  // after the program's name
+  std::vector<key_code> keys;
+  size_t shot;  // the screen as keys[shot] is read
+  int failing_writes = 0;
+};
+
+// A case is named by its screen in the test's output.
+void PrintTo(const golden_case& c, std::ostream* os) { *os << c.name; }
+
+std::string case_name(const ::testing::TestParamInfo<golden_case>& info) {
+  std::string n = info.param.name;
+  for (char& c : n) {
+    if (c == '-') c = '_';
+  }
+  return n;
+}
+
+const golden_case cases[] = {
+    {"title", "the title screen, complete", {}, {key_esc}, 0},
+    {"form-empty", "the open-file form, empty", {}, {key_enter, key_esc}, 1},
+    {"form-name",
+     "the open-file form with a name typed",
+     {},
+     {key_enter, 'd', 'a', 't', 'a', '.', 'b', 'i', 'n', key_esc},
+     9},
+    {"form-cannot-open",
+     "the open-file form after a name that does not open",
+     {"missing.bin"},
+     {key_esc},
+     0},
+    {"main-view",
+     "the main screen in VIEW mode: Down x3, Right x4",
+     {"data.bin"},
+     {key_down, key_down, key_down, key_right, key_right, key_right, key_right, key_esc, key_esc},
+     7},
+    {"main-edit",
+     "the main screen in EDIT mode with two typed bytes",
+     {"data.bin"},
+     {key_f3, 'O', 'K', key_f4, key_f3, key_esc, key_esc},
+     3},
+    {"no-editing",
+     "a key typed in VIEW mode",
+     {"data.bin"},
+     {'a', key_esc, key_esc},
+     1},
+    {"save-question",
+     "the save question on leaving with a typed byte",
+     {"data.bin"},
+     {key_f3, 'Z', key_f3, key_esc, 'n', key_esc},
+     4},
+    {"help", "the help window", {"data.bin"}, {key_f1, key_esc, key_esc, key_esc}, 1},
+    {"help-page-2",
+     "the help window's second page",
+     {"data.bin"},
+     {key_f1, key_pgdn, key_esc, key_esc, key_esc},
+     2},
+    {"chart",
+     "the ASCII chart, moved down two and right",
+     {"data.bin"},
+     {key_f2, key_down, key_down, key_right, key_esc, key_esc, key_esc},
+     4},
+    {"search",
+     "the search dialog with 17 typed characters, a Tab among them",
+     {"data.bin"},
+     {key_alt_s, 'F', 'i', 'n', 'd', ' ', 'm', 'e', key_tab, 'a', 'n', 'd', ' ', 'm', 'o', 'r', 'e',
+      '!', key_f1, key_esc, key_esc},
+     18},
+    {"search-case",
+     "the search dialog's case question",
+     {"data.bin"},
+     {key_alt_s, 'a', 'b', key_f2, key_esc, key_esc, key_esc},
+     4},
+    {"repetitions",
+     "the repetition dialog asking for the key",
+     {"data.bin"},
+     {key_alt_r, '5', key_enter, key_esc, key_esc, key_esc},
+     3},
+    {"tab", "the tab dialog", {"data.bin"}, {key_alt_t, key_esc, key_esc, key_esc}, 1},
+    {"browser",
+     "the directory browser on *.bin",
+     {"*.bin"},
+     {key_right, key_down, key_esc, key_esc},
+     2},
+    {"device-error",
+     "the device-error prompt after a failed write",
+     {"data.bin"},
+     {key_f3, 'W', key_f3, key_esc, 'y', 'i', key_enter, key_esc},
+     5,
+     1},
+    {"go-to", "the go-to dialog", {"data.bin"}, {key_alt_g, '1', '0', key_esc, key_esc, key_esc}, 3},
+    {"hex-search",
+     "the hex search dialog with three pairs",
+     {"data.bin"},
+     {key_alt_h, '4', '1', '4', '2', '0', key_esc, key_esc, key_esc},
+     5},
+    {"hex-view",
+     "the hex view, cursor in the hex pane on a typed half",
+     {"-x", "data.bin"},
+     {key_down, key_right, key_f3, key_alt_p, '4', key_f3, key_esc, 'n', key_esc},
+     5},
+    {"inspector",
+     "the data inspector",
+     {"data.bin"},
+     {key_right, key_right, key_alt_i, key_esc, key_esc, key_esc},
+     3},
+};
+
+class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<golden_case> {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    ASSERT_NE(::getcwd(cwd_, sizeof cwd_), nullptr);
+    // Names on the screens are as typed, so the files lie where the program
+    // starts.
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 7 % 256);
+    make_file(bytes, "data.bin");
+    make_file("first", "alpha.bin");
+    make_file("second", "beta.bin");
+    make_file("third", "gamma.bin");
+    make_file("text", "notes.txt");
+  }
+  void TearDown() override {
+    ASSERT_EQ(::chdir(cwd_), 0);
+    EditorTest::TearDown();
+  }
+  char cwd_[4096] = {};
+};
+
+TEST_P(GoldenScreens, AreAsTheLayoutHasThem) {
+  const golden_case& c = GetParam();
+  host_.real_directories = true;
+  host_.failing_writes = c.failing_writes;
+  std::vector<std::string> args = {"morva"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  for (key_code k : c.keys) host_.keys({k});
+  run_program(args, {});
+  ASSERT_GT(host_.screens_at_read.size(), c.shot) << "the program read fewer keys";
+  ASSERT_EQ(host_.cols_at_read.at(c.shot), cols);
+  EXPECT_EQ(host_.reads_past_script(), 0) << "the script does not end the program";
+  const screen_text now =
+      from_screen(host_.screens_at_read.at(c.shot),
+                  cursor_text(host_.cursors_at_read.at(c.shot), host_.cursor_shapes_at_read.at(c.shot)));
+
+  const char* write = std::getenv("MORVA_WRITE_GOLDENS");
+  if (write != nullptr && std::string(write) == "1") {
+    write_golden(c.name, c.what, now);
+    GTEST_SKIP() << "written " << golden_path(c.name);
+  }
+  screen_text want;
+  std::string error;
+  ASSERT_TRUE(read_golden(c.name, &want, &error)) << error;
+
+  std::ostringstream diff;
+  EXPECT_EQ(now.cursor, want.cursor) << "the cursor";
+  for (int r = 0; r < rows; ++r) {
+    std::vector<int> bytes;
+    ASSERT_TRUE(row_bytes(want.glyphs[static_cast<size_t>(r)], &bytes))
+        << "golden glyph row " << r + 1 << " is not 80 code page 437 glyphs";
+    bool same = true;
+    const std::string& want_attrs = want.attrs[static_cast<size_t>(r)];
+    ASSERT_EQ(want_attrs.size(), static_cast<size_t>(cols + 2)) << "attribute row " << r + 1;
+    for (int col = 0; col < cols; ++col) {
+      const size_t i = static_cast<size_t>((r * cols + col) * 2);
+      const auto letter = want.legend.find(want_attrs[static_cast<size_t>(col + 1)]);
+      if (host_.screens_at_read[c.shot][i] != bytes[static_cast<size_t>(col)] ||
+          letter == want.legend.end() || host_.screens_at_read[c.shot][i + 1] != letter->second) {
+        same = false;
+      }
+    }
+    if (!same) {
+      diff << "row " << r + 1 << "\n  want " << want.glyphs[static_cast<size_t>(r)] << "\n       "
+           << want_attrs << "\n  have " << now.glyphs[static_cast<size_t>(r)] << "\n       "
+           << now.attrs[static_cast<size_t>(r)] << "\n";
+    }
+  }
+  EXPECT_EQ(diff.str(), "") << "screen " << c.name << " (" << c.what
+                            << "); attribute letters of 'have' as in its own legend:\n"
+                            << [&] {
+                                 std::string l;
+                                 for (const auto& [letter, attr] : now.legend) {
+                                   char hex[16];
+                                   std::snprintf(hex, sizeof hex, " %c=%02X", letter, attr);
+                                   l += hex;
+                                 }
+                                 return l;
+                               }();
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, GoldenScreens, ::testing::ValuesIn(cases), case_name);
+
+}  // namespace
+}  // namespace morva
