@@ -1,6 +1,7 @@
 #include "tools/inspector.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -52,9 +53,13 @@ std::string text(const char* format, ...) {
   return out;
 }
 
-std::string float_text(double value, int digits) {
-  // The shortest digits that read back the same number.
-  return text("%.*g", digits, value);
+// The shortest text that reads back as the same value, of the value's own
+// width (a float's digits are not a double's).
+template <typename F>
+std::string float_text(F value) {
+  char out[64];
+  const auto r = std::to_chars(out, out + sizeof out, value);
+  return std::string(out, r.ptr);
 }
 
 std::string value_of(const uint8_t* bytes, int count, int n, bool big, char kind) {
@@ -72,11 +77,11 @@ std::string value_of(const uint8_t* bytes, int count, int n, bool big, char kind
     const uint32_t bits = static_cast<uint32_t>(v);
     float f;
     std::memcpy(&f, &bits, sizeof f);
-    return float_text(f, 9);
+    return float_text(f);
   }
   double d;
   std::memcpy(&d, &v, sizeof d);
-  return float_text(d, 17);
+  return float_text(d);
 }
 
 }  // namespace
