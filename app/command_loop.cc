@@ -417,7 +417,14 @@ const command_row command_table[] = {
     {key_alt_t, "Alt-T", in_both, " <Alt> T - Set number of tab spaces.",
      [] { s.settings.tab_spaces = tab_spaces_dialog(); }},
     {key_alt_z, "Alt-Z", in_edit, " <Alt> Z - Place an ASCII zero in file.",
-     [] { edit_byte(0); }},
+     [] {
+       // The hex pane takes hex digits only, a zero byte as "00".
+       if (s.view.hex && !s.view.glyph_pane) {
+         error_message(hex_digits_only);
+       } else {
+         edit_byte(0);
+       }
+     }},
     {key_alt_b, "Alt-B", in_both, " <Alt> B - Repeat search backwards.",
      [] { search_file_backward(); }},
     {key_alt_g, "Alt-G", in_both, " <Alt> G - Go to an offset.",

@@ -174,7 +174,7 @@ TEST_F(HexViewTest, TypingByHalves) {
   const std::string path = make_file(letters(20));
   std::vector<key_code> keys = {key_f3, key_alt_p, '7', 'a', key_alt_u, '6', 'C'};
   for (int i = 0; i < 14; ++i) keys.push_back(key_right);  // offset 15, the line's end
-  for (key_code k : std::initializer_list<key_code>{'3', '0', 'g', key_right, key_right, key_right,
+  for (key_code k : std::initializer_list<key_code>{'3', '0', 'g', key_alt_z, key_right, key_right, key_right,
                                                     '2', '1', '5', '5', '9', key_alt_u, key_f3,
                                                     key_esc, 'y'}) {
     keys.push_back(k);
@@ -190,16 +190,20 @@ TEST_F(HexViewTest, TypingByHalves) {
   const size_t after_zero = 7 + 14 + 2;
   EXPECT_EQ(header_at(after_zero).offset, 16);
   EXPECT_EQ(status_at_read(after_zero + 1), "Only hex digits 0-9 and A-F in the hex pane!!");
+  // Alt-Z is no hex digit either: refused, the byte as it was.
+  EXPECT_EQ(status_at_read(after_zero + 2), "Only hex digits 0-9 and A-F in the hex pane!!");
+  EXPECT_EQ(header_at(after_zero + 2).offset, 16);
+  EXPECT_EQ(header_at(after_zero + 2).dec, 'Q');
   // 2 and 1 on the last byte (19), 5 and 5 past the end, 9 half-typed and
   // taken back.
-  const size_t last_byte = after_zero + 4;
+  const size_t last_byte = after_zero + 5;
   EXPECT_EQ(header_at(last_byte).offset, 19);
   EXPECT_EQ(header_at(last_byte + 2).offset, 20);
   EXPECT_EQ(header_at(last_byte + 4).offset, 21);
   EXPECT_EQ(header_at(last_byte + 6).offset, 21);  // 9 taken back: the cursor stays
   EXPECT_EQ(header_at(last_byte + 6).dec, 0);
   EXPECT_EQ(read_file(path), "lBCDEFGHIJKLMNO0QRS!");
-  EXPECT_EQ(buzzes(), 2);  // the refused g, and the save question
+  EXPECT_EQ(buzzes(), 3);  // the refused g and Alt-Z, and the save question
 }
 
 // A byte typed by halves shows in the glyph view as the byte it became,
