@@ -170,6 +170,12 @@ void KeyDecoder::begin(state s, uint8_t introducer) {
   held_[0] = introducer;
   held_length_ = 1;
   overlong_ = false;
+  string_empty_ = true;
+}
+
+bool KeyDecoder::alt_letter_string() const {
+  return (state_ == state::string || state_ == state::string_escape) && string_empty_ &&
+         (held_[0] == 'P' || held_[0] == 'X');
 }
 
 void KeyDecoder::emit_after_escape(key_code k) {
@@ -181,7 +187,12 @@ void KeyDecoder::emit_after_escape(key_code k) {
 // Nothing more came for the escape delay: a lone Esc is the key; whatever
 // else was under way is dropped, since its bytes were never typed.
 void KeyDecoder::settle() {
-  if (escape_prefix_) emit(key_esc);
+  if (alt_letter_string()) {
+    emit_after_escape(alt_letter_key(held_[0]));
+    if (state_ == state::string_escape) emit(key_esc);  // a lone Esc after it
+  } else if (escape_prefix_) {
+    emit(key_esc);
+  }
   if (state_ == state::escape) emit(key_esc);
   state_ = state::ground;
   escape_prefix_ = false;
@@ -315,17 +326,24 @@ void KeyDecoder::step(uint8_t b) {
       if (--mouse_left_ == 0) finish_sequence();
       return;
     case state::string:
-      if (b == bel) {
-        finish_sequence();
-      } else if (b == esc) {
+      if (b == esc) {
         state_ = state::string_escape;
-      } else if (b == can || b == sub) {
-        finish_sequence();
+        return;
       }
+      string_empty_ = false;
+      if (b == bel || b == can || b == sub) finish_sequence();
       return;
     case state::string_escape:
       if (b == '\\') {
         finish_sequence();
+        return;
+      }
+      if (alt_letter_string()) {
+        // Esc P, then another key's Esc: the Alt letter came first.
+        emit_after_escape(alt_letter_key(held_[0]));
+        held_length_ = 0;
+        state_ = state::escape;
+        escape_byte(b);
         return;
       }
       // An Esc that is not the string terminator ends the string and starts

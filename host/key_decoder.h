@@ -77,6 +77,9 @@ class KeyDecoder {
   // Esc before the key when an Esc came just before the sequence.
   void emit_after_escape(key_code k);
   void settle();
+  // Esc P and Esc X with nothing after them: the Alt letter typed with
+  // Shift or Caps Lock, not the start of a DCS or SOS string.
+  bool alt_letter_string() const;
   key_code backspace_key(uint8_t b) const { return b == erase_byte_ ? 8 : 127; }
 
   static constexpr size_t max_held = 32;
@@ -87,6 +90,7 @@ class KeyDecoder {
   state state_ = state::ground;
   bool escape_prefix_ = false;  // an Esc came before the current sequence
   bool overlong_ = false;       // the sequence outgrew what is kept of it
+  bool string_empty_ = false;   // a string under way holds nothing yet
   uint8_t held_[max_held] = {};
   size_t held_length_ = 0;
   int mouse_left_ = 0;

@@ -198,6 +198,16 @@ TEST(KeyDecoder, EscAndAltKeys) {
       {"Esc then a digit", {"\0331"}, {key_esc, '1'}},
       {"Esc then Ctrl-C", {"\033\003"}, {key_esc, 3}},
       {"Esc then e acute", {"\033\xc3\xa9"}, {key_esc, 130}},
+      // Alt with Shift or Caps Lock: Esc P and Esc X open no string when
+      // nothing follows, or another key does.
+      {"Alt-Shift-P", {"\033P"}, {key_alt_p}},
+      {"Alt-Shift-X", {"\033X"}, {key_alt_x}},
+      {"Alt-Shift-S", {"\033S"}, {key_alt_s}},
+      {"Alt-Shift-P twice", {"\033P\033P"}, {key_alt_p, key_alt_p}},
+      {"Alt-Shift-X then an arrow", {"\033X\033[A"}, {key_alt_x, key_up}},
+      {"Alt-Shift-P then Esc", {"\033P\033"}, {key_alt_p, key_esc}},
+      {"Esc then Alt-Shift-X", {"\033\033X"}, {key_esc, key_alt_x}},
+      {"an empty DCS string", {"\033P\033\\"}, {}},
   };
   for (const auto& c : cases) {
     KeyDecoder d;

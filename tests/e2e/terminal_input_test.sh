@@ -31,6 +31,14 @@ tmx send-keys -t e2e -H 43
 sleep 0.3
 check "a split arrow moved the cursor" grep -qE 'OffSet: +1 ' <<<"$(screen_text)"
 
+# Alt with Shift (Esc X, Esc P, as tmux sends M-X and M-P): the Alt keys,
+# not the start of a terminal string.
+tmx send-keys -t e2e M-X
+check "Alt-Shift-X shows the hex view" wait_for "00000000  61 61"
+tmx send-keys -t e2e M-P M-X
+check "Alt-Shift-X after Alt-Shift-P leaves the hex view" \
+  bash -c "sleep 0.4; ! tmux -L $socket capture-pane -p -t e2e | grep -qF '00000000  61'"
+
 tmx send-keys -t e2e F3
 wait_for " VIEW "
 tmx send-keys -t e2e Escape
