@@ -180,15 +180,43 @@ TEST_F(SearchTest, LongMatchesStraddlingEveryEdge) {
   }
 }
 
-TEST_F(SearchTest, MatchesAtAndPastTheEndOfTheFile) {
-  const std::string path = make_file("....ZZ");
-  run_loop(path, {key_alt_s, 'Z', 'Z', key_f2, key_enter, pause, key_esc});
-  EXPECT_EQ(offset_at(5), 6);  // one past the file's last byte
-
-  // The zeros after the end of the file take part in the scan.
-  run_loop(path, {key_alt_s, key_alt_b, key_alt_b, 'Z', key_alt_z, key_alt_z, key_f2, key_enter,
-                  pause, key_esc});
-  EXPECT_EQ(offset_at(host_.screens_at_read.size() - 1), 8);
+// A match lies wholly inside the file: one that ends on its last byte is
+// found, and the zeros a window holds past the end take no part.
+TEST_F(SearchTest, MatchesEndAtTheFilesEnd) {
+  std::string a_to_q;
+  for (char c = 'A'; c <= 'Q'; ++c) a_to_q += c;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<key_code> keys;  // up to the search and the pause after it
+    int64_t offset;              // where the cursor then stands; -1: no match
+  } cases[] = {
+      {"ZZ on the last bytes", "....ZZ", {key_alt_s, 'Z', 'Z', key_f2, key_enter}, 6},
+      {"Z and two zeros", "....ZZ", {key_alt_s, 'Z', key_alt_z, key_alt_z, key_f2, key_enter}, -1},
+      {"hex 00 00 after Q", a_to_q, {key_alt_h, '0', '0', '0', '0', key_enter}, -1},
+      {"Q and a zero", a_to_q, {key_alt_s, 'Q', key_alt_z, key_f2, key_enter}, -1},
+      {"hex 00 in an empty file", "", {key_alt_h, '0', '0', key_enter}, -1},
+      {"hex 00 in an empty file, again", "", {key_alt_h, '0', '0', key_enter, pause, 'k', key_alt_a},
+       -1},
+      {"backward from past the end", a_to_q,
+       {key_pgdn, key_alt_s, key_alt_z, key_f2, key_enter, pause, 'k', key_alt_b}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = make_file(c.bytes);
+    reset_search();
+    editor_state.settings.search_length = 0;  // the dialog opens empty
+    host_.forget_reads();
+    for (key_code k : c.keys) host_.keys({k});
+    run_loop(path, {pause, 'k', key_esc});
+    const size_t after = host_.screens_at_read.size() - 2;  // as 'k' is read
+    if (c.offset < 0) {
+      EXPECT_EQ(status_at_read(after), no_match);
+    } else {
+      EXPECT_EQ(status_at_read(after), "");
+      EXPECT_EQ(offset_at(after), c.offset);
+    }
+  }
 }
 
 TEST_F(SearchTest, NoMatchLeavesTheViewAndEmptyFindsNothing) {

@@ -56,14 +56,6 @@ void read_span(int64_t start, int64_t count, std::vector<uint8_t>* bytes) {
   std::fill(bytes->begin() + got, bytes->begin() + count, 0);
 }
 
-// Where the windows a search would load end: the last one starts at most
-// at the end of the file, a whole number of steps after the current one.
-int64_t search_end() {
-  const int64_t step = window_size() - search_overlap;
-  const int64_t steps = s.file.size >= s.window.offset ? (s.file.size - s.window.offset) / step : 0;
-  return s.window.offset + steps * step + window_size();
-}
-
 enum class search_result { found, none, aborted };
 
 // The first match at or after from, before end; *at is its start.
@@ -215,7 +207,10 @@ int run_search(bool backward) {
   if (m.length() > 0) {
     // Backward, the match the cursor follows is skipped: a match must start
     // before the cursor's offset less the string's length.
-    r = backward ? scan_backward(m, cursor - 1, &at) : scan_forward(m, cursor, search_end(), &at);
+    // A match lies wholly inside the file: the bytes past its end are not
+    // in it.
+    r = backward ? scan_backward(m, std::min(cursor - 1, s.file.size), &at)
+                 : scan_forward(m, cursor, s.file.size, &at);
   }
   // Any key, the null key too, stops the search, even one that came as a
   // match was found; the key is thrown away.
