@@ -262,6 +262,13 @@ ScreenWriter::pen ScreenWriter::pen_of(uint32_t cell) const {
   if (caps_.colours >= 8) {
     p.fg = ansi_colour(fg & 7) + (caps_.colours >= 16 && (fg & 8) ? 8 : 0);
     p.bg = ansi_colour(bg);
+    if (caps_.colours < 16 && (fg & 8) && (fg & 7) == bg) {
+      // A bright colour on its own dark one (grey on black) is only bold
+      // there, which many terminals draw in the same colour: invisible.
+      // White is the nearest that stays readable.
+      p.fg = ansi_colour(bg == 7 ? 0 : 7);
+      p.bold = false;
+    }
   } else {
     p.reverse = bg != 0;
     p.underline = bg == 0 && (fg & 7) == 1;

@@ -381,6 +381,10 @@ shown_cell expected(uint32_t cell, const terminal_caps& caps) {
   if (caps.colours >= 8) {
     s.fg = ansi[fg & 7] + (caps.colours >= 16 && (fg & 8) ? 8 : 0);
     s.bg = ansi[bg];
+    if (caps.colours < 16 && (fg & 8) && (fg & 7) == bg) {
+      s.fg = ansi[bg == 7 ? 0 : 7];  // readable: white, or black on white
+      s.bold = false;
+    }
   } else {
     s.reverse = bg != 0;
     s.underline = bg == 0 && (fg & 7) == 1;
@@ -573,6 +577,23 @@ TEST(ScreenWriter, SendsOnlyWhatChangedAndKeepsAttributesBetweenFrames) {
   cells[80 + 20] = frame_cell('a', 0x07);
   cells[80 + 23] = frame_cell('b', 0x07);
   EXPECT_EQ(bench.draw(cells, 4, 2, false), "\033[3;21H\033[40ma\033[2Cb");
+}
+
+// Every attribute the screens use stays readable with 8 colours too: no
+// cell's foreground is its background (byte classes' grey NUL on black was
+// bold black on black).
+TEST(ScreenWriter, EveryAttributeReadableOnEightColours) {
+  for (int colours : {8, 16}) {
+    for (int a = 0; a < 0x80; ++a) {
+      if ((a & 0x0F) == ((a >> 4) & 0x07)) continue;  // drawn so on purpose: a blank fill
+      Bench bench(colours == 8 ? eight_colour_ascii_caps() : xterm_caps(), 4, 2);
+      std::vector<uint32_t> cells(8, frame_cell(' ', 0x07));
+      cells[0] = frame_cell('x', static_cast<uint8_t>(a));
+      bench.draw(cells, 0, 0, true);
+      const shown_cell& c = bench.emulator.at(0, 0);
+      EXPECT_NE(c.fg, c.bg) << colours << " colours, attribute " << a;
+    }
+  }
 }
 
 TEST(ScreenWriter, MovesTheCursorTheShortestWayTheTerminalKnows) {
