@@ -401,9 +401,9 @@ const command_row command_table[] = {
     {key_f5, "F5", in_both, " F5 - Contract Display Width by 1.", [] { change_width(-1, false); }},
     {key_f6, "F6", in_both, " F6 - Expand Display Width by 1.", [] { change_width(1, false); }},
     {key_shift_f5, "Shift-F5", in_both, " <Shft> F5 - Contract Display Width by 10.",
-     [] { change_width(-1, true); }},
+     [] { change_width(-1, true); }, " <Shft> F5 - Contract Display Width by 8."},
     {key_shift_f6, "Shift-F6", in_both, " <Shft> F6 - Expand Display Width by 10.",
-     [] { change_width(1, true); }},
+     [] { change_width(1, true); }, " <Shft> F6 - Expand Display Width by 8."},
     {key_alt_a, "Alt-A", in_both, " <Alt> A - Repeat search for characters.",
      [] { search_file(); }},
     {key_alt_r, "Alt-R", in_both, " <Alt> R - Set number of Key Repetitions.",
@@ -453,7 +453,7 @@ void chart_command() {
 void show_help() {
   std::vector<const char*> lines;
   for (const command_row& c : command_table) {
-    if (c.help != nullptr) lines.push_back(c.help);
+    if (c.help != nullptr) lines.push_back(s.view.hex && c.hex_help ? c.hex_help : c.help);
   }
   help_window(lines);
 }

@@ -15,6 +15,8 @@ struct command_row {
   uint8_t modes;
   const char* help;
   void (*run)();
+  // The help line in the hex view, where it differs.
+  const char* hex_help = nullptr;
 };
 
 // A command's key, its name as the documentation gives it, and its help

@@ -335,5 +335,17 @@ TEST_F(HexViewTest, TheInspectorPopUp) {
   EXPECT_NE(row(8, 10).find("int16   --"), std::string::npos);  // past the file's end
 }
 
+// The help window names the hex view's own width step there.
+TEST_F(HexViewTest, TheHelpNamesTheHexWidthStep) {
+  const std::string path = make_file(letters(100));
+  run_hex(path, {key_f1, key_esc, key_alt_x, key_f1, key_esc, key_esc});
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(1), 21, 12, 43),
+            " <Shft> F5 - Contract Display Width by 8.  ");
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(1), 21, 13, 43),
+            " <Shft> F6 - Expand Display Width by 8.    ");
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(4), 21, 12, 43),
+            " <Shft> F5 - Contract Display Width by 10. ");
+}
+
 }  // namespace
 }  // namespace morva
