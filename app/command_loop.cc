@@ -119,6 +119,8 @@ void switch_mode() {
   show_mode();
 }
 
+void align_hex_window();
+
 // The terminal changed its size: the screen is laid out anew at once, and
 // the byte under the cursor stays under it, the window moving only as far
 // as it must. Typed bytes are kept unless the window must move or shrink
@@ -154,6 +156,7 @@ void lay_out_anew() {
   if (s.view.scroll_col > most_scroll) s.view.scroll_col = most_scroll;
   place_cursor(index - lines_down * line_bytes());
   draw_editor_screen();
+  align_hex_window();
 }
 
 // A new display width: the cursor keeps its cell, on the line's last byte
@@ -167,6 +170,7 @@ void set_width(int width) {
   const int column = std::min(cell + s.view.scroll_col, width - 1);
   s.view.cursor = s.window.offset + static_cast<int64_t>(line) * width + column;
   paint_window();
+  align_hex_window();
 }
 
 // F5, F6 and with Shift: the width of the view shown, by 1 or by a step
@@ -182,15 +186,33 @@ void change_width(int direction, bool big) {
   if (next >= min_width && next <= most) set_width(next);
 }
 
+// In the hex view every line starts at a multiple of its width, as its
+// offset column says: a window that starts elsewhere (the glyph view's, or
+// one of another width) is read again from the line that holds its start,
+// after the save question when bytes are typed, and the cursor keeps its
+// byte.
+void align_hex_window() {
+  const int64_t w = line_bytes();
+  if (!s.view.hex || s.window.offset % w == 0) return;
+  const int64_t at = cursor_offset();
+  offer_to_save();
+  s.window.offset -= s.window.offset % w;
+  load_window();
+  s.view.cursor = at;
+  show_offset(at);
+  paint_window();
+}
+
 // Alt-X: the hex view on or off; the cursor stays on its byte.
 void toggle_hex() {
   const int64_t at = cursor_offset();
   s.view.hex = !s.view.hex;
-  if (s.view.hex) fit_hex_width();
+  fit_hex_width();
   s.view.scroll_col = 0;
   draw_header(s.file.name.c_str());
   paint_window();
   show_offset(at);
+  align_hex_window();
 }
 
 // Alt-P: the cursor between the hex and the glyph pane of the hex view.

@@ -108,11 +108,13 @@ void show_window_byte(int index) {
 
 void fit_hex_width() {
   view_state& v = editor_state.view;
+  // The first width fits the screen the hex view is first shown on.
+  if (!v.hex) return;
   const int digits = hex_offset_digits(editor_state.file.size);
   const int room = visible_width_for_screen();
   const int widest = widest_hex_width(digits, room);
   v.hex_width = v.hex_width == 0 ? start_hex_width(digits, room) : std::clamp(v.hex_width, 1, widest);
-  if (v.hex) v.scroll_col = 0;
+  v.scroll_col = 0;
 }
 
 void fit_window_to_screen(bool keep) {

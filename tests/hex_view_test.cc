@@ -347,5 +347,42 @@ TEST_F(HexViewTest, TheHelpNamesTheHexWidthStep) {
             " <Shft> F5 - Contract Display Width by 10. ");
 }
 
+// Hex lines start at multiples of their width, whatever the glyph view's
+// window was: the offset column and the header agree, and the cursor keeps
+// its byte.
+TEST_F(HexViewTest, HexLinesStartAtMultiplesOfTheirWidth) {
+  std::string bytes(4096, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 256);
+  const std::string path = make_file(bytes);
+  // PgDn at width 78 puts the window at 1482 (0x5CA); then Alt-X, F6 (17
+  // wide would not fit 80 columns: refused) and F5 (15 wide).
+  run_loop(path, {key_pgdn, key_alt_x, key_f5, key_esc});
+  EXPECT_EQ(row(2, 5).substr(3, 8), "000005C0");
+  EXPECT_EQ(row(2, 6).substr(3, 8), "000005D0");
+  EXPECT_EQ(header_at(2).offset, 1482);
+  EXPECT_EQ(header_at(2).column, 1482 % 16 + 1);
+  EXPECT_EQ(header_at(2).line, 1482 / 16 + 1);
+  EXPECT_EQ(row(3, 5).substr(3, 8), "000005BE");  // 0x5BE = 98 x 15
+  EXPECT_EQ(header_at(3).offset, 1482);
+  EXPECT_EQ(header_at(3).column, 1482 % 15 + 1);
+  EXPECT_EQ(header_at(3).line, 1482 / 15 + 1);
+}
+
+// The first hex width is the widest multiple of 8 that fits the screen on
+// which the hex view is first shown, not the one the file opened on.
+TEST_F(HexViewTest, TheFirstHexWidthFitsTheScreenItIsShownOn) {
+  const std::string path = make_file(letters(5000));
+  host_.keys({key_home});
+  host_.resize(200, 50);
+  host_.keys({key_alt_x, key_esc, key_esc});
+  EXPECT_EQ(run_program({"morva", path}, {}), 0);
+  EXPECT_NE(row(2, 2).find("Display Width:  40"), std::string::npos) << row(2, 2);
+  // Started at 200 x 50, the same.
+  host_.forget_reads();
+  host_.keys({key_alt_x, key_esc, key_esc});
+  EXPECT_EQ(run_program({"morva", path}, {}), 0);
+  EXPECT_NE(row(1, 2).find("Display Width:  40"), std::string::npos) << row(1, 2);
+}
+
 }  // namespace
 }  // namespace morva
