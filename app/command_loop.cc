@@ -34,6 +34,7 @@ constexpr int hex_width_step = 8;
 constexpr char no_panes[] = "Panes are only in the hex view, Alt-X first!!";
 constexpr char no_colours[] = "No colours on this terminal, byte classes stay off!!";
 constexpr char hex_digits_only[] = "Only hex digits 0-9 and A-F in the hex pane!!";
+constexpr char past_the_end[] = "Nothing to overwrite past the end of the file!!";
 
 editor_state_t& s = editor_state;
 
@@ -320,8 +321,17 @@ void undo_command() {
 
 void advance();
 
+// The hex view shows nothing past the file's end, and takes no byte there:
+// the save would drop it.
+bool refused_past_end() {
+  if (!s.view.hex || cursor_offset() < s.file.size) return false;
+  error_message(past_the_end);
+  return true;
+}
+
 // Writes the byte at the cursor and moves on to the next byte.
 void edit_byte(uint8_t byte) {
+  if (refused_past_end()) return;
   const int i = cursor_index();
   if (i >= 0 && i < window_size()) {
     write_window_byte(i, byte);
@@ -360,6 +370,7 @@ void type_digit(key_code key, int64_t half) {
     error_message(hex_digits_only);
     return;
   }
+  if (refused_past_end()) return;
   const int i = cursor_index();
   if (i < 0 || i >= window_size()) return;
   const uint8_t byte = s.window.bytes[static_cast<size_t>(i)];

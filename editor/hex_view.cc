@@ -78,20 +78,30 @@ void paint_hex_window() {
   for (int line = 0; line < s.view.display_lines; ++line) {
     const int first = line * width;
     const int row = byte_area_top + line;
-    // Bytes past the file's end are blank, unless typed there.
-    int count = static_cast<int>(
-        std::clamp<int64_t>(s.file.size - (s.window.offset + first), 0, width));
-    for (int j = width - 1; j >= count; --j) {
-      if (s.window.pending[static_cast<size_t>(first + j)]) {
+    // Bytes past the file's end are blank in both panes, unless typed there
+    // (in the glyph view, which keeps them until the save drops them).
+    const auto shown = [&](int j) {
+      return s.window.offset + first + j < s.file.size ||
+             s.window.pending[static_cast<size_t>(first + j)] != 0;
+    };
+    int count = 0;
+    for (int j = width - 1; j >= 0; --j) {
+      if (shown(j)) {
         count = j + 1;
         break;
       }
     }
     // A line wholly past the file's end is blank, its offset too.
-    const std::string text =
-        count > 0 || s.window.offset + first < s.file.size
-            ? hex_line(s.window.offset + first, digits, s.window.bytes.data() + first, count, width)
-            : std::string(static_cast<size_t>(length), ' ');
+    std::string text =
+        count > 0 ? hex_line(s.window.offset + first, digits, s.window.bytes.data() + first, count,
+                             width)
+                  : std::string(static_cast<size_t>(length), ' ');
+    for (int j = 0; j < count; ++j) {
+      if (shown(j)) continue;
+      const auto at = static_cast<size_t>(hex_digit_col(digits, j));
+      text[at] = text[at + 1] = ' ';
+      text[static_cast<size_t>(glyph_col(digits, width, j))] = ' ';
+    }
     // Cell by cell: a NUL byte is a glyph like any other, not the text's end.
     for (int x = 0; x < length && x < room; ++x) {
       const uint8_t cell[2] = {static_cast<uint8_t>(text[static_cast<size_t>(x)]), attr_normal};
@@ -99,6 +109,7 @@ void paint_hex_window() {
     }
     if (length < room) fill_area(attr_normal, byte_area_left + length, row, room - length, 1);
     for (int j = 0; j < count; ++j) {
+      if (!shown(j)) continue;
       const int i = first + j;
       const uint8_t attr = s.window.cells[static_cast<size_t>(i) * 2 + 1];
       const bool marked = i == cursor;

@@ -174,9 +174,9 @@ TEST_F(HexViewTest, TypingByHalves) {
   const std::string path = make_file(letters(20));
   std::vector<key_code> keys = {key_f3, key_alt_p, '7', 'a', key_alt_u, '6', 'C'};
   for (int i = 0; i < 14; ++i) keys.push_back(key_right);  // offset 15, the line's end
-  for (key_code k : std::initializer_list<key_code>{'3', '0', 'g', key_alt_z, key_right, key_right, key_right,
-                                                    '2', '1', '5', '5', '9', key_alt_u, key_f3,
-                                                    key_esc, 'y'}) {
+  for (key_code k : std::initializer_list<key_code>{'3', '0', 'g', key_alt_z, key_right, key_right,
+                                                    key_right, '2', '1', '5', '9', key_f3, key_esc,
+                                                    'y'}) {
     keys.push_back(k);
   }
   for (key_code k : keys) host_.keys({k});
@@ -194,16 +194,15 @@ TEST_F(HexViewTest, TypingByHalves) {
   EXPECT_EQ(status_at_read(after_zero + 2), "Only hex digits 0-9 and A-F in the hex pane!!");
   EXPECT_EQ(header_at(after_zero + 2).offset, 16);
   EXPECT_EQ(header_at(after_zero + 2).dec, 'Q');
-  // 2 and 1 on the last byte (19), 5 and 5 past the end, 9 half-typed and
-  // taken back.
+  // 2 and 1 on the last byte (19); past the end 5 and 9 are refused.
   const size_t last_byte = after_zero + 5;
   EXPECT_EQ(header_at(last_byte).offset, 19);
   EXPECT_EQ(header_at(last_byte + 2).offset, 20);
-  EXPECT_EQ(header_at(last_byte + 4).offset, 21);
-  EXPECT_EQ(header_at(last_byte + 6).offset, 21);  // 9 taken back: the cursor stays
-  EXPECT_EQ(header_at(last_byte + 6).dec, 0);
+  EXPECT_EQ(header_at(last_byte + 3).offset, 20);
+  EXPECT_EQ(status_at_read(last_byte + 3), "Nothing to overwrite past the end of the file!!");
+  EXPECT_EQ(header_at(last_byte + 4).offset, 20);
   EXPECT_EQ(read_file(path), "lBCDEFGHIJKLMNO0QRS!");
-  EXPECT_EQ(buzzes(), 3);  // the refused g and Alt-Z, and the save question
+  EXPECT_EQ(buzzes(), 5);  // g, Alt-Z, 5 and 9 refused, and the save question
 }
 
 // A byte typed by halves shows in the glyph view as the byte it became,
@@ -382,6 +381,32 @@ TEST_F(HexViewTest, TheFirstHexWidthFitsTheScreenItIsShownOn) {
   host_.keys({key_alt_x, key_esc, key_esc});
   EXPECT_EQ(run_program({"morva", path}, {}), 0);
   EXPECT_NE(row(1, 2).find("Display Width:  40"), std::string::npos) << row(1, 2);
+}
+
+// Past the file's end the hex view shows nothing but blanks, in both
+// panes, and takes no typed byte: no 00 that the file does not hold, no
+// offset cut short.
+TEST_F(HexViewTest, NothingShowsPastTheEnd) {
+  const std::string path = make_file(letters(17));  // A to Q
+  run_hex(path, {key_ctrl_pgdn, key_f3, key_alt_p, key_right, key_right, '5', 'A', key_f3, key_esc});
+  std::string line = "00000010  51";
+  line += std::string(static_cast<size_t>(glyph_col(8, 16, 0)) - line.size(), ' ') + "Q";
+  line += std::string(78 - line.size(), ' ');
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(7), 2, 6, 78), line);
+  EXPECT_EQ(status_at_read(6), "Nothing to overwrite past the end of the file!!");
+  EXPECT_EQ(read_file(path), letters(17));
+
+  // Exactly 4 GiB: the line after the last is blank, offset and all.
+  host_.forget_reads();
+  host_.claimed_size = int64_t{1} << 32;
+  run_hex(make_file("x", "claimed.bin"), {key_ctrl_pgdn, key_down, key_f3, key_alt_p, '7', '7',
+                                          key_f3, key_esc});
+  const size_t after = 6;  // as the second 7 is read
+  const int last_row = 5 + editor_state.view.display_lines - 1;
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(after), 2, last_row, 78),
+            std::string(78, ' '));
+  EXPECT_EQ(status_at_read(after), "Nothing to overwrite past the end of the file!!");
+  EXPECT_EQ(header_at(after).offset, (int64_t{1} << 32) + 15);
 }
 
 }  // namespace
