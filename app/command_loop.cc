@@ -129,23 +129,31 @@ void align_hex_window();
 // new size, and the window is read again whatever the answer, so that no
 // byte shows as typed that is not pending.
 void lay_out_anew() {
-  use_terminal_screen();
-  // A narrower screen may hold fewer bytes of a hex line.
-  fit_hex_width();
-  const int index = cursor_index();
-  const int line = cursor_line();
-  const int lines = lines_for_screen();
-  const int visible = visible_width_for_screen();
-  const int lines_down = line >= lines ? line - lines + 1 : 0;
-  const bool ask = s.window.modified && (lines_down > 0 || pending_from(lines * max_display_width));
-  if (ask) {
+  int index = 0;
+  int lines_down = 0;
+  bool answered = false;
+  for (;;) {
+    use_terminal_screen();
+    // A narrower screen may hold fewer bytes of a hex line.
+    fit_hex_width();
+    index = cursor_index();
+    const int line = cursor_line();
+    const int lines = lines_for_screen();
+    lines_down = line >= lines ? line - lines + 1 : 0;
+    // Typed bytes that would leave the screen, at its top or past its last
+    // line, are asked about first.
+    const bool ask = s.window.modified && (lines_down > 0 || pending_from(lines * line_bytes()));
+    if (!ask) break;
     // The question on the screen at its new size, over the window as it
     // stands; the save itself still sees every line of it.
     draw_editor_screen();
     save_changes();
+    answered = true;
+    // Another resize may have come while the question waited: the window
+    // is fitted to the size in force when the answer came.
   }
   s.window.offset += static_cast<int64_t>(lines_down) * line_bytes();
-  if (ask || lines_down > 0) {
+  if (answered || lines_down > 0) {
     fit_window_to_screen(false);
     load_window();
   } else {
@@ -153,6 +161,7 @@ void lay_out_anew() {
   }
   // A wider screen shows more of each line: the view scrolls back as far as
   // that allows, and on only as far as the cursor needs.
+  const int visible = visible_width_for_screen();
   const int most_scroll = line_bytes() > visible ? line_bytes() - visible : 0;
   if (s.view.scroll_col > most_scroll) s.view.scroll_col = most_scroll;
   place_cursor(index - lines_down * line_bytes());

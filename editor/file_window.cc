@@ -136,6 +136,8 @@ void fit_window_to_screen(bool keep) {
 
 void load_window() {
   editor_state_t& s = editor_state;
+  // A byte half typed is typed no further once the window is read again.
+  s.view.half_typed = -1;
   std::fill(s.window.pending.begin(), s.window.pending.end(), 0);
   s.window.history.clear();
   s.window.modified = 0;

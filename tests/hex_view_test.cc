@@ -409,5 +409,102 @@ TEST_F(HexViewTest, NothingShowsPastTheEnd) {
   EXPECT_EQ(header_at(after).offset, (int64_t{1} << 32) + 15);
 }
 
+// Resizes in the hex view with typed bytes: whatever shows bright is
+// pending and asked about, the window fits the size in force when the
+// answer comes, and no typed byte leaves the screen unasked.
+class HexResizeTest : public HexViewTest {
+ protected:
+  std::string file_ = [] {
+    std::string b(4096, '\0');
+    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>(i * 7 % 256);
+    return b;
+  }();
+  void keys(key_code k, int times = 1) {
+    for (int i = 0; i < times; ++i) host_.keys({k});
+  }
+  size_t question_at() const {
+    for (size_t i = 0; i < host_.screens_at_read.size(); ++i) {
+      if (host_.row_at_read(i, host_.screens_at_read[i].size() / 2 / host_.cols_at_read[i])
+              .rfind("Save changes made to the file? Y/N :", 0) == 0) {
+        return i;
+      }
+    }
+    return SIZE_MAX;
+  }
+};
+
+TEST_F(HexResizeTest, AHalfTypedByteEndsWithTheReloadOfAResize) {
+  for (const char answer : {'n', 'y'}) {
+    SCOPED_TRACE(answer);
+    const std::string path = make_file(file_);
+    editor_state.view.glyph_pane = true;  // as a new run starts
+    terminal(80, 40);
+    keys(key_f3);
+    keys(key_alt_p);     // the hex pane
+    keys(key_down, 30);  // offset 480, 0x20
+    keys('a');           // its high half
+    host_.resize(80, 25);
+    keys(answer);
+    keys('b');  // a new high half: B0, pending
+    keys(key_f3);
+    keys(key_esc);
+    keys('y');
+    run_hex(path, {}, 16);
+    EXPECT_EQ(host_.keys_left(), 0u);
+    const std::string now = read_file(path);
+    EXPECT_EQ(static_cast<uint8_t>(now[480]), 0xB0);
+    std::string want = file_;
+    want[480] = static_cast<char>(0xB0);
+    EXPECT_TRUE(now == want) << "other bytes changed too";
+  }
+}
+
+TEST_F(HexResizeTest, ASecondResizeWhileTheQuestionWaits) {
+  const std::string path = make_file(file_);
+  terminal(80, 50);
+  keys(key_f3);
+  keys(key_down, 40);  // offset 640, in the glyph pane
+  keys('Q');
+  keys(key_left);
+  host_.resize(80, 40);  // the question
+  host_.no_key();        // ... which waits
+  host_.resize(80, 25);
+  keys('n');
+  keys('Z');
+  keys(key_f3);
+  keys(key_esc);
+  keys('y');
+  run_hex(path, {}, 16);
+  EXPECT_EQ(host_.keys_left(), 0u);
+  const size_t z = question_at() + 1;  // as Z is read
+  ASSERT_LT(z, host_.screens_at_read.size());
+  EXPECT_EQ(host_.cols_at_read[z], 80);
+  EXPECT_EQ(header_at(z).offset, 640);
+  const auto [col, r] = cursor_at(z);
+  ASSERT_GE(r, 5);
+  ASSERT_LE(r, 23);
+  EXPECT_EQ(row(z, r).substr(3, 8), "00000280");  // the cursor's line holds 640
+  EXPECT_EQ(static_cast<uint8_t>(read_file(path)[640]), 'Z');
+}
+
+TEST_F(HexResizeTest, AResizeThatWouldTakeATypedByteOffTheScreenAsksFirst) {
+  const std::string path = make_file(file_);
+  terminal(200, 50);
+  keys(key_f3);
+  keys(key_alt_p);     // the hex pane
+  keys(key_down, 12);  // offset 480 at width 40
+  keys('9');
+  keys('9');
+  keys(key_up, 12);
+  host_.resize(80, 25);  // width 16: offset 480 on line 30, off the screen
+  keys('n');
+  keys(key_f3);
+  keys(key_esc);
+  run_hex(path, {}, 40);
+  EXPECT_EQ(question_at(), 28u);
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_TRUE(read_file(path) == file_) << "the file changed";
+}
+
 }  // namespace
 }  // namespace morva
