@@ -409,6 +409,8 @@ void draw_editor_screen() {
   const int window_lines = static_cast<int>(editor_state.window.bytes.size()) / max_display_width;
   v.display_lines = std::min(lines_for_screen(), window_lines);
   v.visible_width = visible_width_for_screen();
+  // Hex lines as wide as they will be once whatever is over them closes.
+  fit_hex_width();
   draw_main_frame();
   show_mode();
   draw_header(editor_state.file.name.c_str());

@@ -506,5 +506,24 @@ TEST_F(HexResizeTest, AResizeThatWouldTakeATypedByteOffTheScreenAsksFirst) {
   EXPECT_TRUE(read_file(path) == file_) << "the file changed";
 }
 
+// Behind a pop-up that lives through a resize the hex view is drawn as it
+// will be once the pop-up closes: lines as wide as the new screen allows,
+// with their glyphs, and the header saying so.
+TEST_F(HexViewTest, BehindAPopUpTheHexViewTakesTheNewWidth) {
+  const std::string path = make_file(letters(3000));
+  terminal(200, 50);
+  host_.keys({key_alt_i});
+  host_.resize(80, 25);
+  host_.keys({key_esc, key_esc});
+  run_hex(path, {}, 40);
+  const size_t after = 1;  // the inspector's key, read at 80 x 25
+  ASSERT_EQ(host_.cols_at_read.at(after), 80);
+  EXPECT_NE(row(after, 2).find("Display Width:  16"), std::string::npos) << row(after, 2);
+  // Line 5 (bytes 80 to 95): its last glyphs stand right of the box.
+  const std::string bytes = letters(3000);
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(after), 2 + glyph_col(8, 16, 10), 10, 6),
+            bytes.substr(90, 6));
+}
+
 }  // namespace
 }  // namespace morva
