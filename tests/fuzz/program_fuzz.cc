@@ -3,8 +3,10 @@
 // read on a screen of a size the terminal has left behind; the file
 // keeps its length, and its bytes change only when the keys held a Y to
 // answer the save question. At every key the command loop reads, the cursor
-// stands in the byte area and the header shows the byte at the cursor's
-// offset: the typed byte pending there, or the file's.
+// stands on a byte the byte area shows, the header shows the byte at the
+// cursor's offset (the typed byte pending there, or the file's), and every
+// byte shown is bright exactly when it is typed and pending. Runs start in
+// either view, with resizes at any moment, inside questions too.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include "app/morva_main.h"
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
+#include "editor/hex_view.h"
 #include "host/file_layer.h"
 #include "host/keys.h"
 #include "input/form.h"
@@ -106,6 +109,34 @@ class FuzzHost : public TestHost {
       ::close(fd);
     }
     if (header_byte != want) std::abort();
+    check_bright_is_pending(index);
+  }
+
+  // Every byte the byte area shows is in the colour its state gives it:
+  // bright exactly when it is typed and pending. The cursor's byte is
+  // marked in the hex view's other pane, and left out.
+  void check_bright_is_pending(int cursor) const {
+    const editor_state_t& s = editor_state;
+    const int w = line_bytes();
+    const int digits = hex_offset_digits(s.file.size);
+    for (int i = 0; i < s.view.display_lines * w; ++i) {
+      if (i == cursor) continue;
+      const auto at = static_cast<size_t>(i);
+      const uint8_t want = byte_attr(s.window.bytes[at], s.window.pending[at] != 0);
+      const int row = 5 + i / w;
+      if (s.view.hex) {
+        // Past the file's end only typed bytes show.
+        if (s.window.offset + i >= s.file.size && !s.window.pending[at]) continue;
+        const int hex_col = 2 + hex_digit_col(digits, i % w);
+        const int glyph = 2 + glyph_col(digits, w, i % w);
+        if (glyph <= 1 + s.view.visible_width && attr_at(glyph, row) != want) std::abort();
+        if (hex_col + 1 <= 1 + s.view.visible_width && attr_at(hex_col, row) != want) std::abort();
+      } else {
+        const int col = 2 + i % w - s.view.scroll_col;
+        if (col < 2 || col > 1 + std::min(w, s.view.visible_width)) continue;
+        if (attr_at(col, row) != want || char_at(col, row) != s.window.bytes[at]) std::abort();
+      }
+    }
   }
   std::string raw_row(int row) const {
     std::string out;
@@ -161,13 +192,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.failure_errno = errnos[(faults >> 4) & 3];
   host.check_view = host.failing_reads == 0 && host.failing_seeks == 0;
 
-  // Bytes from 250 up resize the terminal; the rest are keys.
+  // Bytes from 250 up resize the terminal, 249 is a pause in which no key
+  // waits (so that a resize can come while a question waits); the rest are
+  // keys. Bit 6 of the second byte starts in the hex view.
   static const int sizes[][2] = {{80, 24}, {80, 25}, {100, 30}, {132, 43}, {60, 20}, {200, 60}};
   bool answered_yes = false;
   for (size_t i = 2; i < size; ++i) {
     if (data[i] >= 250) {
       const auto& s = sizes[data[i] - 250];
       host.resize(s[0], s[1]);
+      continue;
+    }
+    if (data[i] == 249) {
+      host.no_key();
       continue;
     }
     const key_code k = alphabet[data[i] % std::size(alphabet)];
@@ -193,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reset_search();
   command_line options;
   options.file = path;
+  options.hex = (faults >> 6) & 1;
   try {
     morva_main(options);
   } catch (const program_ended&) {
