@@ -208,7 +208,6 @@ void align_hex_window() {
   offer_to_save();
   s.window.offset -= s.window.offset % w;
   load_window();
-  s.view.cursor = at;
   show_offset(at);
   paint_window();
 }

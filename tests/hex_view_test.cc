@@ -164,6 +164,12 @@ TEST_F(HexViewTest, ThePanes) {
   EXPECT_EQ(cursor_at(3), std::make_pair(2 + 60 + 1, 5));
   EXPECT_EQ(status_at_read(5), "Panes are only in the hex view, Alt-X first!!");
   EXPECT_EQ(buzzes(), 1);
+
+  // On a line's last byte the mark is that one glyph, not the blank after.
+  host_.forget_reads();
+  run_hex(path, {key_end, key_alt_p, key_esc});
+  EXPECT_EQ(attr_at_read(2, 2 + 60 + 15, 5), attr_highlight);
+  EXPECT_EQ(attr_at_read(2, 2 + 60 + 16, 5), attr_normal);
 }
 
 // Hex digits in the hex pane write the high, then the low half; the cursor
