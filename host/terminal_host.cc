@@ -23,6 +23,7 @@
 #include "host/cp437.h"
 #include "host/dir_search.h"
 #include "host/os_files.h"
+#include "host/terminal_query.h"
 
 namespace morva {
 
@@ -216,20 +217,19 @@ bool no_colour_asked() {
 // gives its cursor (urxvt's black cursor on a light profile vanishes on
 // black cells).
 constexpr char cursor_colour[] = "#ffff55";
-// Terminals that take OSC 12 and OSC 112 though their terminfo entry may
-// not say so; any other (the Linux console, screen) gets neither.
-bool takes_cursor_colour_osc() {
+constexpr char osc_cursor_colour[] = "\033]12;%s\007";
+// How long the terminal may take to answer what it is asked at start.
+constexpr int answer_wait_ms = 300;
+// Terminals that may not know OSC at all, and could show the question as
+// text: they are not asked.
+bool may_be_asked() {
   const char* term = std::getenv("TERM");
   if (term == nullptr) return false;
-  for (const char* name :
-       {"xterm", "rxvt", "st", "vte", "tmux", "gnome", "konsole", "alacritty", "foot", "kitty"}) {
-    const size_t n = std::strlen(name);
-    if (std::strncmp(term, name, n) == 0 && (term[n] == '\0' || term[n] == '-')) return true;
+  for (const char* name : {"linux", "cons", "vt", "ansi", "dumb"}) {
+    if (std::strncmp(term, name, std::strlen(name)) == 0) return false;
   }
-  return false;
+  return true;
 }
-constexpr char osc_cursor_colour[] = "\033]12;%s\007";
-constexpr char osc_cursor_colour_reset[] = "\033]112\007";
 
 // xterm's own 8-bit meta makes Alt-A look like a typed "á"; asking it to
 // send Esc first keeps the two apart. tmux and screen do that themselves.
@@ -326,23 +326,35 @@ bool TerminalHost::start(std::string* error) {
   append_capability(&restore_store, "sgr0");
   if (colour_) append_capability(&restore_store, "op");
   append_capability(&enter_store, "smcup");
+  // Start from a known state, whatever an earlier program left on: insert
+  // mode off, origin mode off with the whole screen to scroll, and G0 as
+  // ASCII (cat of a binary file can leave the line set there).
+  append_capability(&enter_store, "rmir");
+  if (const char* csr = capability("csr"); csr != nullptr && std::strncmp(csr, "\033[", 2) == 0) {
+    // An ANSI terminal's: insert mode off where the entry has no rmir
+    // (vt100's), its region reset to the whole screen whatever its size
+    // when this is sent again after a stop.
+    if (capability("rmir") == nullptr) append_bytes(&enter_store, "\033[4l");
+    append_bytes(&enter_store, "\033[?6l\033[r");
+  }
+  append_bytes(&enter_store, "\033(B");
   // Some terminals reach their line set only once told where it is.
   if (!utf8_) append_capability(&enter_store, "enacs");
   // The cursor's style goes back as the terminal's description says: Se,
   // or nothing at all when the entry has neither Ss nor Se.
   if (!cursor_style_reset_.empty()) append_capability(&restore_store, "Se");
+  // The cursor's colour changes only where it can be put back: by the
+  // entry's own Cs and Cr, or (below, once the keys are raw) to the colour
+  // the terminal says it has.
   if (colour_) {
     const char* cs = capability("Cs");
     const char* cr = capability("Cr");
-    char set[64];
     if (cs != nullptr && cr != nullptr) {
+      char set[64];
       std::snprintf(set, sizeof set, "%s", without_padding(tiparm(cs, cursor_colour)).c_str());
       append_bytes(&enter_store, set);
       append_capability(&restore_store, "Cr");
-    } else if (takes_cursor_colour_osc()) {
-      std::snprintf(set, sizeof set, osc_cursor_colour, cursor_colour);
-      append_bytes(&enter_store, set);
-      append_bytes(&restore_store, osc_cursor_colour_reset);
+      cursor_coloured_ = true;
     }
   }
   if (direct_xterm()) {
@@ -368,15 +380,49 @@ bool TerminalHost::start(std::string* error) {
     raw_termios.c_cc[VTIME] = 0;
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_termios);
   }
-  started_ = true;
-  write_store(enter_store);
   decoder_.set_utf8(utf8_);
   decoder_.set_erase_byte(have_saved_termios ? saved_termios.c_cc[VERASE] : 127);
   decoder_.set_escape_delay(escape_delay_from(std::getenv("ESCDELAY")));
+  if (colour_ && !cursor_coloured_ && have_saved_termios && may_be_asked()) ask_cursor_colour();
+  started_ = true;
+  write_store(enter_store);
 
   // Only the Linux console has a speaker that answers; elsewhere the bell.
   console_speaker_ = ::ioctl(STDOUT_FILENO, KIOCSOUND, 0) == 0;
   return true;
+}
+
+// Asks the terminal for its cursor's colour; only if it says, the colour is
+// changed for the run and set back to what it said on every way out.
+// Whatever else came meanwhile (keys typed early) goes to the decoder.
+void TerminalHost::ask_cursor_colour() {
+  write_all(cursor_colour_query, std::strlen(cursor_colour_query));
+  std::string input;
+  std::string colour;
+  colour_answer answer = colour_answer::waiting;
+  const uint64_t until = now_ms() + answer_wait_ms;
+  while (answer == colour_answer::waiting) {
+    const uint64_t now = now_ms();
+    if (now >= until) break;
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(until - now));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    uint8_t bytes[256];
+    const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n <= 0) break;
+    input.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    answer = find_cursor_colour(input, &colour);
+  }
+  // The answers themselves are dropped by the decoder, as every answer is.
+  decoder_.feed(reinterpret_cast<const uint8_t*>(input.data()), input.size(), now_ms());
+  if (answer != colour_answer::colour) return;
+  char set[96];
+  std::snprintf(set, sizeof set, osc_cursor_colour, cursor_colour);
+  append_bytes(&enter_store, set);
+  std::snprintf(set, sizeof set, osc_cursor_colour, colour.c_str());
+  append_bytes(&restore_store, set);
+  cursor_coloured_ = true;
 }
 
 void TerminalHost::stop() {
@@ -489,10 +535,20 @@ void TerminalHost::present() {
   row = row < 1 ? 1 : (row > screen_rows ? screen_rows : row);
   const uint16_t shape = cursor_shape();
   const bool visible = (shape & cursor_hidden_bit) == 0;
+  // A shape starting at scan line 0..3 fills most of the cell: a block.
+  const bool block = ((shape >> 8) & 0x1F) <= 3;
+  if (visible && block && !cursor_coloured_ && top + row - 1 < rows_ && left + col - 1 < cols_) {
+    // Where the cursor keeps the profile's colour (black on a light
+    // profile vanishes on the black byte area), the byte under the block is
+    // drawn in reverse as well.
+    const size_t i = static_cast<size_t>((row - 1) * screen_cols + col - 1);
+    const uint8_t a = video_memory[i * 2 + 1];
+    const auto reversed = static_cast<uint8_t>((a & 0x07) << 4 | (a >> 4 & 0x07));
+    frame_[static_cast<size_t>(top + row - 1) * static_cast<size_t>(cols_) +
+           static_cast<size_t>(left + col - 1)] = frame_cell(video_memory[i * 2], reversed);
+  }
   writer_->frame(frame_, top + row - 1, left + col - 1, visible, &out_);
   if (visible) {
-    // A shape starting at scan line 0..3 fills most of the cell: a block.
-    const bool block = ((shape >> 8) & 0x1F) <= 3;
     if (block != block_cursor_shown_) {
       block_cursor_shown_ = block;
       set_cursor_style(block ? cursor_style_block : cursor_style_default);

@@ -59,6 +59,7 @@ class TerminalHost : public Host {
   void show_too_small();
   void write_out();
   void set_cursor_style(int style);
+  void ask_cursor_colour();
 
   bool started_ = false;
   bool utf8_ = true;
@@ -74,6 +75,8 @@ class TerminalHost : public Host {
   std::string out_;
   std::string bell_;
   bool block_cursor_shown_ = false;
+  // The cursor's colour is ours for the run (and put back at the end).
+  bool cursor_coloured_ = false;
   std::string cursor_style_;        // the terminal's "set cursor style" (Ss), if any
   std::string cursor_style_reset_;  // and its "reset cursor style" (Se)
   std::optional<key_code> pending_;

@@ -7,6 +7,9 @@
 //   any shape, strings, mouse reports), each sent in pieces with pauses
 //   shorter than the delay; exactly the letters come out, in order, with at
 //   most one (non-character) key from each sequence.
+// Both runs also give the bytes to the reader of the terminal's answers at
+// start: a cursor colour taken from them holds only the characters a colour
+// is written with, never a control byte, and is at most 64 long.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "host/key_decoder.h"
+#include "host/terminal_query.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {
@@ -133,10 +137,25 @@ void built_run(reader& in) {
   check(k == keys.size());
 }
 
+void answer_run(const uint8_t* data, size_t size) {
+  std::string colour;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  if (morva::find_cursor_colour(input, &colour) != morva::colour_answer::colour) {
+    check(colour.empty());
+    return;
+  }
+  check(!colour.empty() && colour.size() <= 64);
+  for (char c : colour) {
+    check((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' ||
+          c == '/' || c == '#' || c == '.');
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  answer_run(data, size);
   reader in{data + 1, size - 1};
   if (data[0] & 1) {
     built_run(in);
