@@ -191,14 +191,14 @@ ScreenWriter::ScreenWriter(const terminal_caps& caps) : caps_(caps) {
         &caps_.cub1, &caps_.cuu,   &caps_.cuu1,  &caps_.cud,   &caps_.cr,    &caps_.sgr0,
         &caps_.bold, &caps_.blink, &caps_.rev,   &caps_.smul,  &caps_.setaf, &caps_.setab,
         &caps_.csr,  &caps_.ind,   &caps_.indn,  &caps_.ri,    &caps_.rin,   &caps_.clear,
-        &caps_.el,   &caps_.civis, &caps_.cnorm, &caps_.smacs, &caps_.rmacs}) {
+        &caps_.el,   &caps_.civis, &caps_.cnorm, &caps_.smacs, &caps_.rmacs, &caps_.ich}) {
     *s = without_padding(*s);
   }
   for (std::string* s : {&caps_.cup, &caps_.csr}) {
     if (!takes_numbers(*s, 2)) s->clear();
   }
   for (std::string* s : {&caps_.hpa, &caps_.vpa, &caps_.cuf, &caps_.cub, &caps_.cuu, &caps_.cud,
-                         &caps_.setaf, &caps_.setab, &caps_.indn, &caps_.rin}) {
+                         &caps_.setaf, &caps_.setab, &caps_.indn, &caps_.rin, &caps_.ich}) {
     if (!takes_numbers(*s, 1)) s->clear();
   }
   // The line set's letters as this terminal maps them (acsc pairs).
@@ -564,7 +564,17 @@ void ScreenWriter::frame(const std::vector<uint32_t>& cells, int row, int col, b
       const uint32_t cell = cells[base + static_cast<size_t>(c)];
       if (cell == shown_[base + static_cast<size_t>(c)]) continue;
       if (skip_last_cell && r == rows_ - 1 && c == cols_ - 1) {
-        // Writing there would scroll the whole screen up.
+        // Writing there would scroll the whole screen up: the cell is
+        // written one to the left and pushed into place by an inserted
+        // blank, then its neighbour written again; without a way to insert
+        // it stays as it is.
+        if (!caps_.ich.empty() && c > 0) {
+          move_to(r, c - 1);
+          put(r, c - 1, cell);
+          move_to(r, c - 1);
+          *out_ += expand(caps_.ich, 1);
+          put(r, c - 1, cells[base + static_cast<size_t>(c - 1)]);
+        }
         shown_[base + static_cast<size_t>(c)] = cell;
         continue;
       }
@@ -584,6 +594,10 @@ void ScreenWriter::frame(const std::vector<uint32_t>& cells, int row, int col, b
       *out_ += caps_.cnorm;
       cursor_shown_ = 1;
     }
+  } else if (caps_.civis.empty()) {
+    // A cursor that cannot be hidden waits in one place, whether the frame
+    // was drawn whole or by changes: the status line's last cell.
+    move_to(rows_ - 1, cols_ - 1);
   }
   flush_attributes();
   out_ = nullptr;

@@ -76,6 +76,17 @@ terminal_caps no_way_out_of_line_set_caps() {
   return t;
 }
 
+// ansi's: a last column that wraps at once, a way to insert blanks, and no
+// way to hide the cursor.
+terminal_caps ansi_caps() {
+  terminal_caps t = bare_caps();
+  t.ich = "\033[%p1%d@";
+  t.cub1 = "\b";
+  t.civis.clear();
+  t.cnorm.clear();
+  return t;
+}
+
 terminal_caps no_clear_caps() {
   terminal_caps t = bare_caps();
   t.clear.clear();
@@ -252,6 +263,13 @@ class Emulator {
       case 'm':
         sgr(p);
         break;
+      case '@':
+        for (int c = cols_ - 1; c >= col_; --c) {
+          cells_[static_cast<size_t>(row_ * cols_ + c)] =
+              c - arg(0, 1) >= col_ ? cells_[static_cast<size_t>(row_ * cols_ + c - arg(0, 1))]
+                                    : blank();
+        }
+        break;
       default:
         fault += std::string("unknown sequence ") + f + "; ";
     }
@@ -407,7 +425,7 @@ struct Bench {
     EXPECT_EQ(emulator.scrolled_whole_screen(), 0);
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) {
-        if (caps.am && !caps.xenl && r == rows - 1 && c == cols - 1) continue;
+        if (caps.am && !caps.xenl && caps.ich.empty() && r == rows - 1 && c == cols - 1) continue;
         shown_cell want = expected(cells[static_cast<size_t>(r * cols + c)], caps);
         const shown_cell& got = emulator.at(r, c);
         if (want.ch == U'\uFFFF') {
@@ -594,6 +612,36 @@ TEST(ScreenWriter, EveryAttributeReadableOnEightColours) {
       EXPECT_NE(c.fg, c.bg) << colours << " colours, attribute " << a;
     }
   }
+}
+
+// On a terminal whose last column wraps at once, the last cell is drawn
+// all the same where blanks can be inserted, and nothing scrolls.
+TEST(ScreenWriter, TheLastCellIsDrawnWhereBlanksCanBeInserted) {
+  Bench bench(ansi_caps(), 10, 3);
+  std::vector<uint32_t> cells(30, frame_cell(' ', 0x07));
+  cells[28] = frame_cell('y', 0x07);
+  cells[29] = frame_cell('!', 0x07);
+  bench.draw(cells, 0, 0, true);
+  EXPECT_EQ(bench.emulator.at(2, 9).ch, U'!');
+  EXPECT_EQ(bench.emulator.at(2, 8).ch, U'y');
+  cells[29] = frame_cell('?', 0x07);
+  bench.draw(cells, 0, 0, true);
+  EXPECT_EQ(bench.emulator.at(2, 9).ch, U'?');
+  EXPECT_EQ(bench.emulator.at(2, 8).ch, U'y');
+}
+
+// A cursor that cannot be hidden waits in one place while it is hidden,
+// however the frame was drawn.
+TEST(ScreenWriter, ACursorThatCannotHideWaitsInOnePlace) {
+  Bench bench(ansi_caps(), 10, 3);
+  std::vector<uint32_t> cells(30, frame_cell('.', 0x07));
+  bench.draw(cells, 1, 1, false);
+  EXPECT_EQ(std::make_pair(bench.emulator.row(), bench.emulator.col()), std::make_pair(2, 9));
+  cells[12] = frame_cell('x', 0x07);
+  bench.draw(cells, 1, 1, false);
+  EXPECT_EQ(std::make_pair(bench.emulator.row(), bench.emulator.col()), std::make_pair(2, 9));
+  bench.draw(cells, 1, 4, true);
+  EXPECT_EQ(std::make_pair(bench.emulator.row(), bench.emulator.col()), std::make_pair(1, 4));
 }
 
 TEST(ScreenWriter, MovesTheCursorTheShortestWayTheTerminalKnows) {

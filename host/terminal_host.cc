@@ -282,7 +282,8 @@ bool TerminalHost::start(std::string* error) {
       {&caps.csr, "csr"},     {&caps.ind, "ind"},     {&caps.indn, "indn"},
       {&caps.ri, "ri"},       {&caps.rin, "rin"},     {&caps.clear, "clear"},
       {&caps.el, "el"},       {&caps.civis, "civis"}, {&caps.cnorm, "cnorm"},
-      {&caps.smacs, "smacs"}, {&caps.rmacs, "rmacs"}, {&caps.acsc, "acsc"}};
+      {&caps.smacs, "smacs"}, {&caps.rmacs, "rmacs"}, {&caps.acsc, "acsc"},
+      {&caps.ich, "ich"}};
   for (const auto& [field, name] : strings) *field = capability_string(name);
   caps.am = tigetflag(const_cast<char*>("am")) > 0;
   caps.xenl = tigetflag(const_cast<char*>("xenl")) > 0;

@@ -35,6 +35,35 @@ for t in screen vt100 xterm-256color; do
 done
 before=""
 
+# ansi: a last column that wraps at once and no way to hide the cursor.
+# The last cell is drawn all the same (a message of exactly 80 characters
+# keeps its last one), and while a pop-up without a field is up the cursor
+# waits on the status line's last cell.
+term=ansi
+missing="$(printf 'm%.0s' $(seq 30))"
+start_morva "$missing"
+wait_for "Cannot open the file"
+check "ansi: the status line's last cell is drawn" \
+  bash -c "tmux -L $socket capture-pane -p -t e2e | sed -n 25p | grep -q 'directory)\$'"
+check "ansi: nothing scrolled" frame_on_top
+tmx send-keys -t e2e Escape
+wait_for "EXIT="
+term=vt100
+start_morva "$file"
+wait_for "hello, terminal"
+tmx send-keys -t e2e F1
+wait_for "Pulls up this help menu"
+sleep 0.3
+check "vt100: with the help up the cursor waits at the last cell" \
+  [ "$(pane '#{cursor_x},#{cursor_y}')" = "79,24" ]
+tmx send-keys -t e2e Escape
+sleep 0.3
+check "vt100: and comes back to its byte" [ "$(pane '#{cursor_x},#{cursor_y}')" = "1,4" ]
+tmx send-keys -t e2e Escape
+wait_for "File Name :"
+tmx send-keys -t e2e Escape
+wait_for "EXIT="
+
 # urxvt and st take OSC 12 but not OSC 112; under tmux, which keeps its
 # cursor colour to itself, neither TERM may get a colour change at all.
 for t in rxvt-unicode-256color st-256color; do
