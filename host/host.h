@@ -48,6 +48,16 @@ constexpr uint16_t start_cursor_shape = 0x0607;
 
 enum class file_mode { read_only, read_update };
 
+// A mouse report: which button (0 left, 1 middle, 2 right, 64 and 65 the
+// wheel up and down; 32 added while the mouse moves with a button held),
+// the cell (1-based), and whether the button went up.
+struct mouse_event {
+  int button = 0;
+  int col = 0;
+  int row = 0;
+  bool release = false;
+};
+
 // Abstract so that the whole program can run against a test double.
 class Host {
  public:
@@ -83,6 +93,10 @@ class Host {
   // The character of the last key_unicode read: one that code page 437 has
   // no glyph for.
   char32_t key_character() const { return key_character_; }
+  // The text of the last key_paste read (a bracketed paste), and the report
+  // of the last key_mouse.
+  const std::string& paste_text() const { return paste_text_; }
+  const mouse_event& mouse() const { return mouse_; }
   // Called between polls for a key: shows the screen and waits briefly for
   // input in the operating system, so that waiting never spins.
   virtual void idle() = 0;
@@ -120,6 +134,8 @@ class Host {
 
  protected:
   void set_key_character(char32_t c) { key_character_ = c; }
+  void set_paste_text(std::string text) { paste_text_ = std::move(text); }
+  void set_mouse(const mouse_event& m) { mouse_ = m; }
   // The entries of dir whose names match, with their attributes; false when
   // the directory cannot be read.
   virtual bool list_directory(const std::string& dir, const std::string& name_pattern,
@@ -128,6 +144,8 @@ class Host {
  private:
   bool resize_pending_ = false;
   char32_t key_character_ = 0;
+  std::string paste_text_;
+  mouse_event mouse_;
   std::vector<dir_entry> found_;
   size_t next_found_ = 0;
   uint16_t cursor_shape_ = start_cursor_shape;

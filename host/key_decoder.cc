@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,13 @@ std::vector<key_sequence> make_sequences() {
   add(csi + "1;5F", key_ctrl_end);
   add(csi + "8^", key_ctrl_end);
   add(csi + "Z", key_shift_tab);
+  // Shift with the keys that move: xterm's modifier 2, and rxvt's arrows.
+  const std::pair<const char*, key_code> shifted[] = {
+      {"1;2A", key_shift_up},    {"1;2B", key_shift_down}, {"1;2C", key_shift_right},
+      {"1;2D", key_shift_left},  {"1;2H", key_shift_home}, {"1;2F", key_shift_end},
+      {"5;2~", key_shift_pgup},  {"6;2~", key_shift_pgdn}, {"a", key_shift_up},
+      {"b", key_shift_down},     {"c", key_shift_right},   {"d", key_shift_left}};
+  for (auto [seq, k] : shifted) add(csi + seq, k);
   add(ss3 + "M", key_enter);  // keypad Enter
   return t;
 }
@@ -148,18 +156,30 @@ std::optional<key_code> KeyDecoder::next(uint64_t now_ms) {
   if (k == key_unicode) {
     character_ = characters_.front();
     characters_.pop_front();
+  } else if (k == key_paste) {
+    paste_ = std::move(pastes_.front());
+    pastes_.pop_front();
+  } else if (k == key_mouse) {
+    mouse_ = mice_.front();
+    mice_.pop_front();
   }
   return k;
 }
 
 std::optional<uint64_t> KeyDecoder::deadline() const {
   if (state_ == state::ground) return std::nullopt;
-  return last_byte_ms_ + static_cast<uint64_t>(escape_delay_ms_);
+  // A paste may pause longer than a key's bytes (a slow link, a big paste).
+  const int wait = state_ == state::paste ? std::max(paste_wait_ms, escape_delay_ms_)
+                                          : escape_delay_ms_;
+  return last_byte_ms_ + static_cast<uint64_t>(wait);
 }
 
 void KeyDecoder::clear() {
   keys_.clear();
   characters_.clear();
+  pastes_.clear();
+  mice_.clear();
+  pasting_.clear();
   state_ = state::ground;
   escape_prefix_ = false;
   held_length_ = 0;
@@ -187,6 +207,14 @@ void KeyDecoder::emit_after_escape(key_code k) {
 // Nothing more came for the escape delay: a lone Esc is the key; whatever
 // else was under way is dropped, since its bytes were never typed.
 void KeyDecoder::settle() {
+  if (state_ == state::paste) {
+    // A paste whose end never came is dropped whole: none of it is typed.
+    pasting_.clear();
+    state_ = state::ground;
+    escape_prefix_ = false;
+    held_length_ = 0;
+    return;
+  }
   if (alt_letter_string()) {
     emit_after_escape(alt_letter_key(held_[0]));
     if (state_ == state::string_escape) emit(key_esc);  // a lone Esc after it
@@ -199,9 +227,51 @@ void KeyDecoder::settle() {
   held_length_ = 0;
 }
 
+// An SGR mouse report, Esc [ < button ; col ; row and M (down, or a move)
+// or m (up): the report, or nothing when the bytes are not one.
+static std::optional<mouse_event> mouse_report(const uint8_t* held, size_t length) {
+  if (length < 4 || held[0] != '[' || held[1] != '<') return std::nullopt;
+  const uint8_t final = held[length - 1];
+  if (final != 'M' && final != 'm') return std::nullopt;
+  int values[3] = {0, 0, 0};
+  int n = 0;
+  bool digit = false;
+  for (size_t i = 2; i + 1 < length; ++i) {
+    if (held[i] >= '0' && held[i] <= '9') {
+      if (values[n] > 100000) return std::nullopt;
+      values[n] = values[n] * 10 + (held[i] - '0');
+      digit = true;
+    } else if (held[i] == ';' && digit && n < 2) {
+      ++n;
+      digit = false;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (n != 2 || !digit) return std::nullopt;
+  return mouse_event{values[0], values[1], values[2], final == 'm'};
+}
+
 void KeyDecoder::finish_sequence() {
   std::optional<key_code> k;
   if (!overlong_) {
+    if (held_length_ == 5 && std::memcmp(held_, "[200~", 5) == 0) {
+      // A bracketed paste begins: what follows is text, not keys.
+      state_ = state::paste;
+      pasting_.clear();
+      paste_too_long_ = false;
+      if (escape_prefix_) emit(key_esc);
+      escape_prefix_ = false;
+      held_length_ = 0;
+      return;
+    }
+    if (const auto m = mouse_report(held_, held_length_)) {
+      mice_.push_back(*m);
+      emit_after_escape(key_mouse);
+      state_ = state::ground;
+      held_length_ = 0;
+      return;
+    }
     // Appended, not concatenated: GCC 12 warns falsely (-Wrestrict) about
     // a literal plus a string here.
     std::string bytes(1, '\033');
@@ -321,6 +391,27 @@ void KeyDecoder::step(uint8_t b) {
       escape_prefix_ = false;
       ground_byte(b);
       return;
+    case state::paste: {
+      static constexpr char end_marker[] = "\033[201~";
+      constexpr size_t end_length = sizeof end_marker - 1;
+      if (pasting_.size() >= max_paste_bytes + end_length) {
+        // Too long to keep: only enough to see the end marker come.
+        paste_too_long_ = true;
+        pasting_.erase(0, pasting_.size() - (end_length - 1));
+      }
+      pasting_.push_back(static_cast<char>(b));
+      if (pasting_.size() >= end_length &&
+          pasting_.compare(pasting_.size() - end_length, end_length, end_marker) == 0) {
+        pasting_.resize(pasting_.size() - end_length);
+        if (!paste_too_long_) {
+          pastes_.push_back(std::move(pasting_));
+          emit(key_paste);
+        }
+        pasting_.clear();
+        state_ = state::ground;
+      }
+      return;
+    }
     case state::mouse:
       // Three raw bytes, whatever their values.
       if (--mouse_left_ == 0) finish_sequence();

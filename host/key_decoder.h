@@ -12,10 +12,16 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 
 #include "host/host.h"
 
 namespace morva {
+
+// The most a paste may hold; a longer one is dropped whole, as is one whose
+// end never comes (nothing for paste_wait_ms).
+constexpr size_t max_paste_bytes = 1 << 20;
+constexpr int paste_wait_ms = 5000;
 
 // How long the rest of a sequence may take to arrive, when ESCDELAY does not
 // say: long enough that an arrow key split in two packets over a slow link
@@ -45,6 +51,9 @@ class KeyDecoder {
   std::optional<key_code> next(uint64_t now_ms);
   // The character of the last key_unicode that next() gave.
   char32_t character() const { return character_; }
+  // The text of the last key_paste, and the report of the last key_mouse.
+  const std::string& paste() const { return paste_; }
+  const mouse_event& mouse() const { return mouse_; }
   // When an unfinished sequence will be settled if nothing more arrives;
   // nothing while none is held.
   std::optional<uint64_t> deadline() const;
@@ -66,6 +75,7 @@ class KeyDecoder {
     string_escape,  // an Esc inside a string: ST if a backslash follows
     nf_escape,      // Esc and intermediate bytes, up to a final byte
     utf8,           // the continuation bytes of a character
+    paste,          // between Esc [ 200 ~ and Esc [ 201 ~
   };
 
   void step(uint8_t b);
@@ -101,6 +111,13 @@ class KeyDecoder {
   // The characters of the key_unicode keys in keys_, in order.
   std::deque<char32_t> characters_;
   char32_t character_ = 0;
+  // Pastes and mouse reports decoded and not yet taken, and the last taken.
+  std::deque<std::string> pastes_;
+  std::string paste_;
+  std::string pasting_;  // the paste under way, its end marker included
+  bool paste_too_long_ = false;
+  std::deque<mouse_event> mice_;
+  mouse_event mouse_;
 };
 
 }  // namespace morva

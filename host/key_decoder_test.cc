@@ -228,8 +228,10 @@ TEST(KeyDecoder, InputThatIsNotAKeyIsNeverTyped) {
   const std::string long_osc = "\033]" + std::string(100000, 'A') + "\a";
   const std::string ignored[] = {
       "\033[99;9~",                        // a CSI key no table knows
-      "\033[200~",                         // start of a bracketed paste
-      "\033[<0;12;5M",                     // an SGR mouse report
+      "\033[<0;;5M",                       // a mouse report without a column
+      "\033[<0;1;2;3M",                    // ... with a number too many
+      "\033[<0;12;5Q",                     // ... with another final byte
+      "\033[201~",                         // a paste's end alone
       "\033[M !!",                         // an old-style mouse report
       "\033[M\xff\xfe\xfd",                // ... with bytes past 127
       "\033[I",                            // focus in
@@ -264,6 +266,77 @@ TEST(KeyDecoder, InputThatIsNotAKeyIsNeverTyped) {
     EXPECT_EQ(decode_pieces(d, pieces, 10), keys{'x'}) << seq.substr(0, 40);
     EXPECT_LE(d.held_bytes(), 32u);
   }
+}
+
+// A bracketed paste is one key whose text is kept, Esc sequences and all;
+// one never closed, or too long, is dropped whole. Pieces of any size, at
+// any cut.
+TEST(KeyDecoder, PastesAreOneKeyAndNeverTyped) {
+  const std::string paste = "\033[200~de ad\n\033[Ab\033[201~x";
+  for (size_t cut = 0; cut <= paste.size(); ++cut) {
+    KeyDecoder d;
+    std::vector<std::string> pieces = {paste.substr(0, cut), paste.substr(cut)};
+    std::vector<key_code> got;
+    uint64_t t = 1000;
+    for (const auto& p : pieces) {
+      d.feed(reinterpret_cast<const uint8_t*>(p.data()), p.size(), t);
+      t += 50;
+      while (auto k = d.next(t)) {
+        got.push_back(*k);
+        if (*k == key_paste) {
+          EXPECT_EQ(d.paste(), "de ad\n\033[Ab") << cut;
+        }
+      }
+    }
+    EXPECT_EQ(got, (keys{key_paste, 'x'})) << cut;
+  }
+  // Never closed: nothing, however long it waits; then keys again.
+  KeyDecoder d;
+  EXPECT_EQ(decode_pieces(d, {"\033[200~abc\033[A"}), keys{});
+  EXPECT_EQ(decode_pieces(d, {"x"}), keys{'x'});
+  // A pause in a paste shorter than the paste wait keeps it one paste.
+  EXPECT_EQ(decode_pieces(d, {"\033[200~ab", "cd\033[201~"}, paste_wait_ms - 1), keys{key_paste});
+  EXPECT_EQ(d.paste(), "abcd");
+  // Too long: dropped whole, and what follows is a key again.
+  const std::string big = "\033[200~" + std::string(max_paste_bytes + 1, 'a') + "\033[201~x";
+  EXPECT_EQ(decode_pieces(d, {big}), keys{'x'});
+  EXPECT_LE(d.held_bytes(), 32u);
+}
+
+// SGR mouse reports are mouse keys with their report; malformed ones are
+// nothing.
+TEST(KeyDecoder, MouseReports) {
+  const struct {
+    const char* bytes;
+    mouse_event want;
+  } cases[] = {
+      {"\033[<0;12;5M", {0, 12, 5, false}},
+      {"\033[<0;12;5m", {0, 12, 5, true}},
+      {"\033[<32;200;60M", {32, 200, 60, false}},  // a drag
+      {"\033[<65;3;4M", {65, 3, 4, false}},        // the wheel down
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d;
+    EXPECT_EQ(decode_pieces(d, {c.bytes, "x"}), (keys{key_mouse, 'x'})) << c.bytes;
+    EXPECT_EQ(d.mouse().button, c.want.button) << c.bytes;
+    EXPECT_EQ(d.mouse().col, c.want.col) << c.bytes;
+    EXPECT_EQ(d.mouse().row, c.want.row) << c.bytes;
+    EXPECT_EQ(d.mouse().release, c.want.release) << c.bytes;
+  }
+  // Cut short: nothing once the escape delay has passed.
+  KeyDecoder d;
+  EXPECT_EQ(decode_pieces(d, {"\033[<0;12"}), keys{});
+  EXPECT_EQ(decode("\033[<0;12;5Mx\033[<1;1;1m"), (keys{key_mouse, 'x', key_mouse}));
+}
+
+// Shift with the keys that move, as xterm and rxvt send them.
+TEST(KeyDecoder, ShiftWithTheKeysThatMove) {
+  const std::pair<const char*, key_code> cases[] = {
+      {"\033[1;2A", key_shift_up},   {"\033[1;2B", key_shift_down}, {"\033[1;2C", key_shift_right},
+      {"\033[1;2D", key_shift_left}, {"\033[1;2H", key_shift_home}, {"\033[1;2F", key_shift_end},
+      {"\033[5;2~", key_shift_pgup}, {"\033[6;2~", key_shift_pgdn}, {"\033[a", key_shift_up},
+      {"\033[d", key_shift_left}};
+  for (auto [bytes, k] : cases) EXPECT_EQ(decode(bytes), keys{k}) << bytes + 1;
 }
 
 // A character without a glyph in the code page is a key of its own, for

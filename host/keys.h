@@ -26,6 +26,11 @@ constexpr key_code key_alt_z = -44;
 constexpr key_code key_alt_x = -45;
 constexpr key_code key_alt_c = -46;
 constexpr key_code key_alt_b = -48;
+constexpr key_code key_alt_w = -17;
+constexpr key_code key_alt_f = -33;
+constexpr key_code key_alt_k = -37;
+constexpr key_code key_alt_v = -47;
+constexpr key_code key_alt_m = -50;
 
 constexpr key_code key_f1 = -59;  // F1..F10 are -59..-68
 constexpr key_code key_f2 = -60;
@@ -60,6 +65,21 @@ constexpr key_code key_ctrl_home = -119;
 constexpr key_code key_ctrl_pgup = -132;
 constexpr key_code key_ctrl_up = -141;
 constexpr key_code key_ctrl_down = -145;
+
+// Shift with the keys that move: they extend a selection.
+constexpr key_code key_shift_up = -201;
+constexpr key_code key_shift_down = -202;
+constexpr key_code key_shift_left = -203;
+constexpr key_code key_shift_right = -204;
+constexpr key_code key_shift_home = -205;
+constexpr key_code key_shift_end = -206;
+constexpr key_code key_shift_pgup = -207;
+constexpr key_code key_shift_pgdn = -208;
+
+// Text the terminal pasted (bracketed paste; the host's paste_text() holds
+// it), and a mouse report (the host's mouse()). Neither is ever a byte.
+constexpr key_code key_paste = -251;
+constexpr key_code key_mouse = -252;
 
 // A typed character that code page 437 has no glyph for (the host's
 // key_character() tells which): it can be part of a name, never a byte.

@@ -649,8 +649,11 @@ key_code TerminalHost::read_key() {
     if (peek_key()) {
       const key_code k = *pending_;
       pending_.reset();
-      // The character of the last key_unicode decoded: this one, when it is one.
+      // The character of the last key_unicode decoded: this one, when it is
+      // one; so too a paste's text and a mouse report.
       set_key_character(decoder_.character());
+      if (k == key_paste) set_paste_text(decoder_.paste());
+      if (k == key_mouse) set_mouse(decoder_.mouse());
       return k;
     }
     idle();

@@ -6,10 +6,13 @@
 // - built: typed letters between sequences that are not keys (CSI and SS3 of
 //   any shape, strings, mouse reports), each sent in pieces with pauses
 //   shorter than the delay; exactly the letters come out, in order, with at
-//   most one (non-character) key from each sequence.
+//   most one (non-character) key from each sequence: a bracketed paste
+//   (whatever its text holds, Esc sequences too) and a mouse report are one
+//   key each, none of their bytes typed.
 // Both runs also give the bytes to the reader of the terminal's answers at
 // start: a cursor colour taken from them holds only the characters a colour
 // is written with, never a control byte, and is at most 64 long.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,7 +48,8 @@ void raw_run(reader& in) {
     while (auto k = d.next(t)) check(*k > -256 && *k < 256);
     check(d.held_bytes() <= 32);
   }
-  t += static_cast<uint64_t>(d.escape_delay());
+  // A paste's end may be waited for longer than a key's.
+  t += static_cast<uint64_t>(std::max(d.escape_delay(), morva::paste_wait_ms));
   while (auto k = d.next(t)) check(*k > -256 && *k < 256);
   check(!d.deadline().has_value());
 }
@@ -57,9 +61,18 @@ struct token {
   char letter;
 };
 
+// A bracketed paste's text: any bytes, Esc sequences too, but its end.
+std::string paste_text(reader& in) {
+  std::string text;
+  const size_t n = in.byte() * 2u;
+  for (size_t i = 0; i < n; ++i) text += static_cast<char>(in.byte());
+  for (size_t at; (at = text.find("\033[201~")) != std::string::npos;) text[at] = 'x';
+  return text;
+}
+
 token build_sequence(reader& in) {
   std::string s = "\033";
-  switch (in.byte() % 4) {
+  switch (in.byte() % 6) {
     case 0:
     case 1: {  // CSI or SS3 with any parameters and intermediates
       s += (in.byte() & 1) ? '[' : 'O';
@@ -72,8 +85,17 @@ token build_sequence(reader& in) {
         for (int i = 0; i < 3; ++i) s += static_cast<char>(in.byte());
       }
       if (s == "\033OM") s = "\033O1M";  // keypad Enter is a key with a character
+      // A paste begun must end: its text then follows.
+      if (s == "\033[200~") s += paste_text(in) + "\033[201~";
       break;
     }
+    case 4:  // a bracketed paste
+      s += "[200~" + paste_text(in) + "\033[201~";
+      break;
+    case 5:  // an SGR mouse report
+      s += "[<" + std::to_string(in.byte()) + ";" + std::to_string(in.byte() * 3) + ";" +
+           std::to_string(in.byte()) + ((in.byte() & 1) ? "M" : "m");
+      break;
     case 2: {  // OSC, DCS, SOS, PM or APC, ended by BEL or ST
       static const char introducers[] = "]PX^_";
       s += introducers[in.byte() % 5];
