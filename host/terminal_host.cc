@@ -22,6 +22,7 @@
 
 #include "host/cp437.h"
 #include "host/dir_search.h"
+#include "host/keys.h"
 #include "host/os_files.h"
 #include "host/terminal_query.h"
 
