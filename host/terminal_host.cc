@@ -22,7 +22,6 @@
 
 #include "host/cp437.h"
 #include "host/dir_search.h"
-#include "host/keys.h"
 #include "host/os_files.h"
 #include "host/terminal_query.h"
 
@@ -653,8 +652,10 @@ key_code TerminalHost::read_key() {
       // The character of the last key_unicode decoded: this one, when it is
       // one; so too a paste's text and a mouse report.
       set_key_character(decoder_.character());
-      if (k == key_paste) set_paste_text(decoder_.paste());
-      if (k == key_mouse) set_mouse(decoder_.mouse());
+      // (The key names clash with curses' macros here: the last of each is
+      // passed on whatever the key.)
+      set_paste_text(decoder_.paste());
+      set_mouse(decoder_.mouse());
       return k;
     }
     idle();
