@@ -17,7 +17,8 @@ const option long_options[] = {
     {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
     {"readonly", no_argument, nullptr, 'r'},     {"width", required_argument, nullptr, 'w'},
     {"offset", required_argument, nullptr, 'o'}, {"hex", no_argument, nullptr, 'x'},
-    {"classes", no_argument, nullptr, 'c'},      {nullptr, 0, nullptr, 0},
+    {"classes", no_argument, nullptr, 'c'},      {"no-mouse", no_argument, nullptr, 'm'},
+    {nullptr, 0, nullptr, 0},
 };
 
 }  // namespace
@@ -35,6 +36,7 @@ std::string usage_text() {
          "  -x, --hex          start in the hex view\n"
          "      --classes      colour each byte by its class (NUL, printable, blank,\n"
          "                     other control, 0x80 and above)\n"
+         "      --no-mouse     leave the mouse to the terminal's own selection\n"
          "  -h, --help         show this help and leave\n"
          "  -V, --version      show the version and leave\n"
          "\n"
@@ -60,6 +62,9 @@ command_line_action parse_command_line(int argc, char** argv, command_line* out,
         break;
       case 'c':
         out->classes = true;
+        break;
+      case 'm':
+        out->mouse = false;
         break;
       case 'r':
         out->read_only = true;

@@ -20,6 +20,7 @@ struct command_line {
   int64_t offset = 0;
   bool hex = false;      // start in the hex view
   bool classes = false;  // start with bytes coloured by class
+  bool mouse = true;     // mouse reports asked of the terminal
 };
 
 enum class command_line_action { run, help, version, usage_error };

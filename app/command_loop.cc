@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "app/range_commands.h"
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "host/file_layer.h"
@@ -409,6 +411,74 @@ void type_key(key_code key, int64_t half = -1) {
 // The code picked in the chart is typed, as a key would be.
 void chart_command();
 
+// Shift with a move: the range from where the cursor stood, marked if
+// nothing was, to where it goes.
+void extend(void (*move)()) {
+  if (s.view.mark < 0) s.view.mark = cursor_offset();
+  move();
+}
+
+// The byte a cell of the byte area shows, and whether the cell is in the
+// hex view's hex pane; none for any other cell.
+struct byte_cell {
+  int64_t offset;
+  bool hex_pane;
+};
+std::optional<byte_cell> byte_at_cell(int col, int row) {
+  const int line = row - byte_area_top;
+  if (line < 0 || line >= s.view.display_lines || col < byte_area_left ||
+      col > byte_area_left + s.view.visible_width - 1) {
+    return std::nullopt;
+  }
+  const int x = col - byte_area_left;
+  const int w = line_bytes();
+  int column = -1;
+  bool in_hex = false;
+  if (s.view.hex) {
+    const int digits = hex_offset_digits(s.file.size);
+    for (int j = 0; j < w && column < 0; ++j) {
+      const int h = hex_digit_col(digits, j);
+      if (x == h || x == h + 1) {
+        column = j;
+        in_hex = true;
+      } else if (x == glyph_col(digits, w, j)) {
+        column = j;
+      }
+    }
+  } else if (x + s.view.scroll_col < w) {
+    column = x + s.view.scroll_col;
+  }
+  if (column < 0) return std::nullopt;
+  return byte_cell{s.window.offset + static_cast<int64_t>(line) * w + column, in_hex};
+}
+
+// The wheel: three lines at a time, the window moving (after the save
+// question) as the arrow keys move it.
+constexpr int wheel_lines = 3;
+
+// A click on a byte puts the cursor there (in the pane clicked), a drag
+// selects from where the button went down, the wheel scrolls; elsewhere
+// (the frame, the header, the key bar) a click does nothing.
+void mouse_command(const mouse_event& m) {
+  if (m.button == 64 || m.button == 65) {
+    for (int i = 0; i < wheel_lines; ++i) (m.button == 64 ? move_up : move_down)();
+    return;
+  }
+  if (m.release || (m.button & ~32) != 0) return;  // the left button only
+  // The screen's own cell: the host's report counts the terminal's.
+  const auto cell = byte_at_cell(m.col, m.row);
+  if (!cell) return;
+  const bool drag = (m.button & 32) != 0;
+  if (drag) {
+    if (s.view.mark < 0) s.view.mark = cursor_offset();
+  } else if (s.view.mark >= 0) {
+    s.view.mark = -1;
+  }
+  if (s.view.hex && cell->hex_pane == s.view.glyph_pane) s.view.glyph_pane = !cell->hex_pane;
+  place_cursor(cell->offset - s.window.offset);
+  paint_window();
+}
+
 // The modes a command works in.
 constexpr uint8_t in_view = 1;
 constexpr uint8_t in_edit = 2;
@@ -478,6 +548,21 @@ const command_row command_table[] = {
     {key_alt_p, "Alt-P", in_both, " <Alt> P - Hex or glyph pane (hex view).", switch_pane},
     {key_alt_c, "Alt-C", in_both, " <Alt> C - Colour bytes by class.", toggle_classes},
     {key_alt_i, "Alt-I", in_both, " <Alt> I - Data inspector.", inspector_dialog},
+    {key_alt_m, "Alt-M", in_both, " <Alt> M - Mark a range (again: unmark).", mark_command},
+    {key_shift_up, "Shift-Up", in_both, nullptr, [] { extend(move_up); }},
+    {key_shift_down, "Shift-Down", in_both, nullptr, [] { extend(move_down); }},
+    {key_shift_left, "Shift-Left", in_both, nullptr, [] { extend(move_left); }},
+    {key_shift_right, "Shift-Right", in_both, nullptr, [] { extend(step_right); }},
+    {key_shift_home, "Shift-Home", in_both, nullptr, [] { extend(line_start); }},
+    {key_shift_end, "Shift-End", in_both, nullptr, [] { extend(line_end); }},
+    {key_shift_pgup, "Shift-PgUp", in_both, nullptr, [] { extend(page_up); }},
+    {key_shift_pgdn, "Shift-PgDn", in_both, nullptr, [] { extend(page_down); }},
+    {key_alt_k, "Alt-K", in_both, " <Alt> K - Copy the range.", copy_command},
+    {key_alt_v, "Alt-V", in_both, " <Alt> V - Paste what was copied.", paste_clipboard_command},
+    {key_alt_f, "Alt-F", in_both, " <Alt> F - Fill the range with bytes.", fill_command},
+    {key_alt_w, "Alt-W", in_both, " <Alt> W - Write the range to a file.", write_range_command},
+    {key_paste, "paste", in_both, nullptr, [] { paste_text_command(host().paste_text()); }},
+    {key_mouse, "mouse", in_both, nullptr, [] { mouse_command(host().mouse()); }},
 };
 
 void chart_command() {
@@ -505,6 +590,8 @@ bool command(key_code key) {
     lay_out_anew();
     return true;
   }
+  // Esc ends a selection before anything else it does.
+  if (key == key_esc && clear_mark()) return true;
   const uint8_t mode = s.edit_mode ? in_edit : in_view;
   for (const command_row& c : command_table) {
     if (c.key == key && (c.modes & mode) != 0) {
@@ -549,8 +636,9 @@ void command_loop() {
         s.view.visible_width != visible_width_for_screen()) {
       lay_out_anew();
     }
-    // The hex view marks the cursor's byte in both panes: wherever it went.
-    if (s.view.hex) paint_window();
+    // The hex view marks the cursor's byte in both panes, and a selection
+    // follows the cursor: wherever it went.
+    if (s.view.hex || s.view.mark >= 0) paint_window();
     show_position();
     const key_code key = get_command_key();
     // A message stays on the screen laid out again, until a key.
@@ -558,8 +646,10 @@ void command_loop() {
     // A half-typed byte waits for its low half only from the very next key.
     const int64_t half = s.view.half_typed;
     if (key != key_resize) s.view.half_typed = -1;
+    // Esc with a range marked only unmarks it.
+    const bool marked = s.view.mark >= 0;
     if (!command(key)) type_key(key, half);
-    if ((key == key_esc && !s.edit_mode) || s.leave_file) break;
+    if ((key == key_esc && !s.edit_mode && !marked) || s.leave_file) break;
   }
   if (s.window.modified) save_changes();
   s.leave_file = false;

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     }
   }
   morva::TerminalHost terminal;
-  if (!terminal.start(&error)) {
+  if (!terminal.start(&error, options.mouse)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return morva::exit_no_terminal;
   }

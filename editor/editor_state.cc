@@ -43,7 +43,9 @@ void set_defaults() {
   s.view.hex_width = 0;
   s.view.glyph_pane = true;  // the glyph pane first, as in the glyph view
   s.view.half_typed = -1;
+  s.view.mark = -1;
   s.settings.classes = false;
+  s.settings.clipboard.clear();
   s.window.modified = 0;
   s.edit_mode = 0;
   s.leave_file = false;
@@ -72,6 +74,7 @@ void start_file_cycle() {
   current_field = 0;
   s.view.cursor = 0;
   s.view.half_typed = -1;
+  s.view.mark = -1;
   s.leave_file = false;
 }
 

@@ -65,6 +65,9 @@ struct view_state {
   // In the hex pane, the offset of a byte whose high half was just typed:
   // the next digit is its low half. -1 when none.
   int64_t half_typed;
+  // The other end of the selected range, a file offset (the cursor is the
+  // one end); -1 when nothing is selected.
+  int64_t mark;
 };
 
 // What lives across files: the tab step, the cursor shapes, the chart's
@@ -83,6 +86,8 @@ struct editor_settings {
   int search_exact;
   // Bytes take the colour of their class.
   bool classes;
+  // Morva's own clipboard: the bytes copied last, for every file of the run.
+  std::vector<uint8_t> clipboard;
 };
 
 struct editor_state_t {

@@ -359,6 +359,64 @@ void show_position_row(int64_t column, int64_t line, int64_t offset, int byte) {
   }
 }
 
+bool selected_range(int64_t* first, int64_t* last) {
+  const view_state& v = editor_state.view;
+  if (v.mark < 0) return false;
+  *first = std::min(v.mark, v.cursor);
+  *last = std::max(v.mark, v.cursor);
+  return true;
+}
+
+uint8_t selected_attr(bool typed) {
+  // Black on cyan, or bright white on it for typed bytes; reverse on a
+  // screen without colour.
+  if (!colour_screen) return typed ? 0x7F : 0x70;
+  return typed ? 0x3F : 0x30;
+}
+
+namespace {
+
+// The selection over the glyph view's cells; the first offset and length in
+// the frame's top edge (cut to the room left of the title).
+void paint_selection() {
+  const editor_state_t& s = editor_state;
+  int64_t first = 0, last = 0;
+  if (!selected_range(&first, &last) || s.view.hex) return;
+  const int w = s.view.display_width;
+  const int shown = std::min(w, s.view.visible_width);
+  for (int line = 0; line < s.view.display_lines; ++line) {
+    for (int c = 0; c < shown; ++c) {
+      const int index = line * w + s.view.scroll_col + c;
+      if (index >= window_size()) break;
+      const int64_t offset = s.window.offset + index;
+      if (offset < first || offset > last) continue;
+      paint_attr(selected_attr(s.window.pending[static_cast<size_t>(index)] != 0),
+                 byte_area_left + c, byte_area_top + line, 1, 1);
+    }
+  }
+}
+
+}  // namespace
+
+void show_selection() {
+  constexpr int col = 3;
+  // Up to the title, which stands at column 24 on 80 columns and further
+  // right on wider screens.
+  const int room = 20 + (screen_cols - fixed_cols) / 2;
+  int64_t first = 0, last = 0;
+  char text[64] = "";
+  if (selected_range(&first, &last)) {
+    std::snprintf(text, sizeof text, " Sel %" PRId64 "+%" PRId64 " ", first, last - first + 1);
+    if (static_cast<int>(std::strlen(text)) > room) {
+      std::snprintf(text, sizeof text, " %" PRId64 "+%" PRId64 " ", first, last - first + 1);
+    }
+    if (static_cast<int>(std::strlen(text)) > room) text[room] = '\0';
+  }
+  std::string edge(static_cast<size_t>(room), '\xCD');  // the frame's double line
+  put_text(col, 1, attr_normal, edge.c_str());
+  if (text[0] != '\0') put_text(col, 1, attr_highlight, text);
+}
+
 void paint_window() {
   const editor_state_t& s = editor_state;
   put_number(66 + display_width_shift(), 2, "%3" PRId64, line_bytes());
@@ -385,6 +443,7 @@ void paint_window() {
     fill_area(attr_normal, shown + byte_area_left, byte_area_top, s.view.visible_width - shown,
               s.view.display_lines);
   }
+  paint_selection();
 }
 
 void show_position() {
@@ -398,6 +457,7 @@ void show_position() {
   const int w = line_bytes();
   show_position_row(i % w + 1, s.window.offset / w + i / w + 1,
                     cursor_offset(), b);
+  show_selection();
 }
 
 void draw_editor_screen() {

@@ -66,6 +66,15 @@ byte_class class_of(uint8_t byte);
 // The attribute a byte is shown in: normal, or bright when typed; with
 // classes shown, the colour of its class (bright when typed).
 uint8_t byte_attr(uint8_t byte, bool typed);
+// The selected range's first and last offset; false when nothing is
+// selected.
+bool selected_range(int64_t* first, int64_t* last);
+// The attribute of a selected byte: its own, readable with byte classes on
+// or off, bright when it is typed.
+uint8_t selected_attr(bool typed);
+// The selected range's first offset and length in the frame's top edge, or
+// the edge alone.
+void show_selection();
 // Gives every byte of the window its attribute again (classes turned on or
 // off).
 void recolour_window();

@@ -75,6 +75,8 @@ void paint_hex_window() {
   const int length = hex_line_length(digits, width);
   const int room = s.view.visible_width;
   const int cursor = cursor_index();
+  int64_t first_selected = 0, last_selected = 0;
+  const bool has_range = selected_range(&first_selected, &last_selected);
   for (int line = 0; line < s.view.display_lines; ++line) {
     const int first = line * width;
     const int row = byte_area_top + line;
@@ -111,7 +113,10 @@ void paint_hex_window() {
     for (int j = 0; j < count; ++j) {
       if (!shown(j)) continue;
       const int i = first + j;
-      const uint8_t attr = s.window.cells[static_cast<size_t>(i) * 2 + 1];
+      const int64_t offset = s.window.offset + i;
+      const uint8_t attr = has_range && offset >= first_selected && offset <= last_selected
+                               ? selected_attr(s.window.pending[static_cast<size_t>(i)] != 0)
+                               : s.window.cells[static_cast<size_t>(i) * 2 + 1];
       const bool marked = i == cursor;
       // The cursor's own pane shows the terminal's cursor; the other marks
       // the byte.

@@ -121,6 +121,12 @@ class Host {
   // Whether the name, taken literally, names something other than a
   // directory: a name with * or ? that does is a file, not a pattern.
   virtual bool names_file(const char* name) = 0;
+  // Writes the bytes as a new file of the name, whole or not at all; an
+  // existing file only with replace (-EEXIST otherwise). 0, or minus errno.
+  virtual int save_new_file(const char* name, const uint8_t* data, size_t count,
+                            bool replace) = 0;
+  // Puts the text on the terminal's clipboard, where the terminal has one.
+  virtual void set_terminal_clipboard(const std::string& text) = 0;
 
   // Ends the program at once with the status, the terminal put back: the
   // way out that a device error's prompt offers.

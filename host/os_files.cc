@@ -1,10 +1,13 @@
 #include "host/os_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace morva {
 
@@ -24,6 +27,39 @@ int os_open_file(const char* name, file_mode mode) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+int os_save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) {
+  if (name == nullptr || name[0] == '\0') return -ENOENT;
+  const std::string target(name);
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string temp = dir + (slash == std::string::npos ? "/" : "") + ".morva-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return -errno;
+  // The new file gets the usual permissions, not the temporary file's 0600.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  int result = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : -errno;
+  for (size_t done = 0; result == 0 && done < count;) {
+    const ssize_t n = ::write(fd, data + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      result = n < 0 ? -errno : -EIO;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (result == 0 && ::fsync(fd) != 0) result = -errno;
+  if (::close(fd) != 0 && result == 0) result = -errno;
+  if (result == 0) {
+    // Without replace, never over a file that came meanwhile either.
+    const int r = replace ? ::rename(temp.c_str(), name)
+                          : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name, RENAME_NOREPLACE);
+    if (r != 0) result = -errno;
+  }
+  if (result != 0) ::unlink(temp.c_str());
+  return result;
 }
 
 bool os_names_file(const char* name) {

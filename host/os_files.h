@@ -1,6 +1,7 @@
 // Files on the operating system, shared by every host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/host.h"
@@ -20,5 +21,10 @@ void os_close_file(int handle);
 // Whether the name, taken literally, is an entry of the file system other
 // than a directory (following symbolic links).
 bool os_names_file(const char* name);
+// Writes the bytes as a new file of the name: into a temporary file in the
+// same directory, flushed to the device, then renamed over the name, so
+// that a failure leaves no half file. An existing file is replaced only
+// with replace set (-EEXIST otherwise). 0, or minus errno.
+int os_save_new_file(const char* name, const uint8_t* data, size_t count, bool replace);
 
 }  // namespace morva

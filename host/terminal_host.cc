@@ -240,6 +240,14 @@ bool direct_xterm() {
 }
 constexpr char meta_sends_escape_on[] = "\033[?1036s\033[?1036h";
 constexpr char meta_sends_escape_restore[] = "\033[?1036r";
+constexpr char bracketed_paste_on[] = "\033[?2004h";
+constexpr char bracketed_paste_off[] = "\033[?2004l";
+// Clicks (1000), moves with a button held (1002), in SGR form (1006).
+constexpr char mouse_reports_on[] = "\033[?1000h\033[?1002h\033[?1006h";
+constexpr char mouse_reports_off[] = "\033[?1006l\033[?1002l\033[?1000l";
+// What a terminal takes on its clipboard at once (OSC 52): the base64 of the
+// text, at most this long; xterm and tmux take far more.
+constexpr size_t osc52_most = 100000;
 
 // The terminal's size, from the terminal itself or else its description.
 void terminal_size_now(int* cols, int* rows) {
@@ -257,7 +265,7 @@ void terminal_size_now(int* cols, int* rows) {
 
 }  // namespace
 
-bool TerminalHost::start(std::string* error) {
+bool TerminalHost::start(std::string* error, bool mouse) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     *error = "morva needs a terminal on its standard input and output";
     return false;
@@ -361,6 +369,15 @@ bool TerminalHost::start(std::string* error) {
   if (direct_xterm()) {
     append_bytes(&restore_store, meta_sends_escape_restore);
     append_bytes(&enter_store, meta_sends_escape_on);
+  }
+  // Pastes come bracketed, so that their text is never taken for keys; and
+  // mouse reports, in SGR form, unless the user keeps the terminal's own
+  // selection. Terminals that know neither ignore both.
+  append_bytes(&enter_store, bracketed_paste_on);
+  append_bytes(&restore_store, bracketed_paste_off);
+  if (mouse) {
+    append_bytes(&enter_store, mouse_reports_on);
+    append_bytes(&restore_store, mouse_reports_off);
   }
 
   // Every way out puts the terminal back from here on.
@@ -697,6 +714,27 @@ void TerminalHost::tone_off() {
 
 bool TerminalHost::names_file(const char* name) {
   return os_names_file(name);
+}
+
+int TerminalHost::save_new_file(const char* name, const uint8_t* data, size_t count,
+                                bool replace) {
+  return os_save_new_file(name, data, count, replace);
+}
+
+void TerminalHost::set_terminal_clipboard(const std::string& text) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out = "\033]52;c;";
+  for (size_t i = 0; i < text.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, text.size() - i);
+    uint32_t v = 0;
+    for (size_t k = 0; k < 3; ++k) {
+      v = v << 8 | (k < n ? static_cast<uint8_t>(text[i + k]) : 0);
+    }
+    for (size_t k = 0; k < 4; ++k) out += k <= n ? digits[(v >> (18 - 6 * k)) & 0x3F] : '=';
+  }
+  if (out.size() > osc52_most) return;
+  out += "\007";
+  write_all(out.data(), out.size());
 }
 
 int TerminalHost::open_file(const char* name, file_mode mode) {

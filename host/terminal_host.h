@@ -21,7 +21,7 @@ class TerminalHost : public Host {
  public:
   // Takes over the terminal. On failure says why in *error and leaves the
   // terminal as it was.
-  bool start(std::string* error);
+  bool start(std::string* error, bool mouse = true);
   // Shows the last screen and puts the terminal back as it was.
   void stop();
 
@@ -36,6 +36,8 @@ class TerminalHost : public Host {
   void tone_off() override;
   int open_file(const char* name, file_mode mode) override;
   bool names_file(const char* name) override;
+  int save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) override;
+  void set_terminal_clipboard(const std::string& text) override;
   int64_t file_size(int handle) override;
   int seek_file(int handle, int64_t offset) override;
   int64_t read_file(int handle, void* buffer, int64_t count) override;

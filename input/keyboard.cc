@@ -57,6 +57,8 @@ key_code get_key() {
     }
     if (key) {
       last_key = read_bios_key();
+      // A paste or a mouse report is no dialog's input: dropped whole.
+      if (last_key == key_paste || last_key == key_mouse) continue;
       return last_key;
     }
     idle_hook();

@@ -136,7 +136,7 @@ TEST_F(LayoutTest, PopUpsMoveByHalfTheExtraSize) {
     // Every key on one page where the rows allow; on 80 x 25 and 80 x 24 a
     // second page holds the rest.
     if (c.dy > 0) {
-      EXPECT_EQ(TestHost::text_at(help, 32 + c.dx, 27 + c.dy, 23), " Press any key to exit ");
+      EXPECT_EQ(TestHost::text_at(help, 32 + c.dx, 32 + c.dy, 23), " Press any key to exit ");
     } else {
       EXPECT_EQ(TestHost::text_at(help, 23, 23, 36), " PgDn - more keys, any other - exit ");
     }

@@ -54,6 +54,22 @@ void TestHost::typed(const std::string& utf8) {
   while (auto k = d.next(1000)) script_.push_back({script_item::key, *k, 0, 0, d.character()});
 }
 
+void TestHost::paste(const std::string& text) {
+  script_item item{script_item::key, key_paste, 0, 0};
+  item.text = text;
+  script_.push_back(item);
+}
+
+void TestHost::mouse(int button, int col, int row, bool release) {
+  script_item item{script_item::key, key_mouse, 0, 0};
+  item.report = {button, col, row, release};
+  script_.push_back(item);
+}
+
+int TestHost::save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) {
+  return os_save_new_file(name, data, count, replace);
+}
+
 void TestHost::no_key() {
   script_.push_back({script_item::pause, 0, 0, 0});
 }
@@ -88,6 +104,8 @@ key_code TestHost::read_key() {
     if (auto k = peek_key()) {
       if (!script_.empty()) {
         if (*k == key_unicode) set_key_character(script_.front().character);
+        if (*k == key_paste) set_paste_text(script_.front().text);
+        if (*k == key_mouse) set_mouse(script_.front().report);
         script_.pop_front();
       }
       if (!record_reads) return *k;

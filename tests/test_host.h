@@ -38,6 +38,15 @@ class TestHost : public Host {
   // Text as a UTF-8 terminal sends it, through the terminal's key decoder.
   void typed(const std::string& utf8);
   void no_key();
+  // A bracketed paste of the text, and a mouse report, as the terminal's
+  // decoder hands them on.
+  void paste(const std::string& text);
+  void mouse(int button, int col, int row, bool release = false);
+  // A click: the left button down and up on the cell.
+  void click(int col, int row) {
+    mouse(0, col, row);
+    mouse(0, col, row, true);
+  }
   // The terminal takes a new size when the script reaches this point.
   void resize(int cols, int rows);
   size_t keys_left() const { return script_.size(); }
@@ -120,6 +129,10 @@ class TestHost : public Host {
   int sync_file(int handle) override;
   void close_file(int handle) override;
   bool names_file(const char* name) override;
+  int save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) override;
+  // What the program put on the terminal's clipboard, in order.
+  std::vector<std::string> clipboards;
+  void set_terminal_clipboard(const std::string& text) override { clipboards.push_back(text); }
   // Ends the test process with the status, as the program would end.
   [[noreturn]] void end_program(int status) override;
 
@@ -152,6 +165,8 @@ class TestHost : public Host {
     int cols;
     int rows;
     char32_t character = 0;  // of a key_unicode
+    std::string text = {};   // of a key_paste
+    mouse_event report = {};  // of a key_mouse
   };
   std::deque<script_item> script_;
   int reads_past_script_ = 0;

@@ -99,10 +99,11 @@ TEST_F(ToolsTest, HelpWindow) {
   const auto& more = host_.screens_at_read[3];
   EXPECT_EQ(TestHost::text_at(more, 21, 6, 30), " <Alt> X - Hex view on or off.");
   EXPECT_EQ(TestHost::text_at(more, 21, 9, 26), " <Alt> I - Data inspector.");
-  EXPECT_EQ(TestHost::text_at(more, 20, 10, 1), "╚");
-  EXPECT_EQ(TestHost::text_at(more, 23, 10, 35), " PgUp - back, any other key - exit ");
+  EXPECT_EQ(TestHost::text_at(more, 21, 14, 37), " <Alt> W - Write the range to a file.");
+  EXPECT_EQ(TestHost::text_at(more, 20, 15, 1), "╚");
+  EXPECT_EQ(TestHost::text_at(more, 23, 15, 35), " PgUp - back, any other key - exit ");
   // What the longer first page covered is back below the shorter one.
-  EXPECT_EQ(TestHost::row_text(more, 15), TestHost::row_text(host_.screens_at_read[1], 15));
+  EXPECT_EQ(TestHost::row_text(more, 20), TestHost::row_text(host_.screens_at_read[1], 20));
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[4], 22), TestHost::row_text(help, 22));
   const struct {
     int col, row;

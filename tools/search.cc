@@ -376,6 +376,33 @@ void hex_search_command() {
   dialog_then_search(true);
 }
 
+std::optional<std::vector<uint8_t>> fill_pattern_dialog() {
+  end_repetition();
+  const uint16_t kept_shape = hide_cursor();
+  // The hex search's box and keys, over bytes of their own: the last search
+  // stays as it was.
+  uint8_t kept[max_search_length];
+  std::memcpy(kept, search_string, sizeof kept);
+  const int kept_length = s.settings.search_length;
+  s.settings.search_length = 0;
+  pending_digit = -1;
+  popup_screen box([&] {
+    draw_search_box(" Fill with Hex Data ", "Enter bytes as pairs of hex digits:", 17,
+                    " Esc - Exit  F2 - Fill  Alt B - Backspace ");
+    for (int n = 1; n <= s.settings.search_length; ++n) show_character(n);
+    show_pending_digit();
+  });
+  std::optional<std::vector<uint8_t>> pattern;
+  if (hex_search_dialog() && s.settings.search_length > 0) {
+    pattern.emplace(search_string, search_string + s.settings.search_length);
+  }
+  std::memcpy(search_string, kept, sizeof kept);
+  s.settings.search_length = kept_length;
+  set_cursor_shape(kept_shape);
+  box.close();
+  return pattern;
+}
+
 void search_command() {
   dialog_then_search(false);
 }

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <cstdint>
 
 namespace morva {
 
@@ -20,6 +24,9 @@ void search_command();
 // Alt-H: bytes typed as pairs of hex digits, then the search, the bytes
 // matching exactly.
 void hex_search_command();
+// The hex search's dialog for the bytes to fill a range with (up to 45);
+// none when it was left or nothing was typed.
+std::optional<std::vector<uint8_t>> fill_pattern_dialog();
 // Alt-A: searches from the cursor; 1 when found (view moved), else 0.
 int search_file();
 // Alt-B: the last search again, backwards: the nearest match that starts

@@ -134,6 +134,26 @@ std::optional<int64_t> go_to_offset_dialog() {
   return offset;
 }
 
+std::optional<std::string> file_name_dialog(const char* title) {
+  end_repetition();
+  constexpr char label[] = "File name : ";
+  constexpr char spec[] = "A56,";
+  char text[64] = "";
+  popup_screen box([&] {
+    const int dx = popup_dx(), dy = popup_dy();
+    draw_window(4 + dx, 12 + dy, 74, 3, 2, "NR", title, attr_normal);
+    put_text(27 + dx, 14 + dy, attr_highlight, " Enter - Save  Esc - Exit ");
+    box_field(6, label, spec, text, false);
+  });
+  set_cursor_shape(s.settings.saved_cursor_shape);
+  box_field(6, label, spec, text, true);
+  set_cursor_shape(s.settings.edit_cursor_shape);
+  box.close();
+  trim_trailing(text);
+  if (last_key == key_esc || text[0] == '\0') return std::nullopt;
+  return std::string(text);
+}
+
 int tab_spaces_dialog() {
   end_repetition();
   constexpr char label[] = "Number of spaces : ";

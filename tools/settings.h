@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "host/keys.h"
 
@@ -21,6 +22,9 @@ int tab_spaces_dialog();
 // Alt-G: an offset of the file, none when the dialog was left (or the file
 // has no bytes to go to).
 std::optional<int64_t> go_to_offset_dialog();
+// A file name typed in a one-field dialog with the title (as the open-file
+// form takes names); none when it was left or nothing was typed.
+std::optional<std::string> file_name_dialog(const char* title);
 
 // A number as an offset is written: decimal digits, or 0x and hexadecimal
 // digits; offset_not_a_number when the text is no such number, and

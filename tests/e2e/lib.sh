@@ -23,7 +23,8 @@ failures=0
 
 cleanup() {
   [ -z "$socket" ] || tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
+  # A shell or a capture in the pane may still be writing there as it ends.
+  rm -rf "$work" 2>/dev/null || { sleep 0.5 && rm -rf "$work"; } || true
 }
 trap cleanup EXIT
 

@@ -2,7 +2,7 @@
 # Every way out sends the one table of what puts the terminal back, whole
 # and in order: the normal screen (rmcup), the cursor (cnorm), the
 # attributes (sgr0, op), the cursor's style (Se) and colour (Cr), as the
-# terminfo entry spells them. The ways: Esc, Exit at a device error, a
+# terminfo entry spells them, then bracketed paste and mouse reporting off. The ways: Esc, Exit at a device error, a
 # signal that ends the program, one that crashes it, and a stop from
 # outside (while stopped, and at the end after fg). A terminal that has gone away cannot be sent
 # anything; signals_test.sh holds that the program then ends.
@@ -13,9 +13,12 @@ flag="$work/fail-now"
 file="$work/data.bin"
 raw_out="$work/raw.out"
 
-table_for() {  # table_for TERM: the restoring bytes, in the program's order
+table_for() {  # table_for TERM [xterm's Alt mode]: the restoring bytes, in order
   local t="$1" out=""
   for cap in rmcup cnorm sgr0 op Se Cr; do out+="$(tput -T "$t" "$cap")"; done
+  [ -z "${2:-}" ] || out+=$'\033[?1036r'
+  # Bracketed paste and mouse reporting off.
+  out+=$'\033[?2004l\033[?1006l\033[?1002l\033[?1000l'
   printf '%s' "$out"
 }
 # The table comes after the last time the program entered its screen.
@@ -68,7 +71,10 @@ done
 # has the stop ignored, and the program does not stop): the table goes out
 # while stopped, and again at the end after fg.
 for t in tmux-256color xterm-256color; do
-  table="$(table_for "$t")"
+  # Outside tmux's own variables the program takes xterm for xterm, and
+  # sets (and puts back) its Alt mode too.
+  table="$(table_for "$t" ${t%%-*})"
+  [ "$t" = xterm-256color ] || table="$(table_for "$t")"
   enter="$(tput -T "$t" smcup)"
   runs=$((runs + 1))
   tmx kill-server 2>/dev/null || true

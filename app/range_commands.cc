@@ -1,0 +1,319 @@
+#include "app/range_commands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "editor/editor_state.h"
+#include "editor/file_window.h"
+#include "host/file_layer.h"
+#include "input/form.h"
+#include "input/keyboard.h"
+#include "screen/shown_text.h"
+#include "screen/timing.h"
+#include "screen/video.h"
+#include "tools/search.h"
+#include "tools/settings.h"
+
+namespace morva {
+
+namespace {
+
+editor_state_t& s = editor_state;
+
+constexpr char view_refusal[] = "No editing allowed in VIEW mode!!";
+constexpr char no_range[] = "No range marked, Alt-M first!!";
+constexpr char nothing_copied[] = "Nothing copied yet, Alt-K first!!";
+constexpr char exists_prompt[] = "File exists, overwrite? Y/N : ";
+
+bool hex_pane() {
+  return s.view.hex && !s.view.glyph_pane;
+}
+
+// The bytes [first, first + count) as the window shows them: typed bytes
+// pending there, the file's elsewhere.
+std::vector<uint8_t> range_bytes(int64_t first, int64_t count) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(count), 0);
+  file_seek(s.file.handle, first);
+  for (int64_t got = 0; got < count;) {
+    const int64_t n = file_read(s.file.handle, bytes.data() + got, count - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  const int64_t size = window_size();
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t at = first + i - s.window.offset;
+    if (at >= 0 && at < size && s.window.pending[static_cast<size_t>(at)]) {
+      bytes[static_cast<size_t>(i)] = s.window.bytes[static_cast<size_t>(at)];
+    }
+  }
+  return bytes;
+}
+
+// Writes the bytes over the file's from the offset on, as typed bytes:
+// bright, taken back by Alt-U, saved only after Y. None past the file's end
+// (what would go there is dropped, and said). When they reach past what the
+// screen shows, the window moves on as any move makes it: after the save
+// question. The cursor ends just after them, where the screen shows that.
+void write_typed(int64_t offset, const std::vector<uint8_t>& data) {
+  const int64_t room = std::max<int64_t>(s.file.size - offset, 0);
+  const int64_t count = std::min<int64_t>(static_cast<int64_t>(data.size()), room);
+  int64_t done = 0;
+  while (done < count) {
+    show_offset(offset + done);
+    const int64_t shown_end =
+        s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes();
+    for (; done < count && offset + done < shown_end; ++done) {
+      write_window_byte(static_cast<int>(offset + done - s.window.offset),
+                        data[static_cast<size_t>(done)]);
+    }
+  }
+  if (count > 0) {
+    const int64_t after = offset + count;
+    const int64_t shown_end =
+        s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes();
+    show_offset(after < shown_end ? after : after - 1);
+  }
+  paint_window();
+  const int64_t dropped = static_cast<int64_t>(data.size()) - count;
+  if (dropped > 0) {
+    char message[96];
+    std::snprintf(message, sizeof message, "%" PRId64 " bytes past the end of the file dropped!!",
+                  dropped);
+    error_message(message);
+  }
+}
+
+// A message with a file name in it, the name (as the screen shows names)
+// cut from its start where the whole would not fit the status line, so that
+// the end of the name and the reason are seen.
+std::string with_name(const std::string& head, const std::string& name, const std::string& tail) {
+  std::string shown = shown_text(name);
+  const size_t room = static_cast<size_t>(screen_cols);
+  if (head.size() + shown.size() + tail.size() > room && head.size() + tail.size() + 3 < room) {
+    shown = "..." + shown.substr(shown.size() - (room - head.size() - tail.size() - 3));
+  }
+  return head + shown + tail;
+}
+
+bool may_edit() {
+  if (s.edit_mode) return true;
+  error_message(view_refusal);
+  return false;
+}
+
+// Hex pairs as a person reads them: "DE AD BE EF".
+std::string hex_pairs(const std::vector<uint8_t>& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+}  // namespace
+
+void mark_command() {
+  if (clear_mark()) return;
+  s.view.mark = cursor_offset();
+  paint_window();
+}
+
+bool clear_mark() {
+  if (s.view.mark < 0) return false;
+  s.view.mark = -1;
+  paint_window();
+  show_selection();
+  return true;
+}
+
+void copy_command() {
+  int64_t first = 0, last = 0;
+  if (!selected_range(&first, &last)) {
+    error_message(no_range);
+    return;
+  }
+  // Only bytes the file holds.
+  last = std::min(last, s.file.size - 1);
+  const int64_t count = last - first + 1;
+  if (count <= 0) {
+    error_message("Nothing to copy past the end of the file!!");
+    return;
+  }
+  if (count > max_clipboard_bytes) {
+    char message[96];
+    std::snprintf(message, sizeof message, "Range too long to copy, over %" PRId64 " bytes!!",
+                  max_clipboard_bytes);
+    error_message(message);
+    return;
+  }
+  s.settings.clipboard = range_bytes(first, count);
+  const auto& bytes = s.settings.clipboard;
+  char message[120];
+  if (count > max_terminal_clipboard_bytes) {
+    std::snprintf(message, sizeof message,
+                  "Copied %" PRId64 " bytes, to Morva's clipboard only (over %" PRId64 ")",
+                  count, max_terminal_clipboard_bytes);
+    notice_message(message);
+    return;
+  }
+  const bool printable = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) {
+    return (b >= 32 && b < 127) || b == '\t' || b == '\n' || b == '\r';
+  });
+  if (!hex_pane() && printable) {
+    host().set_terminal_clipboard(std::string(bytes.begin(), bytes.end()));
+    std::snprintf(message, sizeof message, "Copied %" PRId64 " bytes, as text", count);
+  } else {
+    host().set_terminal_clipboard(hex_pairs(bytes));
+    std::snprintf(message, sizeof message, "Copied %" PRId64 " bytes, as hex pairs%s", count,
+                  hex_pane() ? "" : " (not all printable)");
+  }
+  notice_message(message);
+}
+
+void paste_clipboard_command() {
+  if (!may_edit()) return;
+  if (s.settings.clipboard.empty()) {
+    error_message(nothing_copied);
+    return;
+  }
+  const std::vector<uint8_t> bytes = s.settings.clipboard;
+  write_typed(cursor_offset(), bytes);
+}
+
+bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char* bad) {
+  const auto digit = [&text](size_t i) {
+    if (i >= text.size()) return -1;
+    const char c = text[i];
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  const auto separator = [&text](size_t i) {
+    const char c = text[i];
+    return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
+  };
+  bytes->clear();
+  for (size_t i = 0; i < text.size();) {
+    if (separator(i)) {
+      ++i;
+      continue;
+    }
+    // 0x before a pair.
+    if (text[i] == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+    if (digit(i) < 0) {
+      *bad = i < text.size() ? text[i] : text[i - 1];
+      return false;
+    }
+    if (digit(i + 1) < 0) {
+      // A lone digit is named; so is what stands where its second should.
+      *bad = i + 1 >= text.size() || separator(i + 1) ? text[i] : text[i + 1];
+      return false;
+    }
+    if (digit(i + 2) >= 0) {  // a third digit: no pair
+      *bad = text[i + 2];
+      return false;
+    }
+    bytes->push_back(static_cast<uint8_t>(digit(i) * 16 + digit(i + 1)));
+    i += 2;
+  }
+  return true;
+}
+
+void paste_text_command(const std::string& text) {
+  if (!may_edit()) return;
+  std::vector<uint8_t> bytes;
+  if (hex_pane()) {
+    char bad = 0;
+    if (!parse_hex_paste(text, &bytes, &bad)) {
+      char message[96];
+      const auto b = static_cast<unsigned char>(bad);
+      if (b >= 32 && b < 127) {
+        std::snprintf(message, sizeof message, "Paste refused at '%c': only hex pairs here!!", bad);
+      } else {
+        std::snprintf(message, sizeof message, "Paste refused at byte %u: only hex pairs here!!",
+                      b);
+      }
+      error_message(message);
+      return;
+    }
+  } else {
+    bytes.assign(text.begin(), text.end());
+  }
+  if (bytes.empty()) return;
+  write_typed(cursor_offset(), bytes);
+}
+
+void fill_command() {
+  if (!may_edit()) return;
+  int64_t first = 0, last = 0;
+  if (!selected_range(&first, &last)) {
+    error_message(no_range);
+    return;
+  }
+  const auto pattern = fill_pattern_dialog();
+  if (!pattern) return;
+  last = std::min(last, s.file.size - 1);
+  if (last - first + 1 > max_clipboard_bytes) {
+    char message[96];
+    std::snprintf(message, sizeof message, "Range too long to fill, over %" PRId64 " bytes!!",
+                  max_clipboard_bytes);
+    error_message(message);
+    return;
+  }
+  std::vector<uint8_t> bytes;
+  for (int64_t i = first; i <= last; ++i) {
+    bytes.push_back((*pattern)[static_cast<size_t>(i - first) % pattern->size()]);
+  }
+  write_typed(first, bytes);
+}
+
+void write_range_command() {
+  int64_t first = 0, last = 0;
+  if (!selected_range(&first, &last)) {
+    error_message(no_range);
+    return;
+  }
+  last = std::min(last, s.file.size - 1);
+  const int64_t count = last - first + 1;
+  if (count <= 0) {
+    error_message("Nothing to write past the end of the file!!");
+    return;
+  }
+  if (count > max_clipboard_bytes) {
+    char message[96];
+    std::snprintf(message, sizeof message, "Range too long to write, over %" PRId64 " bytes!!",
+                  max_clipboard_bytes);
+    error_message(message);
+    return;
+  }
+  const auto name = file_name_dialog(" Write Range to File ");
+  if (!name) return;
+  const std::vector<uint8_t> bytes = range_bytes(first, count);
+  int result = host().save_new_file(name->c_str(), bytes.data(), bytes.size(), false);
+  if (result == -EEXIST) {
+    error_buzz();
+    hide_cursor();
+    char answer[2] = "";
+    prompt_answer(1, status_line_row, attr_highlight, exists_prompt, "A.,", answer);
+    status_line("");
+    set_cursor_shape(s.settings.edit_cursor_shape);
+    if (answer[0] != 'Y' && answer[0] != 'y') return;
+    result = host().save_new_file(name->c_str(), bytes.data(), bytes.size(), true);
+  }
+  if (result != 0) {
+    error_message(with_name("Cannot write the file ", *name,
+                            std::string("! (") + std::strerror(-result) + ")")
+                      .c_str());
+    return;
+  }
+  notice_message(with_name("Wrote " + std::to_string(count) + " bytes to ", *name, "").c_str());
+}
+
+}  // namespace morva

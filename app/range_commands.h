@@ -1,0 +1,38 @@
+// A range of bytes: marked, copied to Morva's clipboard and the terminal's,
+// pasted, filled with a pattern, written to a file of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace morva {
+
+// The most a range may hold to be copied to Morva's clipboard, and to the
+// terminal's (OSC 52, which terminals cap: xterm and tmux at about 100,000
+// characters of base64, which 16 KiB as hex pairs stays under).
+constexpr int64_t max_clipboard_bytes = 1 << 20;
+constexpr int64_t max_terminal_clipboard_bytes = 16 * 1024;
+
+// Alt-M: the mark at the cursor, or (again) nothing marked.
+void mark_command();
+// Ends the selection, if there is one: true when there was.
+bool clear_mark();
+// Alt-K: the range to Morva's clipboard and the terminal's.
+void copy_command();
+// Alt-V: Morva's clipboard written at the cursor.
+void paste_clipboard_command();
+// A bracketed paste: hex pairs in the hex pane, the text's bytes elsewhere.
+void paste_text_command(const std::string& text);
+// Alt-F: the range filled with a pattern of bytes.
+void fill_command();
+// Alt-W: the range written to a new file.
+void write_range_command();
+
+// The bytes of a hex paste: pairs of hex digits with blanks, commas, 0x
+// and line ends between them. On anything else, false and *bad the first
+// character that is not allowed.
+bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char* bad);
+
+}  // namespace morva

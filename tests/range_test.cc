@@ -1,0 +1,276 @@
+// Ranges: marked and extended, copied, pasted (from the terminal and from
+// Morva's clipboard), filled, written to a file of their own; the mouse.
+// Only the bytes pasted or filled are written, after Y, at their offsets.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "app/range_commands.h"
+#include "editor/hex_view.h"
+#include "tests/editor_fixture.h"
+
+namespace morva {
+namespace {
+
+class RangeTest : public EditorTest {
+ protected:
+  std::string bytes_ = [] {
+    std::string b(4096, '\0');
+    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>(i * 7 % 256);
+    return b;
+  }();
+  void keys(std::initializer_list<key_code> ks) { host_.keys(ks); }
+  void times(key_code k, int n) {
+    for (int i = 0; i < n; ++i) host_.keys({k});
+  }
+  std::string top_edge(size_t read) const { return host_.row_at_read(read, 1).substr(0, 60); }
+  uint8_t attr_at_read(size_t read, int col, int row) const {
+    const int cols = host_.cols_at_read.at(read);
+    return host_.screens_at_read.at(read)[static_cast<size_t>(((row - 1) * cols + col - 1) * 2 + 1)];
+  }
+  // The names in the test's folder, the temporary ones of a save included.
+  std::vector<std::string> names_in_dir() const {
+    std::vector<std::string> out;
+    DIR* d = ::opendir(dir_.c_str());
+    while (dirent* e = d != nullptr ? ::readdir(d) : nullptr) {
+      if (e->d_name[0] != '.' || std::string(e->d_name).rfind(".morva-", 0) == 0) {
+        out.push_back(e->d_name);
+      }
+    }
+    if (d != nullptr) ::closedir(d);
+    return out;
+  }
+};
+
+// A range marked at 0 and extended by Shift-Down past the screen's last
+// line: the window moves on, the range stays offsets; the frame says where
+// it starts and how long it is; Esc unmarks.
+TEST_F(RangeTest, MarkAndExtendAcrossTheWindow) {
+  const std::string path = make_file(bytes_);
+  keys({key_alt_m});
+  times(key_shift_down, 25);
+  keys({key_right, key_esc, key_esc});
+  run_loop(path, {});
+  const size_t after = 26;  // as Right is read
+  EXPECT_EQ(header_at(after).offset, 25 * 78);
+  EXPECT_NE(top_edge(after).find(" Sel 0+1951 "), std::string::npos) << top_edge(after);
+  // The cursor's line is the last; the lines above it are all selected.
+  EXPECT_EQ(attr_at_read(after, 2, 22), 0x30);
+  EXPECT_EQ(attr_at_read(after, 3, 23), attr_normal);  // past the cursor
+  // Right extends it; Esc unmarks, the edge is the frame's line again.
+  EXPECT_NE(top_edge(after + 1).find(" Sel 0+1952 "), std::string::npos);
+  EXPECT_EQ(top_edge(after + 2).find("Sel"), std::string::npos);
+  EXPECT_EQ(attr_at_read(after + 2, 2, 22), attr_normal);
+}
+
+// Copy four bytes, paste them at offset 100, save: exactly those four
+// bytes change, at exactly their offsets. The terminal's clipboard gets the
+// glyph pane's text, or hex pairs where it is not printable.
+TEST_F(RangeTest, CopyThenPasteElsewhereWritesOnlyThePastedBytes) {
+  std::string file = bytes_;
+  file.replace(0, 4, "Moro");
+  const std::string path = make_file(file);
+  // Esc unmarks before it leaves.
+  keys({key_alt_m, key_right, key_right, key_right, key_alt_k, key_alt_g, '1', '0', '0', key_enter,
+        key_f3, key_alt_v, key_f3, key_esc, key_esc, 'y'});
+  run_loop(path, {});
+  std::string want = file;
+  want.replace(100, 4, "Moro");
+  EXPECT_TRUE(read_file(path) == want) << "other bytes changed";
+  ASSERT_EQ(host_.clipboards.size(), 1u);
+  EXPECT_EQ(host_.clipboards[0], "Moro");
+  EXPECT_EQ(status_at_read(5), "Copied 4 bytes, as text");
+  EXPECT_EQ(host_.writes, std::vector<int64_t>{4});
+
+  // Bytes that are not all printable go as hex pairs.
+  host_.clipboards.clear();
+  run_loop(make_file(bytes_, "b.bin"), {key_alt_m, key_right, key_alt_k, key_esc, key_esc});
+  ASSERT_EQ(host_.clipboards.size(), 1u);
+  EXPECT_EQ(host_.clipboards[0], "00 07");
+}
+
+// Pastes from the terminal: a glyph-pane paste past the file's end drops
+// the rest and says so; a hex-pane paste with a wrong character is refused
+// whole; one of pairs with blanks, commas, 0x and line ends is written; in
+// VIEW mode a paste is refused.
+TEST_F(RangeTest, PastesFromTheTerminal) {
+  const std::string path = make_file("0123456789");
+  keys({key_f3, key_ctrl_pgdn});
+  host_.paste("abcdef");
+  keys({key_f3, key_esc, 'y'});
+  run_loop(path, {});
+  EXPECT_EQ(read_file(path), "012345678a");
+  EXPECT_EQ(status_at_read(3), "5 bytes past the end of the file dropped!!");
+
+  host_.forget_reads();
+  const std::string hex = make_file("0123456789", "hex.bin");
+  editor_state.view.hex = true;
+  editor_state.view.hex_width = 16;
+  editor_state.view.glyph_pane = false;  // the hex pane
+  keys({key_f3});
+  host_.paste("de ad zz");
+  host_.paste("0xDE,0xad\nbe EF");
+  keys({key_f3, key_esc, 'y'});
+  run_loop(hex, {}, 16);
+
+  editor_state.view.hex = false;
+  EXPECT_EQ(status_at_read(2), "Paste refused at 'z': only hex pairs here!!");
+  EXPECT_EQ(read_file(hex), "\xDE\xAD\xBE\xEF" "456789");
+
+  host_.forget_reads();
+  host_.paste("xyz");
+  run_loop(path, {key_esc});
+  EXPECT_EQ(status_at_read(1), "No editing allowed in VIEW mode!!");
+  EXPECT_EQ(read_file(path), "012345678a");
+}
+
+TEST_F(RangeTest, HexPastesNameTheFirstWrongCharacter) {
+  const struct {
+    const char* text;
+    bool ok;
+    char bad;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"de ad be ef", true, 0, {0xDE, 0xAD, 0xBE, 0xEF}},
+      {"0xDE, 0x0a\r\n\t7f", true, 0, {0xDE, 0x0A, 0x7F}},
+      {"", true, 0, {}},
+      {"de a", false, 'a', {}},     // a lone digit
+      {"dead", false, 'a', {}},     // a pair runs on
+      {"de-ad", false, '-', {}},
+      {"0x", false, 'x', {}},
+      {"de ad g0", false, 'g', {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes;
+    char bad = 0;
+    EXPECT_EQ(parse_hex_paste(c.text, &bytes, &bad), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(bytes, c.bytes) << c.text;
+    } else {
+      EXPECT_EQ(bad, c.bad) << c.text;
+    }
+  }
+}
+
+// Alt-F fills ten bytes with a three-byte pattern, as typed bytes; Alt-U
+// after a paste takes back its last byte.
+TEST_F(RangeTest, FillAndUndo) {
+  const std::string path = make_file(bytes_);
+  keys({key_alt_m});
+  times(key_right, 9);
+  keys({key_f3, key_alt_f, '0', '1', '0', '2', '0', '3', key_enter, key_f3, key_esc, key_esc,
+        'y'});
+  run_loop(path, {});
+  std::string want = bytes_;
+  want.replace(0, 10, "\x01\x02\x03\x01\x02\x03\x01\x02\x03\x01");
+  EXPECT_TRUE(read_file(path) == want) << "not the pattern, or more changed";
+
+  const std::string undo = make_file("0123456789", "undo.bin");
+  keys({key_f3});
+  host_.paste("xyz");
+  keys({key_alt_u, key_f3, key_esc, 'y'});
+  run_loop(undo, {});
+  EXPECT_EQ(read_file(undo), "xy23456789");
+}
+
+// A paste longer than the screen shows from the cursor: the save question
+// before the window moves on; answered Y each time, every byte is written.
+TEST_F(RangeTest, APasteLongerThanTheScreenAsksBeforeTheWindowMoves) {
+  const std::string path = make_file(std::string(4000, '.'));
+  keys({key_f3});
+  host_.paste(std::string(2000, 'P'));  // 19 lines of 78 hold 1482
+  keys({'y', key_f3, key_esc, 'y'});
+  run_loop(path, {});
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(read_file(path), std::string(2000, 'P') + std::string(2000, '.'));
+  EXPECT_EQ(host_.row_at_read(2, 25).substr(0, 36), "Save changes made to the file? Y/N :");
+}
+
+// Alt-W: the range as a new file; an existing one only after Y; a place
+// that cannot be written says why and leaves no file.
+TEST_F(RangeTest, WriteARangeToAFile) {
+  const std::string path = make_file("Hello, range!");
+  const std::string out = dir_ + "/out.bin";
+  files_.push_back(out);
+  keys({key_alt_m, key_right, key_right, key_right, key_right, key_alt_w});
+  host_.text(out);
+  keys({key_enter, key_esc, key_esc});
+  run_loop(path, {});
+
+  EXPECT_EQ(read_file(out), "Hello");
+  EXPECT_EQ(status_at_read(host_.screens_at_read.size() - 2), "Wrote 5 bytes to " + out);
+
+  // It exists now: N keeps it, Y replaces it.
+  for (const char answer : {'n', 'y'}) {
+    keys({key_ctrl_pgdn, key_alt_m, key_left, key_alt_w});
+    host_.text(out);
+    keys({key_enter, static_cast<key_code>(answer), key_esc, key_esc});
+    host_.forget_reads();
+    run_loop(path, {});
+    const size_t asked = 4 + out.size() + 1;  // as the answer is read
+    EXPECT_EQ(host_.row_at_read(asked, 25).substr(0, 29), "File exists, overwrite? Y/N :");
+    EXPECT_EQ(read_file(out), answer == 'y' ? "e!" : "Hello");
+  }
+
+  // Inside a file, as if it were a folder: the system's reason, no file.
+  const std::string bad = path + "/x.bin";
+  keys({key_alt_m, key_alt_w});
+  host_.text(bad);
+  keys({key_enter, key_esc, key_esc});
+  host_.forget_reads();
+  run_loop(path, {});
+  const std::string said = status_at_read(host_.screens_at_read.size() - 2);
+  EXPECT_EQ(said.substr(0, 25), "Cannot write the file ...") << said;
+  EXPECT_EQ(said.substr(said.size() - 33), "data.bin/x.bin! (Not a directory)") << said;
+  for (const auto& name : names_in_dir()) EXPECT_EQ(name.rfind(".morva-", 0), std::string::npos);
+}
+
+// The mouse: a click on a byte puts the cursor there, in the pane clicked;
+// a drag selects; the wheel scrolls three lines, after the save question
+// when bytes are typed; clicks elsewhere, and reports while a dialog is up,
+// do nothing.
+TEST_F(RangeTest, TheMouse) {
+  const std::string path = make_file(bytes_);
+  host_.click(10, 7);  // line 2, column 8: offset 164
+  host_.click(40, 2);  // the header
+  host_.mouse(0, 5, 6);
+  host_.mouse(32, 7, 8);  // a drag
+  host_.mouse(0, 7, 8, true);
+  keys({key_f3, 'Q', key_f3});
+  for (int i = 0; i < 6; ++i) host_.mouse(65, 10, 10);  // the wheel, down
+  keys({'n', key_f1});
+  host_.click(10, 7);  // over the help: dropped
+  keys({key_esc, key_esc, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(header_at(2).offset, 2 * 78 + 8);
+  EXPECT_EQ(header_at(3).offset, 2 * 78 + 8);  // the header click did nothing
+  EXPECT_EQ(header_at(6).offset, 3 * 78 + 5);
+  EXPECT_NE(top_edge(6).find(" Sel 81+159 "), std::string::npos) << top_edge(6);
+  // Q typed at 239; the wheel moves the cursor 3 lines at a time, and asks
+  // before the window must move: at the sixth turn, from the last line.
+  EXPECT_EQ(header_at(15).line, 19);
+  EXPECT_EQ(host_.row_at_read(16, 25).substr(0, 36), "Save changes made to the file? Y/N :");
+  EXPECT_EQ(header_at(17).line, 22);
+  EXPECT_TRUE(read_file(path) == bytes_);
+  // The click over the help was dropped: the help is still up at Esc.
+  EXPECT_NE(host_.row_at_read(20, 6).find("F1 - Pulls up this help menu."), std::string::npos);
+
+  // In the hex view a click in the other pane switches panes.
+  host_.forget_reads();
+  editor_state.view.hex = true;
+  editor_state.view.hex_width = 16;
+  editor_state.view.glyph_pane = true;
+  host_.click(2 + hex_digit_col(8, 3), 6);  // line 1, byte 3, in the hex pane
+  keys({key_esc});
+  run_loop(path, {});
+  editor_state.view.hex = false;
+  EXPECT_EQ(header_at(2).offset, 16 + 3);
+  EXPECT_FALSE(editor_state.view.glyph_pane);
+}
+
+}  // namespace
+}  // namespace morva
