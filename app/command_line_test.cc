@@ -39,6 +39,7 @@ TEST(CommandLine, Options) {
     int64_t offset;  // -1: none
     bool hex = false;
     bool classes = false;
+    bool mouse = true;
   } cases[] = {
       {{}, a::run, "", false, 0, -1},
       {{"f.bin"}, a::run, "f.bin", false, 0, -1},
@@ -59,6 +60,7 @@ TEST(CommandLine, Options) {
       {{"-r", "--", "--width"}, a::run, "--width", true, 0, -1},
       {{"-x", "f"}, a::run, "f", false, 0, -1, true},
       {{"--hex", "--classes", "f"}, a::run, "f", false, 0, -1, true, true},
+      {{"--no-mouse", "f"}, a::run, "f", false, 0, -1, false, false, false},
   };
   for (const auto& c : cases) {
     const parsed p = parse(c.args);
@@ -75,6 +77,7 @@ TEST(CommandLine, Options) {
     }
     EXPECT_EQ(p.options.hex, c.hex) << what;
     EXPECT_EQ(p.options.classes, c.classes) << what;
+    EXPECT_EQ(p.options.mouse, c.mouse) << what;
   }
 }
 
