@@ -209,9 +209,9 @@ void KeyDecoder::emit_after_escape(key_code k) {
 void KeyDecoder::settle() {
   if (state_ == state::paste) {
     // A paste whose end never came is dropped whole: none of it is typed.
+    // (An Esc before its bracket was a key of its own when the paste began.)
     pasting_.clear();
     state_ = state::ground;
-    escape_prefix_ = false;
     held_length_ = 0;
     return;
   }

@@ -92,6 +92,18 @@ TEST_F(RangeTest, CopyThenPasteElsewhereWritesOnlyThePastedBytes) {
   EXPECT_EQ(host_.clipboards[0], "00 07");
 }
 
+// A range that runs past the file's end copies only the bytes the file
+// holds; one wholly past it copies nothing.
+TEST_F(RangeTest, CopyStopsAtTheFilesEnd) {
+  const std::string path = make_file("0123456789");
+  run_loop(path, {key_ctrl_pgdn, key_alt_m, key_right, key_alt_k, key_esc, key_right, key_alt_m,
+                  key_alt_k, key_esc, key_esc});
+  ASSERT_EQ(host_.clipboards.size(), 1u);
+  EXPECT_EQ(host_.clipboards[0], "9");
+  EXPECT_EQ(status_at_read(4), "Copied 1 bytes, as text");
+  EXPECT_EQ(status_at_read(8), "Nothing to copy past the end of the file!!");
+}
+
 // Pastes from the terminal: a glyph-pane paste past the file's end drops
 // the rest and says so; a hex-pane paste with a wrong character is refused
 // whole; one of pairs with blanks, commas, 0x and line ends is written; in
