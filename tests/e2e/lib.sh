@@ -9,7 +9,7 @@ fail_writes_lib="${2:-}"
 extra_env=""
 # A shell command run in the pane just before the program (what an earlier
 # program left the terminal in).
-before=""
+run_before=""
 # With raw_out set to a file, every byte the program sends the terminal is
 # kept there (the program starts a moment late, once the capture runs).
 raw_out=""
@@ -43,7 +43,7 @@ start_morva() {
   local delay=""
   [ -z "$raw_out" ] || delay="sleep 0.5;"
   tmx -f /dev/null new-session -d -s e2e -x "$pane_cols" -y "$pane_rows" -c "$work" \
-    "$delay $before env TERM=$term LANG=C.UTF-8 $extra_env $morva_bin$args; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -x -- '-*echo'; sleep 600"
+    "$delay $run_before env TERM=$term LANG=C.UTF-8 $extra_env $morva_bin$args; echo EXIT=\$?; stty -a | tr ' ' '\n' | grep -x -- '-*echo'; sleep 600"
   if [ -n "$raw_out" ]; then
     : >"$raw_out"
     tmx pipe-pane -t e2e -o "cat >> $(printf '%q' "$raw_out")"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# What the terminal sends that is not a key never reaches the file, and a key
-# whose bytes arrive in two pieces is still one key.
+# What the terminal sends that is not a key never reaches the file (a mouse
+# report too: a click on the frame does nothing), and a key whose bytes
+# arrive in two pieces is still one key.
 source "$(dirname "$0")/lib.sh"
 
 hex() { printf '%s' "$1" | od -An -tx1 -v | tr -s ' \n' '  '; }
@@ -16,7 +17,7 @@ wait_for " EDIT "
 long_csi="$(printf '\033['; printf '1%.0s' $(seq 600); printf '~')"
 for seq in "$long_csi" $'\033]0;PWNED\a' $'\033]11;rgb:0000/0000/0000\033\\' \
   $'\033P1$r0m\033\\' $'\033_APC string\033\\' $'\033^PM\033\\' $'\033Xsos\033\\' \
-  $'\033[<0;12;5M' $'\033[M !!' $'\033[I' $'\033[O' $'\033O1;5Q' $'\033[1;2;3 !q'; do
+  $'\033[<0;1;1M' $'\033[M !!' $'\033[I' $'\033[O' $'\033O1;5Q' $'\033[1;2;3 !q'; do
   # shellcheck disable=SC2046
   tmx send-keys -t e2e -H $(hex "$seq")
 done

@@ -19,7 +19,7 @@ frame_on_top() { screen_text | head -n 1 | grep -q '^╔═'; }
 for t in screen vt100 xterm-256color; do
   term="$t"
   for leftover in '\e[4h' '\e(0' '\e[5;10r\e[?6h'; do
-    before="printf '$leftover';"
+    run_before="printf '$leftover';"
     start_morva "$file"
     wait_for "hello, terminal"
     tmx send-keys -t e2e Right Right Right Down
@@ -33,7 +33,7 @@ for t in screen vt100 xterm-256color; do
     check "$t after $leftover: terminal put back" terminal_is_back
   done
 done
-before=""
+run_before=""
 
 # ansi: a last column that wraps at once and no way to hide the cursor.
 # The last cell is drawn all the same (a message of exactly 80 characters

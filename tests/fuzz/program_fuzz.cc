@@ -47,6 +47,8 @@ class FuzzHost : public TestHost {
     return TestHost::open_file(name, mode);
   }
   [[noreturn]] void end_program(int) override { throw program_ended{}; }
+  // A range written to a file goes nowhere: the run's only file is its own.
+  int save_new_file(const char*, const uint8_t*, size_t, bool) override { return -13; }
 
   // Off when reads or seeks fail on purpose: the window then holds what an
   // ignored error left, not the file's bytes.
@@ -122,7 +124,12 @@ class FuzzHost : public TestHost {
     for (int i = 0; i < s.view.display_lines * w; ++i) {
       if (i == cursor) continue;
       const auto at = static_cast<size_t>(i);
-      const uint8_t want = byte_attr(s.window.bytes[at], s.window.pending[at] != 0);
+      const bool typed = s.window.pending[at] != 0;
+      int64_t first = 0, last = 0;
+      const int64_t offset = s.window.offset + i;
+      const bool selected = selected_range(&first, &last) && offset >= first && offset <= last;
+      // A selected byte has the selection's colour, bright when typed too.
+      const uint8_t want = selected ? selected_attr(typed) : byte_attr(s.window.bytes[at], typed);
       const int row = 5 + i / w;
       if (s.view.hex) {
         // Past the file's end only typed bytes show.
@@ -155,7 +162,8 @@ const key_code alphabet[] = {
     'a',          '*',          '5',           '0',           ' ',           0,
     key_alt_g,    key_alt_h,    key_alt_u,     'x',           'f',           key_resize,
     0x81,         key_unicode,  key_alt_x,     key_alt_p,     key_alt_c,     key_alt_i,
-    'F',          '9',
+    'F',          '9',          key_alt_m,     key_alt_k,     key_alt_v,     key_alt_f,
+    key_alt_w,    key_shift_down, key_shift_right, key_shift_pgup, key_shift_end,
 };
 
 std::string read_all(const std::string& path) {
@@ -205,6 +213,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (data[i] == 249) {
       host.no_key();
+      continue;
+    }
+    // 248: a paste of the next few bytes; 247: a mouse report from them.
+    if (data[i] == 248 && i + 1 < size) {
+      const size_t n = std::min<size_t>(data[i + 1] % 8, size - i - 2);
+      host.paste(std::string(reinterpret_cast<const char*>(data + i + 2), n));
+      i += 1 + n;
+      continue;
+    }
+    if (data[i] == 247 && i + 3 < size) {
+      host.mouse(data[i + 1] % 4 == 3 ? 64 + data[i + 1] % 2 : (data[i + 1] & 32), data[i + 2] % 90,
+                 data[i + 3] % 30, (data[i + 1] & 1) != 0);
+      i += 3;
       continue;
     }
     const key_code k = alphabet[data[i] % std::size(alphabet)];
