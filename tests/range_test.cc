@@ -228,7 +228,11 @@ TEST_F(RangeTest, WriteARangeToAFile) {
   }
 
   // Inside a file, as if it were a folder: the system's reason, no file.
-  const std::string bad = path + "/x.bin";
+  // A name too long for the status line (and short enough for the field):
+  // its start gives way.
+  const std::string bad = path + "/xxxxxxxx.bin";
+  ASSERT_GT(bad.size(), 39u);
+  ASSERT_LE(bad.size(), 56u);
   keys({key_alt_m, key_alt_w});
   host_.text(bad);
   keys({key_enter, key_esc, key_esc});
@@ -236,7 +240,7 @@ TEST_F(RangeTest, WriteARangeToAFile) {
   run_loop(path, {});
   const std::string said = status_at_read(host_.screens_at_read.size() - 2);
   EXPECT_EQ(said.substr(0, 25), "Cannot write the file ...") << said;
-  EXPECT_EQ(said.substr(said.size() - 33), "data.bin/x.bin! (Not a directory)") << said;
+  EXPECT_EQ(said.substr(said.size() - 31), "xxxxxxxx.bin! (Not a directory)") << said;
   for (const auto& name : names_in_dir()) EXPECT_EQ(name.rfind(".morva-", 0), std::string::npos);
 }
 
