@@ -307,6 +307,7 @@ bool TerminalHost::start(std::string* error, bool mouse) {
   cursor_style_ = capability_string("Ss");
   if (!takes_numbers(cursor_style_, 1)) cursor_style_.clear();
   cursor_style_reset_ = without_padding(capability_string("Se"));
+  can_hide_cursor_ = capability("civis") != nullptr;
   writer_ = std::make_unique<ScreenWriter>(caps);
   // A terminal that cannot place its cursor cannot show a screen.
   if (!writer_->can_address()) {
@@ -555,17 +556,21 @@ void TerminalHost::present() {
   const bool visible = (shape & cursor_hidden_bit) == 0;
   // A shape starting at scan line 0..3 fills most of the cell: a block.
   const bool block = ((shape >> 8) & 0x1F) <= 3;
+  bool show = visible;
   if (visible && block && !cursor_coloured_ && top + row - 1 < rows_ && left + col - 1 < cols_) {
     // Where the cursor keeps the profile's colour (black on a light
-    // profile vanishes on the black byte area), the byte under the block is
-    // drawn in reverse as well.
+    // profile vanishes on the black byte area, and urxvt paints its block
+    // in that colour over whatever the cell is), the byte under it is
+    // drawn in reverse instead, and the terminal's own cursor is hidden
+    // where it can be; text fields keep the terminal's cursor.
+    show = !can_hide_cursor_;
     const size_t i = static_cast<size_t>((row - 1) * screen_cols + col - 1);
     const uint8_t a = video_memory[i * 2 + 1];
     const auto reversed = static_cast<uint8_t>((a & 0x07) << 4 | (a >> 4 & 0x07));
     frame_[static_cast<size_t>(top + row - 1) * static_cast<size_t>(cols_) +
            static_cast<size_t>(left + col - 1)] = frame_cell(video_memory[i * 2], reversed);
   }
-  writer_->frame(frame_, top + row - 1, left + col - 1, visible, &out_);
+  writer_->frame(frame_, top + row - 1, left + col - 1, show, &out_);
   if (visible) {
     if (block != block_cursor_shown_) {
       block_cursor_shown_ = block;

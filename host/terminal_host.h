@@ -79,6 +79,7 @@ class TerminalHost : public Host {
   bool block_cursor_shown_ = false;
   // The cursor's colour is ours for the run (and put back at the end).
   bool cursor_coloured_ = false;
+  bool can_hide_cursor_ = false;
   std::string cursor_style_;        // the terminal's "set cursor style" (Ss), if any
   std::string cursor_style_reset_;  // and its "reset cursor style" (Se)
   std::optional<key_code> pending_;

@@ -100,7 +100,13 @@ start_morva "$file"
 wait_for "EXIT=1"
 check "TERM=dumb refused with a reason" grep -q "cannot" <<<"$(screen_text)"
 
-# The cursor is visible again after each pop-up and the save question.
+# The cursor is visible again after each pop-up and the save question: the
+# terminal's own, or, where its colour cannot be set (screen's entry has no
+# Cs and tmux does not say its colour), the byte under it drawn in reverse.
+cursor_seen() {
+  [ "$(pane '#{cursor_flag}')" = 1 ] ||
+    tmx capture-pane -e -p -t e2e | sed -n '5,23p' | grep -qE $'\033\\[(47|48;5;7)m'
+}
 for term in tmux-256color screen-256color xterm-256color; do
   start_morva "$file"
   wait_for "OffSet:"
@@ -109,13 +115,13 @@ for term in tmux-256color screen-256color xterm-256color; do
     sleep 0.3
     tmx send-keys -t e2e Escape
     sleep 0.4
-    check "$term: cursor shown after $popup" [ "$(pane '#{cursor_flag}')" = 1 ]
+    check "$term: cursor shown after $popup" cursor_seen
   done
   tmx send-keys -t e2e F3 q NPage
   wait_for "Save changes made to the file?"
   tmx send-keys -t e2e n
   sleep 0.3
-  check "$term: cursor shown after the save question" [ "$(pane '#{cursor_flag}')" = 1 ]
+  check "$term: cursor shown after the save question" cursor_seen
   tmx send-keys -t e2e F3 Escape
   wait_for "File Name :"
   tmx send-keys -t e2e Escape

@@ -78,8 +78,12 @@ for t in rxvt-unicode-256color st-256color; do
   reversed_e=$'║h(\033\\[[0-9;]*m)*\033\\[(47|48;5;7)me'
   check "$t: the cursor's byte is drawn in reverse" \
     bash -c "tmux -L $socket capture-pane -e -p -t e2e | sed -n 5p | grep -qE $(printf '%q' "$reversed_e")"
+  # The terminal's own block would cover that in the profile's colour.
+  check "$t: the terminal's cursor hidden on the byte area" [ "$(pane '#{cursor_flag}')" = 0 ]
   tmx send-keys -t e2e Escape
   wait_for "File Name :"
+  sleep 0.3
+  check "$t: and shown in the form's field" [ "$(pane '#{cursor_flag}')" = 1 ]
   tmx send-keys -t e2e Escape
   wait_for "EXIT="
   sleep 0.3
