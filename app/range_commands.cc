@@ -98,6 +98,29 @@ std::string with_name(const std::string& head, const std::string& name, const st
   return head + shown + tail;
 }
 
+// The selected range as far as the file holds it: its first offset and
+// length; false, with the reason on the status line, when there is none or
+// it is too long to work on (to copy, fill or write).
+bool held_range(const char* verb, int64_t* first, int64_t* count) {
+  int64_t last = 0;
+  if (!selected_range(first, &last)) {
+    error_message(no_range);
+    return false;
+  }
+  *count = std::min(last, s.file.size - 1) - *first + 1;
+  char message[96];
+  if (*count <= 0) {
+    std::snprintf(message, sizeof message, "Nothing to %s past the end of the file!!", verb);
+  } else if (*count > max_clipboard_bytes) {
+    std::snprintf(message, sizeof message, "Range too long to %s, over %" PRId64 " bytes!!", verb,
+                  max_clipboard_bytes);
+  } else {
+    return true;
+  }
+  error_message(message);
+  return false;
+}
+
 bool may_edit() {
   if (s.edit_mode) return true;
   error_message(view_refusal);
@@ -133,25 +156,8 @@ bool clear_mark() {
 }
 
 void copy_command() {
-  int64_t first = 0, last = 0;
-  if (!selected_range(&first, &last)) {
-    error_message(no_range);
-    return;
-  }
-  // Only bytes the file holds.
-  last = std::min(last, s.file.size - 1);
-  const int64_t count = last - first + 1;
-  if (count <= 0) {
-    error_message("Nothing to copy past the end of the file!!");
-    return;
-  }
-  if (count > max_clipboard_bytes) {
-    char message[96];
-    std::snprintf(message, sizeof message, "Range too long to copy, over %" PRId64 " bytes!!",
-                  max_clipboard_bytes);
-    error_message(message);
-    return;
-  }
+  int64_t first = 0, count = 0;
+  if (!held_range("copy", &first, &count)) return;
   s.settings.clipboard = range_bytes(first, count);
   const auto& bytes = s.settings.clipboard;
   char message[120];
@@ -252,47 +258,20 @@ void paste_text_command(const std::string& text) {
 
 void fill_command() {
   if (!may_edit()) return;
-  int64_t first = 0, last = 0;
-  if (!selected_range(&first, &last)) {
-    error_message(no_range);
-    return;
-  }
+  int64_t first = 0, count = 0;
+  if (!held_range("fill", &first, &count)) return;
   const auto pattern = fill_pattern_dialog();
   if (!pattern) return;
-  last = std::min(last, s.file.size - 1);
-  if (last - first + 1 > max_clipboard_bytes) {
-    char message[96];
-    std::snprintf(message, sizeof message, "Range too long to fill, over %" PRId64 " bytes!!",
-                  max_clipboard_bytes);
-    error_message(message);
-    return;
-  }
   std::vector<uint8_t> bytes;
-  for (int64_t i = first; i <= last; ++i) {
-    bytes.push_back((*pattern)[static_cast<size_t>(i - first) % pattern->size()]);
+  for (int64_t i = 0; i < count; ++i) {
+    bytes.push_back((*pattern)[static_cast<size_t>(i) % pattern->size()]);
   }
   write_typed(first, bytes);
 }
 
 void write_range_command() {
-  int64_t first = 0, last = 0;
-  if (!selected_range(&first, &last)) {
-    error_message(no_range);
-    return;
-  }
-  last = std::min(last, s.file.size - 1);
-  const int64_t count = last - first + 1;
-  if (count <= 0) {
-    error_message("Nothing to write past the end of the file!!");
-    return;
-  }
-  if (count > max_clipboard_bytes) {
-    char message[96];
-    std::snprintf(message, sizeof message, "Range too long to write, over %" PRId64 " bytes!!",
-                  max_clipboard_bytes);
-    error_message(message);
-    return;
-  }
+  int64_t first = 0, count = 0;
+  if (!held_range("write", &first, &count)) return;
   const auto name = file_name_dialog(" Write Range to File ");
   if (!name) return;
   const std::vector<uint8_t> bytes = range_bytes(first, count);
