@@ -364,18 +364,11 @@ void advance() {
   }
 }
 
-int hex_value(key_code key) {
-  if (key >= '0' && key <= '9') return key - '0';
-  if (key >= 'a' && key <= 'f') return key - 'a' + 10;
-  if (key >= 'A' && key <= 'F') return key - 'A' + 10;
-  return -1;
-}
-
 // A hex digit typed in the hex pane: the high half of the cursor's byte,
 // then its low half, after which the cursor moves on. `half` is the offset
 // whose high half the key before typed, or -1.
 void type_digit(key_code key, int64_t half) {
-  const int digit = hex_value(key);
+  const int digit = hex_digit_value(key);
   if (digit < 0) {
     error_message(hex_digits_only);
     return;

@@ -31,7 +31,5 @@ std::vector<command_name> command_names();
 // Runs until Esc in VIEW mode; the window is offered for saving, the file
 // closed, and last_key left at Enter.
 void command_loop();
-// Writes the key in last_key at the cursor (EDIT mode) and advances.
-void edit_byte();
 
 }  // namespace morva

@@ -12,6 +12,7 @@
 #include "input/form.h"
 #include "input/keyboard.h"
 #include "screen/shown_text.h"
+#include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 #include "tools/search.h"
@@ -193,14 +194,7 @@ void paste_clipboard_command() {
 }
 
 bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char* bad) {
-  const auto digit = [&text](size_t i) {
-    if (i >= text.size()) return -1;
-    const char c = text[i];
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
+  const auto digit = [&text](size_t i) { return i < text.size() ? hex_digit_value(text[i]) : -1; };
   const auto separator = [&text](size_t i) {
     const char c = text[i];
     return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';

@@ -32,4 +32,7 @@ char* overlay_at(const char* src, char* dst, int pos);
 // (its low byte counts), a..z and A..Z compare equal.
 int find_text(const char* pattern, const char* text, int fold);
 
+// The value of a hex digit (0-9, a-f, A-F), or -1 for any other character.
+int hex_digit_value(int c);
+
 }  // namespace morva

@@ -146,5 +146,12 @@ TEST(TextUtil, FindText) {
   }
 }
 
+TEST(TextUtil, HexDigitValues) {
+  const std::pair<int, int> cases[] = {{'0', 0},  {'9', 9},   {'a', 10}, {'f', 15}, {'A', 10},
+                                       {'F', 15}, {'g', -1},  {'G', -1}, {'/', -1}, {':', -1},
+                                       {'@', -1}, {'`', -1},  {' ', -1}, {0, -1},   {0xE0, -1}};
+  for (auto [c, want] : cases) EXPECT_EQ(hex_digit_value(c), want) << c;
+}
+
 }  // namespace
 }  // namespace morva

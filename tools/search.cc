@@ -11,6 +11,7 @@
 #include "input/form.h"
 #include "input/keyboard.h"
 #include "screen/shown_screens.h"
+#include "screen/text_util.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "tools/matcher.h"
@@ -135,13 +136,6 @@ void reset_search() {
   std::memset(search_string, 0, sizeof search_string);
 }
 
-bool scan_window(int start, int* last) {
-  const int64_t p = current_matcher().find_forward(s.window.bytes.data(), window_size(), start);
-  if (p < 0) return false;
-  *last = static_cast<int>(p) + s.settings.search_length - 1;
-  return true;
-}
-
 namespace {
 
 // The box both search dialogs share: a title, a prompt, the hex lines and
@@ -256,13 +250,6 @@ namespace {
 // second.
 int pending_digit = -1;
 
-int hex_value(key_code k) {
-  if (k >= '0' && k <= '9') return k - '0';
-  if (k >= 'a' && k <= 'f') return k - 'a' + 10;
-  if (k >= 'A' && k <= 'F') return k - 'A' + 10;
-  return -1;
-}
-
 void show_pending_digit() {
   const int dx = popup_dx(), dy = popup_dy();
   const int n = s.settings.search_length + 1;
@@ -297,7 +284,7 @@ bool hex_search_dialog() {
       show_pending_digit();
       continue;
     }
-    const int digit = hex_value(k);
+    const int digit = hex_digit_value(k);
     if (k == ' ') {
       if (pending_digit >= 0) error_message(hex_in_pairs);
       continue;

@@ -32,8 +32,5 @@ int search_file();
 // Alt-B: the last search again, backwards: the nearest match that starts
 // before the cursor's offset less the string's length.
 int search_file_backward();
-// Looks for the string in the window's bytes from start; *last is the index of
-// the match's last byte.
-bool scan_window(int start, int* last);
 
 }  // namespace morva
