@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace morva {
 
@@ -10,5 +11,8 @@ extern const char32_t cp437_glyphs[256];
 
 // The byte whose glyph is c, or -1 when code page 437 has no such character.
 int cp437_from_unicode(char32_t c);
+
+// Appends the character as UTF-8 (every glyph lies below U+10000).
+void append_utf8(std::string* out, char32_t c);
 
 }  // namespace morva

@@ -126,19 +126,6 @@ char ascii_for_letter(char letter) {
   }
 }
 
-void append_utf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 uint64_t row_hash(const uint32_t* row, int cols) {
   uint64_t h = 1469598103934665603ull;
   for (int i = 0; i < cols; ++i) h = (h ^ row[i]) * 1099511628211ull;
@@ -212,7 +199,7 @@ ScreenWriter::ScreenWriter(const terminal_caps& caps) : caps_(caps) {
   for (int c = 0; c < 256; ++c) {
     glyph& g = glyphs_[c];
     if (caps_.utf8) {
-      append_utf8(c == 0 ? U' ' : cp437_glyphs[c], &g.bytes);
+      append_utf8(&g.bytes, c == 0 ? U' ' : cp437_glyphs[c]);
     } else if (c >= 32 && c < 127) {
       g.bytes = std::string(1, static_cast<char>(c));
     } else if (const char letter = line_set_letter(static_cast<uint8_t>(c))) {

@@ -184,25 +184,15 @@ std::string capability_string(const char* name) {
 }
 
 // Appends a terminfo string without its padding marks ("$<5>").
-void append_capability(byte_store* store, const char* name) {
-  const char* s = capability(name);
-  if (s == nullptr) return;
-  for (const char* p = s; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    if (store->length + 1 < sizeof store->bytes) store->bytes[store->length++] = *p;
-  }
-}
-
 void append_bytes(byte_store* store, const char* s) {
   for (; *s != '\0' && store->length + 1 < sizeof store->bytes; ++s) {
     store->bytes[store->length++] = *s;
   }
+}
+
+void append_capability(byte_store* store, const char* name) {
+  const char* s = capability(name);
+  if (s != nullptr) append_bytes(store, without_padding(s).c_str());
 }
 
 // NO_COLOR set and not empty: no colour at all, as colour-capable

@@ -34,19 +34,6 @@ const std::pair<uint8_t, char> known_attributes[] = {
     {0x30, 'c'}, {0x50, 'm'}, {0x60, 'y'}, {0xF0, 'w'},
 };
 
-void append_utf8(std::string* out, char32_t c) {
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The code points of a UTF-8 line.
 std::vector<char32_t> decode_utf8(const std::string& s) {
   std::vector<char32_t> out;
