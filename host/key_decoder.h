@@ -51,7 +51,7 @@ class KeyDecoder {
   std::optional<key_code> next(uint64_t now_ms);
   // The character of the last key_unicode that next() gave.
   char32_t character() const { return character_; }
-  // The text of the last key_paste, and the report of the last key_mouse.
+  // The text of the last key_paste, and what the last key_mouse reported.
   const std::string& paste() const { return paste_; }
   const mouse_event& mouse() const { return mouse_; }
   // When an unfinished sequence will be settled if nothing more arrives;
