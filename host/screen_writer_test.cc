@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/cp437.h"
@@ -611,6 +612,18 @@ TEST(ScreenWriter, EveryAttributeReadableOnEightColours) {
       const shown_cell& c = bench.emulator.at(0, 0);
       EXPECT_NE(c.fg, c.bg) << colours << " colours, attribute " << a;
     }
+  }
+  // Only where it would vanish: 16 colours keep their grey, and a fill of
+  // one colour on itself stays as drawn.
+  terminal_caps sixteen = xterm_caps();
+  sixteen.colours = 16;
+  for (const auto& [caps, attr, fg] :
+       {std::tuple{sixteen, 0x08, 8}, std::tuple{eight_colour_ascii_caps(), 0x11, 4}}) {
+    Bench bench(caps, 4, 2);
+    std::vector<uint32_t> cells(8, frame_cell(' ', 0x07));
+    cells[0] = frame_cell('x', static_cast<uint8_t>(attr));
+    bench.draw(cells, 0, 0, true);
+    EXPECT_EQ(bench.emulator.at(0, 0).fg, fg) << attr;
   }
 }
 

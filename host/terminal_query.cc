@@ -15,15 +15,15 @@ bool colour_character(char c) {
          c == '/' || c == '#' || c == '.';
 }
 
-// The end of a device attributes answer (CSI ? … c) starting at i, or npos.
-size_t device_attributes_end(const std::string& in, size_t i) {
-  if (in.compare(i, 3, "\033[?") != 0) return std::string::npos;
+// Whether a whole device attributes answer (CSI ? … c) starts at i.
+bool device_attributes_at(const std::string& in, size_t i) {
+  if (in.compare(i, 3, "\033[?") != 0) return false;
   for (size_t j = i + 3; j < in.size(); ++j) {
     const char c = in[j];
-    if (c == 'c') return j + 1;
-    if (!((c >= '0' && c <= '9') || c == ';')) return std::string::npos;
+    if (c == 'c') return true;
+    if (!((c >= '0' && c <= '9') || c == ';')) return false;
   }
-  return std::string::npos;
+  return false;
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ size_t device_attributes_end(const std::string& in, size_t i) {
 colour_answer find_cursor_colour(const std::string& input, std::string* colour) {
   for (size_t i = 0; i < input.size(); ++i) {
     if (input[i] != '\033') continue;
-    if (device_attributes_end(input, i) != std::string::npos) return colour_answer::no_colour;
+    if (device_attributes_at(input, i)) return colour_answer::no_colour;
     if (input.compare(i, 5, "\033]12;") != 0) continue;
     // The colour, up to BEL or ST.
     size_t j = i + 5;

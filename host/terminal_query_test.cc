@@ -20,6 +20,7 @@ TEST(TerminalQuery, TheCursorColourOrTheDeviceAttributesFirst) {
       {"ST, keys typed before", "ab\033]12;rgb:ffff/ffff/ffff\033\\\033[?6c",
        colour_answer::colour, "rgb:ffff/ffff/ffff"},
       {"a # colour", "\033]12;#ffaa00\007", colour_answer::colour, "#ffaa00"},
+      {"a name", "\033]12;Azure.z9\007", colour_answer::colour, "Azure.z9"},
       {"device attributes only", "\033[?1;2c", colour_answer::no_colour, ""},
       {"device attributes cut short", "\033[?1;2", colour_answer::waiting, ""},
       {"the colour cut short", "\033]12;rgb:0000/00", colour_answer::waiting, ""},

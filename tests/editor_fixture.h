@@ -61,6 +61,12 @@ class EditorTest : public InputTest {
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 % 251);
     return s;
   }
+  // Byte i is i * 7 mod 256: every value, none next to itself.
+  static std::string byte_ramp(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 % 256);
+    return s;
+  }
   static std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

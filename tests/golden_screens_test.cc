@@ -264,9 +264,7 @@ class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<go
     // Names on the screens are as typed, so the files lie where the program
     // starts.
     ASSERT_EQ(::chdir(dir_.c_str()), 0);
-    std::string bytes;
-    for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 7 % 256);
-    make_file(bytes, "data.bin");
+    make_file(byte_ramp(3000), "data.bin");
     make_file("first", "alpha.bin");
     make_file("second", "beta.bin");
     make_file("third", "gamma.bin");

@@ -356,9 +356,7 @@ TEST_F(HexViewTest, TheHelpNamesTheHexWidthStep) {
 // window was: the offset column and the header agree, and the cursor keeps
 // its byte.
 TEST_F(HexViewTest, HexLinesStartAtMultiplesOfTheirWidth) {
-  std::string bytes(4096, '\0');
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 256);
-  const std::string path = make_file(bytes);
+  const std::string path = make_file(byte_ramp(4096));
   // PgDn at width 78 puts the window at 1482 (0x5CA); then Alt-X, F6 (17
   // wide would not fit 80 columns: refused) and F5 (15 wide).
   run_loop(path, {key_pgdn, key_alt_x, key_f5, key_esc});
@@ -420,11 +418,7 @@ TEST_F(HexViewTest, NothingShowsPastTheEnd) {
 // answer comes, and no typed byte leaves the screen unasked.
 class HexResizeTest : public HexViewTest {
  protected:
-  std::string file_ = [] {
-    std::string b(4096, '\0');
-    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>(i * 7 % 256);
-    return b;
-  }();
+  std::string file_ = byte_ramp(4096);
   void keys(key_code k, int times = 1) {
     for (int i = 0; i < times; ++i) host_.keys({k});
   }

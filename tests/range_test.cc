@@ -17,11 +17,7 @@ namespace {
 
 class RangeTest : public EditorTest {
  protected:
-  std::string bytes_ = [] {
-    std::string b(4096, '\0');
-    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>(i * 7 % 256);
-    return b;
-  }();
+  std::string bytes_ = byte_ramp(4096);
   void keys(std::initializer_list<key_code> ks) { host_.keys(ks); }
   void times(key_code k, int n) {
     for (int i = 0; i < n; ++i) host_.keys({k});
