@@ -10,6 +10,7 @@
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "host/file_layer.h"
+#include "input/event_loop.h"
 #include "input/form.h"
 #include "input/keyboard.h"
 #include "screen/shown_screens.h"
@@ -512,10 +513,8 @@ const command_row command_table[] = {
      [] { search_file(); }},
     {key_alt_r, "Alt-R", in_both, " <Alt> R - Set number of Key Repetitions.",
      [] {
-       if (const auto r = repetition_dialog()) {
-         repeat_key = r->key;
-         repeat_count = static_cast<int16_t>(r->count);
-       }
+       // None at all is the key once.
+       if (const auto r = repetition_dialog()) start_repetition(r->key, std::max(r->count, 1));
      }},
     {key_alt_s, "Alt-S", in_both, " <Alt> S - Search for ASCII characters.", search_command},
     {key_alt_t, "Alt-T", in_both, " <Alt> T - Set number of tab spaces.",
@@ -579,10 +578,6 @@ void show_help() {
 
 // Acts on one key; false when no command takes it in the mode.
 bool command(key_code key) {
-  if (key == key_resize) {
-    lay_out_anew();
-    return true;
-  }
   // Esc ends a selection before anything else it does.
   if (key == key_esc && clear_mark()) return true;
   const uint8_t mode = s.edit_mode ? in_edit : in_view;
@@ -595,6 +590,64 @@ bool command(key_code key) {
   return false;
 }
 
+// What a key can change that the user sees of the file: a repeated key
+// that changes none of it has nothing more to do.
+struct seen_state {
+  int64_t cursor, window_offset, mark, half_typed;
+  int scroll_col, width, edit_mode;
+  size_t typed;
+  bool hex, glyph_pane, classes;
+  bool operator==(const seen_state&) const = default;
+};
+seen_state seen() {
+  return {s.view.cursor,     s.window.offset,   s.view.mark,
+          s.view.half_typed, s.view.scroll_col, line_bytes(),
+          s.edit_mode,       s.window.history.size(), s.view.hex,
+          s.view.glyph_pane, s.settings.classes};
+}
+
+// The byte area and its commands: the mode under every pop-up of the file.
+class editor_mode : public mode {
+ public:
+  void draw() override { draw_editor_screen(); }
+  bool takes_repetition() const override { return true; }
+  void resized() override { lay_out_anew(); }
+
+  void refresh() override {
+    // A pop-up that lived through a resize left the screen at its new size
+    // and the window as it was.
+    if (s.view.display_lines != lines_for_screen() ||
+        s.view.visible_width != visible_width_for_screen()) {
+      lay_out_anew();
+    }
+    // The hex view marks the cursor's byte in both panes, and a selection
+    // follows the cursor: wherever it went.
+    if (s.view.hex || s.view.mark >= 0) paint_window();
+    show_position();
+  }
+
+  void take_key(key_code key) override {
+    const bool repeated = repetitions_left() > 0;
+    const seen_state before = seen();
+    // A message stays on the screen laid out again, until a key.
+    status_line("");
+    // A half-typed byte waits for its low half only from the very next key.
+    const int64_t half = s.view.half_typed;
+    s.view.half_typed = -1;
+    // Esc with a range marked only unmarks it.
+    const bool marked = s.view.mark >= 0;
+    if (!command(key)) type_key(key, half);
+    if ((key == key_esc && !s.edit_mode && !marked) || s.leave_file) {
+      end_repetition();
+      // Asked while the editor is still up: a resize draws it under the
+      // question.
+      if (s.window.modified) save_changes();
+      finish();
+    }
+    if (repeated && (finished() || seen() == before)) end_repetition();
+  }
+};
+
 }  // namespace
 
 std::vector<command_name> command_names() {
@@ -604,9 +657,6 @@ std::vector<command_name> command_names() {
 }
 
 void command_loop() {
-  // Under every pop-up of the file: drawn again, as it stands, when the
-  // terminal changes size while one is up.
-  const shown_screen editor(screen_layout::terminal, draw_editor_screen);
   set_cursor_shape(s.settings.edit_cursor_shape);
   s.leave_file = false;
   if (s.settings.classes && !colour_screen) {
@@ -622,29 +672,8 @@ void command_loop() {
     show_offset(cursor_offset());
     paint_window();
   }
-  for (;;) {
-    // A pop-up that lived through a resize left the screen at its new size
-    // and the window as it was.
-    if (s.view.display_lines != lines_for_screen() ||
-        s.view.visible_width != visible_width_for_screen()) {
-      lay_out_anew();
-    }
-    // The hex view marks the cursor's byte in both panes, and a selection
-    // follows the cursor: wherever it went.
-    if (s.view.hex || s.view.mark >= 0) paint_window();
-    show_position();
-    const key_code key = get_command_key();
-    // A message stays on the screen laid out again, until a key.
-    if (key != key_resize) status_line("");
-    // A half-typed byte waits for its low half only from the very next key.
-    const int64_t half = s.view.half_typed;
-    if (key != key_resize) s.view.half_typed = -1;
-    // Esc with a range marked only unmarks it.
-    const bool marked = s.view.mark >= 0;
-    if (!command(key)) type_key(key, half);
-    if ((key == key_esc && !s.edit_mode && !marked) || s.leave_file) break;
-  }
-  if (s.window.modified) save_changes();
+  editor_mode editor;
+  run_mode(editor, mode_screen::terminal);
   s.leave_file = false;
   file_close(s.file.handle);
   s.file.handle = -1;

@@ -93,12 +93,12 @@ TEST_F(CriticalTest, MessagesForEveryCode) {
   }
 }
 
-TEST_F(CriticalTest, KeysComeFromTheKeyboardNotTheQueue) {
-  repeat_key = 'q';
-  repeat_count = 3;
+// The answer comes from the keyboard; a repetition running when the error
+// came ends with it.
+TEST_F(CriticalTest, KeysComeFromTheKeyboardNotARepetition) {
+  start_repetition('e', 3);
   EXPECT_EQ(ask(2, {'i', key_enter}), critical_answer::ignore);
-  EXPECT_EQ(repeat_key, 'q');
-  EXPECT_EQ(repeat_count, 3);
+  EXPECT_EQ(repetitions_left(), 0);
 }
 
 TEST(DosErrorCode, FromTheOperatingSystem) {

@@ -1,5 +1,7 @@
 #include "editor/editor_state.h"
 
+#include "input/event_loop.h"
+
 #include "host/host.h"
 #include "input/form.h"
 #include "input/keyboard.h"
@@ -60,8 +62,7 @@ void set_defaults() {
   s.settings.search_length = 0;
   s.settings.search_ignore_case = 0;
   s.settings.search_exact = 0;
-  repeat_key = 0;
-  repeat_count = 0;
+  end_repetition();
 }
 
 void start_file_cycle() {

@@ -11,8 +11,6 @@
 namespace morva {
 
 key_code last_key = 0;
-key_code repeat_key = 0;
-int16_t repeat_count = 0;
 
 namespace {
 
@@ -23,13 +21,7 @@ std::string status_text;
 
 void reset_keyboard() {
   last_key = 0;
-  repeat_key = 0;
-  repeat_count = 0;
-}
-
-void end_repetition() {
-  repeat_key = 0;
-  repeat_count = 0;
+  end_repetition();
 }
 
 void refuse_key() {
@@ -39,11 +31,6 @@ void refuse_key() {
 
 key_code get_key() {
   for (;;) {
-    key_code k = take_queued_key();
-    if (k != 0) {
-      last_key = k;
-      return k;
-    }
     // The null key is a key too, so ask whether one waits, not what it is.
     // Asked before the size: looking for a key is when a host learns of a
     // new one.
@@ -63,38 +50,6 @@ key_code get_key() {
     }
     idle_hook();
   }
-}
-
-key_code get_command_key() {
-  for (;;) {
-    key_code k = take_queued_key();
-    if (k != 0) {
-      last_key = k;
-      return k;
-    }
-    // Asked after the peek too: looking for a key is when a host learns of
-    // a new size.
-    const bool key = host().peek_key().has_value();
-    if (host().resize_pending()) {
-      last_key = key_resize;
-      return last_key;
-    }
-    if (key) {
-      last_key = read_bios_key();
-      return last_key;
-    }
-    idle_hook();
-  }
-}
-
-key_code take_queued_key() {
-  const key_code k = repeat_key;
-  if (repeat_count != 0) {
-    --repeat_count;
-    if (repeat_count != 0) return k;
-  }
-  repeat_key = 0;
-  return k;
 }
 
 key_code key_waiting() {

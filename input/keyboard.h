@@ -4,14 +4,12 @@
 
 #include "host/host.h"
 #include "host/keys.h"
+#include "input/event_loop.h"
 
 namespace morva {
 
 // The key most recently returned by get_key.
 extern key_code last_key;
-// The key the repetition queue delivers (0: empty), and how many more times.
-extern key_code repeat_key;
-extern int16_t repeat_count;
 
 // The status line: the screen's last row (25 in the fixed 80 x 25 layout).
 inline int status_row() {
@@ -19,22 +17,14 @@ inline int status_row() {
 }
 
 void reset_keyboard();
-// Ends a pending key repetition: a key refused with the error buzz must not
-// come again thousands of times, nor a dialog take the repeated key as its
-// own input.
-void end_repetition();
 // The error buzz for a refused key, which ends a pending repetition.
 void refuse_key();
 
-// The next key: queued keys first, then the keyboard. Also left in last_key.
+// The next key from the keyboard. Also left in last_key.
 // While a screen is up, a change of the terminal's size lays the screens out
 // again and ends the wait as key_resize, which is no one's input: the caller
 // places again what it draws itself, and reads on.
 key_code get_key();
-// As get_key, but a change of the terminal's size also ends the wait, as
-// key_resize: the command loop lays its screen out anew at once.
-key_code get_command_key();
-key_code take_queued_key();
 // The key waiting on the keyboard, left there; 0 when none is.
 key_code key_waiting();
 // Removes one key from the keyboard, waiting for it.

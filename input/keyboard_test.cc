@@ -21,28 +21,6 @@ class KeyboardTest : public ::testing::Test {
   TestHost host_;
 };
 
-TEST_F(KeyboardTest, QueuedKeyIsDeliveredCountTimesBeforeTypedKeys) {
-  host_.keys({'a', 'b'});
-  repeat_key = 'x';
-  repeat_count = 3;
-  EXPECT_EQ(get_key(), 'x');
-  EXPECT_EQ(get_key(), 'x');
-  EXPECT_EQ(get_key(), 'x');
-  EXPECT_EQ(host_.keys_left(), 2u);  // typed keys wait
-  EXPECT_EQ(get_key(), 'a');
-  EXPECT_EQ(last_key, 'a');
-  EXPECT_EQ(repeat_key, 0);
-}
-
-TEST_F(KeyboardTest, QueuedKeyWithCountZeroComesOnce) {
-  host_.keys({'a'});
-  repeat_key = key_alt_z;
-  repeat_count = 0;
-  EXPECT_EQ(get_key(), key_alt_z);
-  EXPECT_EQ(get_key(), 'a');
-  EXPECT_EQ(take_queued_key(), 0);
-}
-
 TEST_F(KeyboardTest, NullKeyFromTheKeyboardIsAKey) {
   host_.keys({0, 'q'});
   EXPECT_EQ(get_key(), 0);

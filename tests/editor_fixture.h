@@ -83,6 +83,7 @@ class EditorTest : public InputTest {
     s.file.handle = file_open(path.c_str(), file_mode::read_update);
     ASSERT_GE(s.file.handle, 0);
     s.file.size = file_length(s.file.handle);
+    s.file.name = path;
     draw_main_frame();
     draw_header(path.c_str());
     load_window();

@@ -217,12 +217,11 @@ TEST_F(CommandLoopTest, ModeSwitchShowsBadgeAndKeyBar) {
 
 TEST_F(CommandLoopTest, ViewModeRefusesTypingAndStopsARepetition) {
   const std::string path = make_file("abc");
-  repeat_key = 'q';
-  repeat_count = 5;
+  start_repetition('q', 5);
   run_loop(path, {key_esc});
   // The queued q comes first and is refused; the typed Esc then ends.
   EXPECT_EQ(status_at_read(0), "No editing allowed in VIEW mode!!");
-  EXPECT_EQ(repeat_key, 0);
+  EXPECT_EQ(repetitions_left(), 0);
   EXPECT_EQ(buzzes(), 1);
   EXPECT_EQ(read_file(path), "abc");
 }

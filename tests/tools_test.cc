@@ -150,7 +150,7 @@ TEST_F(ToolsTest, TheRepetitionDialogCannotRepeatItself) {
   EXPECT_EQ(buzzes(), 1);
   EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(2, 6));  // one Down
   EXPECT_EQ(host_.keys_left(), 0u);
-  EXPECT_EQ(repeat_count, 0);
+  EXPECT_EQ(repetitions_left(), 0);
 }
 
 // A repeated key that opens a dialog, or that is refused, comes once: the
@@ -174,7 +174,7 @@ TEST_F(ToolsTest, ARepetitionEndsAtADialogOrARefusal) {
     host_.keys({key_alt_r, '9', '9', '9', '9', key_enter, c.key});
     for (key_code k : c.then) host_.keys({k});
     run_loop(path, {key_esc});
-    EXPECT_EQ(repeat_count, 0);
+    EXPECT_EQ(repetitions_left(), 0);
     EXPECT_EQ(host_.keys_left(), 0u);
     EXPECT_EQ(host_.reads_past_script(), 0);
     EXPECT_EQ(header_at(last_read()).offset, c.offset) << c.key;
@@ -206,7 +206,7 @@ TEST_F(ToolsTest, ARepeatedMoveNeverAnswersTheSaveQuestion) {
   EXPECT_EQ(read_file(path)[0], 'A');
   EXPECT_EQ(buzzes(), 1);  // the question's, no refused answer
   EXPECT_EQ(host_.keys_left(), 0u);
-  EXPECT_EQ(repeat_count, 0);
+  EXPECT_EQ(repetitions_left(), 0);
   // 18 Downs to the last row, the 19th asked and moved, then the one typed.
   EXPECT_EQ(header_at(last_read()).line, 21);
 }

@@ -1,0 +1,93 @@
+#include "input/event_loop.h"
+
+#include <optional>
+
+#include "host/host.h"
+#include "screen/timing.h"
+
+namespace morva {
+
+namespace {
+
+// The loop's own state: the key a repetition feeds the editor, and how many
+// more times.
+struct repetition {
+  key_code key = 0;
+  int left = 0;
+};
+repetition repeating;
+
+// The next key for the mode on top, or none when the terminal changed size
+// first. Looking for a key is when a host learns of a new size, so the key
+// is peeked at before the size is asked.
+std::optional<key_code> next_key(bool repetition_too) {
+  if (repetition_too && repeating.left > 0) {
+    --repeating.left;
+    return repeating.key;
+  }
+  for (;;) {
+    const bool waiting = host().peek_key().has_value();
+    if (host().resize_pending()) return std::nullopt;
+    if (waiting) return host().read_key();
+    idle_hook();
+  }
+}
+
+}  // namespace
+
+void start_repetition(key_code key, int count) {
+  repeating = {key, count};
+}
+
+void end_repetition() {
+  repeating = {};
+}
+
+int repetitions_left() {
+  return repeating.left;
+}
+
+void mode::redraw() {
+  if (popup_ != nullptr) {
+    popup_->redraw();
+  } else {
+    draw();
+  }
+}
+
+void run_mode(mode& m, mode_screen screen) {
+  if (!m.takes_repetition()) end_repetition();
+  std::optional<shown_screen> shown;
+  std::optional<popup_screen> popup;
+  const auto draw = [&m] { m.draw(); };
+  switch (screen) {
+    case mode_screen::fixed:
+      shown.emplace(screen_layout::fixed, draw);
+      break;
+    case mode_screen::terminal:
+      shown.emplace(screen_layout::terminal, draw);
+      break;
+    case mode_screen::over:
+      shown.emplace(screen_layout::over, draw);
+      break;
+    case mode_screen::popup:
+      popup.emplace(draw);  // drawn as it is made
+      m.popup_ = &*popup;
+      break;
+  }
+  if (shown) m.draw();
+  while (!m.finished()) {
+    m.refresh();
+    if (m.finished()) break;
+    const std::optional<key_code> key = next_key(m.takes_repetition());
+    if (!key) {
+      lay_out_shown_screens();
+      m.resized();
+      continue;
+    }
+    m.take_key(*key);
+  }
+  m.popup_ = nullptr;
+}
+
+}  // namespace morva

@@ -1,0 +1,65 @@
+// The one place that waits for input, and the modes it hands keys to.
+//
+// Every screen that reads keys is a mode: it draws itself from its own state
+// at whatever size the terminal has, takes one key at a time, and hears when
+// the terminal changed size. Opening a dialog runs its mode over the ones
+// below; the call returns when the mode finishes, with the dialog's result
+// as a value. A change of size lays out every mode that is up, bottom first,
+// before any key is read, so a key always answers the screen it was read on.
+#pragma once
+
+#include "host/keys.h"
+#include "screen/shown_screens.h"
+
+namespace morva {
+
+// How a mode takes the screen: as the lowest screen in the fixed 80 x 25
+// layout or on the whole terminal, drawn over the screens below, or as a
+// pop-up whose cells below come back when it closes.
+enum class mode_screen { fixed, terminal, over, popup };
+
+class mode {
+ public:
+  virtual ~mode() = default;
+  // Draws the whole screen or pop-up from the mode's own state, at the
+  // current size.
+  virtual void draw() = 0;
+  virtual void take_key(key_code key) = 0;
+  // The terminal changed size, and every mode that is up (this one too) was
+  // drawn again at it: whatever the mode keeps that depends on the size is
+  // fitted to it here.
+  virtual void resized() {}
+  // Called before each wait for a key: brings what the mode shows up to date
+  // with what the last key did.
+  virtual void refresh() {}
+  // Only the editor takes the keys of a repetition.
+  virtual bool takes_repetition() const { return false; }
+
+  bool finished() const { return finished_; }
+
+ protected:
+  void finish() { finished_ = true; }
+  // Draws the mode again after a change of its own; a pop-up first puts
+  // back what it covered, since it may now cover less.
+  void redraw();
+
+ private:
+  friend void run_mode(mode& m, mode_screen screen);
+  bool finished_ = false;
+  popup_screen* popup_ = nullptr;
+};
+
+// Draws the mode and hands it keys until it finishes. A mode that takes no
+// repetition ends any that runs: repeated keys never reach a dialog or a
+// question.
+void run_mode(mode& m, mode_screen screen);
+
+// A key repeated `count` times in all, fed to the editor before the
+// keyboard is read; it ends at any key the editor refuses or does not act
+// on, and at any mode run over the editor.
+void start_repetition(key_code key, int count);
+void end_repetition();
+// How many of a repetition's keys are still to come.
+int repetitions_left();
+
+}  // namespace morva

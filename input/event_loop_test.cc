@@ -1,0 +1,105 @@
+#include "input/event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/keyboard.h"
+#include "screen/video.h"
+#include "tests/test_host.h"
+
+namespace morva {
+namespace {
+
+class EventLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_video();
+    reset_keyboard();
+    scheme_setup();
+    use_terminal_screen();
+  }
+  TestHost host_;
+};
+
+// Records what the loop hands it; ends at `last`.
+class recording_mode : public mode {
+ public:
+  recording_mode(std::vector<std::string>* log, const char* name, key_code last, bool repeats)
+      : log_(log), name_(name), last_(last), repeats_(repeats) {}
+  void draw() override {
+    log_->push_back(std::string(name_) + " draw " + std::to_string(screen_cols));
+  }
+  void take_key(key_code key) override {
+    log_->push_back(std::string(name_) + " key " + std::to_string(key));
+    if (key == last_) finish();
+    if (on_key) on_key(key);
+  }
+  void resized() override { log_->push_back(std::string(name_) + " resized"); }
+  bool takes_repetition() const override { return repeats_; }
+  std::function<void(key_code)> on_key;
+
+ private:
+  std::vector<std::string>* log_;
+  const char* name_;
+  key_code last_;
+  bool repeats_;
+};
+
+TEST_F(EventLoopTest, ARepetitionFeedsOnlyTheModeThatTakesIt) {
+  std::vector<std::string> log;
+  recording_mode editor(&log, "editor", 'q', true);
+  recording_mode dialog(&log, "dialog", 'd', false);
+  editor.on_key = [&](key_code k) {
+    if (k == 'o') run_mode(dialog, mode_screen::over);
+  };
+  host_.keys({'o', 'd', 'q'});
+  start_repetition('x', 2);
+  run_mode(editor, mode_screen::terminal);
+  // The repeated keys first; the dialog run over the editor then reads the
+  // keyboard, and the repetition (had it lasted) would have ended there.
+  const std::vector<std::string> want = {"editor draw 80", "editor key 120", "editor key 120",
+                                         "editor key 111", "dialog draw 80", "dialog key 100",
+                                         "editor key 113"};
+  EXPECT_EQ(log, want);
+
+  log.clear();
+  recording_mode dialog2(&log, "dialog", 'd', false);
+  editor.on_key = [&](key_code k) {
+    if (k == 'x') run_mode(dialog2, mode_screen::over);
+  };
+  recording_mode editor2(&log, "editor", 'q', true);
+  editor2.on_key = editor.on_key;
+  host_.keys({'d', 'q'});
+  start_repetition('x', 5);
+  run_mode(editor2, mode_screen::terminal);
+  EXPECT_EQ(repetitions_left(), 0);
+  EXPECT_EQ(log.back(), "editor key 113");
+  EXPECT_EQ(log.size(), 5u);  // draw, x, dialog draw, d, q: four x never came
+}
+
+// A change of size draws every mode that is up, bottom first, at the new
+// size, then tells the one on top, before any key is read.
+TEST_F(EventLoopTest, AResizeLaysOutTheWholeStackBeforeTheNextKey) {
+  std::vector<std::string> log;
+  recording_mode editor(&log, "editor", 'q', true);
+  recording_mode question(&log, "question", 'y', false);
+  editor.on_key = [&](key_code k) {
+    if (k == 'o') run_mode(question, mode_screen::over);
+  };
+  host_.keys({'o'});
+  host_.resize(100, 30);
+  host_.no_key();
+  host_.resize(120, 40);
+  host_.keys({'y', 'q'});
+  run_mode(editor, mode_screen::terminal);
+  const std::vector<std::string> want = {
+      "editor draw 80",   "editor key 111",  "question draw 80", "editor draw 100",
+      "question draw 100", "question resized", "editor draw 120",  "question draw 120",
+      "question resized", "question key 121", "editor key 113"};
+  EXPECT_EQ(log, want);
+}
+
+}  // namespace
+}  // namespace morva
