@@ -611,6 +611,7 @@ class editor_mode : public mode {
  public:
   void draw() override { draw_editor_screen(); }
   bool takes_repetition() const override { return true; }
+  bool takes_pastes() const override { return true; }
   void resized() override { lay_out_anew(); }
 
   void refresh() override {

@@ -28,9 +28,11 @@ void run_file_loop(char* file_name, int64_t start_offset) {
   // The title screen and the form keep their fixed 80 x 25 layout; the editor
   // fills the terminal.
   use_fixed_layout();
-  if (!direct) title_screen();
+  // Esc on the title screen ends the program.
+  if (!direct && title_screen() == key_esc) return;
   s.settings.saved_cursor_shape = hide_cursor();
   set_cursor_shape(s.settings.saved_cursor_shape);
+  last_key = 0;
   while (last_key != key_esc) {
     start_file_cycle();
     use_fixed_layout();

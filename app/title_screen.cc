@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editor/editor_state.h"
+#include "input/event_loop.h"
 #include "input/keyboard.h"
 #include "screen/shown_screens.h"
 #include "screen/text_util.h"
@@ -54,16 +55,32 @@ void draw_title(int step_ms) {
   put_text(2, title_notice_row, attr_normal, centre_text(title_notice, notice, fixed_cols - 2));
 }
 
+class title_mode : public mode {
+ public:
+  void draw() override {
+    draw_title(step_ms_);
+    step_ms_ = 0;
+  }
+  void take_key(key_code k) override {
+    key = k;
+    finish();
+  }
+  key_code key = 0;
+
+ private:
+  int step_ms_ = logo_step_ms;
+};
+
 }  // namespace
 
-void title_screen() {
+key_code title_screen() {
   editor_state.settings.saved_cursor_shape = hide_cursor();
-  // Laid out again after a resize at once, without the logo's pauses.
-  const shown_screen title(screen_layout::fixed, [] { draw_title(0); });
-  draw_title(logo_step_ms);
-  while (get_key() == key_resize) {
-  }
+  // The logo comes column by column once; a resize lays the screen out
+  // again at once.
+  title_mode title;
+  run_mode(title, mode_screen::fixed);
   set_cursor_shape(editor_state.settings.saved_cursor_shape);
+  return title.key;
 }
 
 }  // namespace morva

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/keys.h"
+
 namespace morva {
 
 constexpr int logo_rows = 5;
@@ -13,7 +15,8 @@ constexpr int title_notice_row = 19;
 extern const char* const logo[logo_rows];
 extern const char title_notice[];
 
-// Draws the title screen, wipes the logo in and waits for one key.
-void title_screen();
+// Draws the title screen, wipes the logo in and waits for one key, which it
+// returns: Esc ends the program.
+key_code title_screen();
 
 }  // namespace morva

@@ -1,6 +1,7 @@
 #include "input/event_loop.h"
 
 #include <optional>
+#include <utility>
 
 #include "host/host.h"
 #include "screen/timing.h"
@@ -20,20 +21,40 @@ repetition repeating;
 // The next key for the mode on top, or none when the terminal changed size
 // first. Looking for a key is when a host learns of a new size, so the key
 // is peeked at before the size is asked.
-std::optional<key_code> next_key(bool repetition_too) {
-  if (repetition_too && repeating.left > 0) {
+std::optional<key_code> next_key(const mode& m) {
+  if (m.takes_repetition() && repeating.left > 0) {
     --repeating.left;
     return repeating.key;
   }
   for (;;) {
     const bool waiting = host().peek_key().has_value();
     if (host().resize_pending()) return std::nullopt;
-    if (waiting) return host().read_key();
+    if (waiting) {
+      const key_code k = host().read_key();
+      if ((k == key_paste || k == key_mouse) && !m.takes_pastes()) continue;
+      return k;
+    }
     idle_hook();
   }
 }
 
+// A screen that any key ends.
+class until_key : public mode {
+ public:
+  explicit until_key(std::function<void()> draw) : draw_(std::move(draw)) {}
+  void draw() override { draw_(); }
+  void take_key(key_code) override { finish(); }
+
+ private:
+  std::function<void()> draw_;
+};
+
 }  // namespace
+
+void show_until_key(mode_screen screen, std::function<void()> draw) {
+  until_key m(std::move(draw));
+  run_mode(m, screen);
+}
 
 void start_repetition(key_code key, int count) {
   repeating = {key, count};
@@ -79,7 +100,7 @@ void run_mode(mode& m, mode_screen screen) {
   while (!m.finished()) {
     m.refresh();
     if (m.finished()) break;
-    const std::optional<key_code> key = next_key(m.takes_repetition());
+    const std::optional<key_code> key = next_key(m);
     if (!key) {
       lay_out_shown_screens();
       m.resized();

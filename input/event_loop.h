@@ -8,6 +8,8 @@
 // before any key is read, so a key always answers the screen it was read on.
 #pragma once
 
+#include <functional>
+
 #include "host/keys.h"
 #include "screen/shown_screens.h"
 
@@ -32,8 +34,10 @@ class mode {
   // Called before each wait for a key: brings what the mode shows up to date
   // with what the last key did.
   virtual void refresh() {}
-  // Only the editor takes the keys of a repetition.
+  // Only the editor takes the keys of a repetition, pastes and mouse
+  // reports; to any other mode they are no input, dropped whole.
   virtual bool takes_repetition() const { return false; }
+  virtual bool takes_pastes() const { return false; }
 
   bool finished() const { return finished_; }
 
@@ -53,6 +57,9 @@ class mode {
 // repetition ends any that runs: repeated keys never reach a dialog or a
 // question.
 void run_mode(mode& m, mode_screen screen);
+
+// Shows what `draw` draws until any key, which does nothing else.
+void show_until_key(mode_screen screen, std::function<void()> draw);
 
 // A key repeated `count` times in all, fed to the editor before the
 // keyboard is read; it ends at any key the editor refuses or does not act

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "input/event_loop.h"
 #include "input/keyboard.h"
 #include "screen/shown_screens.h"
 #include "screen/video.h"
@@ -11,23 +12,23 @@
 
 namespace morva {
 
-void help_window(const std::vector<const char*>& lines) {
-  const uint16_t kept_shape = hide_cursor();
-  const int count = static_cast<int>(lines.size());
-  int first = 0;
-  // As many lines as the screen has room for between the header and the key
-  // bar (17 on 80 x 25, and on 80 x 24 too, over the key bar); the rest on
-  // further pages.
-  const auto page_lines = [count] {
-    return std::min(count, std::max(fixed_rows - 8, screen_rows - 8 - popup_dy()));
-  };
-  popup_screen help([&] {
+namespace {
+
+// The help's pages: as many lines as the screen has room for between the
+// header and the key bar (17 on 80 x 25, and on 80 x 24 too, over the key
+// bar); the rest on further pages.
+class help_mode : public mode {
+ public:
+  explicit help_mode(const std::vector<const char*>& lines) : lines_(lines) {}
+
+  void draw() override {
+    const int count = static_cast<int>(lines_.size());
     const int dx = popup_dx(), dy = popup_dy();
-    const int shown = std::min(page_lines(), count - first);
+    const int shown = std::min(page_lines(), count - first_);
     draw_window(20 + dx, 5 + dy, 45, shown + 2, 2, "NR", " VIEW - Help ", attr_normal);
     int row = 6 + dy;
-    for (int i = first; i < first + shown; ++i) {
-      const char* line = lines[static_cast<size_t>(i)];
+    for (int i = first_; i < first_ + shown; ++i) {
+      const char* line = lines_[static_cast<size_t>(i)];
       put_text(21 + dx, row, attr_normal, line);
       // The key names stand out; their characters stay.
       const char* dash = std::strstr(line, " - ");
@@ -37,29 +38,48 @@ void help_window(const std::vector<const char*>& lines) {
     }
     if (page_lines() >= count) {
       put_text(32 + dx, 6 + shown + dy, attr_highlight, " Press any key to exit ");
-    } else if (first + shown < count) {
+    } else if (first_ + shown < count) {
       put_text(23 + dx, 6 + shown + dy, attr_highlight, " PgDn - more keys, any other - exit ");
     } else {
       put_text(23 + dx, 6 + shown + dy, attr_highlight, " PgUp - back, any other key - exit ");
     }
-  });
-  for (;;) {
-    const key_code key = get_key();
-    if (key == key_resize) {
-      first = first / page_lines() * page_lines();
-      help.redraw();
-      continue;
-    }
-    if (key == key_pgdn && first + page_lines() < count) {
-      first += page_lines();
-    } else if (key == key_pgup && first > 0) {
-      first = std::max(first - page_lines(), 0);
-    } else {
-      break;
-    }
-    help.redraw();
   }
-  help.close();
+
+  void take_key(key_code key) override {
+    const int count = static_cast<int>(lines_.size());
+    if (key == key_pgdn && first_ + page_lines() < count) {
+      first_ += page_lines();
+    } else if (key == key_pgup && first_ > 0) {
+      first_ = std::max(first_ - page_lines(), 0);
+    } else {
+      finish();
+      return;
+    }
+    redraw();
+  }
+
+  void resized() override {
+    // The page that holds the first line shown, at the new page length.
+    first_ = first_ / page_lines() * page_lines();
+    redraw();
+  }
+
+ private:
+  int page_lines() const {
+    return std::min(static_cast<int>(lines_.size()),
+                    std::max(fixed_rows - 8, screen_rows - 8 - popup_dy()));
+  }
+
+  const std::vector<const char*>& lines_;
+  int first_ = 0;
+};
+
+}  // namespace
+
+void help_window(const std::vector<const char*>& lines) {
+  const uint16_t kept_shape = hide_cursor();
+  help_mode help(lines);
+  run_mode(help, mode_screen::popup);
   set_cursor_shape(kept_shape);
 }
 

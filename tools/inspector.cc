@@ -10,6 +10,7 @@
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "host/file_layer.h"
+#include "input/event_loop.h"
 #include "input/keyboard.h"
 #include "screen/shown_screens.h"
 #include "screen/video.h"
@@ -124,7 +125,7 @@ void inspector_dialog() {
   }
   const std::vector<inspector_row> rows = inspect(bytes, count);
   const uint16_t kept_shape = hide_cursor();
-  popup_screen box([&] {
+  show_until_key(mode_screen::popup, [&] {
     const int dx = popup_dx(), dy = popup_dy();
     const int left = 10 + dx, top = 4 + dy;
     const int height = static_cast<int>(rows.size()) + 5;
@@ -145,9 +146,6 @@ void inspector_dialog() {
     }
     put_text(left + 19, top + height - 1, attr_highlight, " Press any key to exit ");
   });
-  while (get_key() == key_resize) {
-  }
-  box.close();
   set_cursor_shape(kept_shape);
 }
 
