@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "input/event_loop.h"
 #include "input/keyboard.h"
 #include "screen/shown_screens.h"
 #include "screen/video.h"
@@ -55,15 +56,12 @@ void draw_page() {
   }
 }
 
-}  // namespace
-
-std::optional<uint8_t> ascii_chart() {
-  int previous_col = s.settings.chart_col;
-  int previous_row = s.settings.chart_row;
-  hide_cursor();
-  // The highlight's place is kept as in the 80 x 25 layout; the box moves
-  // with a larger one.
-  popup_screen chart([] {
+// The chart over the editor: a page of 32 codes in two halves, the entry
+// picked highlighted. Its place is kept with the settings, for the next
+// time, as in the 80 x 25 layout; the box moves with a larger one.
+class chart_mode : public mode {
+ public:
+  void draw() override {
     const int dx = popup_dx(), dy = popup_dy();
     draw_window(20 + dx, 3 + dy, 29, 20, 2, "NR", " ASCII Chart ", attr_normal);
     put_text(21 + dx, 4 + dy, attr_normal, " Dec Hex Chr \xb3 Dec Hex Chr ");
@@ -77,51 +75,54 @@ std::optional<uint8_t> ascii_chart() {
     put_text(20 + dx, 5 + dy, attr_normal, rule);
     draw_page();
     put_entry(s.settings.chart_col, s.settings.chart_row, attr_highlight);
-  });
-
-  key_code key = 0;
-  while (key != key_esc && key != key_enter) {
-    draw_page();
-    bool page_changed = false;
-    while (!page_changed && key != key_esc && key != key_enter) {
-      put_entry(previous_col, previous_row, attr_normal);
-      put_entry(s.settings.chart_col, s.settings.chart_row, attr_highlight);
-      previous_col = s.settings.chart_col;
-      previous_row = s.settings.chart_row;
-      switch (key = get_key()) {
-        case key_pgdn:
-          if (s.settings.chart_top_code < last_page) {
-            s.settings.chart_top_code += codes_per_page;
-            page_changed = true;
-          }
-          break;
-        case key_pgup:
-          if (s.settings.chart_top_code > 0) {
-            s.settings.chart_top_code -= codes_per_page;
-            page_changed = true;
-          }
-          break;
-        case key_down:
-          if (s.settings.chart_row < last_row) ++s.settings.chart_row;
-          break;
-        case key_up:
-          if (s.settings.chart_row > first_row) --s.settings.chart_row;
-          break;
-        case key_right:
-          if (s.settings.chart_col == left_half) s.settings.chart_col = right_half;
-          break;
-        case key_left:
-          if (s.settings.chart_col == right_half) s.settings.chart_col = left_half;
-          break;
-        default:
-          break;
-      }
-    }
   }
 
-  chart.close();
+  void take_key(key_code key) override {
+    editor_settings& c = s.settings;
+    const int col = c.chart_col, row = c.chart_row;
+    switch (key) {
+      case key_esc:
+      case key_enter:
+        picked = key == key_enter;
+        finish();
+        return;
+      case key_pgdn:
+        if (c.chart_top_code < last_page) c.chart_top_code += codes_per_page;
+        break;
+      case key_pgup:
+        if (c.chart_top_code > 0) c.chart_top_code -= codes_per_page;
+        break;
+      case key_down:
+        if (c.chart_row < last_row) ++c.chart_row;
+        break;
+      case key_up:
+        if (c.chart_row > first_row) --c.chart_row;
+        break;
+      case key_right:
+        if (c.chart_col == left_half) c.chart_col = right_half;
+        break;
+      case key_left:
+        if (c.chart_col == right_half) c.chart_col = left_half;
+        break;
+      default:
+        break;
+    }
+    if (key == key_pgdn || key == key_pgup) draw_page();
+    put_entry(col, row, attr_normal);
+    put_entry(c.chart_col, c.chart_row, attr_highlight);
+  }
+
+  bool picked = false;
+};
+
+}  // namespace
+
+std::optional<uint8_t> ascii_chart() {
+  hide_cursor();
+  chart_mode chart;
+  run_mode(chart, mode_screen::popup);
   set_cursor_shape(s.settings.edit_cursor_shape);
-  if (key != key_enter) return std::nullopt;
+  if (!chart.picked) return std::nullopt;
   return static_cast<uint8_t>(code_at(s.settings.chart_col, s.settings.chart_row));
 }
 
