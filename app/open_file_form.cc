@@ -105,8 +105,9 @@ bool open_file_form(char* name, int direct) {
       // file of that name.
       bool picked = false;
       while (!picked && has_wildcard(name) && !host().names_file(name) && last_key != key_esc) {
-        const int listed = browse_directory(name, sizeof s.file_name, &picked);
-        if (last_key == key_esc || listed == 0) {
+        const browse_result r = browse_directory(name, sizeof s.file_name);
+        picked = r == browse_result::picked_file;
+        if (r == browse_result::left || r == browse_result::not_listed) {
           picked = false;
           last_key = key_enter;
           name[0] = '\0';

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "input/event_loop.h"
 #include "input/keyboard.h"
 #include "screen/shown_screens.h"
 #include "screen/shown_text.h"
@@ -176,14 +177,52 @@ bool move(listing* list, key_code key) {
   return true;
 }
 
+// The list of names, a key at a time; Enter picks, Esc leaves.
+class browser_mode : public mode {
+ public:
+  browser_mode(listing& list, const std::string& prefix, char* name, size_t size)
+      : list_(list), prefix_(prefix), name_(name), size_(size) {}
+
+  // The list is drawn by the browser's own pop-up; the mode marks its pick.
+  void draw() override {}
+  void refresh() override { list_.draw_entry(list_.current, attr_highlight); }
+
+  void take_key(key_code key) override {
+    status_line("");
+    list_.draw_entry(list_.current, attr_on_window(attr_normal));
+    if (key == key_esc) {
+      finish();
+    } else if (key == key_enter) {
+      const entry& chosen = list_.entries[static_cast<size_t>(list_.current)];
+      const std::string picked = picked_name(prefix_, chosen);
+      if (picked.size() < size_) {
+        std::memcpy(name_, picked.c_str(), picked.size() + 1);
+        result = chosen.directory ? browse_result::picked_directory : browse_result::picked_file;
+        finish();
+      } else {
+        error_message("Name too long to open");
+      }
+    } else if (!move(&list_, key)) {
+      error_message("Bad Key Pressed");
+    }
+  }
+
+  browse_result result = browse_result::left;
+
+ private:
+  listing& list_;
+  const std::string& prefix_;
+  char* name_;
+  size_t size_;
+};
+
 }  // namespace
 
-int browse_directory(char* name, size_t size, bool* picked_file) {
-  if (picked_file != nullptr) *picked_file = false;
+browse_result browse_directory(char* name, size_t size) {
   const std::string given = name;
   const uint16_t kept_shape = hide_cursor();
   const std::string prefix = dir_prefix_of(given);
-  int result = 0;
+  browse_result result = browse_result::not_listed;
 
   listing list;
   bool list_up = false;
@@ -210,8 +249,7 @@ int browse_directory(char* name, size_t size, bool* picked_file) {
     delay_ms(no_memory_pause_ms);
   } else if (!listed) {
     error_message("No file(s) or path not found - press any key.");
-    while (get_key() == key_resize) {
-    }
+    show_until_key(mode_screen::over, [] {});
   } else {
     status_line("");
     auto& e = list.entries;
@@ -224,32 +262,14 @@ int browse_directory(char* name, size_t size, bool* picked_file) {
     }
     draw_screen(list, given);
     list_up = true;
-    result = 1;
     if (list.count() == 0) {
       // Nothing to pick: any key goes back with the name as it came.
-      while (get_key() == key_resize) {
-      }
-      last_key = key_esc;
+      show_until_key(mode_screen::over, [] {});
+      result = browse_result::left;
     } else {
-      for (;;) {
-        list.draw_entry(list.current, attr_highlight);
-        if (get_key() == key_resize) continue;
-        status_line("");
-        list.draw_entry(list.current, attr_on_window(attr_normal));
-        if (last_key == key_esc) break;
-        if (last_key == key_enter) {
-          const entry& chosen = e[static_cast<size_t>(list.current)];
-          const std::string picked = picked_name(prefix, chosen);
-          if (picked.size() < size) {
-            std::memcpy(name, picked.c_str(), picked.size() + 1);
-            if (picked_file != nullptr) *picked_file = !chosen.directory;
-            break;
-          }
-          error_message("Name too long to open");
-          continue;
-        }
-        if (!move(&list, last_key)) error_message("Bad Key Pressed");
-      }
+      browser_mode picking(list, prefix, name, size);
+      run_mode(picking, mode_screen::over);
+      result = picking.result;
     }
   }
 

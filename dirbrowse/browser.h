@@ -10,13 +10,15 @@ constexpr int page_entries = 20;
 constexpr int page_columns = 4;
 constexpr int entry_slot = 13;
 
+// How a listing ended: nothing could be listed; left with Esc (or any key
+// when nothing was there to pick), the name as it came; a file picked, to
+// be opened as it is named even when the name holds * or ?; a subdirectory
+// picked, the name now a pattern for its every entry.
+enum class browse_result { not_listed, left, picked_file, picked_directory };
+
 // name: the caller's buffer of size bytes, holding a pattern such as
-// /data/*.txt. Returns 1 when the listing ended with Enter (last_key 13, the
-// buffer holds the picked file, or a pattern for every entry of the picked
-// subdirectory) or Esc (last_key 27, the name as it came); 0 when nothing
-// could be listed. The screen and the cursor shape are given back. With
-// picked_file, *picked_file tells whether the buffer holds a picked file, to
-// be opened as it is named even when the name holds * or ?.
-int browse_directory(char* name, size_t size, bool* picked_file = nullptr);
+// /data/*.txt; it holds the picked name after a pick. The screen and the
+// cursor shape are given back.
+browse_result browse_directory(char* name, size_t size);
 
 }  // namespace morva

@@ -32,10 +32,10 @@ class BrowserTest : public InputTest {
 
   // Runs the browser on pattern with the keys; returns the buffer after.
   std::string browse(const std::string& pattern, std::initializer_list<key_code> keys,
-                     int* result = nullptr) {
+                     browse_result* result = nullptr) {
     std::strcpy(name_, pattern.c_str());
     host_.keys(keys);
-    const int r = browse_directory(name_, sizeof name_);
+    const browse_result r = browse_directory(name_, sizeof name_);
     if (result != nullptr) *result = r;
     return name_;
   }
@@ -62,10 +62,9 @@ TEST_F(BrowserTest, PickAFileFromAPattern) {
   for (int i = 0; i < screen_bytes(); ++i) video_memory[i] = static_cast<uint8_t>(i);
   const std::vector<uint8_t> before(video_memory, video_memory + screen_bytes());
   host_.set_cursor_shape(0x0607);
-  int result = 0;
+  browse_result result{};
   EXPECT_EQ(browse("/data/*.txt", {key_right, key_right, key_enter}, &result), "/data/notes.txt");
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(last_key, key_enter);
+  EXPECT_EQ(result, browse_result::picked_file);
   // Read-only files are listed; the directory old.txt matches and is too.
   EXPECT_EQ(page_at(0), (std::vector<std::string>{"*old.txt", "a.txt", "notes.txt", "ro.txt"}));
   const auto& shown = host_.screens_at_read[0];
@@ -195,7 +194,7 @@ TEST_F(BrowserTest, PagesHomeAndEndInALongListing) {
     std::strcpy(name_, "/many/*");
     for (key_code k : c.keys) host_.keys({k});
     host_.keys({key_enter});
-    ASSERT_EQ(browse_directory(name_, sizeof name_), 1);
+    ASSERT_EQ(browse_directory(name_, sizeof name_), browse_result::picked_file);
     EXPECT_EQ(std::string(name_), std::string("/many/") + c.picked) << c.keys.size();
     const auto page = page_at(c.keys.size());
     EXPECT_EQ(page.front(), c.page_front) << c.picked;
@@ -213,17 +212,14 @@ TEST_F(BrowserTest, PagesHomeAndEndInALongListing) {
 
 TEST_F(BrowserTest, AFileWhoseNameBeginsWithAStarIsAFile) {
   host_.directories["/odd/"] = {{"*star", 0}, {"sub", dir}};
-  bool picked_file = false;
   std::strcpy(name_, "/odd/*");
   host_.keys({key_enter});
-  ASSERT_EQ(browse_directory(name_, sizeof name_, &picked_file), 1);
+  ASSERT_EQ(browse_directory(name_, sizeof name_), browse_result::picked_file);
   EXPECT_EQ(std::string(name_), "/odd/*star");
-  EXPECT_TRUE(picked_file);
   std::strcpy(name_, "/odd/*");
   host_.keys({key_right, key_enter});
-  ASSERT_EQ(browse_directory(name_, sizeof name_, &picked_file), 1);
+  ASSERT_EQ(browse_directory(name_, sizeof name_), browse_result::picked_directory);
   EXPECT_EQ(std::string(name_), "/odd/./sub/*");
-  EXPECT_FALSE(picked_file);
 }
 
 TEST_F(BrowserTest, MovesStopAtTheEdges) {
@@ -236,11 +232,10 @@ TEST_F(BrowserTest, MovesStopAtTheEdges) {
 }
 
 TEST_F(BrowserTest, EscAndBadKeys) {
-  int result = 0;
+  browse_result result{};
   EXPECT_EQ(browse("/data/*.txt", {key_right, key_down, key_f1, 'x', key_esc}, &result),
             "/data/*.txt");
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(last_key, key_esc);
+  EXPECT_EQ(result, browse_result::left);
   EXPECT_EQ(status_at_read(3), "Bad Key Pressed");
   EXPECT_EQ(status_at_read(4), "Bad Key Pressed");
   EXPECT_EQ(buzzes(), 2);
@@ -249,9 +244,9 @@ TEST_F(BrowserTest, EscAndBadKeys) {
 TEST_F(BrowserTest, NothingToListGivesZero) {
   for (const char* pattern : {"/data/*.xyz", "/missing/*"}) {
     host_.screens_at_read.clear();
-    int result = 1;
+    browse_result result = browse_result::left;
     EXPECT_EQ(browse(pattern, {'k'}, &result), pattern);
-    EXPECT_EQ(result, 0) << pattern;
+    EXPECT_EQ(result, browse_result::not_listed) << pattern;
     EXPECT_EQ(status_at_read(0), "No file(s) or path not found - press any key.");
     EXPECT_EQ(host_.keys_left(), 0u);
   }
@@ -259,10 +254,9 @@ TEST_F(BrowserTest, NothingToListGivesZero) {
 
 TEST_F(BrowserTest, EmptySubdirectoryShowsNoEntryAndGoesBack) {
   host_.directories["/data/./OLD/"] = {{".", dir}, {"..", dir}};
-  int result = 0;
+  browse_result result{};
   EXPECT_EQ(browse("/data/./OLD/*", {'k'}, &result), "/data/./OLD/*");
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(last_key, key_esc);
+  EXPECT_EQ(result, browse_result::left);
   EXPECT_TRUE(page_at(0).empty());
   EXPECT_NE(TestHost::row_text(host_.screens_at_read[0], 10).find("0 files"), std::string::npos);
 }
@@ -280,7 +274,7 @@ TEST_F(BrowserTest, AResultLongerThanTheBufferIsRefused) {
   std::unique_ptr<char[]> small(new char[20]);
   std::strcpy(small.get(), "/d/*");
   host_.keys({key_enter, key_esc});
-  EXPECT_EQ(browse_directory(small.get(), 20), 1);
+  EXPECT_EQ(browse_directory(small.get(), 20), browse_result::left);
   EXPECT_STREQ(small.get(), "/d/*");
   EXPECT_EQ(status_at_read(1), "Name too long to open");
 }
