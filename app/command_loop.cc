@@ -678,8 +678,6 @@ void command_loop() {
   s.leave_file = false;
   file_close(s.file.handle);
   s.file.handle = -1;
-  // The file loop goes on to the form.
-  last_key = key_enter;
 }
 
 }  // namespace morva

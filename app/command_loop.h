@@ -28,8 +28,8 @@ struct command_name {
 };
 std::vector<command_name> command_names();
 
-// Runs until Esc in VIEW mode; the window is offered for saving, the file
-// closed, and last_key left at Enter.
+// Runs until Esc in VIEW mode; the window is offered for saving and the
+// file closed.
 void command_loop();
 
 }  // namespace morva

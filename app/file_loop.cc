@@ -32,32 +32,30 @@ void run_file_loop(char* file_name, int64_t start_offset) {
   if (!direct && title_screen() == key_esc) return;
   s.settings.saved_cursor_shape = hide_cursor();
   set_cursor_shape(s.settings.saved_cursor_shape);
-  last_key = 0;
-  while (last_key != key_esc) {
+  for (;;) {
     start_file_cycle();
     use_fixed_layout();
     fit_window_to_screen(false);
     draw_main_frame();
     // A new layout starts from empty cells: the status row is drawn too.
     redraw_status_line();
-    const bool as_given = open_file_form(file_name, direct);
+    const form_result opened = open_file_form(file_name, direct);
     direct = 0;
+    if (opened == form_result::left) break;
     // The command line's offset belongs to the file it named, opened as
     // named; another file typed in the form opens at its start.
-    if (!as_given) start_offset = -1;
-    if (last_key != key_esc) {
-      use_terminal_screen();
-      fit_window_to_screen(false);
-      fit_hex_width();
-      draw_main_frame();
-      draw_header(s.file.name.c_str());
-      load_window();
-      paint_window();
-      // The command line's offset, in the file it named.
-      if (start_offset >= 0 && start_offset < s.file.size) show_offset(start_offset);
-      start_offset = -1;
-      command_loop();
-    }
+    if (opened != form_result::opened_as_given) start_offset = -1;
+    use_terminal_screen();
+    fit_window_to_screen(false);
+    fit_hex_width();
+    draw_main_frame();
+    draw_header(s.file.name.c_str());
+    load_window();
+    paint_window();
+    // The command line's offset, in the file it named.
+    if (start_offset >= 0 && start_offset < s.file.size) show_offset(start_offset);
+    start_offset = -1;
+    command_loop();
   }
 }
 

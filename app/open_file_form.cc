@@ -70,7 +70,7 @@ std::string open_error(const std::string& name, int error) {
 
 }  // namespace
 
-bool open_file_form(char* name, int direct) {
+form_result open_file_form(char* name, int direct) {
   editor_state_t& s = editor_state;
   set_cursor_shape(s.settings.saved_cursor_shape);
   // The form reads the user's keys, never what a repetition left.
@@ -79,10 +79,14 @@ bool open_file_form(char* name, int direct) {
   std::snprintf(width_text, sizeof width_text, "%3i", s.view.display_width);
   int16_t page = 0;
   bool opened_as_given = false;
+  // The key that ended the field edited last (none in a pass that only
+  // shows them).
   const auto fields = [&] {
-    form_field(1, 3, 2, "File Name : ", "A64,", name);
-    form_field(2, 3, 3, "Col Width : ", "3I,1 500", width_text);
+    const key_code first = form_field(1, 3, 2, "File Name : ", "A64,", name);
+    const key_code second = form_field(2, 3, 3, "Col Width : ", "3I,1 500", width_text);
+    return first != 0 ? first : second;
   };
+  key_code key = 0;
   const shown_screen form(screen_layout::fixed, [&] {
     draw_main_frame();
     const int16_t editing = current_field;
@@ -92,9 +96,7 @@ bool open_file_form(char* name, int direct) {
     redraw_status_line();
   });
   do {
-    fields();
-    // The field is edited again on the screen laid out anew.
-    if (last_key == key_resize) continue;
+    key = fields();
     // A typed name comes padded to the field's width; a name from the
     // command line is the user's exactly, trailing blanks and all.
     if (!direct) trim_trailing(name);
@@ -104,18 +106,18 @@ bool open_file_form(char* name, int direct) {
       // that names none is a pattern. A file picked in the browser is the
       // file of that name.
       bool picked = false;
-      while (!picked && has_wildcard(name) && !host().names_file(name) && last_key != key_esc) {
+      while (!picked && has_wildcard(name) && !host().names_file(name) && key != key_esc) {
         const browse_result r = browse_directory(name, sizeof s.file_name);
         picked = r == browse_result::picked_file;
         if (r == browse_result::left || r == browse_result::not_listed) {
           picked = false;
-          last_key = key_enter;
+          key = key_enter;
           name[0] = '\0';
           if (current_field > 0) --current_field;
         }
       }
       const bool as_given = direct && !picked;
-      if (last_key != key_esc) {
+      if (key != key_esc) {
         file_close(s.file.handle);
         int error = 0;
         s.file.handle = open_for_editing(name, &s.file.read_only, &error);
@@ -139,22 +141,22 @@ bool open_file_form(char* name, int direct) {
           put_text(15, 2, attr_bright, shown);
           if (direct) {
             current_field = 2;
-            last_key = key_enter;
+            key = key_enter;
           }
         }
       }
     }
 
     if (current_field == 2 && has_text(width_text)) s.view.display_width = std::atoi(width_text);
-  } while (form_navigate(2, 0, 0, &page));
+  } while (form_navigate(key, 2, 0, 0, &page));
 
-  if (last_key == key_esc) {
+  if (key == key_esc) {
     // The program ends; a file opened in this form is not used.
     file_close(s.file.handle);
     s.file.handle = -1;
-    return false;
+    return form_result::left;
   }
-  return opened_as_given;
+  return opened_as_given ? form_result::opened_as_given : form_result::opened;
 }
 
 }  // namespace morva

@@ -2,13 +2,16 @@
 
 namespace morva {
 
+// How the form ended: left with Esc (the program ends), or a file open;
+// opened_as_given when it is the command line's name, unedited, so that
+// what the command line said of its file applies to it.
+enum class form_result { left, opened, opened_as_given };
+
 // The two-field form on the header rows: the file's name (a wildcard name
-// goes through the directory browser) and the display width. On return
-// either last_key is Esc, or the file is open (editor_state.file) with its
-// size and the display width set. With direct, a name given on the command
-// line is opened without editing the form, byte for byte as it was given.
-// True when the file that opened is that name, unedited: what the command
-// line said of its file applies to it.
-bool open_file_form(char* name, int direct);
+// goes through the directory browser) and the display width. Once a file
+// is open (editor_state.file) its size and the display width are set. With
+// direct, a name given on the command line is opened without editing the
+// form, byte for byte as it was given.
+form_result open_file_form(char* name, int direct);
 
 }  // namespace morva

@@ -14,7 +14,7 @@ constexpr int printer_off_line = 9;
 // Makes critical_error_handler answer every device error from now on.
 void install_critical_handler();
 // Shows the prompt for a DOS critical-error code and returns the answer.
-// Row 25, the cursor shape and last_key are given back as they were.
+// Row 25 and the cursor shape are given back as they were.
 critical_answer critical_error_handler(int code);
 
 }  // namespace morva

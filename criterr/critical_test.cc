@@ -22,7 +22,6 @@ TEST_F(CriticalTest, PromptOnRowTwentyFiveGivenBackAfter) {
   status_line("an earlier message");
   const std::string before = host_.row_text(25);
   set_cursor_shape(13);
-  last_key = key_f4;
   goto_xy(30, 10);
   EXPECT_EQ(ask(2, {key_enter}), critical_answer::retry);
   const auto& shown = host_.screens_at_read[0];
@@ -34,7 +33,6 @@ TEST_F(CriticalTest, PromptOnRowTwentyFiveGivenBackAfter) {
   EXPECT_TRUE(host_.cursor_shapes_at_read[0] & cursor_hidden_bit);
   EXPECT_EQ(host_.row_text(25), before);
   EXPECT_EQ(host_.cursor_shape(), 13);
-  EXPECT_EQ(last_key, key_f4);
   EXPECT_EQ(std::make_pair(host_.cursor_col(), host_.cursor_row()), std::make_pair(30, 10));
 }
 

@@ -261,9 +261,10 @@ void save_changes() {
   error_buzz();
   hide_cursor();
   char answer[2] = "";
-  prompt_answer(1, status_line_row, attr_highlight, save_prompt, "A.,", answer);
   // Esc answers No and leaves the file once the move that asked is made.
-  if (last_key == key_esc) s.leave_file = true;
+  if (prompt_answer(1, status_line_row, attr_highlight, save_prompt, "A.,", answer) == key_esc) {
+    s.leave_file = true;
+  }
   status_line("");
   set_cursor_shape(s.settings.edit_cursor_shape);
   if ((answer[0] == 'Y' || answer[0] == 'y') && count > 0) {

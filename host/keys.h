@@ -85,10 +85,6 @@ constexpr key_code key_mouse = -252;
 // key_character() tells which): it can be part of a name, never a byte.
 constexpr key_code key_unicode = -250;
 
-// Not a key of the keyboard: the terminal changed its size, and the screen
-// is to be laid out anew (the command loop's key reading answers it).
-constexpr key_code key_resize = -1000;
-
 // Alt with a letter: minus the scan code of the letter's key; 0 for a
 // character that is not a letter.
 key_code alt_letter_key(int c);

@@ -80,16 +80,13 @@ void date_from_stored(const char* stored, char* out) {
   rearrange(stored, out, {4, 5, 7, 8, 1, 2});
 }
 
-void edit_date_field(char* value) {
-  const int start_col = get_cursor_col();
-  const int row = get_cursor_row();
+key_code edit_date_field(field_place place, char* value) {
+  key_code end_key = 0;
   char kept[date_text_size];
   left_justify(value, kept, date_width);
   for (;;) {
-    goto_xy(start_col, row);
     std::memcpy(value, kept, date_text_size);
-    edit_text_field(date_width, date_chars, value);
-    if (last_key == key_resize) return;  // edited again where the field now is
+    end_key = edit_text_field(place, date_width, date_chars, value);
     std::memcpy(kept, value, date_text_size);
     remove_blanks(value);
     if (std::strlen(value) == 6 && all_digits(value)) {
@@ -100,7 +97,8 @@ void edit_date_field(char* value) {
     if (value[0] == '\0' || normalise_date(value)) break;
     error_message("Bad Date, re-enter or erase (MM/DD/YY or MMDDYY)");
   }
-  put_text(start_col, row, attr_bright, value);
+  put_text(place.screen_col(), place.screen_row(), attr_bright, value);
+  return end_key;
 }
 
 }  // namespace morva

@@ -2,13 +2,16 @@
 // minus signs, or as MMDDYY; stored as YY/MM/DD by the CI kind.
 #pragma once
 
+#include "input/text_field.h"
+
 namespace morva {
 
 constexpr int date_text_size = 9;
 
-// Edits value (at least date_text_size bytes) until it is a valid date or
-// empty, and leaves it as MM/DD/YY.
-void edit_date_field(char* value);
+// Edits value (at least date_text_size bytes) at place until it is a valid
+// date or empty, and leaves it as MM/DD/YY. Returns the key that ended the
+// edit.
+key_code edit_date_field(field_place place, char* value);
 // Tests a date and, when valid, rewrites it as MM/DD/YY. An invalid text is
 // left taken apart.
 bool normalise_date(char* text);

@@ -66,8 +66,7 @@ TEST_F(DateFieldTest, TypedDatesAreCheckedAndNormalised) {
     host_.screens_at_read.clear();
     host_.keys(c.keys);
     char value[date_text_size] = "01/01/80";
-    goto_xy(20, 8);
-    edit_date_field(value);
+    edit_date_field(field_place{20, 8}, value);
     EXPECT_STREQ(value, c.want) << c.what;
     EXPECT_EQ(messages(), c.messages) << c.what;
     EXPECT_EQ(host_.keys_left(), 0u) << c.what;

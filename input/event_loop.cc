@@ -43,7 +43,11 @@ class until_key : public mode {
  public:
   explicit until_key(std::function<void()> draw) : draw_(std::move(draw)) {}
   void draw() override { draw_(); }
-  void take_key(key_code) override { finish(); }
+  void take_key(key_code k) override {
+    key = k;
+    finish();
+  }
+  key_code key = 0;
 
  private:
   std::function<void()> draw_;
@@ -54,6 +58,12 @@ class until_key : public mode {
 void show_until_key(mode_screen screen, std::function<void()> draw) {
   until_key m(std::move(draw));
   run_mode(m, screen);
+}
+
+key_code read_one_key() {
+  until_key m([] {});
+  run_mode(m, mode_screen::over);
+  return m.key;
 }
 
 void start_repetition(key_code key, int count) {

@@ -61,6 +61,9 @@ void run_mode(mode& m, mode_screen screen);
 // Shows what `draw` draws until any key, which does nothing else.
 void show_until_key(mode_screen screen, std::function<void()> draw);
 
+// Waits for one key over what is shown, and returns it.
+key_code read_one_key();
+
 // A key repeated `count` times in all, fed to the editor before the
 // keyboard is read; it ends at any key the editor refuses or does not act
 // on, and at any mode run over the editor.

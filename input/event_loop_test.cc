@@ -101,5 +101,24 @@ TEST_F(EventLoopTest, AResizeLaysOutTheWholeStackBeforeTheNextKey) {
   EXPECT_EQ(log, want);
 }
 
+// The null key is a key; a paste or a mouse report is no dialog's input;
+// the host idles while no key waits.
+TEST_F(EventLoopTest, WhatAWaitForOneKeyTakes) {
+  host_.keys({0, 'q'});
+  EXPECT_EQ(read_one_key(), 0);
+  EXPECT_EQ(host_.keys_left(), 1u);
+
+  host_.paste("text");
+  host_.click(5, 5);
+  host_.no_key();
+  host_.no_key();
+  host_.keys({key_f1});
+  const int idled = host_.idle_calls;
+  EXPECT_EQ(read_one_key(), 'q');
+  EXPECT_EQ(read_one_key(), key_f1);
+  EXPECT_EQ(host_.idle_calls - idled, 2);
+  EXPECT_EQ(host_.keys_left(), 0u);
+}
+
 }  // namespace
 }  // namespace morva

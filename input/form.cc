@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "input/date_field.h"
+#include "input/event_loop.h"
 #include "input/keyboard.h"
 #include "input/numeric_field.h"
 #include "input/text_field.h"
@@ -77,7 +78,9 @@ void show_value(int col, int row, const char* value, int width, bool right) {
   put_text(col, row, attr_bright, shown);
 }
 
-void display_field(int col, int row, const char* label, const char* spec, const char* value) {
+void display_field(field_place place, const char* label, const char* spec, const char* value) {
+  const int col = place.screen_col();
+  const int row = place.screen_row();
   const uint8_t label_attr = attr_on_window(attr_normal);
   const int value_col = col + static_cast<int>(std::strlen(label));
   switch (kind_of(spec)) {
@@ -109,17 +112,20 @@ void display_field(int col, int row, const char* label, const char* spec, const 
   }
 }
 
-void edit_field(int col, int row, const char* label, const char* spec, char* value) {
+// Edits the field's value after its label; returns the key that ended the
+// edit.
+key_code edit_field(field_place place, const char* label, const char* spec, char* value) {
   const uint8_t kept_flags = field_flags;
-  put_text_cursor(col, row, attr_on_window(attr_normal), label);
-  const int value_col = col + static_cast<int>(std::strlen(label));
+  put_text(place.screen_col(), place.screen_row(), attr_on_window(attr_normal), label);
+  const field_place at = place.after(static_cast<int>(std::strlen(label)));
+  key_code end_key = 0;
   switch (kind_of(spec)) {
     case field_kind::text: {
       const int width = text_width(spec);
       const char* comma = std::strchr(spec, ',');
       const char* allowed = comma != nullptr ? comma + 1 : "";
       if (upper(spec[0]) == 'U') field_flags |= field_upper;
-      edit_text_field(width, allowed, value);
+      end_key = edit_text_field(at, width, allowed, value);
       if (!(field_flags & field_raw)) {
         const int len = static_cast<int>(std::strlen(value));
         if (len < width) {
@@ -133,10 +139,10 @@ void edit_field(int col, int row, const char* label, const char* spec, char* val
       if (upper(spec[1]) == 'I') {
         char work[field_work_size] = "";
         if (value[0] != '\0') date_from_stored(value, work);
-        edit_date_field(work);
+        end_key = edit_date_field(at, work);
         date_to_stored(work, value);
       } else {
-        edit_date_field(value);
+        end_key = edit_date_field(at, value);
       }
       if (!has_text(value)) {
         std::memset(value, ' ', date_width);
@@ -144,9 +150,9 @@ void edit_field(int col, int row, const char* label, const char* spec, char* val
       }
       break;
     case field_kind::yes_no:
-      edit_text_field(1, "YyNn", value);
+      end_key = edit_text_field(at, 1, "YyNn", value);
       value[0] = upper(value[0]);
-      put_text(value_col, row, attr_bright, value);
+      put_text(at.screen_col(), at.screen_row(), attr_bright, value);
       break;
     case field_kind::number: {
       char picture[max_picture + 1];
@@ -164,7 +170,7 @@ void edit_field(int col, int row, const char* label, const char* spec, char* val
       char work[field_work_size];
       std::snprintf(work, sizeof work, "%s", value);
       trim_leading(work);
-      edit_numeric_field(work, picture, lowest, highest);
+      end_key = edit_numeric_field(at, work, picture, lowest, highest);
       int digits, lead, decimals;
       const int width = parse_numeric_spec(picture, &digits, &lead, &decimals);
       right_justify(work, value, width > max_field_width ? max_field_width : width);
@@ -174,6 +180,7 @@ void edit_field(int col, int row, const char* label, const char* spec, char* val
       break;
   }
   field_flags = kept_flags;
+  return end_key;
 }
 
 }  // namespace
@@ -183,21 +190,28 @@ void reset_form() {
   field_flags = 0;
 }
 
-void form_field(int field, int col, int row, const char* label, const char* spec, char* value) {
+key_code form_field(int field, field_place place, const char* label, const char* spec,
+                    char* value) {
   if (current_field == 0) {
-    display_field(col, row, label, spec, value);
+    display_field(place, label, spec, value);
   } else if (current_field == field) {
-    edit_field(col, row, label, spec, value);
+    return edit_field(place, label, spec, value);
   }
+  return 0;
 }
 
-int form_navigate(int count, int any_key_ends, int paged, int16_t* page) {
+key_code form_field(int field, int col, int row, const char* label, const char* spec,
+                    char* value) {
+  return form_field(field, field_place{col, row}, label, spec, value);
+}
+
+int form_navigate(key_code key, int count, int any_key_ends, int paged, int16_t* page) {
   const int16_t past_end = static_cast<int16_t>(count + 1);
   if (current_field == 0) {
-    current_field = static_cast<int16_t>(paged && last_key == key_up ? count : 1);
+    current_field = static_cast<int16_t>(paged && key == key_up ? count : 1);
     return current_field <= count ? 1 : 0;
   }
-  switch (last_key) {
+  switch (key) {
     case key_enter:
     case key_down:
       if (current_field < count) {
@@ -205,7 +219,7 @@ int form_navigate(int count, int any_key_ends, int paged, int16_t* page) {
       } else if (paged) {
         ++*page;
         current_field = past_end;
-      } else if (last_key == key_enter) {
+      } else if (key == key_enter) {
         current_field = past_end;
       }
       break;
@@ -234,7 +248,6 @@ int form_navigate(int count, int any_key_ends, int paged, int16_t* page) {
       }
       break;
     case key_null:
-    case key_resize:  // the same field, on the screen laid out anew
       break;
     case key_esc:
       current_field = past_end;
@@ -250,17 +263,66 @@ int form_navigate(int count, int any_key_ends, int paged, int16_t* page) {
   return current_field <= count ? 1 : 0;
 }
 
-void prompt_answer(int col, int row, uint8_t attr, const char* prompt, const char* spec,
-                   char* answer) {
+namespace {
+
+// A one-letter question: the prompt, and the answer's cell after it; a key
+// of the accepted set, Enter or Esc answers it.
+class letter_question : public mode {
+ public:
+  letter_question(field_place place, uint8_t attr, const char* prompt, const char* accepted,
+                  char* answer)
+      : place_(place), attr_(attr), prompt_(prompt), accepted_(accepted), answer_(answer) {}
+
+  void draw() override {
+    put_text_cursor(place_.screen_col(), place_.screen_row(), attr_, prompt_);
+    answer_col_ = get_cursor_col();
+    answer_row_ = get_cursor_row();
+    const char shown[2] = {answer_[0] != '\0' ? answer_[0] : ' ', '\0'};
+    put_text(answer_col_, answer_row_, attr_highlight, shown);
+  }
+
+  void take_key(key_code k) override {
+    const char candidate = k > 0 ? upper(static_cast<char>(k & 0xFF)) : '\0';
+    if (k == key_esc || k == key_enter || (candidate != '\0' && char_pos(candidate, accepted_) != 0)) {
+      end_key = k == key_esc ? key_esc : key_enter;
+      answer_[0] = candidate;
+      answer_[1] = '\0';
+      put_text(answer_col_, answer_row_, attr_bright, answer_);
+      delay_ms(prompt_pause_ms);
+      finish();
+      return;
+    }
+    // A key without a character is shown as a blank, not as the end of the
+    // message.
+    char message[field_work_size + 48];
+    std::snprintf(message, sizeof message, "Invalid input '%c' only '%s' allowed",
+                  candidate != '\0' ? candidate : ' ', accepted_);
+    error_message(message);
+  }
+
+  key_code end_key = 0;
+
+ private:
+  field_place place_;
+  uint8_t attr_;
+  const char* prompt_;
+  const char* accepted_;
+  char* answer_;
+  int answer_col_ = 0;
+  int answer_row_ = 0;
+};
+
+}  // namespace
+
+key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const char* spec,
+                       char* answer) {
   const uint8_t kept_flags = field_flags;
   const int16_t kept_field = current_field;
   const uint8_t kept_window = window_attr;
   const uint8_t kept_normal = attr_normal;
   current_field = 1;
-  // A question reads the keyboard: no repeated key answers it.
-  end_repetition();
-  // The row the question stands on, wherever the status line is now.
-  const auto place_row = [row] { return row != status_line_row ? row : status_row(); };
+  const field_place place{col, row};
+  key_code end_key = 0;
 
   const char kind = upper(spec[0]);
   if ((kind == 'A' || kind == 'U') && spec[1] == '.') {
@@ -274,50 +336,25 @@ void prompt_answer(int col, int row, uint8_t attr, const char* prompt, const cha
       for (char c = ' '; c <= 'Z'; ++c) accepted[n++] = c;
       accepted[n] = '\0';
     }
-    int answer_col = 0;
-    int answer_row = 0;
-    const auto draw = [&] {
-      put_text_cursor(col, place_row(), attr, prompt);
-      answer_col = get_cursor_col();
-      answer_row = get_cursor_row();
-      const char shown[2] = {answer[0] != '\0' ? answer[0] : ' ', '\0'};
-      put_text(answer_col, answer_row, attr_highlight, shown);
-    };
     // Up while it waits: a resize draws it again on the new last row, and
     // no key answers a question the user cannot see.
-    const shown_screen question(screen_layout::over, draw);
-    draw();
-    for (;;) {
-      get_key();
-      if (last_key == key_resize) continue;
-      const char candidate = last_key > 0 ? upper(static_cast<char>(last_key & 0xFF)) : '\0';
-      if (last_key == key_esc || last_key == key_enter ||
-          (candidate != '\0' && char_pos(candidate, accepted) != 0)) {
-        if (last_key != key_esc) last_key = key_enter;
-        answer[0] = candidate;
-        answer[1] = '\0';
-        put_text(answer_col, answer_row, attr_bright, answer);
-        delay_ms(prompt_pause_ms);
-        break;
-      }
-      // A key without a character is shown as a blank, not as the end of
-      // the message.
-      char message[field_work_size + 48];
-      std::snprintf(message, sizeof message, "Invalid input '%c' only '%s' allowed",
-                    candidate != '\0' ? candidate : ' ', accepted);
-      error_message(message);
-    }
+    letter_question question(place, attr, prompt, accepted, answer);
+    run_mode(question, mode_screen::over);
+    end_key = question.end_key;
   } else if (kind == 'P') {
-    put_text_cursor(col, place_row(), attr, prompt);
-    get_key();
+    show_until_key(mode_screen::over,
+                   [&] { put_text_cursor(place.screen_col(), place.screen_row(), attr, prompt); });
   } else {
     // The field takes the question's colours.
     attr_normal = attr;
     window_attr = static_cast<uint8_t>(attr & 0x70);
+    // The prompt and the value, drawn again under the field at a new size.
+    const shown_screen question(screen_layout::over,
+                                [&] { display_field(place, prompt, spec, answer); });
     for (;;) {
-      form_field(1, col, place_row(), prompt, spec, answer);
-      if (last_key == key_enter || last_key == key_esc) break;
-      if (last_key != key_resize) error_message("Bad key pressed");
+      end_key = form_field(1, place, prompt, spec, answer);
+      if (end_key == key_enter || end_key == key_esc) break;
+      error_message("Bad key pressed");
     }
   }
 
@@ -326,6 +363,7 @@ void prompt_answer(int col, int row, uint8_t attr, const char* prompt, const cha
   window_attr = kept_window;
   attr_normal = kept_normal;
   field_flags = kept_flags;
+  return end_key;
 }
 
 int parse_numeric_spec(const char* picture, int* digits, int* lead, int* decimals) {

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "host/keys.h"
+#include "input/text_field.h"
+
 namespace morva {
 
 // 0: the display pass; n: field n is edited; above the count: form done.
@@ -23,17 +26,22 @@ constexpr int max_picture = 31;
 void reset_form();
 
 // Shows field number `field` (label, then value at column + label length)
-// or, when it is the current field, edits it. value: the caller's buffer,
-// at least width + 1 bytes.
-void form_field(int field, int col, int row, const char* label, const char* spec, char* value);
-// Moves current_field by last_key; 1 while the form goes on, 0 at its end.
-int form_navigate(int count, int any_key_ends, int paged, int16_t* page);
+// or, when it is the current field, edits it and returns the key that ended
+// the edit (0 when it was only shown). value: the caller's buffer, at least
+// width + 1 bytes.
+key_code form_field(int field, field_place place, const char* label, const char* spec,
+                    char* value);
+key_code form_field(int field, int col, int row, const char* label, const char* spec,
+                    char* value);
+// Moves current_field by the key that ended the field (in the display pass:
+// the key that turned to the page); 1 while the form goes on, 0 at its end.
+int form_navigate(key_code key, int count, int any_key_ends, int paged, int16_t* page);
 // Asks one question at (col, row) in attr; the answer is left in the buffer
 // without trailing blanks. Row status_line_row: the screen's last row,
-// wherever a resize puts it.
-constexpr int status_line_row = 0;
-void prompt_answer(int col, int row, uint8_t attr, const char* prompt, const char* spec,
-                   char* answer);
+// wherever a resize puts it. Returns Enter, or Esc when the question was
+// left (a one-letter question), or the key that ended it.
+key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const char* spec,
+                       char* answer);
 // Reads a numeric picture; returns its width.
 int parse_numeric_spec(const char* picture, int* digits, int* lead, int* decimals);
 

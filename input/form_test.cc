@@ -49,9 +49,8 @@ TEST_F(FormTest, NavigationNotPagedAndPaged) {
   };
   for (const auto& c : cases) {
     current_field = c.from;
-    last_key = c.key;
     int16_t page = 5;
-    const int goes_on = form_navigate(2, 0, c.paged, &page);
+    const int goes_on = form_navigate(c.key, 2, 0, c.paged, &page);
     EXPECT_EQ(current_field, c.to) << c.key << " paged " << c.paged << " from " << c.from;
     EXPECT_EQ(page, 5 + c.page_change) << c.key << " paged " << c.paged << " from " << c.from;
     EXPECT_EQ(goes_on, c.to <= 2 ? 1 : 0);
@@ -61,20 +60,18 @@ TEST_F(FormTest, NavigationNotPagedAndPaged) {
 TEST_F(FormTest, NavigationStartsAndRejects) {
   int16_t page = 0;
   current_field = 0;
-  last_key = key_up;
-  EXPECT_EQ(form_navigate(3, 0, 1, &page), 1);
+  EXPECT_EQ(form_navigate(key_up, 3, 0, 1, &page), 1);
   EXPECT_EQ(current_field, 3);  // a paged form entered upwards starts at its end
   current_field = 0;
-  EXPECT_EQ(form_navigate(3, 0, 0, &page), 1);
+  EXPECT_EQ(form_navigate(key_up, 3, 0, 0, &page), 1);
   EXPECT_EQ(current_field, 1);
 
-  last_key = key_tab;
   current_field = 2;
-  EXPECT_EQ(form_navigate(3, 0, 0, &page), 1);
+  EXPECT_EQ(form_navigate(key_tab, 3, 0, 0, &page), 1);
   EXPECT_EQ(current_field, 2);
   EXPECT_EQ(host_.row_text(25), std::string(32, ' ') + "Bad key pressed");
   EXPECT_EQ(buzzes(), 1);
-  EXPECT_EQ(form_navigate(3, 1, 0, &page), 0);  // any key ends such a form
+  EXPECT_EQ(form_navigate(key_tab, 3, 1, 0, &page), 0);  // any key ends such a form
   EXPECT_EQ(current_field, 4);
 }
 
@@ -84,14 +81,16 @@ TEST_F(FormTest, TwoFieldFormRunsPassByPass) {
   host_.keys({'a', 'b', 'c', key_tab, key_enter, '1', '2', '0', key_enter});
   int16_t page = 0;
   current_field = 0;
+  key_code key = 0;
   do {
-    form_field(1, 3, 2, "File Name : ", "A64,", name);
-    form_field(2, 3, 3, "Col Width : ", "3I,1 500", width);
-  } while (form_navigate(2, 0, 0, &page));
+    const key_code first = form_field(1, 3, 2, "File Name : ", "A64,", name);
+    const key_code second = form_field(2, 3, 3, "Col Width : ", "3I,1 500", width);
+    key = first != 0 ? first : second;
+  } while (form_navigate(key, 2, 0, 0, &page));
   EXPECT_EQ(std::string(name), "abc" + std::string(61, ' '));
   EXPECT_STREQ(width, "120");
   EXPECT_EQ(current_field, 3);
-  EXPECT_EQ(last_key, key_enter);
+  EXPECT_EQ(key, key_enter);
   EXPECT_EQ(messages(), std::vector<std::string>{"Bad key pressed"});
   // The display pass drew both: labels in the normal colour, values bright.
   const auto& first = host_.screens_at_read[0];
@@ -182,9 +181,10 @@ TEST_F(FormTest, SavePromptTakesOneKey) {
     host_.keys(c.keys);
     char answer[2] = " ";
     const uint8_t normal = attr_normal;
-    prompt_answer(1, 25, attr_highlight, "Save changes made to the file? Y/N : ", "A.,", answer);
+    const key_code ended =
+        prompt_answer(1, 25, attr_highlight, "Save changes made to the file? Y/N : ", "A.,", answer);
     EXPECT_STREQ(answer, c.answer) << c.what;
-    EXPECT_EQ(last_key, c.last) << c.what;
+    EXPECT_EQ(ended, c.last) << c.what;
     EXPECT_EQ(attr_normal, normal) << c.what;
     std::vector<std::string> shown;
     for (size_t i = 1; i < host_.screens_at_read.size(); ++i) shown.push_back(status_at_read(i));
@@ -255,7 +255,7 @@ TEST_F(FormTest, NoFieldWritesPastItsWidth) {
     current_field = 0;
     form_field(1, 1, 10, "Value: ", c.spec, value.get());
     host_.screens_at_read.clear();
-    while (host_.keys_left() > 0) read_bios_key();
+    while (host_.keys_left() > 0) host_.read_key();
   }
 }
 
@@ -284,7 +284,7 @@ TEST_F(FormTest, RandomEditingStaysInsideEveryField) {
       current_field = 1;
       form_field(1, 1, 10, "V: ", f.spec, value.get());
       ASSERT_LE(std::strlen(value.get()), f.size - 1) << f.spec;
-      while (host_.keys_left() > 0) read_bios_key();
+      while (host_.keys_left() > 0) host_.read_key();
       host_.screens_at_read.clear();
     }
   }

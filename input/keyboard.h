@@ -1,5 +1,4 @@
-// Reading keys through the repetition queue, and the status line on the
-// screen's last row.
+// The status line on the screen's last row, and refusing a key.
 #pragma once
 
 #include "host/host.h"
@@ -7,9 +6,6 @@
 #include "input/event_loop.h"
 
 namespace morva {
-
-// The key most recently returned by get_key.
-extern key_code last_key;
 
 // The status line: the screen's last row (25 in the fixed 80 x 25 layout).
 inline int status_row() {
@@ -19,16 +15,6 @@ inline int status_row() {
 void reset_keyboard();
 // The error buzz for a refused key, which ends a pending repetition.
 void refuse_key();
-
-// The next key from the keyboard. Also left in last_key.
-// While a screen is up, a change of the terminal's size lays the screens out
-// again and ends the wait as key_resize, which is no one's input: the caller
-// places again what it draws itself, and reads on.
-key_code get_key();
-// The key waiting on the keyboard, left there; 0 when none is.
-key_code key_waiting();
-// Removes one key from the keyboard, waiting for it.
-key_code read_bios_key();
 
 // One centred message on the status line; an empty one blanks the row.
 void status_line(const char* message);

@@ -21,27 +21,6 @@ class KeyboardTest : public ::testing::Test {
   TestHost host_;
 };
 
-TEST_F(KeyboardTest, NullKeyFromTheKeyboardIsAKey) {
-  host_.keys({0, 'q'});
-  EXPECT_EQ(get_key(), 0);
-  EXPECT_EQ(last_key, 0);
-  EXPECT_EQ(host_.keys_left(), 1u);
-}
-
-TEST_F(KeyboardTest, WaitingCallsTheIdleHookAndKeyWaitingLeavesTheKey) {
-  host_.no_key();
-  host_.no_key();
-  host_.keys({key_f1});
-  EXPECT_EQ(key_waiting(), 0);
-  EXPECT_EQ(get_key(), key_f1);
-  EXPECT_EQ(host_.idle_calls, 2);
-
-  host_.keys({'z'});
-  EXPECT_EQ(key_waiting(), 'z');
-  EXPECT_EQ(key_waiting(), 'z');
-  EXPECT_EQ(read_bios_key(), 'z');
-}
-
 TEST_F(KeyboardTest, StatusLineCentresCutsAndBlanks) {
   const std::string m79(79, 'm');
   status_line(m79.c_str());

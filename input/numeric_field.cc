@@ -64,9 +64,9 @@ void replace_char(char* s, char from, char to) {
   }
 }
 
-void edit_numeric_field(char* value, char* picture, float lowest, float highest) {
-  const int start_col = get_cursor_col();
-  const int row = get_cursor_row();
+key_code edit_numeric_field(field_place place, char* value, char* picture, float lowest,
+                            float highest) {
+  key_code end_key = 0;
   for (char* p = picture; *p != '\0'; ++p) {
     if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - ('a' - 'A'));
   }
@@ -80,11 +80,7 @@ void edit_numeric_field(char* value, char* picture, float lowest, float highest)
                                    : (decimals > 0 ? "0123456789." : "0123456789");
   char message[2 * max_field_width];
   for (;;) {
-    goto_xy(start_col, row);
-    edit_text_field(width, allowed, value);
-    // A resize ends the edit as it stands: the caller edits it again where
-    // the field now is.
-    if (last_key == key_resize) return;
+    end_key = edit_text_field(place, width, allowed, value);
     remove_blanks(value);
     status_line("");
     if (value[0] == '\0') break;
@@ -128,7 +124,8 @@ void edit_numeric_field(char* value, char* picture, float lowest, float highest)
     replace_char(shown, ' ', '0');
     std::strcpy(value, shown);
   }
-  put_text(start_col, row, attr_bright, right_justify(value, shown, width));
+  put_text(place.screen_col(), place.screen_row(), attr_bright, right_justify(value, shown, width));
+  return end_key;
 }
 
 }  // namespace morva

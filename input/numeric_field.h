@@ -2,12 +2,15 @@
 // range and the picture, and formatted.
 #pragma once
 
+#include "input/text_field.h"
+
 namespace morva {
 
 // Edits value (a buffer of field_work_size bytes) until it is a number in
-// [lowest, highest] that fits picture, or blank. picture is upper-cased in
-// place.
-void edit_numeric_field(char* value, char* picture, float lowest, float highest);
+// [lowest, highest] that fits picture, or blank, at place. picture is
+// upper-cased in place. Returns the key that ended the edit.
+key_code edit_numeric_field(field_place place, char* value, char* picture, float lowest,
+                            float highest);
 
 int count_integer_digits(const char* s);
 int count_decimal_digits(const char* s);

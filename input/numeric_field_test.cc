@@ -19,9 +19,10 @@ class NumericFieldTest : public InputTest {
     std::strcpy(value, start);
     host_.keys(keys);
     current_field = 1;
-    form_field(1, 2, 6, "N: ", spec, value);
+    end_key = form_field(1, 2, 6, "N: ", spec, value);
     return value;
   }
+  key_code end_key = 0;
 };
 
 struct number_case {
@@ -115,7 +116,7 @@ TEST_F(NumericFieldTest, WholeNumberFieldDropsDecimalsItWasGiven) {
 
 TEST_F(NumericFieldTest, EscOnABadEntryEditsAgain) {
   EXPECT_EQ(enter("3I,1 500", "", {'0', key_esc, '5', key_esc}), "  5");
-  EXPECT_EQ(last_key, key_esc);
+  EXPECT_EQ(end_key, key_esc);
 }
 
 TEST_F(NumericFieldTest, ShownRightJustifiedAndBright) {

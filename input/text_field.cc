@@ -8,10 +8,12 @@
 
 #include "host/cp437.h"
 #include "input/form.h"
+#include "input/event_loop.h"
 #include "input/keyboard.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/video.h"
+#include "screen/window.h"
 
 namespace morva {
 
@@ -113,7 +115,7 @@ struct field_editor {
   // bytes in a field that takes any printable text. Returns true when it
   // was taken; *keep_first tells a rejection that leaves the next key the
   // first one.
-  bool type(key_code k, bool first_key, bool* keep_first, bool* done) {
+  bool type(key_code k, bool first_key, bool* keep_first, bool* done, key_code* end_key) {
     const bool any_text = allowed[0] == '\0' && !raw();
     std::string character;
     if (k == key_unicode) {
@@ -147,7 +149,6 @@ struct field_editor {
       }
       if ((field_flags & field_upper) && c >= 'a' && c <= 'z') {
         c = static_cast<char>(c - ('a' - 'A'));
-        last_key = static_cast<key_code>(static_cast<unsigned char>(c));
       }
       // A key beyond ASCII is the character its glyph shows, in UTF-8.
       character = u > 127 && any_text ? utf8_of(cp437_glyphs[u]) : std::string(1, c);
@@ -174,83 +175,121 @@ struct field_editor {
     store(cs);
     if ((field_flags & field_leave_full) && ci + 1 >= width) {
       *done = true;
-      last_key = key_enter;
+      *end_key = key_enter;
     }
     if (cursor_col < last_col()) ++cursor_col;
     return true;
   }
 };
 
-}  // namespace
+// The field while it is edited: drawn highlighted with the cursor in it,
+// at its place at the screen's size now.
+class text_field_mode : public mode {
+ public:
+  text_field_mode(field_place place, int width, const char* allowed, char* text)
+      : place_(place),
+        e_{width, allowed, text, place.screen_col(), place.screen_row(), place.screen_col()} {}
 
-void edit_text_field(int width, const char* allowed, char* text) {
-  if (width > max_field_width) width = max_field_width;
-  field_editor e{width, allowed, text, get_cursor_col(), get_cursor_row(), get_cursor_col()};
-  bool first_key = true;
-  bool done = false;
-  e.show(0, attr_highlight);
+  void draw() override {
+    const int shift = e_.cursor_col - e_.start_col;
+    e_.start_col = place_.screen_col();
+    e_.row = place_.screen_row();
+    e_.cursor_col = e_.start_col + shift;
+    e_.show(e_.first_visible, attr_highlight);
+    goto_xy(e_.cursor_col, e_.row);
+  }
 
-  while (!done) {
-    if (!e.raw()) trim_trailing(text);
-    get_key();
-    // A resize is not a key: the message stays, drawn again with the screen.
-    if (last_key != key_resize) status_line("");
+  void refresh() override {
+    if (!e_.raw()) trim_trailing(e_.text);
+  }
 
+  void take_key(key_code k) override {
+    status_line("");
+    bool done = false;
     bool keep_first = false;
-    const key_code k = last_key;
     switch (k) {
       case key_del:
-        e.erase(e.cursor_index());
+        e_.erase(e_.cursor_index());
         break;
       case key_ins:
-        e.make_room();
+        e_.make_room();
         break;
       case key_end:
-        e.end();
+        e_.end();
         break;
       case key_right:
-        if (e.cursor_col < e.last_col()) ++e.cursor_col;
+        if (e_.cursor_col < e_.last_col()) ++e_.cursor_col;
         break;
       case key_left:
-        if (e.first_visible > 0 && e.cursor_col == e.start_col) {
-          --e.first_visible;
-        } else if (e.cursor_col > e.start_col) {
-          --e.cursor_col;
+        if (e_.first_visible > 0 && e_.cursor_col == e_.start_col) {
+          --e_.first_visible;
+        } else if (e_.cursor_col > e_.start_col) {
+          --e_.cursor_col;
         }
         break;
       case key_home:
-        e.cursor_col = e.start_col;
-        e.first_visible = 0;
+        e_.cursor_col = e_.start_col;
+        e_.first_visible = 0;
         break;
       case key_backspace:
-        e.backspace();
+        e_.backspace();
         break;
       case key_ctrl_backspace:
-        text[0] = '\0';
-        e.cursor_col = e.start_col;
-        e.first_visible = 0;
+        e_.text[0] = '\0';
+        e_.cursor_col = e_.start_col;
+        e_.first_visible = 0;
         break;
       default:
-        if (k == key_enter || k == key_esc || (k == key_tab && !e.raw()) ||
+        if (k == key_enter || k == key_esc || (k == key_tab && !e_.raw()) ||
             (k <= 0 && k != key_unicode)) {
           done = true;
+          end_key = k;
         } else {
-          e.type(k, first_key, &keep_first, &done);
+          end_key = k;
+          e_.type(k, first_key_, &keep_first, &done, &end_key);
         }
         break;
     }
-
-    if (!done) {
-      if (!e.raw()) trim_trailing(text);
-      e.show(e.first_visible, attr_highlight);
-      goto_xy(e.cursor_col, e.row);
+    if (done) {
+      finish();
+      return;
     }
-    if (!keep_first) first_key = false;
+    if (!e_.raw()) trim_trailing(e_.text);
+    e_.show(e_.first_visible, attr_highlight);
+    goto_xy(e_.cursor_col, e_.row);
+    if (!keep_first) first_key_ = false;
   }
 
+  // Shows the value as it was left, from its first character.
+  void show_done() const { e_.show(0, attr_bright); }
+
+  key_code end_key = 0;
+
+ private:
+  field_place place_;
+  field_editor e_;
+  bool first_key_ = true;
+};
+
+}  // namespace
+
+int field_place::screen_col() const {
+  return col + (in_popup ? popup_dx() : 0);
+}
+
+int field_place::screen_row() const {
+  if (row == status_line_row) return status_row();
+  return row + (in_popup ? popup_dy() : 0);
+}
+
+key_code edit_text_field(field_place place, int width, const char* allowed, char* text) {
+  if (width > max_field_width) width = max_field_width;
+  text_field_mode field(place, width, allowed, text);
+  run_mode(field, mode_screen::over);
   const int len = static_cast<int>(std::strlen(text));
   if (len <= width) std::memset(text + len + 1, 0, static_cast<size_t>(width - len));
-  e.show(0, attr_bright);
+  field.show_done();
+  return field.end_key;
 }
 
 }  // namespace morva

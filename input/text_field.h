@@ -1,13 +1,32 @@
-// The one line editor: edits a caller's string in place in a field that
-// starts at the cursor, until a key it does not handle ends the edit.
+// The one line editor: edits a caller's string in place in a field at a
+// given place, until a key it does not handle ends the edit.
 #pragma once
+
+#include "host/keys.h"
 
 namespace morva {
 
+// The row of a field or question that stands on the status line: the
+// screen's last row, wherever a resize puts it.
+constexpr int status_line_row = 0;
+
+// Where a field's first cell is, as in the 80 x 25 layout, worked out anew
+// at every size: a pop-up's field moves with its box, and a field on
+// status_line_row with the last row.
+struct field_place {
+  int col;
+  int row;
+  bool in_popup = false;
+  int screen_col() const;
+  int screen_row() const;
+  // The place `cells` columns on.
+  field_place after(int cells) const { return {col + cells, row, in_popup}; }
+};
+
 // Edits text (a buffer of at least width + 1 bytes, or of its own length + 1
-// when that is longer) in a field width columns wide from the cursor. Only
+// when that is longer) in a field width columns wide at place. Only
 // characters of allowed are taken; an empty set takes any printable one.
-// The key that ended the edit is left in last_key.
-void edit_text_field(int width, const char* allowed, char* text);
+// Returns the key that ended the edit.
+key_code edit_text_field(field_place place, int width, const char* allowed, char* text);
 
 }  // namespace morva

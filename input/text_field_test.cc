@@ -12,16 +12,17 @@ namespace {
 
 class TextFieldTest : public InputTest {
  protected:
-  // Edits text in a field at column 10, row 5, with the scripted keys.
+  // Edits text in a field at column 10, row 5, with the scripted keys; the
+  // key that ended the edit is left in end_key.
   std::string edit(const std::string& text, int width, const char* allowed,
                    std::initializer_list<key_code> keys) {
     char buffer[field_work_size] = {};
     std::strcpy(buffer, text.c_str());
     host_.keys(keys);
-    goto_xy(10, 5);
-    edit_text_field(width, allowed, buffer);
+    end_key = edit_text_field(field_place{10, 5}, width, allowed, buffer);
     return buffer;
   }
+  key_code end_key = 0;
 };
 
 TEST_F(TextFieldTest, TypingAndMoving) {
@@ -99,15 +100,15 @@ TEST_F(TextFieldTest, TypingAndMoving) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(edit(c.text, c.width, c.allowed, c.keys), c.want) << c.what;
-    EXPECT_EQ(last_key, key_enter) << c.what;
+    EXPECT_EQ(end_key, key_enter) << c.what;
   }
 }
 
-TEST_F(TextFieldTest, KeysThatEndTheEditStayInLastKey) {
+TEST_F(TextFieldTest, KeysThatEndTheEditAreReturned) {
   for (key_code k : {key_up, key_down, key_pgup, key_pgdn, key_shift_tab, key_f1, key_tab, key_esc,
                      key_enter, key_null, key_alt_s}) {
     EXPECT_EQ(edit("abc", 5, "", {k}), "abc") << k;
-    EXPECT_EQ(last_key, k);
+    EXPECT_EQ(end_key, k);
   }
 }
 
@@ -119,7 +120,7 @@ TEST_F(TextFieldTest, RawEntryTakesTabAndKeepsTrailingBlanks) {
 TEST_F(TextFieldTest, LeaveWhenFull) {
   field_flags = field_leave_full;
   EXPECT_EQ(edit("", 3, "", {'a', 'b', 'c'}), "abc");
-  EXPECT_EQ(last_key, key_enter);
+  EXPECT_EQ(end_key, key_enter);
   EXPECT_EQ(host_.keys_left(), 0u);
 }
 
@@ -155,8 +156,7 @@ TEST_F(TextFieldTest, HighlightedWhileEditingBrightAfterAndStatusLineCleared) {
   error_message("old message");
   host_.keys({'a', key_enter});
   char text[8] = "xyz";
-  goto_xy(10, 5);
-  edit_text_field(5, "", text);
+  edit_text_field(field_place{10, 5}, 5, "", text);
   ASSERT_EQ(host_.screens_at_read.size(), 2u);
   const auto& during = host_.screens_at_read[1];
   EXPECT_EQ(TestHost::row_text(during, 5), std::string(9, ' ') + "a");
@@ -213,8 +213,7 @@ TEST_F(TextFieldTest, LongerTextScrollsInItsField) {
   host_.keys({key_end, key_f1});
   char buffer[field_work_size];
   std::strcpy(buffer, name.c_str());
-  goto_xy(10, 5);
-  edit_text_field(64, "", buffer);
+  edit_text_field(field_place{10, 5}, 64, "", buffer);
   const auto& after_end = host_.screens_at_read.back();
   EXPECT_EQ(TestHost::row_text(after_end, 5).substr(9), name.substr(6));
   // Typing on the last column overwrites the last character.

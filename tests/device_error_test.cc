@@ -43,7 +43,9 @@ TEST_F(DeviceErrorTest, IgnoreGoesOnWithoutWriting) {
   run_loop(path, {key_f3, 'X', key_f3, key_esc, 'y', 'i', key_enter});
   EXPECT_EQ(prompt_at(5).substr(0, 12), "Write fault:");
   EXPECT_EQ(read_file(path), "abcdef");
-  EXPECT_EQ(last_key, key_enter);  // the loop ended normally after
+  // The loop ended normally after, on the script's last key.
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(host_.reads_past_script(), 0);
 }
 
 TEST_F(DeviceErrorTest, ReadOnlyFileSystemAndFailingReads) {

@@ -89,7 +89,6 @@ class EditorTest : public InputTest {
     load_window();
     paint_window();
     host_.keys(keys);
-    last_key = key_enter;
     command_loop();
   }
 

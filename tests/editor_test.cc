@@ -292,7 +292,7 @@ TEST_F(CommandLoopTest, SaveAnswers) {
     EXPECT_EQ(editor_state.window.modified, 0);
     EXPECT_EQ(status_at_read(4), save_question) << c.answer;
     EXPECT_TRUE(host_.cursor_shapes_at_read[4] & cursor_hidden_bit);  // no cursor in the byte area
-    EXPECT_EQ(last_key, key_enter);
+    EXPECT_EQ(host_.reads_past_script(), 0) << c.answer;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "input/form.h"
+#include "input/event_loop.h"
 #include "input/keyboard.h"
 #include "screen/shown_screens.h"
 #include "screen/text_util.h"
@@ -154,33 +155,44 @@ namespace {
 
 constexpr char case_label[] = "Ignore case sensitivity? Y/N : ";
 
-// The case question's field: shown, or edited until a key other than a
-// resize ends it.
-void case_field(char* answer, bool edit) {
-  do {
-    current_field = edit ? 1 : 0;
-    form_field(1, 17 + popup_dx(), 16 + popup_dy(), case_label, "YN", answer);
-  } while (edit && last_key == key_resize);
+// The case question's field under the string: shown, or edited; returns
+// the key that ended an edit.
+key_code case_field(char* answer, bool edit) {
+  current_field = edit ? 1 : 0;
+  const key_code key = form_field(1, field_place{17, 16, true}, case_label, "YN", answer);
   current_field = 1;
+  return key;
 }
 
-// Edits the string over the box; false when the user left without
-// searching. The previous string comes back to be edited.
-bool search_dialog() {
-  for (;;) {
-    const key_code k = get_key();
-    if (k == key_f1) return false;
-    if (k == key_f2) break;
+// The string typed over the box, a key at a time; F2 searches, F1 leaves.
+// The previous string comes back to be edited. The box draws it.
+class string_typing : public mode {
+ public:
+  void draw() override {}
+  void take_key(key_code k) override {
+    if (k == key_f1 || k == key_f2) {
+      search = k == key_f2;
+      finish();
+      return;
+    }
     if (k == key_alt_b) {
       if (s.settings.search_length > 0) erase_character(s.settings.search_length--);
-      continue;
+      return;
     }
-    if (s.settings.search_length == max_search_length || (k < 0 && k != key_alt_z)) continue;
+    if (s.settings.search_length == max_search_length || (k < 0 && k != key_alt_z)) return;
     const uint8_t byte = k == key_alt_z ? 0 : static_cast<uint8_t>(k & 0xFF);
     search_string[s.settings.search_length++] = byte;
     show_character(s.settings.search_length);
   }
-  return true;
+  bool search = false;
+};
+
+// Edits the string over the box; false when the user left without
+// searching.
+bool search_dialog() {
+  string_typing typing;
+  run_mode(typing, mode_screen::over);
+  return typing.search;
 }
 
 }  // namespace
@@ -209,16 +221,14 @@ int run_search(bool backward) {
   // Any key, the null key too, stops the search, even one that came as a
   // match was found; the key is thrown away.
   if (host().peek_key()) {
-    while (get_key() == key_resize) {
-    }
+    read_one_key();
     r = search_result::aborted;
   }
 
   int result = 0;
   if (r != search_result::found) {
     error_message(no_match);
-    while (get_key() == key_resize) {
-    }
+    read_one_key();
     status_line("");
     load_window();
     // Bytes typed and not saved before the search are gone from the window;
@@ -262,18 +272,25 @@ void show_pending_digit() {
   put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, attr_bright, text);
 }
 
-// Edits the bytes over the box; false when the user left without
-// searching, the last search then kept as it was, for Alt-A.
-bool hex_search_dialog() {
-  for (;;) {
-    const key_code k = get_key();
-    if (k == key_resize) continue;
+// The bytes typed over the box as pairs of hex digits; Enter or F2 takes
+// them, Esc or F1 leaves. The box draws them.
+class hex_typing : public mode {
+ public:
+  void draw() override {}
+  void take_key(key_code k) override {
     status_line("");
-    if (k == key_esc || k == key_f1) return false;
+    if (k == key_esc || k == key_f1) {
+      finish();
+      return;
+    }
     if (k == key_enter || k == key_f2) {
-      if (pending_digit < 0) break;
-      error_message(hex_in_pairs);
-      continue;
+      if (pending_digit < 0) {
+        taken = true;
+        finish();
+      } else {
+        error_message(hex_in_pairs);
+      }
+      return;
     }
     if (k == key_alt_b) {
       if (pending_digit >= 0) {
@@ -282,19 +299,19 @@ bool hex_search_dialog() {
         erase_character(s.settings.search_length--);
       }
       show_pending_digit();
-      continue;
+      return;
     }
     const int digit = hex_digit_value(k);
     if (k == ' ') {
       if (pending_digit >= 0) error_message(hex_in_pairs);
-      continue;
+      return;
     }
     if (digit < 0) {
       error_message(hex_digits_only);
-      continue;
+      return;
     }
     if (pending_digit < 0) {
-      if (s.settings.search_length == max_search_length) continue;  // as the 46th character
+      if (s.settings.search_length == max_search_length) return;  // as the 46th character
       pending_digit = digit;
     } else {
       search_string[s.settings.search_length++] = static_cast<uint8_t>(pending_digit * 16 + digit);
@@ -303,7 +320,15 @@ bool hex_search_dialog() {
     }
     show_pending_digit();
   }
-  return true;
+  bool taken = false;
+};
+
+// Edits the bytes over the box; false when the user left without
+// searching, the last search then kept as it was, for Alt-A.
+bool hex_search_dialog() {
+  hex_typing typing;
+  run_mode(typing, mode_screen::over);
+  return typing.taken;
 }
 
 // The box both search dialogs share, with what is typed in it so far.
@@ -346,9 +371,9 @@ void dialog_then_search(bool hex) {
     // A string of characters, with the case question.
     s.settings.search_exact = 0;
     asking_case = true;
-    case_field(answer, true);
+    const key_code ended = case_field(answer, true);
     s.settings.search_ignore_case = std::strcmp(answer, "Y") == 0 ? 1 : 0;
-    search = last_key != key_esc;
+    search = ended != key_esc;
   }
   if (search) search_file();
   set_cursor_shape(kept_shape);

@@ -9,6 +9,7 @@
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "input/form.h"
+#include "input/event_loop.h"
 #include "input/keyboard.h"
 #include "screen/shown_screens.h"
 #include "screen/text_util.h"
@@ -26,14 +27,13 @@ constexpr char no_bytes[] = "Error, the file has no bytes to go to.";
 // Room for 0x and sixteen hex digits.
 constexpr int offset_field = 18;
 
-// A dialog's one field at its place in the box, wherever the box is now:
-// shown, or edited until a key other than a resize ends it.
-void box_field(int col, const char* label, const char* spec, char* text, bool edit) {
-  do {
-    current_field = edit ? 1 : 0;
-    form_field(1, col + popup_dx(), 13 + popup_dy(), label, spec, text);
-  } while (edit && last_key == key_resize);
+// A dialog's one field on its box's middle row, wherever the box is: shown,
+// or edited; returns the key that ended an edit.
+key_code box_field(int col, const char* label, const char* spec, char* text, bool edit) {
+  current_field = edit ? 1 : 0;
+  const key_code key = form_field(1, field_place{col, 13, true}, label, spec, text);
   current_field = 1;
+  return key;
 }
 
 }  // namespace
@@ -53,15 +53,13 @@ std::optional<repetition> repetition_dialog() {
     }
   });
   set_cursor_shape(s.settings.saved_cursor_shape);
-  box_field(28, label, spec, text, true);
+  const key_code ended = box_field(28, label, spec, text, true);
   s.settings.repeat_setting = std::atoi(text);
   std::optional<repetition> chosen;
-  if (last_key != key_esc) {
+  if (ended != key_esc) {
     asking_key = true;
     put_text(29 + popup_dx(), 14 + popup_dy(), attr_highlight, " Press key to be repeated ");
-    key_code key = 0;
-    while ((key = get_key()) == key_resize) {
-    }
+    const key_code key = read_one_key();
     if (key == key_alt_r) {
       // Repeating this dialog would reopen it for ever, deaf to the keyboard.
       error_buzz();
@@ -109,9 +107,10 @@ std::optional<int64_t> go_to_offset_dialog() {
   });
   set_cursor_shape(s.settings.saved_cursor_shape);
   int64_t offset = -1;
+  bool left = false;
   for (;;) {
-    box_field(24, label, spec, text, true);
-    if (last_key == key_esc) break;
+    left = box_field(24, label, spec, text, true) == key_esc;
+    if (left) break;
     char trimmed[offset_field + 1];
     std::strcpy(trimmed, text);
     trim_trailing(trimmed);
@@ -130,7 +129,7 @@ std::optional<int64_t> go_to_offset_dialog() {
   }
   set_cursor_shape(s.settings.edit_cursor_shape);
   box.close();
-  if (last_key == key_esc) return std::nullopt;
+  if (left) return std::nullopt;
   return offset;
 }
 
@@ -146,11 +145,11 @@ std::optional<std::string> file_name_dialog(const char* title) {
     box_field(6, label, spec, text, false);
   });
   set_cursor_shape(s.settings.saved_cursor_shape);
-  box_field(6, label, spec, text, true);
+  const bool left = box_field(6, label, spec, text, true) == key_esc;
   set_cursor_shape(s.settings.edit_cursor_shape);
   box.close();
   trim_trailing(text);
-  if (last_key == key_esc || text[0] == '\0') return std::nullopt;
+  if (left || text[0] == '\0') return std::nullopt;
   return std::string(text);
 }
 

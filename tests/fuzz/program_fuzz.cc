@@ -160,7 +160,7 @@ const key_code alphabet[] = {
     key_alt_z,    key_alt_b,    key_esc,       key_enter,     key_backspace, key_ctrl_backspace,
     key_del,      key_ins,      key_f11,       'y',           'Y',           'n',
     'a',          '*',          '5',           '0',           ' ',           0,
-    key_alt_g,    key_alt_h,    key_alt_u,     'x',           'f',           key_resize,
+    key_alt_g,    key_alt_h,    key_alt_u,     'x',           'f',           key_f12,
     0x81,         key_unicode,  key_alt_x,     key_alt_p,     key_alt_c,     key_alt_i,
     'F',          '9',          key_alt_m,     key_alt_k,     key_alt_v,     key_alt_f,
     key_alt_w,    key_shift_down, key_shift_right, key_shift_pgup, key_shift_end,
