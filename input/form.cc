@@ -205,6 +205,14 @@ key_code form_field(int field, int col, int row, const char* label, const char* 
   return form_field(field, field_place{col, row}, label, spec, value);
 }
 
+key_code dialog_field(field_place place, const char* label, const char* spec, char* value,
+                      bool edit) {
+  current_field = edit ? 1 : 0;
+  const key_code key = form_field(1, place, label, spec, value);
+  current_field = 1;
+  return key;
+}
+
 int form_navigate(key_code key, int count, int any_key_ends, int paged, int16_t* page) {
   const int16_t past_end = static_cast<int16_t>(count + 1);
   if (current_field == 0) {

@@ -33,6 +33,10 @@ key_code form_field(int field, field_place place, const char* label, const char*
                     char* value);
 key_code form_field(int field, int col, int row, const char* label, const char* spec,
                     char* value);
+// A dialog's one field: shown, or edited, as a form of that one field;
+// returns the key that ended an edit (0 when it was only shown).
+key_code dialog_field(field_place place, const char* label, const char* spec, char* value,
+                      bool edit);
 // Moves current_field by the key that ended the field (in the display pass:
 // the key that turned to the page); 1 while the form goes on, 0 at its end.
 int form_navigate(key_code key, int count, int any_key_ends, int paged, int16_t* page);

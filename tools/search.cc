@@ -155,13 +155,9 @@ namespace {
 
 constexpr char case_label[] = "Ignore case sensitivity? Y/N : ";
 
-// The case question's field under the string: shown, or edited; returns
-// the key that ended an edit.
+// The case question's field under the string, wherever the box is.
 key_code case_field(char* answer, bool edit) {
-  current_field = edit ? 1 : 0;
-  const key_code key = form_field(1, field_place{17, 16, true}, case_label, "YN", answer);
-  current_field = 1;
-  return key;
+  return dialog_field(field_place{17, 16, true}, case_label, "YN", answer, edit);
 }
 
 // The string typed over the box, a key at a time; F2 searches, F1 leaves.

@@ -27,13 +27,9 @@ constexpr char no_bytes[] = "Error, the file has no bytes to go to.";
 // Room for 0x and sixteen hex digits.
 constexpr int offset_field = 18;
 
-// A dialog's one field on its box's middle row, wherever the box is: shown,
-// or edited; returns the key that ended an edit.
+// A dialog's one field on its box's middle row, wherever the box is.
 key_code box_field(int col, const char* label, const char* spec, char* text, bool edit) {
-  current_field = edit ? 1 : 0;
-  const key_code key = form_field(1, field_place{col, 13, true}, label, spec, text);
-  current_field = 1;
-  return key;
+  return dialog_field(field_place{col, 13, true}, label, spec, text, edit);
 }
 
 }  // namespace
