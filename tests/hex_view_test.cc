@@ -506,6 +506,61 @@ TEST_F(HexResizeTest, AResizeThatWouldTakeATypedByteOffTheScreenAsksFirst) {
   EXPECT_TRUE(read_file(path) == file_) << "the file changed";
 }
 
+// Every pop-up of the editor lives through two resizes in a row with a
+// typed byte pending and the next byte's high half just typed: the pop-up
+// is up at the last size when its next key is read, the typed bytes are
+// still there and bright when it closes, and the next key moves the cursor
+// on the screen as it is then.
+TEST_F(HexResizeTest, EveryPopUpLivesThroughTwoResizesWithTypedBytes) {
+  const struct {
+    const char* name;
+    key_code open;
+    int row;  // in the 80 x 25 layout
+    const char* text;
+    std::vector<key_code> close;
+  } cases[] = {
+      {"help", key_f1, 5, " VIEW - Help ", {'x'}},
+      {"chart", key_f2, 3, " ASCII Chart ", {key_down, key_esc}},
+      {"search", key_alt_s, 7, " Search for ASCII Data ", {'q', key_f1}},
+      {"hex search", key_alt_h, 7, " Search for Hex Data ", {'0', key_esc}},
+      {"go to", key_alt_g, 12, " Go to Offset ", {'9', key_esc}},
+      {"repetitions", key_alt_r, 12, " Set Key Repetitions ", {key_esc}},
+      {"tab", key_alt_t, 12, " Set Tab Spaces ", {key_esc}},
+      {"inspector", key_alt_i, 4, " Data Inspector ", {'x'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = make_file(file_, std::string(c.name) + ".bin");
+    editor_state.view.glyph_pane = true;
+    terminal(80, 25);
+    host_.forget_reads();
+    host_.keys({key_f3, key_alt_p, 'A', 'B', '4', c.open});
+    host_.resize(132, 43);
+    host_.no_key();
+    host_.resize(100, 30);
+    for (key_code k : c.close) host_.keys({k});
+    host_.keys({key_right, key_f3, key_esc, 'y'});
+    run_hex(path, {}, 16);
+    EXPECT_EQ(host_.keys_left(), 0u);
+    EXPECT_EQ(host_.reads_past_script(), 0);
+
+    const size_t first = 6;  // the pop-up's first key, read at 100 x 30
+    ASSERT_EQ(host_.cols_at_read.at(first), 100);
+    EXPECT_NE(row(first, c.row + (30 - 25) / 2).find(c.text), std::string::npos)
+        << row(first, c.row + (30 - 25) / 2);
+    const size_t closed = first + c.close.size();  // as Right is read
+    EXPECT_EQ(header_at(closed).offset, 1);
+    EXPECT_EQ(row(closed, 5).substr(3, 16), "00000000  AB 47 ");
+    EXPECT_EQ(header_at(closed + 1).offset, 2);
+    const auto [col, r] = cursor_at(closed + 1);
+    EXPECT_EQ(r, 5);
+    std::string want = file_;
+    want[0] = static_cast<char>(0xAB);
+    want[1] = static_cast<char>(0x47);
+    EXPECT_TRUE(read_file(path) == want) << "other bytes written";
+  }
+}
+
 // Behind a pop-up that lives through a resize the hex view is drawn as it
 // will be once the pop-up closes: lines as wide as the new screen allows,
 // with their glyphs, and the header saying so.

@@ -182,6 +182,40 @@ TEST_F(ToolsTest, ARepetitionEndsAtADialogOrARefusal) {
   }
 }
 
+// A repeated key that opens a pop-up opens it once: the pop-up reads the
+// user's keys, never the repeated ones (an even count once closed it again
+// before the user saw it).
+TEST_F(ToolsTest, ARepeatedKeyThatOpensAPopUpOpensItOnce) {
+  const std::string path = make_file(pattern_bytes(100));
+  const struct {
+    key_code key;
+    int row;
+    const char* title;
+  } cases[] = {{key_f1, 5, " VIEW - Help "}, {key_alt_i, 4, " Data Inspector "}};
+  for (const auto& c : cases) {
+    host_.forget_reads();
+    host_.tones.clear();
+    run_loop(path, {key_alt_r, '4', key_enter, c.key, 'x', key_esc});
+    EXPECT_EQ(repetitions_left(), 0);
+    EXPECT_EQ(host_.keys_left(), 0u);
+    // As x is read, the pop-up is up; x closes it and is no byte.
+    EXPECT_NE(host_.row_at_read(4, c.row).find(c.title), std::string::npos) << c.title;
+    EXPECT_EQ(buzzes(), 0) << c.title;
+  }
+}
+
+// A field lives through a resize as it stands: the typing goes on where
+// the cursor was.
+TEST_F(ToolsTest, AResizeInAFieldKeepsItsCursor) {
+  const std::string path = make_file(pattern_bytes(3000));
+  host_.keys({key_alt_g, '1'});
+  host_.resize(132, 43);
+  host_.keys({'2', '3', key_enter, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(header_at(last_read()).offset, 123);
+}
+
 // A question reads the keyboard: a repeated Esc leaves the file, then the
 // save question and the form wait for the user's own keys.
 TEST_F(ToolsTest, ARepeatedEscLeavesTheFileAndAsks) {
