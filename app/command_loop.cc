@@ -9,6 +9,7 @@
 #include "app/range_commands.h"
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
+#include "editor/hex_view.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/form.h"
@@ -19,7 +20,6 @@
 #include "screen/video.h"
 #include "screen/window.h"
 #include "tools/ascii_chart.h"
-#include "editor/hex_view.h"
 #include "tools/help_window.h"
 #include "tools/inspector.h"
 #include "tools/search.h"
@@ -39,59 +39,57 @@ constexpr char no_colours[] = "No colours on this terminal, byte classes stay of
 constexpr char hex_digits_only[] = "Only hex digits 0-9 and A-F in the hex pane!!";
 constexpr char past_the_end[] = "Nothing to overwrite past the end of the file!!";
 
-editor_state_t& s = editor_state;
-
 // The cursor's line in the window, and its byte's column in the line
 // (from 0).
-int cursor_line() {
-  return cursor_index() / line_bytes();
+int cursor_line(const editor_state_t& s) {
+  return static_cast<int>((s.view.cursor - s.window.offset) / line_bytes());
 }
-int cursor_column() {
-  return cursor_index() % line_bytes();
+int cursor_column(const editor_state_t& s) {
+  return static_cast<int>((s.view.cursor - s.window.offset) % line_bytes());
 }
 // Whether the cursor's cell is the byte area's rightmost.
-bool at_right_edge() {
-  return cursor_column() - s.view.scroll_col == visible_bytes() - 1;
+bool at_right_edge(editor_state_t& s) {
+  return cursor_column(s) - s.view.scroll_col == visible_bytes() - 1;
 }
-int64_t page() {
+int64_t page(const editor_state_t& s) {
   return static_cast<int64_t>(s.view.display_lines) * line_bytes();
 }
 
-void offer_to_save() {
+void offer_to_save(editor_state_t& s) {
   if (s.window.modified) save_changes();
 }
 
-void reload() {
+void reload(editor_state_t&) {
   load_window();
   paint_window();
 }
 
-void go_to_start() {
+void go_to_start(editor_state_t& s) {
   s.view.scroll_col = 0;
   s.window.offset = 0;
   s.view.cursor = 0;
-  reload();
+  reload(s);
 }
 
-void show_help();
+void show_help(editor_state_t& s);
 
-void go_to_end() {
+void go_to_end(editor_state_t& s) {
   const int64_t size = s.file.size;
   const int64_t w = line_bytes();
   if (size == 0) {
-    go_to_start();
+    go_to_start(s);
     return;
   }
   const int64_t last = size - 1;
   s.view.scroll_col = 0;
   s.window.offset = last / (s.view.display_lines * w) * s.view.display_lines * w;
   place_cursor(last - s.window.offset);
-  reload();
+  reload(s);
 }
 
-void tab_right() {
+void tab_right(editor_state_t& s) {
   const int tab = s.settings.tab_spaces;
-  const int column = cursor_column();
+  const int column = cursor_column(s);
   // Not onto the line's last byte, nor past it.
   if (column + tab + 2 > line_bytes()) return;
   if (column + tab - s.view.scroll_col > visible_bytes() - 1) {
@@ -102,9 +100,9 @@ void tab_right() {
   s.view.cursor += tab;
 }
 
-void tab_left() {
+void tab_left(editor_state_t& s) {
   const int tab = s.settings.tab_spaces;
-  const int column = cursor_column();
+  const int column = cursor_column(s);
   if (column < tab) return;
   if (column - s.view.scroll_col < tab) {
     s.view.scroll_col = std::max(s.view.scroll_col - tab, 0);
@@ -113,7 +111,7 @@ void tab_left() {
   s.view.cursor -= tab;
 }
 
-void switch_mode() {
+void switch_mode(editor_state_t& s) {
   if (s.file.read_only) {
     error_message(read_only_refusal);
     return;
@@ -123,7 +121,7 @@ void switch_mode() {
   show_mode();
 }
 
-void align_hex_window();
+void align_hex_window(editor_state_t& s);
 
 // The terminal changed its size: the screen is laid out anew at once, and
 // the byte under the cursor stays under it, the window moving only as far
@@ -131,7 +129,7 @@ void align_hex_window();
 // past them; then they are offered for saving first, on the screen at its
 // new size, and the window is read again whatever the answer, so that no
 // byte shows as typed that is not pending.
-void lay_out_anew() {
+void lay_out_anew(editor_state_t& s) {
   int index = 0;
   int lines_down = 0;
   bool answered = false;
@@ -140,7 +138,7 @@ void lay_out_anew() {
     // A narrower screen may hold fewer bytes of a hex line.
     fit_hex_width();
     index = cursor_index();
-    const int line = cursor_line();
+    const int line = cursor_line(s);
     const int lines = lines_for_screen();
     lines_down = line >= lines ? line - lines + 1 : 0;
     // Typed bytes that would leave the screen, at its top or past its last
@@ -169,34 +167,34 @@ void lay_out_anew() {
   if (s.view.scroll_col > most_scroll) s.view.scroll_col = most_scroll;
   place_cursor(index - lines_down * line_bytes());
   draw_editor_screen();
-  align_hex_window();
+  align_hex_window(s);
 }
 
 // A new display width: the cursor keeps its cell, on the line's last byte
 // when the line no longer reaches it, and the view scrolls sideways no
 // further than the new lines need.
-void set_width(int width) {
-  const int line = cursor_line();
-  const int cell = cursor_column() - s.view.scroll_col;
+void set_width(editor_state_t& s, int width) {
+  const int line = cursor_line(s);
+  const int cell = cursor_column(s) - s.view.scroll_col;
   (s.view.hex ? s.view.hex_width : s.view.display_width) = width;
   s.view.scroll_col = std::clamp(s.view.scroll_col, 0, std::max(width - visible_bytes(), 0));
   const int column = std::min(cell + s.view.scroll_col, width - 1);
   s.view.cursor = s.window.offset + static_cast<int64_t>(line) * width + column;
   paint_window();
-  align_hex_window();
+  align_hex_window(s);
 }
 
 // F5, F6 and with Shift: the width of the view shown, by 1 or by a step
 // (10 bytes; 8 in the hex view, whose lines group bytes by 8), only while
 // the step fits: 1 to 500 bytes, in the hex view as many as the screen
 // shows.
-void change_width(int direction, bool big) {
+void change_width(editor_state_t& s, int direction, bool big) {
   const int step = !big ? 1 : s.view.hex ? hex_width_step : width_step;
   const int most = s.view.hex
                        ? widest_hex_width(hex_offset_digits(s.file.size), s.view.visible_width)
                        : max_display_width;
   const int next = line_bytes() + direction * step;
-  if (next >= min_width && next <= most) set_width(next);
+  if (next >= min_width && next <= most) set_width(s, next);
 }
 
 // In the hex view every line starts at a multiple of its width, as its
@@ -204,11 +202,11 @@ void change_width(int direction, bool big) {
 // one of another width) is read again from the line that holds its start,
 // after the save question when bytes are typed, and the cursor keeps its
 // byte.
-void align_hex_window() {
+void align_hex_window(editor_state_t& s) {
   const int64_t w = line_bytes();
   if (!s.view.hex || s.window.offset % w == 0) return;
   const int64_t at = cursor_offset();
-  offer_to_save();
+  offer_to_save(s);
   s.window.offset -= s.window.offset % w;
   load_window();
   show_offset(at);
@@ -216,7 +214,7 @@ void align_hex_window() {
 }
 
 // Alt-X: the hex view on or off; the cursor stays on its byte.
-void toggle_hex() {
+void toggle_hex(editor_state_t& s) {
   const int64_t at = cursor_offset();
   s.view.hex = !s.view.hex;
   fit_hex_width();
@@ -224,11 +222,11 @@ void toggle_hex() {
   draw_header(s.file.name.c_str());
   paint_window();
   show_offset(at);
-  align_hex_window();
+  align_hex_window(s);
 }
 
 // Alt-P: the cursor between the hex and the glyph pane of the hex view.
-void switch_pane() {
+void switch_pane(editor_state_t& s) {
   if (!s.view.hex) {
     error_message(no_panes);
     return;
@@ -238,7 +236,7 @@ void switch_pane() {
 }
 
 // Alt-C: bytes in the colours of their classes, or not.
-void toggle_classes() {
+void toggle_classes(editor_state_t& s) {
   if (!colour_screen) {
     error_message(no_colours);
     return;
@@ -248,26 +246,26 @@ void toggle_classes() {
   paint_window();
 }
 
-void move_up() {
-  if (cursor_line() > 0) {
+void move_up(editor_state_t& s) {
+  if (cursor_line(s) > 0) {
     s.view.cursor -= line_bytes();
   } else if (s.window.offset > 0) {
-    offer_to_save();
+    offer_to_save(s);
     move_window(-line_bytes());
   }
 }
 
-void move_down() {
-  if (cursor_line() < s.view.display_lines - 1) {
+void move_down(editor_state_t& s) {
+  if (cursor_line(s) < s.view.display_lines - 1) {
     s.view.cursor += line_bytes();
   } else {
-    offer_to_save();
+    offer_to_save(s);
     move_window(line_bytes());
   }
 }
 
-void move_left() {
-  const int column = cursor_column();
+void move_left(editor_state_t& s) {
+  const int column = cursor_column(s);
   if (column == 0) return;
   if (column == s.view.scroll_col) {
     --s.view.scroll_col;
@@ -278,46 +276,46 @@ void move_left() {
 
 // One byte on along the line, scrolling sideways at the right edge; none
 // past the line's last byte.
-void step_right() {
-  if (cursor_column() == line_bytes() - 1) return;
-  if (at_right_edge()) {
+void step_right(editor_state_t& s) {
+  if (cursor_column(s) == line_bytes() - 1) return;
+  if (at_right_edge(s)) {
     ++s.view.scroll_col;
     paint_window();
   }
   ++s.view.cursor;
 }
 
-void line_start() {
-  s.view.cursor -= cursor_column();
+void line_start(editor_state_t& s) {
+  s.view.cursor -= cursor_column(s);
   if (s.view.scroll_col > 0) {
     s.view.scroll_col = 0;
     paint_window();
   }
 }
 
-void line_end() {
-  s.view.cursor += line_bytes() - 1 - cursor_column();
+void line_end(editor_state_t& s) {
+  s.view.cursor += line_bytes() - 1 - cursor_column(s);
   if (line_bytes() > visible_bytes()) {
     s.view.scroll_col = line_bytes() - visible_bytes();
     paint_window();
   }
 }
 
-void page_up() {
+void page_up(editor_state_t& s) {
   if (s.window.offset == 0) {
-    s.view.cursor -= static_cast<int64_t>(cursor_line()) * line_bytes();
+    s.view.cursor -= static_cast<int64_t>(cursor_line(s)) * line_bytes();
   } else {
-    offer_to_save();
-    move_window(-page());
+    offer_to_save(s);
+    move_window(-page(s));
   }
 }
 
-void page_down() {
-  offer_to_save();
-  move_window(page());
+void page_down(editor_state_t& s) {
+  offer_to_save(s);
+  move_window(page(s));
 }
 
-void undo_command() {
+void undo_command(editor_state_t&) {
   switch (undo_edit()) {
     case undo_result::taken_back:
       break;
@@ -330,33 +328,33 @@ void undo_command() {
   }
 }
 
-void advance();
+void advance(editor_state_t& s);
 
 // The hex view shows nothing past the file's end, and takes no byte there:
 // the save would drop it.
-bool refused_past_end() {
+bool refused_past_end(editor_state_t& s) {
   if (!s.view.hex || cursor_offset() < s.file.size) return false;
   error_message(past_the_end);
   return true;
 }
 
 // Writes the byte at the cursor and moves on to the next byte.
-void edit_byte(uint8_t byte) {
-  if (refused_past_end()) return;
+void edit_byte(editor_state_t& s, uint8_t byte) {
+  if (refused_past_end(s)) return;
   const int i = cursor_index();
   if (i >= 0 && i < window_size()) {
     write_window_byte(i, byte);
     show_window_byte(i);
   }
-  advance();
+  advance(s);
 }
 
 // The cursor to the byte after it: along the line, or to the next line's
 // start.
-void advance() {
-  if (cursor_column() < line_bytes() - 1) {
-    step_right();
-  } else if (cursor_line() < s.view.display_lines - 1) {
+void advance(editor_state_t& s) {
+  if (cursor_column(s) < line_bytes() - 1) {
+    step_right(s);
+  } else if (cursor_line(s) < s.view.display_lines - 1) {
     if (s.view.scroll_col != 0) {
       s.view.scroll_col = 0;
       paint_window();
@@ -368,19 +366,19 @@ void advance() {
 // A hex digit typed in the hex pane: the high half of the cursor's byte,
 // then its low half, after which the cursor moves on. `half` is the offset
 // whose high half the key before typed, or -1.
-void type_digit(key_code key, int64_t half) {
+void type_digit(editor_state_t& s, key_code key, int64_t half) {
   const int digit = hex_digit_value(key);
   if (digit < 0) {
     error_message(hex_digits_only);
     return;
   }
-  if (refused_past_end()) return;
+  if (refused_past_end(s)) return;
   const int i = cursor_index();
   if (i < 0 || i >= window_size()) return;
   const uint8_t byte = s.window.bytes[static_cast<size_t>(i)];
   if (half == cursor_offset()) {
     retype_window_byte(i, static_cast<uint8_t>((byte & 0xF0) | digit));
-    advance();
+    advance(s);
   } else {
     write_window_byte(i, static_cast<uint8_t>(digit << 4 | (byte & 0x0F)));
     s.view.half_typed = cursor_offset();
@@ -390,26 +388,26 @@ void type_digit(key_code key, int64_t half) {
 
 // A key no command takes: typed over the byte in EDIT mode, when it is a
 // byte (a hex digit in the hex pane); refused otherwise.
-void type_key(key_code key, int64_t half = -1) {
+void type_key(editor_state_t& s, key_code key, int64_t half = -1) {
   if (!s.edit_mode) {
     error_message("No editing allowed in VIEW mode!!");
   } else if (key < 0) {
     error_message("Not a valid charater for editing");
   } else if (s.view.hex && !s.view.glyph_pane) {
-    type_digit(key, half);
+    type_digit(s, key, half);
   } else {
-    edit_byte(static_cast<uint8_t>(key));
+    edit_byte(s, static_cast<uint8_t>(key));
   }
 }
 
 // The code picked in the chart is typed, as a key would be.
-void chart_command();
+void chart_command(editor_state_t& s);
 
 // Shift with a move: the range from where the cursor stood, marked if
 // nothing was, to where it goes.
-void extend(void (*move)()) {
+void extend(editor_state_t& s, void (*move)(editor_state_t&)) {
   if (s.view.mark < 0) s.view.mark = cursor_offset();
-  move();
+  move(s);
 }
 
 // The byte a cell of the byte area shows, and whether the cell is in the
@@ -418,7 +416,7 @@ struct byte_cell {
   int64_t offset;
   bool hex_pane;
 };
-std::optional<byte_cell> byte_at_cell(int col, int row) {
+std::optional<byte_cell> byte_at_cell(editor_state_t& s, int col, int row) {
   const int line = row - byte_area_top;
   if (line < 0 || line >= s.view.display_lines || col < byte_area_left ||
       col > byte_area_left + s.view.visible_width - 1) {
@@ -453,14 +451,14 @@ constexpr int wheel_lines = 3;
 // A click on a byte puts the cursor there (in the pane clicked), a drag
 // selects from where the button went down, the wheel scrolls; elsewhere
 // (the frame, the header, the key bar) a click does nothing.
-void mouse_command(const mouse_event& m) {
+void mouse_command(editor_state_t& s, const mouse_event& m) {
   if (m.button == 64 || m.button == 65) {
-    for (int i = 0; i < wheel_lines; ++i) (m.button == 64 ? move_up : move_down)();
+    for (int i = 0; i < wheel_lines; ++i) (m.button == 64 ? move_up : move_down)(s);
     return;
   }
   if (m.release || (m.button & ~32) != 0) return;  // the left button only
   // The screen's own cell: the host's report counts the terminal's.
-  const auto cell = byte_at_cell(m.col, m.row);
+  const auto cell = byte_at_cell(s, m.col, m.row);
   if (!cell) return;
   const bool drag = (m.button & 32) != 0;
   if (drag) {
@@ -491,84 +489,100 @@ const command_row command_table[] = {
     {key_end, "End", in_both, nullptr, line_end},
     {key_pgup, "PgUp", in_both, nullptr, page_up},
     {key_pgdn, "PgDn", in_both, nullptr, page_down},
-    {key_ctrl_pgup, "Ctrl-PgUp", in_both, nullptr, [] { offer_to_save(), go_to_start(); }},
-    {key_ctrl_pgdn, "Ctrl-PgDn", in_both, nullptr, [] { offer_to_save(), go_to_end(); }},
+    {key_ctrl_pgup, "Ctrl-PgUp", in_both, nullptr,
+     [](editor_state_t& s) { offer_to_save(s), go_to_start(s); }},
+    {key_ctrl_pgdn, "Ctrl-PgDn", in_both, nullptr,
+     [](editor_state_t& s) { offer_to_save(s), go_to_end(s); }},
     // In EDIT mode Tab is byte 9, written like any other.
     {key_tab, "Tab", in_view, nullptr, tab_right},
     {key_shift_tab, "Shift-Tab", in_both, nullptr, tab_left},
     // The loop ends on it, and so does a running repetition: the save
     // question and the form that follow read the keyboard.
-    {key_esc, "Esc", in_view, nullptr, end_repetition},
+    {key_esc, "Esc", in_view, nullptr, [](editor_state_t&) { end_repetition(); }},
     {key_f1, "F1", in_both, " F1 - Pulls up this help menu.", show_help},
     {key_f2, "F2", in_both, " F2 - Pop-Up ASCII Chart.", chart_command},
     {key_f3, "F3", in_both, " F3 - Switch between Edit/View.", switch_mode},
     {key_f4, "F4", in_both, " F4 - Clear editing changes.", reload},
-    {key_f5, "F5", in_both, " F5 - Contract Display Width by 1.", [] { change_width(-1, false); }},
-    {key_f6, "F6", in_both, " F6 - Expand Display Width by 1.", [] { change_width(1, false); }},
+    {key_f5, "F5", in_both, " F5 - Contract Display Width by 1.",
+     [](editor_state_t& s) { change_width(s, -1, false); }},
+    {key_f6, "F6", in_both, " F6 - Expand Display Width by 1.",
+     [](editor_state_t& s) { change_width(s, 1, false); }},
     {key_shift_f5, "Shift-F5", in_both, " <Shft> F5 - Contract Display Width by 10.",
-     [] { change_width(-1, true); }, " <Shft> F5 - Contract Display Width by 8."},
+     [](editor_state_t& s) { change_width(s, -1, true); },
+     " <Shft> F5 - Contract Display Width by 8."},
     {key_shift_f6, "Shift-F6", in_both, " <Shft> F6 - Expand Display Width by 10.",
-     [] { change_width(1, true); }, " <Shft> F6 - Expand Display Width by 8."},
+     [](editor_state_t& s) { change_width(s, 1, true); },
+     " <Shft> F6 - Expand Display Width by 8."},
     {key_alt_a, "Alt-A", in_both, " <Alt> A - Repeat search for characters.",
-     [] { search_file(); }},
+     [](editor_state_t&) { search_file(); }},
     {key_alt_r, "Alt-R", in_both, " <Alt> R - Set number of Key Repetitions.",
-     [] {
+     [](editor_state_t&) {
        // None at all is the key once.
        if (const auto r = repetition_dialog()) start_repetition(r->key, std::max(r->count, 1));
      }},
-    {key_alt_s, "Alt-S", in_both, " <Alt> S - Search for ASCII characters.", search_command},
+    {key_alt_s, "Alt-S", in_both, " <Alt> S - Search for ASCII characters.",
+     [](editor_state_t&) { search_command(); }},
     {key_alt_t, "Alt-T", in_both, " <Alt> T - Set number of tab spaces.",
-     [] { s.settings.tab_spaces = tab_spaces_dialog(); }},
+     [](editor_state_t& s) { s.settings.tab_spaces = tab_spaces_dialog(); }},
     {key_alt_z, "Alt-Z", in_edit, " <Alt> Z - Place an ASCII zero in file.",
-     [] {
+     [](editor_state_t& s) {
        // The hex pane takes hex digits only, a zero byte as "00".
        if (s.view.hex && !s.view.glyph_pane) {
          error_message(hex_digits_only);
        } else {
-         edit_byte(0);
+         edit_byte(s, 0);
        }
      }},
     {key_alt_b, "Alt-B", in_both, " <Alt> B - Repeat search backwards.",
-     [] { search_file_backward(); }},
+     [](editor_state_t&) { search_file_backward(); }},
     {key_alt_g, "Alt-G", in_both, " <Alt> G - Go to an offset.",
-     [] {
+     [](editor_state_t&) {
        if (const auto offset = go_to_offset_dialog()) show_offset(*offset);
      }},
-    {key_alt_h, "Alt-H", in_both, " <Alt> H - Search for hex bytes.", hex_search_command},
+    {key_alt_h, "Alt-H", in_both, " <Alt> H - Search for hex bytes.",
+     [](editor_state_t&) { hex_search_command(); }},
     {key_alt_u, "Alt-U", in_both, " <Alt> U - Undo the last typed byte.", undo_command},
     {key_alt_x, "Alt-X", in_both, " <Alt> X - Hex view on or off.", toggle_hex},
     {key_alt_p, "Alt-P", in_both, " <Alt> P - Hex or glyph pane (hex view).", switch_pane},
     {key_alt_c, "Alt-C", in_both, " <Alt> C - Colour bytes by class.", toggle_classes},
-    {key_alt_i, "Alt-I", in_both, " <Alt> I - Data inspector.", inspector_dialog},
+    {key_alt_i, "Alt-I", in_both, " <Alt> I - Data inspector.",
+     [](editor_state_t&) { inspector_dialog(); }},
     {key_alt_m, "Alt-M", in_both, " <Alt> M - Mark a range (again: unmark).", mark_command},
-    {key_shift_up, "Shift-Up", in_both, nullptr, [] { extend(move_up); }},
-    {key_shift_down, "Shift-Down", in_both, nullptr, [] { extend(move_down); }},
-    {key_shift_left, "Shift-Left", in_both, nullptr, [] { extend(move_left); }},
-    {key_shift_right, "Shift-Right", in_both, nullptr, [] { extend(step_right); }},
-    {key_shift_home, "Shift-Home", in_both, nullptr, [] { extend(line_start); }},
-    {key_shift_end, "Shift-End", in_both, nullptr, [] { extend(line_end); }},
-    {key_shift_pgup, "Shift-PgUp", in_both, nullptr, [] { extend(page_up); }},
-    {key_shift_pgdn, "Shift-PgDn", in_both, nullptr, [] { extend(page_down); }},
+    {key_shift_up, "Shift-Up", in_both, nullptr, [](editor_state_t& s) { extend(s, move_up); }},
+    {key_shift_down, "Shift-Down", in_both, nullptr,
+     [](editor_state_t& s) { extend(s, move_down); }},
+    {key_shift_left, "Shift-Left", in_both, nullptr,
+     [](editor_state_t& s) { extend(s, move_left); }},
+    {key_shift_right, "Shift-Right", in_both, nullptr,
+     [](editor_state_t& s) { extend(s, step_right); }},
+    {key_shift_home, "Shift-Home", in_both, nullptr,
+     [](editor_state_t& s) { extend(s, line_start); }},
+    {key_shift_end, "Shift-End", in_both, nullptr, [](editor_state_t& s) { extend(s, line_end); }},
+    {key_shift_pgup, "Shift-PgUp", in_both, nullptr, [](editor_state_t& s) { extend(s, page_up); }},
+    {key_shift_pgdn, "Shift-PgDn", in_both, nullptr,
+     [](editor_state_t& s) { extend(s, page_down); }},
     {key_alt_k, "Alt-K", in_both, " <Alt> K - Copy the range.", copy_command},
     {key_alt_v, "Alt-V", in_both, " <Alt> V - Paste what was copied.", paste_clipboard_command},
     {key_alt_f, "Alt-F", in_both, " <Alt> F - Fill the range with bytes.", fill_command},
     {key_alt_w, "Alt-W", in_both, " <Alt> W - Write the range to a file.", write_range_command},
-    {key_paste, "paste", in_both, nullptr, [] { paste_text_command(host().paste_text()); }},
-    {key_mouse, "mouse", in_both, nullptr, [] { mouse_command(host().mouse()); }},
+    {key_paste, "paste", in_both, nullptr,
+     [](editor_state_t& s) { paste_text_command(s, host().paste_text()); }},
+    {key_mouse, "mouse", in_both, nullptr,
+     [](editor_state_t& s) { mouse_command(s, host().mouse()); }},
 };
 
-void chart_command() {
+void chart_command(editor_state_t& s) {
   const auto code = ascii_chart();
   if (!code) return;
   // The picked code is a whole byte, in either pane.
   if (s.edit_mode) {
-    edit_byte(*code);
+    edit_byte(s, *code);
   } else {
-    type_key(*code);
+    type_key(s, *code);
   }
 }
 
-void show_help() {
+void show_help(editor_state_t& s) {
   std::vector<const char*> lines;
   for (const command_row& c : command_table) {
     if (c.help != nullptr) lines.push_back(s.view.hex && c.hex_help ? c.hex_help : c.help);
@@ -577,13 +591,13 @@ void show_help() {
 }
 
 // Acts on one key; false when no command takes it in the mode.
-bool command(key_code key) {
+bool command(editor_state_t& s, key_code key) {
   // Esc ends a selection before anything else it does.
-  if (key == key_esc && clear_mark()) return true;
+  if (key == key_esc && clear_mark(s)) return true;
   const uint8_t mode = s.edit_mode ? in_edit : in_view;
   for (const command_row& c : command_table) {
     if (c.key == key && (c.modes & mode) != 0) {
-      c.run();
+      c.run(s);
       return true;
     }
   }
@@ -599,27 +613,27 @@ struct seen_state {
   bool hex, glyph_pane, classes;
   bool operator==(const seen_state&) const = default;
 };
-seen_state seen() {
-  return {s.view.cursor,     s.window.offset,   s.view.mark,
-          s.view.half_typed, s.view.scroll_col, line_bytes(),
-          s.edit_mode,       s.window.history.size(), s.view.hex,
-          s.view.glyph_pane, s.settings.classes};
+seen_state seen(editor_state_t& s) {
+  return {s.view.cursor,     s.window.offset,   s.view.mark,       s.view.half_typed,
+          s.view.scroll_col, line_bytes(),      s.edit_mode,       s.window.history.size(),
+          s.view.hex,        s.view.glyph_pane, s.settings.classes};
 }
 
 // The byte area and its commands: the mode under every pop-up of the file.
 class editor_mode : public mode {
  public:
+  explicit editor_mode(editor_state_t& state) : s(state) {}
   void draw() override { draw_editor_screen(); }
   bool takes_repetition() const override { return true; }
   bool takes_pastes() const override { return true; }
-  void resized() override { lay_out_anew(); }
+  void resized() override { lay_out_anew(s); }
 
   void refresh() override {
     // A pop-up that lived through a resize left the screen at its new size
     // and the window as it was.
     if (s.view.display_lines != lines_for_screen() ||
         s.view.visible_width != visible_width_for_screen()) {
-      lay_out_anew();
+      lay_out_anew(s);
     }
     // The hex view marks the cursor's byte in both panes, and a selection
     // follows the cursor: wherever it went.
@@ -629,7 +643,7 @@ class editor_mode : public mode {
 
   void take_key(key_code key) override {
     const bool repeated = repetitions_left() > 0;
-    const seen_state before = seen();
+    const seen_state before = seen(s);
     // A message stays on the screen laid out again, until a key.
     status_line("");
     // A half-typed byte waits for its low half only from the very next key.
@@ -637,7 +651,7 @@ class editor_mode : public mode {
     s.view.half_typed = -1;
     // Esc with a range marked only unmarks it.
     const bool marked = s.view.mark >= 0;
-    if (!command(key)) type_key(key, half);
+    if (!command(s, key)) type_key(s, key, half);
     if ((key == key_esc && !s.edit_mode && !marked) || s.leave_file) {
       end_repetition();
       // Asked while the editor is still up: a resize draws it under the
@@ -645,8 +659,11 @@ class editor_mode : public mode {
       if (s.window.modified) save_changes();
       finish();
     }
-    if (repeated && (finished() || seen() == before)) end_repetition();
+    if (repeated && (finished() || seen(s) == before)) end_repetition();
   }
+
+ private:
+  editor_state_t& s;
 };
 
 }  // namespace
@@ -657,7 +674,7 @@ std::vector<command_name> command_names() {
   return out;
 }
 
-void command_loop() {
+void command_loop(editor_state_t& s) {
   set_cursor_shape(s.settings.edit_cursor_shape);
   s.leave_file = false;
   if (s.settings.classes && !colour_screen) {
@@ -673,7 +690,7 @@ void command_loop() {
     show_offset(cursor_offset());
     paint_window();
   }
-  editor_mode editor;
+  editor_mode editor(s);
   run_mode(editor, mode_screen::terminal);
   s.leave_file = false;
   file_close(s.file.handle);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "editor/editor_state.h"
 #include "host/host.h"
 
 namespace morva {
@@ -14,7 +15,7 @@ struct command_row {
   const char* name;
   uint8_t modes;
   const char* help;
-  void (*run)();
+  void (*run)(editor_state_t&);
   // The help line in the hex view, where it differs.
   const char* hex_help = nullptr;
 };
@@ -30,6 +31,6 @@ std::vector<command_name> command_names();
 
 // Runs until Esc in VIEW mode; the window is offered for saving and the
 // file closed.
-void command_loop();
+void command_loop(editor_state_t& s);
 
 }  // namespace morva

@@ -55,7 +55,7 @@ void run_file_loop(char* file_name, int64_t start_offset) {
     // The command line's offset, in the file it named.
     if (start_offset >= 0 && start_offset < s.file.size) show_offset(start_offset);
     start_offset = -1;
-    command_loop();
+    command_loop(s);
   }
 }
 

@@ -8,11 +8,11 @@
 
 #include "dirbrowse/browser.h"
 #include "editor/editor_state.h"
+#include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "host/host.h"
 #include "input/form.h"
 #include "input/keyboard.h"
-#include "editor/file_window.h"
 #include "screen/shown_screens.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"

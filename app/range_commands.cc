@@ -22,20 +22,18 @@ namespace morva {
 
 namespace {
 
-editor_state_t& s = editor_state;
-
 constexpr char view_refusal[] = "No editing allowed in VIEW mode!!";
 constexpr char no_range[] = "No range marked, Alt-M first!!";
 constexpr char nothing_copied[] = "Nothing copied yet, Alt-K first!!";
 constexpr char exists_prompt[] = "File exists, overwrite? Y/N : ";
 
-bool hex_pane() {
+bool hex_pane(editor_state_t& s) {
   return s.view.hex && !s.view.glyph_pane;
 }
 
 // The bytes [first, first + count) as the window shows them: typed bytes
 // pending there, the file's elsewhere.
-std::vector<uint8_t> range_bytes(int64_t first, int64_t count) {
+std::vector<uint8_t> range_bytes(editor_state_t& s, int64_t first, int64_t count) {
   std::vector<uint8_t> bytes(static_cast<size_t>(count), 0);
   file_seek(s.file.handle, first);
   for (int64_t got = 0; got < count;) {
@@ -58,7 +56,7 @@ std::vector<uint8_t> range_bytes(int64_t first, int64_t count) {
 // (what would go there is dropped, and said). When they reach past what the
 // screen shows, the window moves on as any move makes it: after the save
 // question. The cursor ends just after them, where the screen shows that.
-void write_typed(int64_t offset, const std::vector<uint8_t>& data) {
+void write_typed(editor_state_t& s, int64_t offset, const std::vector<uint8_t>& data) {
   const int64_t room = std::max<int64_t>(s.file.size - offset, 0);
   const int64_t count = std::min<int64_t>(static_cast<int64_t>(data.size()), room);
   int64_t done = 0;
@@ -102,7 +100,7 @@ std::string with_name(const std::string& head, const std::string& name, const st
 // The selected range as far as the file holds it: its first offset and
 // length; false, with the reason on the status line, when there is none or
 // it is too long to work on (to copy, fill or write).
-bool held_range(const char* verb, int64_t* first, int64_t* count) {
+bool held_range(editor_state_t& s, const char* verb, int64_t* first, int64_t* count) {
   int64_t last = 0;
   if (!selected_range(first, &last)) {
     error_message(no_range);
@@ -122,7 +120,7 @@ bool held_range(const char* verb, int64_t* first, int64_t* count) {
   return false;
 }
 
-bool may_edit() {
+bool may_edit(editor_state_t& s) {
   if (s.edit_mode) return true;
   error_message(view_refusal);
   return false;
@@ -142,13 +140,13 @@ std::string hex_pairs(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-void mark_command() {
-  if (clear_mark()) return;
+void mark_command(editor_state_t& s) {
+  if (clear_mark(s)) return;
   s.view.mark = cursor_offset();
   paint_window();
 }
 
-bool clear_mark() {
+bool clear_mark(editor_state_t& s) {
   if (s.view.mark < 0) return false;
   s.view.mark = -1;
   paint_window();
@@ -156,41 +154,41 @@ bool clear_mark() {
   return true;
 }
 
-void copy_command() {
+void copy_command(editor_state_t& s) {
   int64_t first = 0, count = 0;
-  if (!held_range("copy", &first, &count)) return;
-  s.settings.clipboard = range_bytes(first, count);
+  if (!held_range(s, "copy", &first, &count)) return;
+  s.settings.clipboard = range_bytes(s, first, count);
   const auto& bytes = s.settings.clipboard;
   char message[120];
   if (count > max_terminal_clipboard_bytes) {
     std::snprintf(message, sizeof message,
-                  "Copied %" PRId64 " bytes, to Morva's clipboard only (over %" PRId64 ")",
-                  count, max_terminal_clipboard_bytes);
+                  "Copied %" PRId64 " bytes, to Morva's clipboard only (over %" PRId64 ")", count,
+                  max_terminal_clipboard_bytes);
     notice_message(message);
     return;
   }
   const bool printable = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) {
     return (b >= 32 && b < 127) || b == '\t' || b == '\n' || b == '\r';
   });
-  if (!hex_pane() && printable) {
+  if (!hex_pane(s) && printable) {
     host().set_terminal_clipboard(std::string(bytes.begin(), bytes.end()));
     std::snprintf(message, sizeof message, "Copied %" PRId64 " bytes, as text", count);
   } else {
     host().set_terminal_clipboard(hex_pairs(bytes));
     std::snprintf(message, sizeof message, "Copied %" PRId64 " bytes, as hex pairs%s", count,
-                  hex_pane() ? "" : " (not all printable)");
+                  hex_pane(s) ? "" : " (not all printable)");
   }
   notice_message(message);
 }
 
-void paste_clipboard_command() {
-  if (!may_edit()) return;
+void paste_clipboard_command(editor_state_t& s) {
+  if (!may_edit(s)) return;
   if (s.settings.clipboard.empty()) {
     error_message(nothing_copied);
     return;
   }
   const std::vector<uint8_t> bytes = s.settings.clipboard;
-  write_typed(cursor_offset(), bytes);
+  write_typed(s, cursor_offset(), bytes);
 }
 
 bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char* bad) {
@@ -226,10 +224,10 @@ bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char*
   return true;
 }
 
-void paste_text_command(const std::string& text) {
-  if (!may_edit()) return;
+void paste_text_command(editor_state_t& s, const std::string& text) {
+  if (!may_edit(s)) return;
   std::vector<uint8_t> bytes;
-  if (hex_pane()) {
+  if (hex_pane(s)) {
     char bad = 0;
     if (!parse_hex_paste(text, &bytes, &bad)) {
       char message[96];
@@ -247,28 +245,28 @@ void paste_text_command(const std::string& text) {
     bytes.assign(text.begin(), text.end());
   }
   if (bytes.empty()) return;
-  write_typed(cursor_offset(), bytes);
+  write_typed(s, cursor_offset(), bytes);
 }
 
-void fill_command() {
-  if (!may_edit()) return;
+void fill_command(editor_state_t& s) {
+  if (!may_edit(s)) return;
   int64_t first = 0, count = 0;
-  if (!held_range("fill", &first, &count)) return;
+  if (!held_range(s, "fill", &first, &count)) return;
   const auto pattern = fill_pattern_dialog();
   if (!pattern) return;
   std::vector<uint8_t> bytes;
   for (int64_t i = 0; i < count; ++i) {
     bytes.push_back((*pattern)[static_cast<size_t>(i) % pattern->size()]);
   }
-  write_typed(first, bytes);
+  write_typed(s, first, bytes);
 }
 
-void write_range_command() {
+void write_range_command(editor_state_t& s) {
   int64_t first = 0, count = 0;
-  if (!held_range("write", &first, &count)) return;
+  if (!held_range(s, "write", &first, &count)) return;
   const auto name = file_name_dialog(" Write Range to File ");
   if (!name) return;
-  const std::vector<uint8_t> bytes = range_bytes(first, count);
+  const std::vector<uint8_t> bytes = range_bytes(s, first, count);
   int result = host().save_new_file(name->c_str(), bytes.data(), bytes.size(), false);
   if (result == -EEXIST) {
     error_buzz();

@@ -1,8 +1,7 @@
 #include "editor/editor_state.h"
 
-#include "input/event_loop.h"
-
 #include "host/host.h"
+#include "input/event_loop.h"
 #include "input/form.h"
 #include "input/keyboard.h"
 

@@ -113,7 +113,8 @@ void fit_hex_width() {
   const int digits = hex_offset_digits(editor_state.file.size);
   const int room = visible_width_for_screen();
   const int widest = widest_hex_width(digits, room);
-  v.hex_width = v.hex_width == 0 ? start_hex_width(digits, room) : std::clamp(v.hex_width, 1, widest);
+  v.hex_width =
+      v.hex_width == 0 ? start_hex_width(digits, room) : std::clamp(v.hex_width, 1, widest);
   v.scroll_col = 0;
 }
 
@@ -161,8 +162,9 @@ screen_cell cell_of_index(int i) {
     const int digits = hex_offset_digits(editor_state.file.size);
     const int j = i % w;
     const int half = editor_state.view.half_typed == editor_state.window.offset + i ? 1 : 0;
-    return {byte_area_left + (v.glyph_pane ? glyph_col(digits, w, j) : hex_digit_col(digits, j) + half),
-            byte_area_top + i / w};
+    return {
+        byte_area_left + (v.glyph_pane ? glyph_col(digits, w, j) : hex_digit_col(digits, j) + half),
+        byte_area_top + i / w};
   }
   return {byte_area_left + i % w - v.scroll_col, byte_area_top + i / w};
 }
@@ -456,8 +458,7 @@ void show_position() {
   const screen_cell c = cursor_cell();
   put_text_cursor(c.col, c.row, attr_normal, "");
   const int w = line_bytes();
-  show_position_row(i % w + 1, s.window.offset / w + i / w + 1,
-                    cursor_offset(), b);
+  show_position_row(i % w + 1, s.window.offset / w + i / w + 1, cursor_offset(), b);
   show_selection();
 }
 

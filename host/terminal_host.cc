@@ -711,8 +711,7 @@ bool TerminalHost::names_file(const char* name) {
   return os_names_file(name);
 }
 
-int TerminalHost::save_new_file(const char* name, const uint8_t* data, size_t count,
-                                bool replace) {
+int TerminalHost::save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) {
   return os_save_new_file(name, data, count, replace);
 }
 

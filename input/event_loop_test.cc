@@ -95,9 +95,9 @@ TEST_F(EventLoopTest, AResizeLaysOutTheWholeStackBeforeTheNextKey) {
   host_.keys({'y', 'q'});
   run_mode(editor, mode_screen::terminal);
   const std::vector<std::string> want = {
-      "editor draw 80",   "editor key 111",  "question draw 80", "editor draw 100",
+      "editor draw 80",    "editor key 111",   "question draw 80", "editor draw 100",
       "question draw 100", "question resized", "editor draw 120",  "question draw 120",
-      "question resized", "question key 121", "editor key 113"};
+      "question resized",  "question key 121", "editor key 113"};
   EXPECT_EQ(log, want);
 }
 

@@ -200,8 +200,7 @@ key_code form_field(int field, field_place place, const char* label, const char*
   return 0;
 }
 
-key_code form_field(int field, int col, int row, const char* label, const char* spec,
-                    char* value) {
+key_code form_field(int field, int col, int row, const char* label, const char* spec, char* value) {
   return form_field(field, field_place{col, row}, label, spec, value);
 }
 
@@ -291,7 +290,8 @@ class letter_question : public mode {
 
   void take_key(key_code k) override {
     const char candidate = k > 0 ? upper(static_cast<char>(k & 0xFF)) : '\0';
-    if (k == key_esc || k == key_enter || (candidate != '\0' && char_pos(candidate, accepted_) != 0)) {
+    if (k == key_esc || k == key_enter ||
+        (candidate != '\0' && char_pos(candidate, accepted_) != 0)) {
       end_key = k == key_esc ? key_esc : key_enter;
       answer_[0] = candidate;
       answer_[1] = '\0';

@@ -29,10 +29,8 @@ void reset_form();
 // or, when it is the current field, edits it and returns the key that ended
 // the edit (0 when it was only shown). value: the caller's buffer, at least
 // width + 1 bytes.
-key_code form_field(int field, field_place place, const char* label, const char* spec,
-                    char* value);
-key_code form_field(int field, int col, int row, const char* label, const char* spec,
-                    char* value);
+key_code form_field(int field, field_place place, const char* label, const char* spec, char* value);
+key_code form_field(int field, int col, int row, const char* label, const char* spec, char* value);
 // A dialog's one field: shown, or edited, as a form of that one field;
 // returns the key that ended an edit (0 when it was only shown).
 key_code dialog_field(field_place place, const char* label, const char* spec, char* value,

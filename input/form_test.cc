@@ -181,8 +181,8 @@ TEST_F(FormTest, SavePromptTakesOneKey) {
     host_.keys(c.keys);
     char answer[2] = " ";
     const uint8_t normal = attr_normal;
-    const key_code ended =
-        prompt_answer(1, 25, attr_highlight, "Save changes made to the file? Y/N : ", "A.,", answer);
+    const key_code ended = prompt_answer(1, 25, attr_highlight,
+                                         "Save changes made to the file? Y/N : ", "A.,", answer);
     EXPECT_STREQ(answer, c.answer) << c.what;
     EXPECT_EQ(ended, c.last) << c.what;
     EXPECT_EQ(attr_normal, normal) << c.what;

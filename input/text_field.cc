@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/cp437.h"
-#include "input/form.h"
 #include "input/event_loop.h"
+#include "input/form.h"
 #include "input/keyboard.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"

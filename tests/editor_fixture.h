@@ -89,7 +89,7 @@ class EditorTest : public InputTest {
     load_window();
     paint_window();
     host_.keys(keys);
-    command_loop();
+    command_loop(editor_state);
   }
 
   // Runs the whole program with the command line and the keys, as a new

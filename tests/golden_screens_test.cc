@@ -63,8 +63,7 @@ std::string cursor_text(std::pair<int, int> at, uint16_t shape) {
   if (shape & cursor_hidden_bit) return "hidden";
   // A shape whose first scan line is 0..3 fills the cell: a block.
   const bool block = ((shape >> 8) & 0x1F) <= 3;
-  return std::to_string(at.first) + "," + std::to_string(at.second) +
-         (block ? " block" : " text");
+  return std::to_string(at.first) + "," + std::to_string(at.second) + (block ? " block" : " text");
 }
 
 screen_text from_screen(const std::vector<uint8_t>& cells, const std::string& cursor) {
@@ -156,7 +155,9 @@ struct golden_case {
 };
 
 // A case is named by its screen in the test's output.
-void PrintTo(const golden_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const golden_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string case_name(const ::testing::TestParamInfo<golden_case>& info) {
   std::string n = info.param.name;
@@ -189,11 +190,7 @@ const golden_case cases[] = {
      {"data.bin"},
      {key_f3, 'O', 'K', key_f4, key_f3, key_esc, key_esc},
      3},
-    {"no-editing",
-     "a key typed in VIEW mode",
-     {"data.bin"},
-     {'a', key_esc, key_esc},
-     1},
+    {"no-editing", "a key typed in VIEW mode", {"data.bin"}, {'a', key_esc, key_esc}, 1},
     {"save-question",
      "the save question on leaving with a typed byte",
      {"data.bin"},
@@ -213,8 +210,8 @@ const golden_case cases[] = {
     {"search",
      "the search dialog with 17 typed characters, a Tab among them",
      {"data.bin"},
-     {key_alt_s, 'F', 'i', 'n', 'd', ' ', 'm', 'e', key_tab, 'a', 'n', 'd', ' ', 'm', 'o', 'r', 'e',
-      '!', key_f1, key_esc, key_esc},
+     {key_alt_s, 'F', 'i', 'n', 'd', ' ', 'm', 'e',    key_tab, 'a',    'n',
+      'd',       ' ', 'm', 'o', 'r', 'e', '!', key_f1, key_esc, key_esc},
      18},
     {"search-case",
      "the search dialog's case question",
@@ -238,7 +235,11 @@ const golden_case cases[] = {
      {key_f3, 'W', key_f3, key_esc, 'y', 'i', key_enter, key_esc},
      5,
      1},
-    {"go-to", "the go-to dialog", {"data.bin"}, {key_alt_g, '1', '0', key_esc, key_esc, key_esc}, 3},
+    {"go-to",
+     "the go-to dialog",
+     {"data.bin"},
+     {key_alt_g, '1', '0', key_esc, key_esc, key_esc},
+     3},
     {"hex-search",
      "the hex search dialog with three pairs",
      {"data.bin"},
@@ -288,9 +289,9 @@ TEST_P(GoldenScreens, AreAsTheLayoutHasThem) {
   ASSERT_GT(host_.screens_at_read.size(), c.shot) << "the program read fewer keys";
   ASSERT_EQ(host_.cols_at_read.at(c.shot), cols);
   EXPECT_EQ(host_.reads_past_script(), 0) << "the script does not end the program";
-  const screen_text now =
-      from_screen(host_.screens_at_read.at(c.shot),
-                  cursor_text(host_.cursors_at_read.at(c.shot), host_.cursor_shapes_at_read.at(c.shot)));
+  const screen_text now = from_screen(
+      host_.screens_at_read.at(c.shot),
+      cursor_text(host_.cursors_at_read.at(c.shot), host_.cursor_shapes_at_read.at(c.shot)));
 
   const char* write = std::getenv("MORVA_WRITE_GOLDENS");
   if (write != nullptr && std::string(write) == "1") {

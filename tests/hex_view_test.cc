@@ -1,12 +1,13 @@
 // The hex view: its lines, the two panes, editing by halves of a byte, the
 // byte classes and the data inspector.
+#include "editor/hex_view.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "editor/hex_view.h"
 #include "tests/editor_fixture.h"
 #include "tools/inspector.h"
 
@@ -45,7 +46,8 @@ TEST_F(HexViewTest, LinesAtWidthsOneEightAndSixteen) {
        {"00000000  41 42 43 44 45 46 47 48  49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP",
         "00000010  51 52 53 54" + std::string(39, ' ') + "QRST", ""}},
       {8,
-       {"00000000  41 42 43 44 45 46 47 48  ABCDEFGH", "00000008  49 4A 4B 4C 4D 4E 4F 50  IJKLMNOP",
+       {"00000000  41 42 43 44 45 46 47 48  ABCDEFGH",
+        "00000008  49 4A 4B 4C 4D 4E 4F 50  IJKLMNOP",
         "00000010  51 52 53 54" + std::string(14, ' ') + "QRST", ""}},
       {1, {"00000000  41  A", "00000001  42  B"}},
   };
@@ -131,7 +133,7 @@ TEST_F(HexViewTest, SwitchingViewsKeepsTheCursorsByte) {
   for (int i = 0; i < 22; ++i) keys.push_back(key_right);  // offset 100
   keys.push_back(key_alt_x);
   keys.push_back(key_alt_x);
-  for (int i = 0; i < 11; ++i) keys.push_back(key_down);   // offset 958
+  for (int i = 0; i < 11; ++i) keys.push_back(key_down);  // offset 958
   keys.push_back(key_alt_x);
   keys.push_back(key_esc);
   for (key_code k : keys) host_.keys({k});
@@ -155,7 +157,7 @@ TEST_F(HexViewTest, ThePanes) {
   const std::string path = make_file(letters(40));
   run_hex(path, {key_right, key_alt_p, key_alt_p, key_alt_x, key_alt_p, key_esc});
   EXPECT_EQ(cursor_at(1), std::make_pair(2 + 60 + 1, 5));  // glyph pane first
-  EXPECT_EQ(attr_at_read(1, 2 + 13, 5), attr_highlight);  // its hex digits marked
+  EXPECT_EQ(attr_at_read(1, 2 + 13, 5), attr_highlight);   // its hex digits marked
   EXPECT_EQ(attr_at_read(1, 2 + 14, 5), attr_highlight);
   EXPECT_EQ(attr_at_read(1, 2 + 10, 5), attr_normal);
   EXPECT_EQ(cursor_at(2), std::make_pair(2 + 13, 5));  // the hex pane
@@ -180,9 +182,9 @@ TEST_F(HexViewTest, TypingByHalves) {
   const std::string path = make_file(letters(20));
   std::vector<key_code> keys = {key_f3, key_alt_p, '7', 'a', key_alt_u, '6', 'C'};
   for (int i = 0; i < 14; ++i) keys.push_back(key_right);  // offset 15, the line's end
-  for (key_code k : std::initializer_list<key_code>{'3', '0', 'g', key_alt_z, key_right, key_right,
-                                                    key_right, '2', '1', '5', '9', key_f3, key_esc,
-                                                    'y'}) {
+  for (key_code k :
+       std::initializer_list<key_code>{'3', '0', 'g', key_alt_z, key_right, key_right, key_right,
+                                       '2', '1', '5', '9', key_f3, key_esc, 'y'}) {
     keys.push_back(k);
   }
   for (key_code k : keys) host_.keys({k});
@@ -306,7 +308,10 @@ TEST_F(HexViewTest, InspectorValues) {
       {{1, 2, 3, 4, 5, 6, 7}, "float32", "1.5399896e-36", "2.3879393e-38"},
       // The shortest text that reads back as the same value.
       {{0xCD, 0xCC, 0x8C, 0x3F}, "float32", "1.1", "-428967904"},
-      {{0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}, "float64", "0.1", "-1.5423487136675799e-180"},
+      {{0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F},
+       "float64",
+       "0.1",
+       "-1.5423487136675799e-180"},
       {{}, "binary", "--", "--"},
   };
   for (const auto& c : cases) {
@@ -327,13 +332,13 @@ TEST_F(HexViewTest, InspectorValues) {
 // file's last byte the wider values are absent.
 TEST_F(HexViewTest, TheInspectorPopUp) {
   const std::string path = make_file("\x01\x02\x03\x04\x05");
-  run_loop(path, {key_f3, 'A', key_left, key_alt_i, key_esc, key_ctrl_pgdn, 'n', key_alt_i,
-                  key_esc, key_f3, key_esc});
+  run_loop(path, {key_f3, 'A', key_left, key_alt_i, key_esc, key_ctrl_pgdn, 'n', key_alt_i, key_esc,
+                  key_f3, key_esc});
   EXPECT_NE(row(4, 4).find("Data Inspector"), std::string::npos);
   EXPECT_NE(row(4, 5).find("Offset 0 (0x0)"), std::string::npos);
   EXPECT_NE(row(4, 11).find("uint16  577 "), std::string::npos);
-  EXPECT_NE(row(4, 11).find("577 "), std::string::npos);     // 0x0241, the typed A first
-  EXPECT_NE(row(4, 11).find("16642"), std::string::npos);    // 0x4102
+  EXPECT_NE(row(4, 11).find("577 "), std::string::npos);   // 0x0241, the typed A first
+  EXPECT_NE(row(4, 11).find("16642"), std::string::npos);  // 0x4102
   // Ctrl-PgDn asked about the typed A (N): the last byte, 4.
   EXPECT_NE(row(8, 5).find("Offset 4 (0x4)"), std::string::npos);
   EXPECT_NE(row(8, 7).find("binary  00000101"), std::string::npos);
@@ -392,7 +397,8 @@ TEST_F(HexViewTest, TheFirstHexWidthFitsTheScreenItIsShownOn) {
 // offset cut short.
 TEST_F(HexViewTest, NothingShowsPastTheEnd) {
   const std::string path = make_file(letters(17));  // A to Q
-  run_hex(path, {key_ctrl_pgdn, key_f3, key_alt_p, key_right, key_right, '5', 'A', key_f3, key_esc});
+  run_hex(path,
+          {key_ctrl_pgdn, key_f3, key_alt_p, key_right, key_right, '5', 'A', key_f3, key_esc});
   std::string line = "00000010  51";
   line += std::string(static_cast<size_t>(glyph_col(8, 16, 0)) - line.size(), ' ') + "Q";
   line += std::string(78 - line.size(), ' ');
@@ -403,8 +409,8 @@ TEST_F(HexViewTest, NothingShowsPastTheEnd) {
   // Exactly 4 GiB: the line after the last is blank, offset and all.
   host_.forget_reads();
   host_.claimed_size = int64_t{1} << 32;
-  run_hex(make_file("x", "claimed.bin"), {key_ctrl_pgdn, key_down, key_f3, key_alt_p, '7', '7',
-                                          key_f3, key_esc});
+  run_hex(make_file("x", "claimed.bin"),
+          {key_ctrl_pgdn, key_down, key_f3, key_alt_p, '7', '7', key_f3, key_esc});
   const size_t after = 6;  // as the second 7 is read
   const int last_row = 5 + editor_state.view.display_lines - 1;
   EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(after), 2, last_row, 78),

@@ -25,7 +25,8 @@ class RangeTest : public EditorTest {
   std::string top_edge(size_t read) const { return host_.row_at_read(read, 1).substr(0, 60); }
   uint8_t attr_at_read(size_t read, int col, int row) const {
     const int cols = host_.cols_at_read.at(read);
-    return host_.screens_at_read.at(read)[static_cast<size_t>(((row - 1) * cols + col - 1) * 2 + 1)];
+    return host_.screens_at_read.at(
+        read)[static_cast<size_t>(((row - 1) * cols + col - 1) * 2 + 1)];
   }
   // The names in the test's folder, the temporary ones of a save included.
   std::vector<std::string> names_in_dir() const {
@@ -126,7 +127,9 @@ TEST_F(RangeTest, PastesFromTheTerminal) {
 
   editor_state.view.hex = false;
   EXPECT_EQ(status_at_read(2), "Paste refused at 'z': only hex pairs here!!");
-  EXPECT_EQ(read_file(hex), "\xDE\xAD\xBE\xEF" "456789");
+  EXPECT_EQ(read_file(hex),
+            "\xDE\xAD\xBE\xEF"
+            "456789");
 
   host_.forget_reads();
   host_.paste("xyz");
@@ -145,8 +148,8 @@ TEST_F(RangeTest, HexPastesNameTheFirstWrongCharacter) {
       {"de ad be ef", true, 0, {0xDE, 0xAD, 0xBE, 0xEF}},
       {"0xDE, 0x0a\r\n\t7f", true, 0, {0xDE, 0x0A, 0x7F}},
       {"", true, 0, {}},
-      {"de a", false, 'a', {}},     // a lone digit
-      {"dead", false, 'a', {}},     // a pair runs on
+      {"de a", false, 'a', {}},  // a lone digit
+      {"dead", false, 'a', {}},  // a pair runs on
       {"de-ad", false, '-', {}},
       {"0x", false, 'x', {}},
       {"de ad g0", false, 'g', {}},
@@ -169,8 +172,7 @@ TEST_F(RangeTest, FillAndUndo) {
   const std::string path = make_file(bytes_);
   keys({key_alt_m});
   times(key_right, 9);
-  keys({key_f3, key_alt_f, '0', '1', '0', '2', '0', '3', key_enter, key_f3, key_esc, key_esc,
-        'y'});
+  keys({key_f3, key_alt_f, '0', '1', '0', '2', '0', '3', key_enter, key_f3, key_esc, key_esc, 'y'});
   run_loop(path, {});
   std::string want = bytes_;
   want.replace(0, 10, "\x01\x02\x03\x01\x02\x03\x01\x02\x03\x01");

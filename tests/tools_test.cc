@@ -235,8 +235,8 @@ TEST_F(ToolsTest, ARepeatedEscLeavesTheFileAndAsks) {
 // asks the save question once; the rest of the repetition never answers it.
 TEST_F(ToolsTest, ARepeatedMoveNeverAnswersTheSaveQuestion) {
   const std::string path = make_file(pattern_bytes(3000));
-  run_loop(path, {key_f3, 'A', key_f3, key_alt_r, '3', '0', key_enter, key_down, 'y', key_down,
-                  key_esc});
+  run_loop(path,
+           {key_f3, 'A', key_f3, key_alt_r, '3', '0', key_enter, key_down, 'y', key_down, key_esc});
   EXPECT_EQ(read_file(path)[0], 'A');
   EXPECT_EQ(buzzes(), 1);  // the question's, no refused answer
   EXPECT_EQ(host_.keys_left(), 0u);

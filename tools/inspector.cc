@@ -99,8 +99,8 @@ std::vector<inspector_row> inspect(const uint8_t* bytes, int count) {
     const char* label;
     int n;
     char kind;
-  } kinds[] = {{"int8", 1, 's'},  {"uint8", 1, 'u'},  {"int16", 2, 's'},  {"uint16", 2, 'u'},
-               {"int32", 4, 's'}, {"uint32", 4, 'u'}, {"int64", 8, 's'},  {"uint64", 8, 'u'},
+  } kinds[] = {{"int8", 1, 's'},    {"uint8", 1, 'u'},  {"int16", 2, 's'}, {"uint16", 2, 'u'},
+               {"int32", 4, 's'},   {"uint32", 4, 'u'}, {"int64", 8, 's'}, {"uint64", 8, 'u'},
                {"float32", 4, 'f'}, {"float64", 8, 'f'}};
   for (const auto& k : kinds) {
     rows.push_back({k.label, value_of(bytes, count, k.n, false, k.kind),
@@ -130,9 +130,9 @@ void inspector_dialog() {
     const int left = 10 + dx, top = 4 + dy;
     const int height = static_cast<int>(rows.size()) + 5;
     draw_window(left, top, 61, height, 2, "NR", " Data Inspector ", attr_normal);
-    put_text(left + 2, top + 1, attr_normal,
-             text("Offset %" PRId64 " (0x%" PRIX64 ")", offset, static_cast<uint64_t>(offset))
-                 .c_str());
+    put_text(
+        left + 2, top + 1, attr_normal,
+        text("Offset %" PRId64 " (0x%" PRIX64 ")", offset, static_cast<uint64_t>(offset)).c_str());
     put_text(left + 10, top + 2, attr_normal, "Little-endian");
     put_text(left + 35, top + 2, attr_normal, "Big-endian");
     int row = top + 3;

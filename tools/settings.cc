@@ -8,8 +8,8 @@
 
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
-#include "input/form.h"
 #include "input/event_loop.h"
+#include "input/form.h"
 #include "input/keyboard.h"
 #include "screen/shown_screens.h"
 #include "screen/text_util.h"
@@ -156,8 +156,7 @@ int tab_spaces_dialog() {
   char text[8];
   std::snprintf(text, sizeof text, "%3i", s.settings.tab_spaces);
   popup_screen box([&] {
-    draw_window(28 + popup_dx(), 12 + popup_dy(), 26, 3, 2, "NR", " Set Tab Spaces ",
-                attr_normal);
+    draw_window(28 + popup_dx(), 12 + popup_dy(), 26, 3, 2, "NR", " Set Tab Spaces ", attr_normal);
     box_field(30, label, spec, text, false);
   });
   set_cursor_shape(s.settings.saved_cursor_shape);
