@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     load_window();
   }
   s.settings.search_length = static_cast<int>(std::strlen(argv[optind + 1]));
-  std::memcpy(search_string, argv[optind + 1], static_cast<size_t>(s.settings.search_length));
+  std::memcpy(editor_state.settings.search_bytes, argv[optind + 1], static_cast<size_t>(s.settings.search_length));
   auto cursor = [] { return cursor_offset(); };
   const int found = backward ? search_file_backward() : search_file();
   if (repeats > 0) {

@@ -9,6 +9,9 @@
 
 namespace morva {
 
+// The longest search string.
+constexpr int max_search_length = 45;
+
 // Display lines in the fixed 80 x 25 layout: a window of 9500 bytes.
 constexpr int fixed_layout_lines = 19;
 constexpr int max_display_width = 500;
@@ -80,6 +83,8 @@ struct editor_settings {
   int chart_row;
   int chart_top_code;
   int repeat_setting;
+  // The last search's bytes, which Alt-A and Alt-B repeat in later files.
+  uint8_t search_bytes[max_search_length];
   int search_length;
   int search_ignore_case;
   // 1 when the last search was for hex bytes: they match exactly.

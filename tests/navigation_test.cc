@@ -163,7 +163,7 @@ TEST_F(NavigationTest, HexSearchDialog) {
   EXPECT_EQ(status_at_read(16), "Error, hex digits must come in pairs.");  // Enter after "A"
   EXPECT_EQ(status_at_read(18), "No Match found, press any key to continue.");
   EXPECT_EQ(editor_state.settings.search_length, 2);  // 1B 00: the 4, FF and A taken back
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(search_string), 2), std::string("\x1b\0", 2));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(editor_state.settings.search_bytes), 2), std::string("\x1b\0", 2));
   EXPECT_EQ(editor_state.settings.search_exact, 1);
   // A first digit 0 waits for its second as any other.
   host_.forget_reads();

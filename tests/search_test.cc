@@ -36,7 +36,7 @@ TEST_F(SearchTest, DialogEchoesAndShowsHex) {
   EXPECT_EQ(TestHost::text_at(s, 17, 12, 15), "41 1B  0  9  D ");
   EXPECT_EQ(TestHost::text_at(s, 18, 18, 43), " F1 - Exit  F2 - Search  Alt B - Backspace ");
   EXPECT_EQ(editor_state.settings.search_length, 5);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(search_string), 5), std::string("A\x1b\0\t\r", 5));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(editor_state.settings.search_bytes), 5), std::string("A\x1b\0\t\r", 5));
   // F1 leaves without searching, the screen as it was, the loop going on.
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[8], 9),
             TestHost::row_text(host_.screens_at_read[0], 9));
@@ -55,7 +55,7 @@ TEST_F(SearchTest, FortySixthCharacterIgnoredAndBackspaceStopsAtZero) {
   host_.keys({'x', key_f1});
   run_loop(path, {key_esc});
   EXPECT_EQ(editor_state.settings.search_length, 1);
-  EXPECT_EQ(search_string[0], 'x');
+  EXPECT_EQ(editor_state.settings.search_bytes[0], 'x');
 
   // Backspace takes the character off the echo and off the hex line.
   host_.forget_reads();
@@ -81,7 +81,7 @@ TEST_F(SearchTest, ReopeningShowsThePreviousString) {
   const auto& reopened = host_.screens_at_read[5];  // as C is read
   EXPECT_EQ(TestHost::text_at(reopened, 17, 9, 3), "AB ");
   EXPECT_EQ(TestHost::text_at(reopened, 17, 12, 6), "41 42 ");
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(search_string), 3), "ABC");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(editor_state.settings.search_bytes), 3), "ABC");
 }
 
 TEST_F(SearchTest, FindsAndPlacesTheCursorAfterTheMatch) {
@@ -294,7 +294,7 @@ TEST_F(SearchTest, SearchesOfferToSaveFirst) {
   EXPECT_EQ(read_file(none), "abcabc");
 
   host_.screens_at_read.clear();
-  search_string[0] = 'c';
+  editor_state.settings.search_bytes[0] = 'c';
   editor_state.settings.search_length = 1;
   run_loop(found, {key_f3, 'Y', key_alt_a, 'y', pause, key_f3, key_esc});
   EXPECT_EQ(status_at_read(3), question);

@@ -19,8 +19,6 @@
 
 namespace morva {
 
-uint8_t search_string[max_search_length];
-
 namespace {
 
 constexpr char searching[] = "Searching the file, please wait...,   Press any key to abort.";
@@ -35,7 +33,7 @@ constexpr int64_t largest_read = int64_t{1} << 20;
 editor_state_t& s = editor_state;
 
 matcher current_matcher() {
-  return matcher(search_string, s.settings.search_length,
+  return matcher(s.settings.search_bytes, s.settings.search_length,
                  !s.settings.search_exact && s.settings.search_ignore_case);
 }
 
@@ -109,7 +107,7 @@ void put_cell(int col, int row, uint8_t byte) {
 
 // The echo and the hex text of character n (1-based).
 void show_character(int n) {
-  const uint8_t byte = search_string[n - 1];
+  const uint8_t byte = s.settings.search_bytes[n - 1];
   const int dx = popup_dx(), dy = popup_dy();
   put_cell(16 + n + dx, 9 + dy, byte);
   char hex[4];
@@ -134,7 +132,7 @@ void position_at_match(int64_t match_end) {
 }  // namespace
 
 void reset_search() {
-  std::memset(search_string, 0, sizeof search_string);
+  std::memset(editor_state.settings.search_bytes, 0, max_search_length);
 }
 
 namespace {
@@ -177,7 +175,7 @@ class string_typing : public mode {
     }
     if (s.settings.search_length == max_search_length || (k < 0 && k != key_alt_z)) return;
     const uint8_t byte = k == key_alt_z ? 0 : static_cast<uint8_t>(k & 0xFF);
-    search_string[s.settings.search_length++] = byte;
+    s.settings.search_bytes[s.settings.search_length++] = byte;
     show_character(s.settings.search_length);
   }
   bool search = false;
@@ -252,11 +250,9 @@ int search_file_backward() {
 
 namespace {
 
-// The hex dialog's typed text: its bytes, and a first digit waiting for its
-// second.
-int pending_digit = -1;
-
-void show_pending_digit() {
+// The hex dialog's first digit of a byte, waiting for its second (-1: none),
+// after the bytes typed.
+void show_pending_digit(int pending_digit) {
   const int dx = popup_dx(), dy = popup_dy();
   const int n = s.settings.search_length + 1;
   if (n > max_search_length) return;
@@ -272,7 +268,8 @@ void show_pending_digit() {
 // them, Esc or F1 leaves. The box draws them.
 class hex_typing : public mode {
  public:
-  void draw() override {}
+  // Drawn over the box, which shows the bytes typed.
+  void draw() override { show_pending_digit(pending_digit); }
   void take_key(key_code k) override {
     status_line("");
     if (k == key_esc || k == key_f1) {
@@ -294,7 +291,7 @@ class hex_typing : public mode {
       } else if (s.settings.search_length > 0) {
         erase_character(s.settings.search_length--);
       }
-      show_pending_digit();
+      show_pending_digit(pending_digit);
       return;
     }
     const int digit = hex_digit_value(k);
@@ -310,13 +307,17 @@ class hex_typing : public mode {
       if (s.settings.search_length == max_search_length) return;  // as the 46th character
       pending_digit = digit;
     } else {
-      search_string[s.settings.search_length++] = static_cast<uint8_t>(pending_digit * 16 + digit);
+      s.settings.search_bytes[s.settings.search_length++] =
+          static_cast<uint8_t>(pending_digit * 16 + digit);
       show_character(s.settings.search_length);
       pending_digit = -1;
     }
-    show_pending_digit();
+    show_pending_digit(pending_digit);
   }
   bool taken = false;
+
+ private:
+  int pending_digit = -1;
 };
 
 // Edits the bytes over the box; false when the user left without
@@ -337,7 +338,6 @@ void draw_box(bool hex, bool asking_case, char* case_answer) {
                     " F1 - Exit  F2 - Search  Alt B - Backspace ");
   }
   for (int n = 1; n <= s.settings.search_length; ++n) show_character(n);
-  if (hex) show_pending_digit();
   if (asking_case) case_field(case_answer, false);
 }
 
@@ -349,17 +349,16 @@ void dialog_then_search(bool hex) {
   const uint16_t kept_shape = hide_cursor();
   bool asking_case = false;
   char answer[2] = {s.settings.search_ignore_case ? 'Y' : 'N', '\0'};
-  pending_digit = -1;
   // The hex box starts from the last search's bytes when it was a hex
   // search; leaving it keeps the last search as it was, for Alt-A.
   uint8_t kept[max_search_length];
-  std::memcpy(kept, search_string, sizeof kept);
+  std::memcpy(kept, s.settings.search_bytes, sizeof kept);
   const int kept_length = s.settings.search_length;
   if (hex && !s.settings.search_exact) s.settings.search_length = 0;
   popup_screen box([&] { draw_box(hex, asking_case, answer); });
   bool search = hex ? hex_search_dialog() : search_dialog();
   if (hex && !search) {
-    std::memcpy(search_string, kept, sizeof kept);
+    std::memcpy(s.settings.search_bytes, kept, sizeof kept);
     s.settings.search_length = kept_length;
   }
   if (search && hex) s.settings.search_exact = 1;
@@ -390,21 +389,19 @@ std::optional<std::vector<uint8_t>> fill_pattern_dialog() {
   // The hex search's box and keys, over bytes of their own: the last search
   // stays as it was.
   uint8_t kept[max_search_length];
-  std::memcpy(kept, search_string, sizeof kept);
+  std::memcpy(kept, s.settings.search_bytes, sizeof kept);
   const int kept_length = s.settings.search_length;
   s.settings.search_length = 0;
-  pending_digit = -1;
   popup_screen box([&] {
     draw_search_box(" Fill with Hex Data ", "Enter bytes as pairs of hex digits:", 17,
                     " Esc - Exit  F2 - Fill  Alt B - Backspace ");
     for (int n = 1; n <= s.settings.search_length; ++n) show_character(n);
-    show_pending_digit();
   });
   std::optional<std::vector<uint8_t>> pattern;
   if (hex_search_dialog() && s.settings.search_length > 0) {
-    pattern.emplace(search_string, search_string + s.settings.search_length);
+    pattern.emplace(s.settings.search_bytes, s.settings.search_bytes + s.settings.search_length);
   }
-  std::memcpy(search_string, kept, sizeof kept);
+  std::memcpy(s.settings.search_bytes, kept, sizeof kept);
   s.settings.search_length = kept_length;
   set_cursor_shape(kept_shape);
   box.close();

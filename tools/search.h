@@ -6,17 +6,15 @@
 #include <optional>
 #include <vector>
 
-#include <cstdint>
+#include "editor/editor_state.h"
 
 namespace morva {
 
-constexpr int max_search_length = 45;
 // Consecutive windows overlap by 100 bytes, more than the longest string:
 // 9400 bytes apart on an 80 x 25 screen.
 constexpr int search_overlap = 100;
 
-extern uint8_t search_string[max_search_length];
-
+// Forgets the last search's bytes.
 void reset_search();
 
 // Alt-S: the dialog, then the search.
