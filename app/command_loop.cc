@@ -75,15 +75,14 @@ void show_help(editor_state_t& s);
 
 void go_to_end(editor_state_t& s) {
   const int64_t size = s.file.size;
-  const int64_t w = line_bytes();
   if (size == 0) {
     go_to_start(s);
     return;
   }
-  const int64_t last = size - 1;
-  s.view.scroll_col = 0;
-  s.window.offset = last / (s.view.display_lines * w) * s.view.display_lines * w;
-  place_cursor(last - s.window.offset);
+  const view_place p = place_at(size - 1, shape_shown());
+  s.window.offset = p.window_offset;
+  s.view.scroll_col = p.scroll_col;
+  s.view.cursor = p.cursor;
   reload(s);
 }
 

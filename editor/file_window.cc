@@ -9,6 +9,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/hex_view.h"
+#include "editor/view.h"
 #include "host/file_layer.h"
 #include "input/form.h"
 #include "input/keyboard.h"
@@ -173,14 +174,15 @@ screen_cell cursor_cell() {
   return cell_of_index(cursor_index());
 }
 
+view_shape shape_shown() {
+  return {line_bytes(), editor_state.view.display_lines, visible_bytes()};
+}
+
 bool place_cursor(int64_t i) {
   editor_state_t& s = editor_state;
-  const int64_t w = line_bytes();
-  const int column = static_cast<int>(i % w);
+  const int column = static_cast<int>(i % line_bytes());
   const int old_scroll = s.view.scroll_col;
-  if (column < s.view.scroll_col) s.view.scroll_col = column;
-  if (column >= s.view.scroll_col + visible_bytes())
-    s.view.scroll_col = column - visible_bytes() + 1;
+  s.view.scroll_col = scroll_to_show(column, s.view.scroll_col, shape_shown());
   // The window's offset first: near the largest offset there is, a sum
   // taken in another order would pass it on the way.
   s.view.cursor = s.window.offset + i;
@@ -220,7 +222,7 @@ void show_offset(int64_t offset) {
   const int64_t shown = static_cast<int64_t>(s.view.display_lines) * w;
   if (offset < s.window.offset || offset >= s.window.offset + shown) {
     if (s.window.modified) save_changes();
-    s.window.offset = offset / w * w;
+    s.window.offset = window_start_for(offset, shape_shown());
     s.view.scroll_col = 0;
     load_window();
     paint_window();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "editor/editor_state.h"
+#include "editor/view.h"
 #include "host/host.h"
 
 namespace morva {
@@ -22,6 +23,9 @@ inline int byte_area_right() {
 inline int key_bar_row() {
   return screen_rows - 1;
 }
+
+// The view shown now, as its arithmetic sees it.
+view_shape shape_shown();
 
 // The one place where a byte of the window and its cell on the screen are
 // turned into each other. A cell, 1-based:

@@ -145,9 +145,10 @@ TEST_F(HexViewTest, SwitchingViewsKeepsTheCursorsByte) {
   EXPECT_EQ(cursor_at(25), std::make_pair(2 + 22, 6));
   const size_t last = last_read();
   EXPECT_EQ(header_at(last - 1).offset, 958);
-  EXPECT_EQ(header_at(last).offset, 958);  // line 60 of 16: the window moved
-  EXPECT_EQ(editor_state.window.offset, 944);
-  EXPECT_EQ(cursor_at(last), std::make_pair(2 + 60 + 14, 5));
+  // Line 60 of 16 bytes: the window moved to the page (19 lines) that holds it.
+  EXPECT_EQ(header_at(last).offset, 958);
+  EXPECT_EQ(editor_state.window.offset, 912);
+  EXPECT_EQ(cursor_at(last), std::make_pair(2 + 60 + 14, 7));
   EXPECT_EQ(header_at(last).dec, static_cast<uint8_t>(bytes[958]));
 }
 

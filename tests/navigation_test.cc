@@ -26,14 +26,14 @@ TEST_F(NavigationTest, GoToAnOffset) {
   const struct {
     const char* typed;
     int64_t offset;
-    int64_t window;  // where the window starts after
+    int64_t window;  // where the window starts after: the page that holds it
   } cases[] = {
       {"0", 0, 0},
-      {"50000", 50000, 50000 / 78 * 78},
-      {"99999", 99999, 99999 / 78 * 78},
+      {"50000", 50000, 50000 / 1482 * 1482},
+      {"99999", 99999, 99999 / 1482 * 1482},
       {"0x1F4", 500, 0},  // already on screen: only the cursor moves
       {"  1000  ", 1000, 0},
-      {"2000", 2000, 2000 / 78 * 78},
+      {"2000", 2000, 1482},
       // The last byte on the first screen (19 lines of 78), and the first past it.
       {"1481", 1481, 0},
       {"1482", 1482, 1482},
@@ -98,12 +98,12 @@ TEST_F(NavigationTest, NumbersAreReadStrictly) {
 TEST_F(NavigationTest, GoingPastTheVisibleWidthScrolls) {
   const std::string path = make_file(pattern_bytes(20000));
   host_.keys({key_alt_g});
-  type("10400");  // line 20, column 400 of 500
+  type("10400");  // line 20, column 400 of 500: the second line of the second page
   run_loop(path, {key_enter, key_esc}, 500);
   EXPECT_EQ(last_offset(), 10400);
-  EXPECT_EQ(editor_state.window.offset, 10000);
+  EXPECT_EQ(editor_state.window.offset, 9500);
   EXPECT_EQ(editor_state.view.scroll_col, 400 - 78 + 1);
-  EXPECT_EQ(cursor_at(last_read()), std::make_pair(79, 5));
+  EXPECT_EQ(cursor_at(last_read()), std::make_pair(79, 6));
 }
 
 TEST_F(NavigationTest, GoToOnAFiveGibibyteFile) {
@@ -117,7 +117,7 @@ TEST_F(NavigationTest, GoToOnAFiveGibibyteFile) {
   const int64_t four_gib = int64_t{1} << 32;
   EXPECT_EQ(offset_at(13), four_gib);
   EXPECT_EQ(last_offset(), size - 1);
-  EXPECT_EQ(editor_state.window.offset, (size - 1) / 78 * 78);
+  EXPECT_EQ(editor_state.window.offset, (size - 1) / 1482 * 1482);
 }
 
 TEST_F(NavigationTest, GoToOffersToSaveWhenTheWindowMoves) {

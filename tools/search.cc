@@ -122,11 +122,10 @@ void erase_character(int n) {
 }
 
 void position_at_match(int64_t match_end) {
-  const int64_t h = match_end + 1;
-  const int64_t page = s.view.display_lines * static_cast<int64_t>(line_bytes());
-  s.window.offset = h / page * page;
-  s.view.scroll_col = 0;
-  place_cursor(h - s.window.offset);
+  const view_place p = place_at(match_end + 1, shape_shown());
+  s.window.offset = p.window_offset;
+  s.view.scroll_col = p.scroll_col;
+  s.view.cursor = p.cursor;
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// Where the view goes: the window's start, the sideways scroll and the
+// cursor for an offset to be shown, worked out from numbers alone (the
+// bytes a line holds, the lines and bytes the screen shows), apart from the
+// file and the screen.
+#pragma once
+
+#include <cstdint>
+
+namespace morva {
+
+// The lines of the view and the bytes of a line it shows at once.
+struct view_shape {
+  int line_bytes;
+  int lines;
+  int visible;
+};
+
+struct view_place {
+  int64_t window_offset;
+  int scroll_col;
+  int64_t cursor;
+};
+
+// The one rule for where the window starts to show an offset: at the start
+// of the screen's worth of lines (a page) that holds it, so that a window
+// reached by a jump is one that paging from the file's start reaches too.
+int64_t window_start_for(int64_t offset, const view_shape& shape);
+
+// The sideways scroll that shows a line's column, moving from `scroll` no
+// further than it must.
+int scroll_to_show(int column, int scroll, const view_shape& shape);
+
+// The view that shows an offset: the window at its page, the line scrolled
+// from its start only as far as the column needs, the cursor on it.
+view_place place_at(int64_t offset, const view_shape& shape);
+
+}  // namespace morva
