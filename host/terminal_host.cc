@@ -1,14 +1,12 @@
 #include "host/terminal_host.h"
 
 #include <curses.h>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <linux/kd.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <term.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,6 +22,8 @@
 #include "host/dir_search.h"
 #include "host/os_files.h"
 #include "host/terminal_query.h"
+#include "host/terminal_signals.h"
+#include "host/terminfo.h"
 
 namespace morva {
 
@@ -42,164 +42,10 @@ constexpr unsigned speaker_clock_hz = 1193180;
 constexpr int cursor_style_default = 0;
 constexpr int cursor_style_block = 2;
 
-// What puts the terminal back, kept where a signal handler may reach it:
-// the settings found at start and the bytes that undo our modes.
-struct termios saved_termios;
-bool have_saved_termios = false;
-// Bytes kept where a signal handler may reach them.
-struct byte_store {
-  char bytes[512];
-  size_t length = 0;
-};
-struct termios raw_termios;
-byte_store restore_store;  // undoes our modes
-byte_store enter_store;    // sets them again after a stop
-// Set when the program comes back from a stop: the terminal shows
-// whatever the shell left there.
-volatile sig_atomic_t redraw_wanted = 0;
-
-// Every signal whose default action ends the process; the real-time ones
-// are added at start.
-const int fatal_signals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGINT,   SIGSEGV, SIGBUS,
-                             SIGFPE,  SIGILL,    SIGABRT, SIGPIPE,  SIGUSR1, SIGUSR2,
-                             SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ, SIGSYS,
-                             SIGTRAP, SIGIO,     SIGPWR,  SIGSTKFLT};
-
-template <typename F>
-void for_each_fatal_signal(F f) {
-  for (int sig : fatal_signals) f(sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
-}
-
-// A resize is noted by its handler and wakes the wait for input.
-volatile sig_atomic_t winch_seen = 0;
-int wake_pipe[2] = {-1, -1};
-
-void wake_up() {
-  if (wake_pipe[1] >= 0) {
-    const char b = 0;
-    [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], &b, 1);
-  }
-}
-
-void on_resize(int) {
-  const int saved_errno = errno;
-  winch_seen = 1;
-  wake_up();
-  errno = saved_errno;
-}
-
-void set_handler(int sig, void (*handler)(int)) {
-  struct sigaction act = {};
-  act.sa_handler = handler;
-  ::sigfillset(&act.sa_mask);
-  ::sigaction(sig, &act, nullptr);
-}
-
-void write_all(const char* bytes, size_t length) {
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal is gone
-    done += static_cast<size_t>(n);
-  }
-}
-
-void write_store(const byte_store& store) {
-  write_all(store.bytes, store.length);
-}
-
-void restore_terminal_now() {
-  // Type-ahead must not become signals (Ctrl-Z, Ctrl-C, Ctrl-\) once the
-  // saved modes are back, nor reach the shell: it is dropped first.
-  ::tcflush(STDIN_FILENO, TCIFLUSH);
-  write_store(restore_store);
-  if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
-}
-
-// Only async-signal-safe calls: write the prepared bytes, put the settings
-// back, then die of the same signal so that the parent sees why. Every other
-// signal stays blocked meanwhile (the handler's mask), so that a job-control
-// signal raised by the restored terminal cannot stop or re-enter it, and the
-// handler runs once: it never returns.
-void on_fatal_signal(int sig) {
-  restore_terminal_now();
-  set_handler(sig, SIG_DFL);
-  sigset_t only;
-  ::sigfillset(&only);
-  ::sigdelset(&only, sig);
-  ::sigprocmask(SIG_SETMASK, &only, nullptr);
-  ::raise(sig);
-}
-
-// A stop from outside (kill -TSTP; Ctrl-Z is a key) gives the shell its
-// terminal for as long as the program is stopped, and takes it back when
-// the program goes on.
-void on_suspend(int sig) {
-  const int saved_errno = errno;
-  write_store(restore_store);
-  if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
-  set_handler(sig, SIG_DFL);
-  sigset_t only;
-  ::sigemptyset(&only);
-  ::sigaddset(&only, sig);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(sig);
-  // Sent on in the background (the shell's bg), the terminal is still the
-  // shell's: stopped again until fg. A few tries only, for where no shell
-  // can bring the program back (an orphaned group) a stop is not carried out.
-  for (int tries = 0;
-       tries < 20 && ::tcgetpgrp(STDIN_FILENO) >= 0 && ::tcgetpgrp(STDIN_FILENO) != ::getpgrp();
-       ++tries) {
-    ::raise(sig);
-    struct timespec pause = {0, 50 * 1000 * 1000};
-    ::nanosleep(&pause, nullptr);
-  }
-  // Going on.
-  ::sigprocmask(SIG_BLOCK, &only, nullptr);
-  set_handler(sig, on_suspend);
-  if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_termios);
-  write_store(enter_store);
-  redraw_wanted = 1;
-  wake_up();
-  errno = saved_errno;
-}
-
 uint64_t now_ms() {
   using namespace std::chrono;
   return static_cast<uint64_t>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-// A terminfo string capability, or nothing when the entry has none.
-const char* capability(const char* name) {
-  const char* s = tigetstr(const_cast<char*>(name));
-  return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
-}
-
-std::string capability_string(const char* name) {
-  const char* s = capability(name);
-  return s == nullptr ? std::string() : std::string(s);
-}
-
-// Appends a terminfo string without its padding marks ("$<5>").
-void append_bytes(byte_store* store, const char* s) {
-  for (; *s != '\0' && store->length + 1 < sizeof store->bytes; ++s) {
-    store->bytes[store->length++] = *s;
-  }
-}
-
-void append_capability(byte_store* store, const char* name) {
-  const char* s = capability(name);
-  if (s != nullptr) append_bytes(store, without_padding(s).c_str());
-}
-
-// NO_COLOR set and not empty: no colour at all, as colour-capable
-// command-line tools agree.
-bool no_colour_asked() {
-  const char* v = std::getenv("NO_COLOR");
-  return v != nullptr && v[0] != '\0';
 }
 
 // The cursor's colour for the run: bright yellow shows on the black byte
@@ -210,24 +56,6 @@ constexpr char cursor_colour[] = "#ffff55";
 constexpr char osc_cursor_colour[] = "\033]12;%s\007";
 // How long the terminal may take to answer what it is asked at start.
 constexpr int answer_wait_ms = 300;
-// Terminals that may not know OSC at all, and could show the question as
-// text: they are not asked.
-bool may_be_asked() {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr) return false;
-  for (const char* name : {"linux", "cons", "vt", "ansi", "dumb"}) {
-    if (std::strncmp(term, name, std::strlen(name)) == 0) return false;
-  }
-  return true;
-}
-
-// xterm's own 8-bit meta makes Alt-A look like a typed "á"; asking it to
-// send Esc first keeps the two apart. tmux and screen do that themselves.
-bool direct_xterm() {
-  const char* term = std::getenv("TERM");
-  return term != nullptr && std::strncmp(term, "xterm", 5) == 0 && std::getenv("TMUX") == nullptr &&
-         std::getenv("STY") == nullptr;
-}
 constexpr char meta_sends_escape_on[] = "\033[?1036s\033[?1036h";
 constexpr char meta_sends_escape_restore[] = "\033[?1036r";
 constexpr char bracketed_paste_on[] = "\033[?2004h";
@@ -238,20 +66,6 @@ constexpr char mouse_reports_off[] = "\033[?1006l\033[?1002l\033[?1000l";
 // What a terminal takes on its clipboard at once (OSC 52): the base64 of the
 // text, at most this long; xterm and tmux take far more.
 constexpr size_t osc52_most = 100000;
-
-// The terminal's size, from the terminal itself or else its description.
-void terminal_size_now(int* cols, int* rows) {
-  struct winsize size = {};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    *cols = size.ws_col;
-    *rows = size.ws_row;
-    return;
-  }
-  const int c = tigetnum(const_cast<char*>("cols"));
-  const int r = tigetnum(const_cast<char*>("lines"));
-  *cols = c > 0 ? c : 80;
-  *rows = r > 0 ? r : 24;
-}
 
 }  // namespace
 
@@ -283,11 +97,11 @@ bool TerminalHost::start(std::string* error, bool mouse) {
       {&caps.smacs, "smacs"}, {&caps.rmacs, "rmacs"}, {&caps.acsc, "acsc"},
       {&caps.ich, "ich"}};
   for (const auto& [field, name] : strings) *field = capability_string(name);
-  caps.am = tigetflag(const_cast<char*>("am")) > 0;
-  caps.xenl = tigetflag(const_cast<char*>("xenl")) > 0;
-  caps.bce = tigetflag(const_cast<char*>("bce")) > 0;
+  caps.am = capability_flag("am");
+  caps.xenl = capability_flag("xenl");
+  caps.bce = capability_flag("bce");
   caps.utf8 = utf8_;
-  const int colours = tigetnum(const_cast<char*>("colors"));
+  const int colours = capability_number("colors");
   colour_ = !no_colour_asked() && colours >= 8 && !caps.setaf.empty() && !caps.setab.empty();
   colours16_ = colour_ && colours >= 16;
   caps.colours = colour_ ? (colours16_ ? 16 : 8) : 0;
@@ -310,39 +124,34 @@ bool TerminalHost::start(std::string* error, bool mouse) {
   terminal_size_now(&cols_, &rows_);
   writer_->set_size(cols_, rows_);
 
-  have_saved_termios = ::tcgetattr(STDIN_FILENO, &saved_termios) == 0;
-  if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-    wake_pipe[0] = wake_pipe[1] = -1;
-  }
-  set_handler(SIGWINCH, on_resize);
+  const bool have_settings = save_terminal_settings();
 
   // What puts the terminal back, at the end and on a signal: the normal
   // screen, the cursor, the attributes, then the cursor's style and colour
   // and xterm's Alt mode. And what sets our modes again after a stop.
-  restore_store.length = 0;
-  enter_store.length = 0;
-  append_capability(&restore_store, "rmcup");
-  append_capability(&restore_store, "cnorm");
-  append_capability(&restore_store, "sgr0");
-  if (colour_) append_capability(&restore_store, "op");
-  append_capability(&enter_store, "smcup");
+  clear_mode_bytes();
+  add_restore_bytes(capability_bytes("rmcup").c_str());
+  add_restore_bytes(capability_bytes("cnorm").c_str());
+  add_restore_bytes(capability_bytes("sgr0").c_str());
+  if (colour_) add_restore_bytes(capability_bytes("op").c_str());
+  add_enter_bytes(capability_bytes("smcup").c_str());
   // Start from a known state, whatever an earlier program left on: insert
   // mode off, origin mode off with the whole screen to scroll, and G0 as
   // ASCII (cat of a binary file can leave the line set there).
-  append_capability(&enter_store, "rmir");
+  add_enter_bytes(capability_bytes("rmir").c_str());
   if (const char* csr = capability("csr"); csr != nullptr && std::strncmp(csr, "\033[", 2) == 0) {
     // An ANSI terminal's: insert mode off where the entry has no rmir
     // (vt100's), its region reset to the whole screen whatever its size
     // when this is sent again after a stop.
-    if (capability("rmir") == nullptr) append_bytes(&enter_store, "\033[4l");
-    append_bytes(&enter_store, "\033[?6l\033[r");
+    if (capability("rmir") == nullptr) add_enter_bytes("\033[4l");
+    add_enter_bytes("\033[?6l\033[r");
   }
-  append_bytes(&enter_store, "\033(B");
+  add_enter_bytes("\033(B");
   // Some terminals reach their line set only once told where it is.
-  if (!utf8_) append_capability(&enter_store, "enacs");
+  if (!utf8_) add_enter_bytes(capability_bytes("enacs").c_str());
   // The cursor's style goes back as the terminal's description says: Se,
   // or nothing at all when the entry has neither Ss nor Se.
-  if (!cursor_style_reset_.empty()) append_capability(&restore_store, "Se");
+  if (!cursor_style_reset_.empty()) add_restore_bytes(cursor_style_reset_.c_str());
   // The cursor's colour changes only where it can be put back: by the
   // entry's own Cs and Cr, or (below, once the keys are raw) to the colour
   // the terminal says it has.
@@ -352,49 +161,34 @@ bool TerminalHost::start(std::string* error, bool mouse) {
     if (cs != nullptr && cr != nullptr) {
       char set[64];
       std::snprintf(set, sizeof set, "%s", without_padding(tiparm(cs, cursor_colour)).c_str());
-      append_bytes(&enter_store, set);
-      append_capability(&restore_store, "Cr");
+      add_enter_bytes(set);
+      add_restore_bytes(capability_bytes("Cr").c_str());
       cursor_coloured_ = true;
     }
   }
   if (direct_xterm()) {
-    append_bytes(&restore_store, meta_sends_escape_restore);
-    append_bytes(&enter_store, meta_sends_escape_on);
+    add_restore_bytes(meta_sends_escape_restore);
+    add_enter_bytes(meta_sends_escape_on);
   }
   // Pastes come bracketed, so that their text is never taken for keys; and
   // mouse reports, in SGR form, unless the user keeps the terminal's own
   // selection. Terminals that know neither ignore both.
-  append_bytes(&enter_store, bracketed_paste_on);
-  append_bytes(&restore_store, bracketed_paste_off);
+  add_enter_bytes(bracketed_paste_on);
+  add_restore_bytes(bracketed_paste_off);
   if (mouse) {
-    append_bytes(&enter_store, mouse_reports_on);
-    append_bytes(&restore_store, mouse_reports_off);
+    add_enter_bytes(mouse_reports_on);
+    add_restore_bytes(mouse_reports_off);
   }
 
   // Every way out puts the terminal back from here on.
-  for_each_fatal_signal([](int sig) { set_handler(sig, on_fatal_signal); });
-  struct sigaction was = {};
-  if (::sigaction(SIGTSTP, nullptr, &was) == 0 && was.sa_handler == SIG_DFL) {
-    set_handler(SIGTSTP, on_suspend);
-  }
-
-  // Raw keys: no echo, no line editing, no signals from keys (Ctrl-C,
-  // Ctrl-Z, Ctrl-\ are keys), no flow control (Ctrl-S, Ctrl-Q), Enter as CR.
-  if (have_saved_termios) {
-    raw_termios = saved_termios;
-    raw_termios.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
-                                                  IGNCR | ICRNL | IXON | IXOFF);
-    raw_termios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw_termios.c_cc[VMIN] = 1;
-    raw_termios.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_termios);
-  }
+  watch_signals();
+  make_keys_raw();
   decoder_.set_utf8(utf8_);
-  decoder_.set_erase_byte(have_saved_termios ? saved_termios.c_cc[VERASE] : 127);
+  decoder_.set_erase_byte(erase_byte());
   decoder_.set_escape_delay(escape_delay_from(std::getenv("ESCDELAY")));
-  if (colour_ && !cursor_coloured_ && have_saved_termios && may_be_asked()) ask_cursor_colour();
+  if (colour_ && !cursor_coloured_ && have_settings && may_be_asked()) ask_cursor_colour();
   started_ = true;
-  write_store(enter_store);
+  send_enter_bytes();
 
   // Only the Linux console has a speaker that answers; elsewhere the bell.
   console_speaker_ = ::ioctl(STDOUT_FILENO, KIOCSOUND, 0) == 0;
@@ -405,7 +199,7 @@ bool TerminalHost::start(std::string* error, bool mouse) {
 // changed for the run and set back to what it said on every way out.
 // Whatever else came meanwhile (keys typed early) goes to the decoder.
 void TerminalHost::ask_cursor_colour() {
-  write_all(cursor_colour_query, std::strlen(cursor_colour_query));
+  write_to_terminal(cursor_colour_query, std::strlen(cursor_colour_query));
   std::string input;
   std::string colour;
   colour_answer answer = colour_answer::waiting;
@@ -428,9 +222,9 @@ void TerminalHost::ask_cursor_colour() {
   if (answer != colour_answer::colour) return;
   char set[96];
   std::snprintf(set, sizeof set, osc_cursor_colour, cursor_colour);
-  append_bytes(&enter_store, set);
+  add_enter_bytes(set);
   std::snprintf(set, sizeof set, osc_cursor_colour, colour.c_str());
-  append_bytes(&restore_store, set);
+  add_restore_bytes(set);
   cursor_coloured_ = true;
 }
 
@@ -441,14 +235,8 @@ void TerminalHost::stop() {
   // The shell's prompt comes on the last line where the terminal has no
   // second screen to go back to.
   const std::string last_line = writer_->address(rows_ - 1, 0);
-  write_all(last_line.data(), last_line.size());
-  write_store(restore_store);
-  if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
-  for_each_fatal_signal([](int sig) { set_handler(sig, SIG_DFL); });
-  struct sigaction was = {};
-  if (::sigaction(SIGTSTP, nullptr, &was) == 0 && was.sa_handler == on_suspend) {
-    set_handler(SIGTSTP, SIG_DFL);
-  }
+  write_to_terminal(last_line.data(), last_line.size());
+  give_terminal_back();
   started_ = false;
 }
 
@@ -477,7 +265,7 @@ void TerminalHost::present_now() {
 }
 
 void TerminalHost::write_out() {
-  write_all(out_.data(), out_.size());
+  write_to_terminal(out_.data(), out_.size());
   out_.clear();
 }
 
@@ -604,17 +392,10 @@ void TerminalHost::take_input() {
 }
 
 void TerminalHost::handle_resize() {
-  bool resized = winch_seen != 0;
-  const bool back = redraw_wanted != 0;
+  bool resized = false;
+  bool back = false;
+  take_signal_news(&resized, &back);
   if (!resized && !back) return;
-  // The flags first, then the pipe: a signal between the two leaves its flag
-  // for the next look, and one after them wakes the next wait; a byte left
-  // in the pipe would keep every wait from blocking.
-  winch_seen = 0;
-  redraw_wanted = 0;
-  char drain[64];
-  while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], drain, sizeof drain) > 0) {
-  }
   if (back) {
     // Back from a stop: the screen is drawn anew, at the size it has now.
     block_cursor_shown_ = false;
@@ -682,8 +463,8 @@ void TerminalHost::idle() {
     const uint64_t now = now_ms();
     wait_ms = *due <= now ? 0 : static_cast<int>(std::min<uint64_t>(*due - now, idle_wait_ms));
   }
-  struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-  ::poll(p, wake_pipe[0] >= 0 ? 2 : 1, wait_ms);
+  struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_descriptor(), POLLIN, 0}};
+  ::poll(p, wake_descriptor() >= 0 ? 2 : 1, wait_ms);
   last_empty_peek_ = {};  // after a wait, look at once
 }
 
@@ -699,7 +480,7 @@ void TerminalHost::tone_on(unsigned hz) {
   if (console_speaker_) {
     ::ioctl(STDOUT_FILENO, KIOCSOUND, static_cast<int>(speaker_clock_hz / hz));
   } else if (hz < bell_below_hz && started_) {
-    write_all(bell_.data(), bell_.size());
+    write_to_terminal(bell_.data(), bell_.size());
   }
 }
 
@@ -728,7 +509,7 @@ void TerminalHost::set_terminal_clipboard(const std::string& text) {
   }
   if (out.size() > osc52_most) return;
   out += "\007";
-  write_all(out.data(), out.size());
+  write_to_terminal(out.data(), out.size());
 }
 
 int TerminalHost::open_file(const char* name, file_mode mode) {
