@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     return morva::exit_no_terminal;
   }
   morva::set_host(&terminal);
+  morva::OsFiles os_files;
+  morva::set_files(&os_files);
   const int status = morva::morva_main(options);
   terminal.stop();
   return status;

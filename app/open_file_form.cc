@@ -10,6 +10,7 @@
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "host/file_layer.h"
+#include "host/files.h"
 #include "host/host.h"
 #include "input/form.h"
 #include "input/keyboard.h"
@@ -106,7 +107,7 @@ form_result open_file_form(char* name, int direct) {
       // that names none is a pattern. A file picked in the browser is the
       // file of that name.
       bool picked = false;
-      while (!picked && has_wildcard(name) && !host().names_file(name) && key != key_esc) {
+      while (!picked && has_wildcard(name) && !files().names_file(name) && key != key_esc) {
         const browse_result r = browse_directory(name, sizeof s.file_name);
         picked = r == browse_result::picked_file;
         if (r == browse_result::left || r == browse_result::not_listed) {

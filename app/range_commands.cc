@@ -9,6 +9,7 @@
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "host/file_layer.h"
+#include "host/files.h"
 #include "input/form.h"
 #include "input/keyboard.h"
 #include "screen/shown_text.h"
@@ -267,7 +268,7 @@ void write_range_command(editor_state_t& s) {
   const auto name = file_name_dialog(" Write Range to File ");
   if (!name) return;
   const std::vector<uint8_t> bytes = range_bytes(s, first, count);
-  int result = host().save_new_file(name->c_str(), bytes.data(), bytes.size(), false);
+  int result = files().save_new_file(name->c_str(), bytes.data(), bytes.size(), false);
   if (result == -EEXIST) {
     error_buzz();
     hide_cursor();
@@ -276,7 +277,7 @@ void write_range_command(editor_state_t& s) {
     status_line("");
     set_cursor_shape(s.settings.edit_cursor_shape);
     if (answer[0] != 'Y' && answer[0] != 'y') return;
-    result = host().save_new_file(name->c_str(), bytes.data(), bytes.size(), true);
+    result = files().save_new_file(name->c_str(), bytes.data(), bytes.size(), true);
   }
   if (result != 0) {
     error_message(with_name("Cannot write the file ", *name,

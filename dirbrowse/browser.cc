@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "host/host.h"
 #include "input/event_loop.h"
 #include "input/keyboard.h"
@@ -98,18 +99,18 @@ void draw_screen(const listing& list, const std::string& name) {
 // with "*". Subdirectories with any attribute besides the directory bit are
 // left out. False when nothing matches.
 bool collect(const std::string& name, std::vector<entry>* entries) {
-  dir_entry e;
   // Reading a large directory takes a while: the message is seen first.
   status_line("Searching and Sorting Directory Information, Please wait...");
   host().present_now();
-  if (!host().find_first(name.c_str(), attr_directory, &e)) return false;
-  do {
+  std::vector<dir_entry> found;
+  if (!find_entries(name.c_str(), attr_directory, &found)) return false;
+  for (const dir_entry& e : found) {
     if (!(e.attr & attr_directory)) {
       entries->push_back({e.name, false});
     } else if (e.attr == attr_directory) {
       entries->push_back({directory_mark + e.name, true});
     }
-  } while (host().find_next(&e));
+  }
   return true;
 }
 

@@ -59,7 +59,7 @@ int dos_error_code(int err, bool writing) {
 }
 
 int file_open(const char* name, file_mode mode, int* error) {
-  const int h = host().open_file(name, mode);
+  const int h = files().open_file(name, mode);
   if (h >= 0) return h;
   if (error != nullptr) *error = -h;
   return -1;
@@ -82,28 +82,28 @@ int64_t with_handler(bool writing, int64_t done_as_if, Request request) {
 }  // namespace
 
 int64_t file_length(int handle) {
-  const int64_t n = with_handler(false, 0, [handle] { return host().file_size(handle); });
+  const int64_t n = with_handler(false, 0, [handle] { return files().file_size(handle); });
   return n < 0 ? 0 : n;
 }
 
 void file_seek(int handle, int64_t offset) {
-  with_handler(false, 0, [handle, offset] { return int64_t{host().seek_file(handle, offset)}; });
+  with_handler(false, 0, [handle, offset] { return int64_t{files().seek_file(handle, offset)}; });
 }
 
 int64_t file_read(int handle, void* buffer, int64_t count) {
-  return with_handler(false, count, [=] { return host().read_file(handle, buffer, count); });
+  return with_handler(false, count, [=] { return files().read_file(handle, buffer, count); });
 }
 
 int64_t file_write(int handle, const void* buffer, int64_t count) {
-  return with_handler(true, count, [=] { return host().write_file(handle, buffer, count); });
+  return with_handler(true, count, [=] { return files().write_file(handle, buffer, count); });
 }
 
 bool file_sync(int handle) {
-  return with_handler(true, 0, [handle] { return int64_t{host().sync_file(handle)}; }) >= 0;
+  return with_handler(true, 0, [handle] { return int64_t{files().sync_file(handle)}; }) >= 0;
 }
 
 void file_close(int handle) {
-  if (handle >= 0) host().close_file(handle);
+  if (handle >= 0) files().close_file(handle);
 }
 
 }  // namespace morva

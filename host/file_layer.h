@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "host/files.h"
 #include "host/host.h"
 
 namespace morva {

@@ -41,26 +41,3 @@ void set_host(Host* h) {
 }
 
 }  // namespace morva
-
-namespace morva {
-
-bool Host::find_first(const char* pattern, uint8_t mask, dir_entry* entry) {
-  std::string dir, name_pattern;
-  split_pattern(pattern, &dir, &name_pattern);
-  std::vector<dir_entry> listed;
-  found_.clear();
-  next_found_ = 0;
-  if (!list_directory(dir, name_pattern, &listed)) return false;
-  for (auto& e : listed) {
-    if (search_includes(e.attr, mask)) found_.push_back(std::move(e));
-  }
-  return find_next(entry);
-}
-
-bool Host::find_next(dir_entry* entry) {
-  if (next_found_ >= found_.size()) return false;
-  *entry = std::move(found_[next_found_++]);
-  return true;
-}
-
-}  // namespace morva

@@ -1,14 +1,13 @@
-// The seam between the program logic and the outside world: screen memory,
-// cursor, keyboard, clock, speaker and files. The logic above never touches
-// the terminal or the operating system except through here.
+// The seam between the program logic and the terminal: screen memory,
+// cursor, keyboard, clock and speaker (files are the other half of the
+// seam, host/files.h). The logic above never touches the terminal or the
+// operating system except through here.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "host/dir_search.h"
 
 namespace morva {
 
@@ -45,8 +44,6 @@ using key_code = int16_t;
 constexpr uint16_t cursor_hidden_bit = 0x2000;
 // What "read cursor shape" finds at start-up: the usual underline cursor.
 constexpr uint16_t start_cursor_shape = 0x0607;
-
-enum class file_mode { read_only, read_update };
 
 // A mouse report: which button (0 left, 1 middle, 2 right, 64 and 65 the
 // wheel up and down; 32 added while the mouse moves with a button held),
@@ -107,24 +104,6 @@ class Host {
   virtual void tone_on(unsigned hz) = 0;
   virtual void tone_off() = 0;
 
-  // Files by small handles. Each answers what the operating system did:
-  // a handle, a length, a count of bytes, or 0 for a seek; minus errno on a
-  // failure. The program itself goes through the file layer (file_layer.h).
-  virtual int open_file(const char* name, file_mode mode) = 0;
-  virtual int64_t file_size(int handle) = 0;
-  virtual int seek_file(int handle, int64_t offset) = 0;
-  virtual int64_t read_file(int handle, void* buffer, int64_t count) = 0;
-  virtual int64_t write_file(int handle, const void* buffer, int64_t count) = 0;
-  // Makes what was written reach the device: 0, or minus errno.
-  virtual int sync_file(int handle) = 0;
-  virtual void close_file(int handle) = 0;
-  // Whether the name, taken literally, names something other than a
-  // directory: a name with * or ? that does is a file, not a pattern.
-  virtual bool names_file(const char* name) = 0;
-  // Writes the bytes as a new file of the name, whole or not at all; an
-  // existing file only with replace (-EEXIST otherwise). 0, or minus errno.
-  virtual int save_new_file(const char* name, const uint8_t* data, size_t count,
-                            bool replace) = 0;
   // Puts the text on the terminal's clipboard, where the terminal has one.
   virtual void set_terminal_clipboard(const std::string& text) = 0;
 
@@ -132,28 +111,16 @@ class Host {
   // way out that a device error's prompt offers.
   virtual void end_program(int status) = 0;
 
-  // Find-first: the first entry that the pattern and the attribute mask
-  // select, false when there is none (or no such directory). Find-next: the
-  // following ones, false at the end.
-  bool find_first(const char* pattern, uint8_t mask, dir_entry* entry);
-  bool find_next(dir_entry* entry);
-
  protected:
   void set_key_character(char32_t c) { key_character_ = c; }
   void set_paste_text(std::string text) { paste_text_ = std::move(text); }
   void set_mouse(const mouse_event& m) { mouse_ = m; }
-  // The entries of dir whose names match, with their attributes; false when
-  // the directory cannot be read.
-  virtual bool list_directory(const std::string& dir, const std::string& name_pattern,
-                              std::vector<dir_entry>* entries) = 0;
 
  private:
   bool resize_pending_ = false;
   char32_t key_character_ = 0;
   std::string paste_text_;
   mouse_event mouse_;
-  std::vector<dir_entry> found_;
-  size_t next_found_ = 0;
   uint16_t cursor_shape_ = start_cursor_shape;
   int cursor_col_ = 1;
   int cursor_row_ = 1;

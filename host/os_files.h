@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host.h"
+#include "host/files.h"
 
 namespace morva {
 
@@ -26,5 +26,29 @@ bool os_names_file(const char* name);
 // that a failure leaves no half file. An existing file is replaced only
 // with replace set (-EEXIST otherwise). 0, or minus errno.
 int os_save_new_file(const char* name, const uint8_t* data, size_t count, bool replace);
+
+// The operating system's files, as the program's seam has them.
+class OsFiles : public Files {
+ public:
+  int open_file(const char* name, file_mode mode) override { return os_open_file(name, mode); }
+  int64_t file_size(int handle) override { return os_file_size(handle); }
+  int seek_file(int handle, int64_t offset) override { return os_seek_file(handle, offset); }
+  int64_t read_file(int handle, void* buffer, int64_t count) override {
+    return os_read_file(handle, buffer, count);
+  }
+  int64_t write_file(int handle, const void* buffer, int64_t count) override {
+    return os_write_file(handle, buffer, count);
+  }
+  int sync_file(int handle) override { return os_sync_file(handle); }
+  void close_file(int handle) override { os_close_file(handle); }
+  bool names_file(const char* name) override { return os_names_file(name); }
+  int save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) override {
+    return os_save_new_file(name, data, count, replace);
+  }
+  bool list_directory(const std::string& dir, const std::string& name_pattern,
+                      std::vector<dir_entry>* entries) override {
+    return os_list_directory(dir, name_pattern, entries);
+  }
+};
 
 }  // namespace morva

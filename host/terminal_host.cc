@@ -488,14 +488,6 @@ void TerminalHost::tone_off() {
   if (console_speaker_) ::ioctl(STDOUT_FILENO, KIOCSOUND, 0);
 }
 
-bool TerminalHost::names_file(const char* name) {
-  return os_names_file(name);
-}
-
-int TerminalHost::save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) {
-  return os_save_new_file(name, data, count, replace);
-}
-
 void TerminalHost::set_terminal_clipboard(const std::string& text) {
   static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out = "\033]52;c;";
@@ -510,37 +502,6 @@ void TerminalHost::set_terminal_clipboard(const std::string& text) {
   if (out.size() > osc52_most) return;
   out += "\007";
   write_to_terminal(out.data(), out.size());
-}
-
-int TerminalHost::open_file(const char* name, file_mode mode) {
-  return os_open_file(name, mode);
-}
-int64_t TerminalHost::file_size(int handle) {
-  return os_file_size(handle);
-}
-int TerminalHost::seek_file(int handle, int64_t offset) {
-  return os_seek_file(handle, offset);
-}
-int64_t TerminalHost::read_file(int handle, void* buffer, int64_t count) {
-  return os_read_file(handle, buffer, count);
-}
-int64_t TerminalHost::write_file(int handle, const void* buffer, int64_t count) {
-  return os_write_file(handle, buffer, count);
-}
-int TerminalHost::sync_file(int handle) {
-  return os_sync_file(handle);
-}
-void TerminalHost::close_file(int handle) {
-  os_close_file(handle);
-}
-
-}  // namespace morva
-
-namespace morva {
-
-bool TerminalHost::list_directory(const std::string& dir, const std::string& name_pattern,
-                                  std::vector<dir_entry>* entries) {
-  return os_list_directory(dir, name_pattern, entries);
 }
 
 }  // namespace morva

@@ -34,24 +34,11 @@ class TerminalHost : public Host {
   void sleep_ms(unsigned ms) override;
   void tone_on(unsigned hz) override;
   void tone_off() override;
-  int open_file(const char* name, file_mode mode) override;
-  bool names_file(const char* name) override;
-  int save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) override;
   void set_terminal_clipboard(const std::string& text) override;
-  int64_t file_size(int handle) override;
-  int seek_file(int handle, int64_t offset) override;
-  int64_t read_file(int handle, void* buffer, int64_t count) override;
-  int64_t write_file(int handle, const void* buffer, int64_t count) override;
-  int sync_file(int handle) override;
-  void close_file(int handle) override;
   [[noreturn]] void end_program(int status) override;
 
   // Copies the screen memory and the cursor to the terminal.
   void present();
-
- protected:
-  bool list_directory(const std::string& dir, const std::string& name_pattern,
-                      std::vector<dir_entry>* entries) override;
 
  private:
   // Feeds the decoder whatever the terminal has sent.

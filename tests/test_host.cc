@@ -13,9 +13,11 @@ namespace morva {
 
 TestHost::TestHost() {
   set_host(this);
+  set_files(this);
 }
 TestHost::~TestHost() {
   set_host(nullptr);
+  set_files(nullptr);
 }
 
 void TestHost::keys(std::initializer_list<key_code> ks) {

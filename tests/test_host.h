@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "host/host.h"
 
 namespace morva {
@@ -21,7 +22,7 @@ struct recorded_tone {
   uint64_t end_ms;  // 0 while still sounding
 };
 
-class TestHost : public Host {
+class TestHost : public Host, public Files {
  public:
   // Reads past the end of the script answer Esc; this many of them mean a
   // loop that does not end on Esc, and the test run is stopped.
@@ -154,7 +155,6 @@ class TestHost : public Host {
   uint8_t char_at(int col, int row) const;
   uint8_t attr_at(int col, int row) const;
 
- protected:
   bool list_directory(const std::string& dir, const std::string& name_pattern,
                       std::vector<dir_entry>* entries) override;
 
@@ -164,8 +164,8 @@ class TestHost : public Host {
     key_code code;
     int cols;
     int rows;
-    char32_t character = 0;  // of a key_unicode
-    std::string text = {};   // of a key_paste
+    char32_t character = 0;   // of a key_unicode
+    std::string text = {};    // of a key_paste
     mouse_event report = {};  // of a key_mouse
   };
   std::deque<script_item> script_;

@@ -1,0 +1,53 @@
+// The files and directories of the seam: what the program opens, reads,
+// writes and lists, apart from the terminal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/dir_search.h"
+
+namespace morva {
+
+enum class file_mode { read_only, read_update };
+
+// Abstract so that the whole program can run against a test double.
+class Files {
+ public:
+  virtual ~Files() = default;
+
+  // Files by small handles. Each answers what the operating system did:
+  // a handle, a length, a count of bytes, or 0 for a seek; minus errno on a
+  // failure. The program itself goes through the file layer (file_layer.h).
+  virtual int open_file(const char* name, file_mode mode) = 0;
+  virtual int64_t file_size(int handle) = 0;
+  virtual int seek_file(int handle, int64_t offset) = 0;
+  virtual int64_t read_file(int handle, void* buffer, int64_t count) = 0;
+  virtual int64_t write_file(int handle, const void* buffer, int64_t count) = 0;
+  // Makes what was written reach the device: 0, or minus errno.
+  virtual int sync_file(int handle) = 0;
+  virtual void close_file(int handle) = 0;
+  // Whether the name, taken literally, names something other than a
+  // directory: a name with * or ? that does is a file, not a pattern.
+  virtual bool names_file(const char* name) = 0;
+  // Writes the bytes as a new file of the name, whole or not at all; an
+  // existing file only with replace (-EEXIST otherwise). 0, or minus errno.
+  virtual int save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) = 0;
+  // The entries of dir whose names match, with their attributes; false when
+  // the directory cannot be read.
+  virtual bool list_directory(const std::string& dir, const std::string& name_pattern,
+                              std::vector<dir_entry>* entries) = 0;
+};
+
+// The files the program works on. Set once by the executable or a test.
+Files& files();
+void set_files(Files* f);
+
+// The entries that a pattern such as "/data/*.txt" and an attribute mask
+// select (see search_includes), in the directory's order; false when the
+// directory cannot be read.
+bool find_entries(const char* pattern, uint8_t mask, std::vector<dir_entry>* entries);
+
+}  // namespace morva
