@@ -107,7 +107,7 @@ class critical_prompt : public mode {
 
 critical_answer critical_error_handler(int code) {
   // A code the table does not know is a general failure.
-  if (code < 0 || code >= critical_codes) code = dos_general_failure;
+  if (code < 0 || code >= critical_codes) code = error_general_failure;
   const uint16_t kept_shape = hide_cursor();
   // The keyboard itself answers: a repetition running ends here.
   critical_prompt prompt(code);

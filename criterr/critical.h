@@ -13,7 +13,8 @@ constexpr int printer_off_line = 9;
 
 // Makes critical_error_handler answer every device error from now on.
 void install_critical_handler();
-// Shows the prompt for a DOS critical-error code and returns the answer.
+// Shows the prompt for a device error (an index of critical_messages) and
+// returns the answer.
 // Row 25 and the cursor shape are given back as they were.
 critical_answer critical_error_handler(int code);
 

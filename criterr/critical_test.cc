@@ -99,7 +99,7 @@ TEST_F(CriticalTest, KeysComeFromTheKeyboardNotARepetition) {
   EXPECT_EQ(repetitions_left(), 0);
 }
 
-TEST(DosErrorCode, FromTheOperatingSystem) {
+TEST(DeviceErrorOf, FromTheOperatingSystem) {
   const struct {
     int err;
     bool writing;
@@ -110,7 +110,7 @@ TEST(DosErrorCode, FromTheOperatingSystem) {
       {ENOSPC, true, 10},  {EDQUOT, true, 10},    {EFBIG, true, 10}, {EINVAL, false, 12},
       {EACCES, false, 12},
   };
-  for (const auto& c : cases) EXPECT_EQ(dos_error_code(c.err, c.writing), c.code) << c.err;
+  for (const auto& c : cases) EXPECT_EQ(device_error_of(c.err, c.writing), c.code) << c.err;
 }
 
 }  // namespace

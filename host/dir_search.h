@@ -1,6 +1,6 @@
-// Directory search in the manner of DOS find-first/find-next: the entries of
-// the directory a pattern names whose names match its last part, each with
-// a DOS attribute byte.
+// Directory search: the entries of the directory a pattern names whose
+// names match its last part, each with an attribute byte (read-only,
+// hidden, system, directory).
 #pragma once
 
 #include <cstdint>

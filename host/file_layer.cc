@@ -12,7 +12,7 @@ critical_handler_fn handler = nullptr;
 // *result is what the request gives back when it is not retried.
 bool answer_error(int err, bool writing, int64_t done_as_if, int64_t* result) {
   const critical_answer a =
-      handler != nullptr ? handler(dos_error_code(err, writing)) : critical_answer::fail;
+      handler != nullptr ? handler(device_error_of(err, writing)) : critical_answer::fail;
   switch (a) {
     case critical_answer::retry:
       return true;
@@ -36,25 +36,25 @@ void set_critical_handler(critical_handler_fn h) {
   handler = h;
 }
 
-int dos_error_code(int err, bool writing) {
+int device_error_of(int err, bool writing) {
   switch (err) {
     case EROFS:
-      return dos_write_protected;
+      return error_write_protected;
     case EACCES:
     case EPERM:
-      return writing ? dos_write_protected : dos_general_failure;
+      return writing ? error_write_protected : error_general_failure;
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-      return dos_drive_not_ready;
+      return error_drive_not_ready;
     case EIO:
-      return writing ? dos_write_fault : dos_read_fault;
+      return writing ? error_write_fault : error_read_fault;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return writing ? dos_write_fault : dos_general_failure;
+      return writing ? error_write_fault : error_general_failure;
     default:
-      return dos_general_failure;
+      return error_general_failure;
   }
 }
 

@@ -13,17 +13,18 @@ namespace morva {
 enum class critical_answer { ignore = 0, retry = 1, abort = 2, fail = 3 };
 using critical_handler_fn = critical_answer (*)(int code);
 
-// DOS critical-error codes for what the operating system reported.
-constexpr int dos_write_protected = 0;
-constexpr int dos_drive_not_ready = 2;
-constexpr int dos_write_fault = 10;
-constexpr int dos_read_fault = 11;
-constexpr int dos_general_failure = 12;
+// The device errors the prompt names (critical_messages), for what the
+// operating system reported.
+constexpr int error_write_protected = 0;
+constexpr int error_drive_not_ready = 2;
+constexpr int error_write_fault = 10;
+constexpr int error_read_fault = 11;
+constexpr int error_general_failure = 12;
 // The exit status when the user chooses to leave at a device error.
 constexpr int exit_device_abort = 3;
 
 void set_critical_handler(critical_handler_fn handler);
-int dos_error_code(int err, bool writing);
+int device_error_of(int err, bool writing);
 
 // -1 when the file cannot be opened, with the system's errno in *error if
 // asked; opening errors are the caller's to report, not a device error.

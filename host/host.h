@@ -60,8 +60,8 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // BIOS video mode: 3 (80 x 25 colour) or 7 (monochrome).
-  virtual int video_mode() = 0;
+  // Whether the terminal shows colours (and the user wants them).
+  virtual bool shows_colour() = 0;
 
   // The terminal's size in cells. The screen may be smaller (the host then
   // shows it centred) but never smaller than min_cols x min_rows.

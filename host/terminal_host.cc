@@ -247,8 +247,8 @@ void TerminalHost::end_program(int status) {
   std::exit(status);
 }
 
-int TerminalHost::video_mode() {
-  return colour_ ? 3 : 7;
+bool TerminalHost::shows_colour() {
+  return colour_;
 }
 
 bool TerminalHost::fits() const {

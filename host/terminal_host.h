@@ -25,7 +25,7 @@ class TerminalHost : public Host {
   // Shows the last screen and puts the terminal back as it was.
   void stop();
 
-  int video_mode() override;
+  bool shows_colour() override;
   void terminal_size(int* cols, int* rows) override;
   void present_now() override;
   std::optional<key_code> peek_key() override;

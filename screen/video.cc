@@ -14,8 +14,6 @@ bool colour_screen = false;
 
 namespace {
 
-constexpr int mono_mode = 7;
-
 int cell_offset(int col, int row) {
   return ((row - 1) * screen_cols + (col - 1)) * 2;
 }
@@ -57,7 +55,7 @@ void use_fixed_layout() {
 }
 
 void scheme_setup() {
-  colour_screen = host().video_mode() != mono_mode;
+  colour_screen = host().shows_colour();
   attr_normal = 0x07;
   attr_bright = 0x0F;
   attr_highlight = 0x70;

@@ -128,17 +128,17 @@ TEST_F(VideoTest, CursorShapeIsHiddenAndGivenBack) {
 }
 
 TEST_F(VideoTest, SchemeSetupOnEitherAdapter) {
-  for (int mode : {3, 7}) {
-    host_.mode = mode;
+  for (const bool colour : {true, false}) {
+    host_.colour = colour;
     scheme_setup();
-    EXPECT_EQ(attr_normal, 0x07) << mode;
-    EXPECT_EQ(attr_bright, 0x0F) << mode;
-    EXPECT_EQ(attr_highlight, 0x70) << mode;
-    EXPECT_EQ(window_attr, 0x00) << mode;
-    EXPECT_EQ(attr_blue, 0x00) << mode;
-    EXPECT_EQ(attr_cyan, mode == 3 ? 0x30 : 0x07) << mode;
-    EXPECT_EQ(attr_white, mode == 3 ? 0xF0 : 0x07) << mode;
-    EXPECT_EQ(colour_screen, mode == 3) << mode;
+    EXPECT_EQ(attr_normal, 0x07) << colour;
+    EXPECT_EQ(attr_bright, 0x0F) << colour;
+    EXPECT_EQ(attr_highlight, 0x70) << colour;
+    EXPECT_EQ(window_attr, 0x00) << colour;
+    EXPECT_EQ(attr_blue, 0x00) << colour;
+    EXPECT_EQ(attr_cyan, colour ? 0x30 : 0x07) << colour;
+    EXPECT_EQ(attr_white, colour ? 0xF0 : 0x07) << colour;
+    EXPECT_EQ(colour_screen, colour);
   }
 }
 

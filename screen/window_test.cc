@@ -16,7 +16,7 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_video();
-    host_.mode = 3;
+    host_.colour = true;
     scheme_setup();
   }
   TestHost host_;
@@ -84,7 +84,7 @@ TEST_F(WindowTest, BorderColourOnColourAndMonochromeScreens) {
   EXPECT_EQ(host_.attr_at(6, 6), 0x10);  // the fill
 
   reset_video();
-  host_.mode = 7;
+  host_.colour = false;
   scheme_setup();
   draw_window(5, 5, 10, 4, 2, "RN", "", 0x10);
   EXPECT_EQ(host_.attr_at(5, 5), attr_highlight);

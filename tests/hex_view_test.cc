@@ -271,7 +271,7 @@ TEST_F(HexViewTest, ByteClassesInColour) {
   EXPECT_EQ(attr_at_read(4, 2 + 13, 5), attr_highlight);
 
   editor_state.settings.classes = false;
-  host_.mode = 7;
+  host_.colour = false;
   scheme_setup();
   host_.forget_reads();
   run_loop(path, {key_alt_c, key_esc});

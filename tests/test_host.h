@@ -53,7 +53,7 @@ class TestHost : public Host, public Files {
   size_t keys_left() const { return script_.size(); }
   int reads_past_script() const { return reads_past_script_; }
 
-  int mode = 3;
+  bool colour = true;
   int terminal_cols = 80;
   int terminal_rows = 25;
   // The screen each time the program had it shown before long work.
@@ -102,7 +102,7 @@ class TestHost : public Host, public Files {
   int64_t bytes_read = 0;
   int reads = 0;
 
-  int video_mode() override { return mode; }
+  bool shows_colour() override { return colour; }
   void terminal_size(int* cols, int* rows) override {
     *cols = terminal_cols;
     *rows = terminal_rows;
