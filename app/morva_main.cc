@@ -22,8 +22,8 @@ int morva_main(const command_line& options) {
   if (!options.file.empty() && options.file.size() < sizeof editor_state.file_name) {
     std::strcpy(name, options.file.c_str());
   }
-  read_only_run = options.read_only;
   set_defaults();
+  editor_state.settings.read_only_run = options.read_only;
   if (options.width != 0) editor_state.view.display_width = options.width;
   editor_state.view.hex = options.hex;
   // The command loop turns the classes off again, with a message, on a

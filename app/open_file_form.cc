@@ -35,7 +35,7 @@ bool has_wildcard(const char* name) {
 // system's errno when it does not open at all.
 int open_for_editing(const char* name, int* read_only, int* error) {
   *read_only = 1;
-  if (read_only_run) return file_open(name, file_mode::read_only, error);
+  if (editor_state.settings.read_only_run) return file_open(name, file_mode::read_only, error);
   const int h = file_open(name, file_mode::read_update, error);
   if (h >= 0) {
     *read_only = 0;

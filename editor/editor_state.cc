@@ -8,7 +8,6 @@
 namespace morva {
 
 editor_state_t editor_state;
-bool read_only_run = false;
 
 int lines_for_screen() {
   // Rows 1 to 4 are the header; the frame's bottom row and the status line
@@ -61,6 +60,7 @@ void set_defaults() {
   s.settings.search_length = 0;
   s.settings.search_ignore_case = 0;
   s.settings.search_exact = 0;
+  s.settings.read_only_run = false;
   end_repetition();
 }
 

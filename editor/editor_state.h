@@ -91,6 +91,8 @@ struct editor_settings {
   int search_exact;
   // Bytes take the colour of their class.
   bool classes;
+  // Every file of the run is opened for reading only (the command line's -r).
+  bool read_only_run;
   // Morva's own clipboard: the bytes copied last, for every file of the run.
   std::vector<uint8_t> clipboard;
 };
@@ -109,8 +111,6 @@ struct editor_state_t {
 };
 
 extern editor_state_t editor_state;
-// Every file of the run is opened for reading only (the command line's -r).
-extern bool read_only_run;
 
 // The window's size in bytes: display_lines lines of up to 500 bytes.
 inline int window_size() {
