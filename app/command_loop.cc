@@ -658,7 +658,8 @@ class editor_mode : public mode {
       if (s.window.modified) save_changes();
       finish();
     }
-    if (repeated && (finished() || seen(s) == before)) end_repetition();
+    // Esc is a stop whatever it did.
+    if (repeated && (key == key_esc || finished() || seen(s) == before)) end_repetition();
   }
 
  private:

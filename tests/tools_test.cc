@@ -204,6 +204,18 @@ TEST_F(ToolsTest, ARepeatedKeyThatOpensAPopUpOpensItOnce) {
   }
 }
 
+// A repeated Esc with a range marked unmarks it, and the repetition ends
+// there: the file is not left.
+TEST_F(ToolsTest, ARepeatedEscOnlyUnmarks) {
+  const std::string path = make_file(pattern_bytes(100));
+  run_loop(path, {key_alt_m, key_right, key_alt_r, '3', key_enter, key_esc, key_down, key_esc});
+  EXPECT_EQ(repetitions_left(), 0);
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(host_.reads_past_script(), 0);
+  // Down was read in the editor and moved the cursor a line.
+  EXPECT_EQ(header_at(last_read()).offset, 1 + 78);
+}
+
 // A field lives through a resize as it stands: the typing goes on where
 // the cursor was.
 TEST_F(ToolsTest, AResizeInAFieldKeepsItsCursor) {
