@@ -14,10 +14,14 @@ namespace morva {
 namespace {
 
 const option long_options[] = {
-    {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
-    {"readonly", no_argument, nullptr, 'r'},     {"width", required_argument, nullptr, 'w'},
-    {"offset", required_argument, nullptr, 'o'}, {"hex", no_argument, nullptr, 'x'},
-    {"classes", no_argument, nullptr, 'c'},      {"no-mouse", no_argument, nullptr, 'm'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"readonly", no_argument, nullptr, 'r'},
+    {"width", required_argument, nullptr, 'w'},
+    {"offset", required_argument, nullptr, 'o'},
+    {"hex", no_argument, nullptr, 'x'},
+    {"classes", no_argument, nullptr, 'c'},
+    {"no-mouse", no_argument, nullptr, 'm'},
     {nullptr, 0, nullptr, 0},
 };
 

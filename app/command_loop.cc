@@ -513,16 +513,15 @@ const command_row command_table[] = {
      [](editor_state_t& s) { change_width(s, 1, true); },
      " <Shft> F6 - Expand Display Width by 8."},
     {key_alt_a, "Alt-A", in_both, " <Alt> A - Repeat search for characters.",
-     [](editor_state_t&) { search_file(); }},
+     [](editor_state_t& s) { search_file(s); }},
     {key_alt_r, "Alt-R", in_both, " <Alt> R - Set number of Key Repetitions.",
-     [](editor_state_t&) {
+     [](editor_state_t& s) {
        // None at all is the key once.
-       if (const auto r = repetition_dialog()) start_repetition(r->key, std::max(r->count, 1));
+       if (const auto r = repetition_dialog(s)) start_repetition(r->key, std::max(r->count, 1));
      }},
-    {key_alt_s, "Alt-S", in_both, " <Alt> S - Search for ASCII characters.",
-     [](editor_state_t&) { search_command(); }},
+    {key_alt_s, "Alt-S", in_both, " <Alt> S - Search for ASCII characters.", search_command},
     {key_alt_t, "Alt-T", in_both, " <Alt> T - Set number of tab spaces.",
-     [](editor_state_t& s) { s.settings.tab_spaces = tab_spaces_dialog(); }},
+     [](editor_state_t& s) { s.settings.tab_spaces = tab_spaces_dialog(s); }},
     {key_alt_z, "Alt-Z", in_edit, " <Alt> Z - Place an ASCII zero in file.",
      [](editor_state_t& s) {
        // The hex pane takes hex digits only, a zero byte as "00".
@@ -533,19 +532,18 @@ const command_row command_table[] = {
        }
      }},
     {key_alt_b, "Alt-B", in_both, " <Alt> B - Repeat search backwards.",
-     [](editor_state_t&) { search_file_backward(); }},
+     [](editor_state_t& s) { search_file_backward(s); }},
     {key_alt_g, "Alt-G", in_both, " <Alt> G - Go to an offset.",
-     [](editor_state_t&) {
-       if (const auto offset = go_to_offset_dialog()) show_offset(*offset);
+     [](editor_state_t& s) {
+       if (const auto offset = go_to_offset_dialog(s)) show_offset(*offset);
      }},
-    {key_alt_h, "Alt-H", in_both, " <Alt> H - Search for hex bytes.",
-     [](editor_state_t&) { hex_search_command(); }},
+    {key_alt_h, "Alt-H", in_both, " <Alt> H - Search for hex bytes.", hex_search_command},
     {key_alt_u, "Alt-U", in_both, " <Alt> U - Undo the last typed byte.", undo_command},
     {key_alt_x, "Alt-X", in_both, " <Alt> X - Hex view on or off.", toggle_hex},
     {key_alt_p, "Alt-P", in_both, " <Alt> P - Hex or glyph pane (hex view).", switch_pane},
     {key_alt_c, "Alt-C", in_both, " <Alt> C - Colour bytes by class.", toggle_classes},
     {key_alt_i, "Alt-I", in_both, " <Alt> I - Data inspector.",
-     [](editor_state_t&) { inspector_dialog(); }},
+     [](editor_state_t& s) { inspector_dialog(s); }},
     {key_alt_m, "Alt-M", in_both, " <Alt> M - Mark a range (again: unmark).", mark_command},
     {key_shift_up, "Shift-Up", in_both, nullptr, [](editor_state_t& s) { extend(s, move_up); }},
     {key_shift_down, "Shift-Down", in_both, nullptr,
@@ -571,7 +569,7 @@ const command_row command_table[] = {
 };
 
 void chart_command(editor_state_t& s) {
-  const auto code = ascii_chart();
+  const auto code = ascii_chart(s);
   if (!code) return;
   // The picked code is a whole byte, in either pane.
   if (s.edit_mode) {

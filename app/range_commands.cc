@@ -253,7 +253,7 @@ void fill_command(editor_state_t& s) {
   if (!may_edit(s)) return;
   int64_t first = 0, count = 0;
   if (!held_range(s, "fill", &first, &count)) return;
-  const auto pattern = fill_pattern_dialog();
+  const auto pattern = fill_pattern_dialog(s);
   if (!pattern) return;
   std::vector<uint8_t> bytes;
   for (int64_t i = 0; i < count; ++i) {
@@ -265,7 +265,7 @@ void fill_command(editor_state_t& s) {
 void write_range_command(editor_state_t& s) {
   int64_t first = 0, count = 0;
   if (!held_range(s, "write", &first, &count)) return;
-  const auto name = file_name_dialog(" Write Range to File ");
+  const auto name = file_name_dialog(s, " Write Range to File ");
   if (!name) return;
   const std::vector<uint8_t> bytes = range_bytes(s, first, count);
   int result = files().save_new_file(name->c_str(), bytes.data(), bytes.size(), false);

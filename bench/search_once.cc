@@ -50,14 +50,15 @@ int main(int argc, char** argv) {
     load_window();
   }
   s.settings.search_length = static_cast<int>(std::strlen(argv[optind + 1]));
-  std::memcpy(editor_state.settings.search_bytes, argv[optind + 1], static_cast<size_t>(s.settings.search_length));
+  std::memcpy(editor_state.settings.search_bytes, argv[optind + 1],
+              static_cast<size_t>(s.settings.search_length));
   auto cursor = [] { return cursor_offset(); };
-  const int found = backward ? search_file_backward() : search_file();
+  const int found = backward ? search_file_backward(s) : search_file(s);
   if (repeats > 0) {
     const int64_t before = host.bytes_read;
     for (long i = 0; i < repeats; ++i) {
       host.no_key();
-      if (search_file() == 0) break;
+      if (search_file(s) == 0) break;
     }
     std::printf("bytes read per repeat: %lld\n",
                 static_cast<long long>((host.bytes_read - before) / repeats));

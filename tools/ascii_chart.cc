@@ -22,8 +22,6 @@ constexpr int last_row = 21;
 constexpr int codes_per_page = 32;
 constexpr int last_page = 224;
 
-editor_state_t& s = editor_state;
-
 // " %3i  %2X  c  ": an entry's 13 characters. Code 0 shows as a blank.
 void entry_text(int code, char* out) {
   const uint8_t c = static_cast<uint8_t>(code);
@@ -33,17 +31,17 @@ void entry_text(int code, char* out) {
   std::memcpy(out, text, 14);
 }
 
-int code_at(int col, int row) {
+int code_at(editor_state_t& s, int col, int row) {
   return s.settings.chart_top_code + (row - first_row) + (col == right_half ? 16 : 0);
 }
 
-void put_entry(int col, int row, uint8_t attr) {
+void put_entry(editor_state_t& s, int col, int row, uint8_t attr) {
   char text[14];
-  entry_text(code_at(col, row), text);
+  entry_text(code_at(s, col, row), text);
   put_text(col + popup_dx(), row + popup_dy(), attr, text);
 }
 
-void draw_page() {
+void draw_page(editor_state_t& s) {
   for (int i = 0; i < 16; ++i) {
     char left[14], right[14], line[28];
     entry_text(s.settings.chart_top_code + i, left);
@@ -61,6 +59,7 @@ void draw_page() {
 // time, as in the 80 x 25 layout; the box moves with a larger one.
 class chart_mode : public mode {
  public:
+  explicit chart_mode(editor_state_t& state) : s(state) {}
   void draw() override {
     const int dx = popup_dx(), dy = popup_dy();
     draw_window(20 + dx, 3 + dy, 29, 20, 2, "NR", " ASCII Chart ", attr_normal);
@@ -73,8 +72,8 @@ class chart_mode : public mode {
     rule[28] = static_cast<char>(185);
     rule[29] = '\0';
     put_text(20 + dx, 5 + dy, attr_normal, rule);
-    draw_page();
-    put_entry(s.settings.chart_col, s.settings.chart_row, attr_highlight);
+    draw_page(s);
+    put_entry(s, s.settings.chart_col, s.settings.chart_row, attr_highlight);
   }
 
   void take_key(key_code key) override {
@@ -107,23 +106,26 @@ class chart_mode : public mode {
       default:
         break;
     }
-    if (key == key_pgdn || key == key_pgup) draw_page();
-    put_entry(col, row, attr_normal);
-    put_entry(c.chart_col, c.chart_row, attr_highlight);
+    if (key == key_pgdn || key == key_pgup) draw_page(s);
+    put_entry(s, col, row, attr_normal);
+    put_entry(s, c.chart_col, c.chart_row, attr_highlight);
   }
 
   bool picked = false;
+
+ private:
+  editor_state_t& s;
 };
 
 }  // namespace
 
-std::optional<uint8_t> ascii_chart() {
+std::optional<uint8_t> ascii_chart(editor_state_t& s) {
   hide_cursor();
-  chart_mode chart;
+  chart_mode chart(s);
   run_mode(chart, mode_screen::popup);
   set_cursor_shape(s.settings.edit_cursor_shape);
   if (!chart.picked) return std::nullopt;
-  return static_cast<uint8_t>(code_at(s.settings.chart_col, s.settings.chart_row));
+  return static_cast<uint8_t>(code_at(s, s.settings.chart_col, s.settings.chart_row));
 }
 
 }  // namespace morva

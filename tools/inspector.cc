@@ -109,8 +109,7 @@ std::vector<inspector_row> inspect(const uint8_t* bytes, int count) {
   return rows;
 }
 
-void inspector_dialog() {
-  const editor_state_t& s = editor_state;
+void inspector_dialog(const editor_state_t& s) {
   const int64_t offset = cursor_offset();
   // The bytes as the window holds them, typed ones included; past the
   // window's end, as the file holds them; none past the file's end.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_state.h"
+
 namespace morva {
 
 // One row of the inspector: its label and the value read little-endian and
@@ -22,6 +24,6 @@ extern const char absent_value[];
 std::vector<inspector_row> inspect(const uint8_t* bytes, int count);
 
 // The pop-up over the editor for the cursor's byte; any key closes it.
-void inspector_dialog();
+void inspector_dialog(const editor_state_t& s);
 
 }  // namespace morva

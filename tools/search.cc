@@ -30,16 +30,14 @@ constexpr char hex_digits_only[] = "Error, only hex digits 0-9 and A-F, and blan
 constexpr int64_t first_read = int64_t{64} << 10;
 constexpr int64_t largest_read = int64_t{1} << 20;
 
-editor_state_t& s = editor_state;
-
-matcher current_matcher() {
+matcher current_matcher(editor_state_t& s) {
   return matcher(s.settings.search_bytes, s.settings.search_length,
                  !s.settings.search_exact && s.settings.search_ignore_case);
 }
 
 // The bytes [start, start + count) as a search sees them, at the front of
 // the buffer: the file's, and zeros past its end, as in a loaded window.
-void read_span(int64_t start, int64_t count, std::vector<uint8_t>* bytes) {
+void read_span(editor_state_t& s, int64_t start, int64_t count, std::vector<uint8_t>* bytes) {
   if (bytes->size() < static_cast<size_t>(count)) bytes->resize(static_cast<size_t>(count));
   const int64_t held = s.file.size - start < count ? s.file.size - start : count;
   int64_t got = 0;
@@ -59,13 +57,14 @@ void read_span(int64_t start, int64_t count, std::vector<uint8_t>* bytes) {
 enum class search_result { found, none, aborted };
 
 // The first match at or after from, before end; *at is its start.
-search_result scan_forward(const matcher& m, int64_t from, int64_t end, int64_t* at) {
+search_result scan_forward(editor_state_t& s, const matcher& m, int64_t from, int64_t end,
+                           int64_t* at) {
   std::vector<uint8_t> block;
   int64_t size = first_read;
   for (int64_t start = from; start + m.length() <= end;) {
     if (host().peek_key()) return search_result::aborted;
     const int64_t count = end - start < size ? end - start : size;
-    read_span(start, count, &block);
+    read_span(s, start, count, &block);
     const int64_t p = m.find_forward(block.data(), count);
     if (p >= 0) {
       *at = start + p;
@@ -81,13 +80,13 @@ search_result scan_forward(const matcher& m, int64_t from, int64_t end, int64_t*
 }
 
 // The last match that ends at or before end; *at is its start.
-search_result scan_backward(const matcher& m, int64_t end, int64_t* at) {
+search_result scan_backward(editor_state_t& s, const matcher& m, int64_t end, int64_t* at) {
   std::vector<uint8_t> block;
   int64_t size = first_read;
   for (int64_t stop = end; stop >= m.length();) {
     if (host().peek_key()) return search_result::aborted;
     const int64_t start = stop - size > 0 ? stop - size : 0;
-    read_span(start, stop - start, &block);
+    read_span(s, start, stop - start, &block);
     const int64_t p = m.find_backward(block.data(), stop - start);
     if (p >= 0) {
       *at = start + p;
@@ -106,7 +105,7 @@ void put_cell(int col, int row, uint8_t byte) {
 }
 
 // The echo and the hex text of character n (1-based).
-void show_character(int n) {
+void show_character(editor_state_t& s, int n) {
   const uint8_t byte = s.settings.search_bytes[n - 1];
   const int dx = popup_dx(), dy = popup_dy();
   put_cell(16 + n + dx, 9 + dy, byte);
@@ -121,7 +120,7 @@ void erase_character(int n) {
   put_text(16 + n + dx, 9 + dy, attr_normal, " ");
 }
 
-void position_at_match(int64_t match_end) {
+void position_at_match(editor_state_t& s, int64_t match_end) {
   const view_place p = place_at(match_end + 1, shape_shown());
   s.window.offset = p.window_offset;
   s.view.scroll_col = p.scroll_col;
@@ -161,6 +160,7 @@ key_code case_field(char* answer, bool edit) {
 // The previous string comes back to be edited. The box draws it.
 class string_typing : public mode {
  public:
+  explicit string_typing(editor_state_t& state) : s(state) {}
   void draw() override {}
   void take_key(key_code k) override {
     if (k == key_f1 || k == key_f2) {
@@ -175,15 +175,18 @@ class string_typing : public mode {
     if (s.settings.search_length == max_search_length || (k < 0 && k != key_alt_z)) return;
     const uint8_t byte = k == key_alt_z ? 0 : static_cast<uint8_t>(k & 0xFF);
     s.settings.search_bytes[s.settings.search_length++] = byte;
-    show_character(s.settings.search_length);
+    show_character(s, s.settings.search_length);
   }
   bool search = false;
+
+ private:
+  editor_state_t& s;
 };
 
 // Edits the string over the box; false when the user left without
 // searching.
-bool search_dialog() {
-  string_typing typing;
+bool search_dialog(editor_state_t& s) {
+  string_typing typing(s);
   run_mode(typing, mode_screen::over);
   return typing.search;
 }
@@ -193,13 +196,13 @@ bool search_dialog() {
 namespace {
 
 // Searches from the cursor, forward or back; 1 when found (view moved).
-int run_search(bool backward) {
+int run_search(editor_state_t& s, bool backward) {
   // The search reloads the window: typed bytes are offered for saving first.
   if (s.window.modified) save_changes();
   const int64_t cursor = cursor_offset();
   status_line(searching);
 
-  const matcher m = current_matcher();
+  const matcher m = current_matcher(s);
   int64_t at = -1;
   // An empty string finds nothing, without reading the file.
   search_result r = search_result::none;
@@ -208,8 +211,8 @@ int run_search(bool backward) {
     // before the cursor's offset less the string's length.
     // A match lies wholly inside the file: the bytes past its end are not
     // in it.
-    r = backward ? scan_backward(m, std::min(cursor - 1, s.file.size), &at)
-                 : scan_forward(m, cursor, s.file.size, &at);
+    r = backward ? scan_backward(s, m, std::min(cursor - 1, s.file.size), &at)
+                 : scan_forward(s, m, cursor, s.file.size, &at);
   }
   // Any key, the null key too, stops the search, even one that came as a
   // match was found; the key is thrown away.
@@ -228,7 +231,7 @@ int run_search(bool backward) {
     // the screen must not go on showing them.
     paint_window();
   } else {
-    position_at_match(at + m.length() - 1);
+    position_at_match(s, at + m.length() - 1);
     load_window();
     paint_window();
     status_line("");
@@ -239,19 +242,19 @@ int run_search(bool backward) {
 
 }  // namespace
 
-int search_file() {
-  return run_search(false);
+int search_file(editor_state_t& s) {
+  return run_search(s, false);
 }
 
-int search_file_backward() {
-  return run_search(true);
+int search_file_backward(editor_state_t& s) {
+  return run_search(s, true);
 }
 
 namespace {
 
 // The hex dialog's first digit of a byte, waiting for its second (-1: none),
 // after the bytes typed.
-void show_pending_digit(int pending_digit) {
+void show_pending_digit(editor_state_t& s, int pending_digit) {
   const int dx = popup_dx(), dy = popup_dy();
   const int n = s.settings.search_length + 1;
   if (n > max_search_length) return;
@@ -267,8 +270,9 @@ void show_pending_digit(int pending_digit) {
 // them, Esc or F1 leaves. The box draws them.
 class hex_typing : public mode {
  public:
+  explicit hex_typing(editor_state_t& state) : s(state) {}
   // Drawn over the box, which shows the bytes typed.
-  void draw() override { show_pending_digit(pending_digit); }
+  void draw() override { show_pending_digit(s, pending_digit); }
   void take_key(key_code k) override {
     status_line("");
     if (k == key_esc || k == key_f1) {
@@ -290,7 +294,7 @@ class hex_typing : public mode {
       } else if (s.settings.search_length > 0) {
         erase_character(s.settings.search_length--);
       }
-      show_pending_digit(pending_digit);
+      show_pending_digit(s, pending_digit);
       return;
     }
     const int digit = hex_digit_value(k);
@@ -308,27 +312,28 @@ class hex_typing : public mode {
     } else {
       s.settings.search_bytes[s.settings.search_length++] =
           static_cast<uint8_t>(pending_digit * 16 + digit);
-      show_character(s.settings.search_length);
+      show_character(s, s.settings.search_length);
       pending_digit = -1;
     }
-    show_pending_digit(pending_digit);
+    show_pending_digit(s, pending_digit);
   }
   bool taken = false;
 
  private:
+  editor_state_t& s;
   int pending_digit = -1;
 };
 
 // Edits the bytes over the box; false when the user left without
 // searching, the last search then kept as it was, for Alt-A.
-bool hex_search_dialog() {
-  hex_typing typing;
+bool hex_search_dialog(editor_state_t& s) {
+  hex_typing typing(s);
   run_mode(typing, mode_screen::over);
   return typing.taken;
 }
 
 // The box both search dialogs share, with what is typed in it so far.
-void draw_box(bool hex, bool asking_case, char* case_answer) {
+void draw_box(editor_state_t& s, bool hex, bool asking_case, char* case_answer) {
   if (hex) {
     draw_search_box(" Search for Hex Data ", "Enter bytes as pairs of hex digits:", 17,
                     " Esc - Exit  F2 - Search  Alt B - Backspace ");
@@ -336,13 +341,13 @@ void draw_box(bool hex, bool asking_case, char* case_answer) {
     draw_search_box(" Search for ASCII Data ", "Enter search string (ASCII Format):", 18,
                     " F1 - Exit  F2 - Search  Alt B - Backspace ");
   }
-  for (int n = 1; n <= s.settings.search_length; ++n) show_character(n);
+  for (int n = 1; n <= s.settings.search_length; ++n) show_character(s, n);
   if (asking_case) case_field(case_answer, false);
 }
 
 // A search dialog over the screen, then the search unless it was left; the
 // box stays up while the search runs.
-void dialog_then_search(bool hex) {
+void dialog_then_search(editor_state_t& s, bool hex) {
   // Its keys are the user's own, not a repeated Alt-S or Alt-H.
   end_repetition();
   const uint16_t kept_shape = hide_cursor();
@@ -354,8 +359,8 @@ void dialog_then_search(bool hex) {
   std::memcpy(kept, s.settings.search_bytes, sizeof kept);
   const int kept_length = s.settings.search_length;
   if (hex && !s.settings.search_exact) s.settings.search_length = 0;
-  popup_screen box([&] { draw_box(hex, asking_case, answer); });
-  bool search = hex ? hex_search_dialog() : search_dialog();
+  popup_screen box([&] { draw_box(s, hex, asking_case, answer); });
+  bool search = hex ? hex_search_dialog(s) : search_dialog(s);
   if (hex && !search) {
     std::memcpy(s.settings.search_bytes, kept, sizeof kept);
     s.settings.search_length = kept_length;
@@ -369,7 +374,7 @@ void dialog_then_search(bool hex) {
     s.settings.search_ignore_case = std::strcmp(answer, "Y") == 0 ? 1 : 0;
     search = ended != key_esc;
   }
-  if (search) search_file();
+  if (search) search_file(s);
   set_cursor_shape(kept_shape);
   box.close();
   // Under the box: the window as the search left it.
@@ -378,11 +383,11 @@ void dialog_then_search(bool hex) {
 
 }  // namespace
 
-void hex_search_command() {
-  dialog_then_search(true);
+void hex_search_command(editor_state_t& s) {
+  dialog_then_search(s, true);
 }
 
-std::optional<std::vector<uint8_t>> fill_pattern_dialog() {
+std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t& s) {
   end_repetition();
   const uint16_t kept_shape = hide_cursor();
   // The hex search's box and keys, over bytes of their own: the last search
@@ -394,10 +399,10 @@ std::optional<std::vector<uint8_t>> fill_pattern_dialog() {
   popup_screen box([&] {
     draw_search_box(" Fill with Hex Data ", "Enter bytes as pairs of hex digits:", 17,
                     " Esc - Exit  F2 - Fill  Alt B - Backspace ");
-    for (int n = 1; n <= s.settings.search_length; ++n) show_character(n);
+    for (int n = 1; n <= s.settings.search_length; ++n) show_character(s, n);
   });
   std::optional<std::vector<uint8_t>> pattern;
-  if (hex_search_dialog() && s.settings.search_length > 0) {
+  if (hex_search_dialog(s) && s.settings.search_length > 0) {
     pattern.emplace(s.settings.search_bytes, s.settings.search_bytes + s.settings.search_length);
   }
   std::memcpy(s.settings.search_bytes, kept, sizeof kept);
@@ -407,8 +412,8 @@ std::optional<std::vector<uint8_t>> fill_pattern_dialog() {
   return pattern;
 }
 
-void search_command() {
-  dialog_then_search(false);
+void search_command(editor_state_t& s) {
+  dialog_then_search(s, false);
 }
 
 }  // namespace morva

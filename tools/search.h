@@ -18,17 +18,17 @@ constexpr int search_overlap = 100;
 void reset_search();
 
 // Alt-S: the dialog, then the search.
-void search_command();
+void search_command(editor_state_t& s);
 // Alt-H: bytes typed as pairs of hex digits, then the search, the bytes
 // matching exactly.
-void hex_search_command();
+void hex_search_command(editor_state_t& s);
 // The hex search's dialog for the bytes to fill a range with (up to 45);
 // none when it was left or nothing was typed.
-std::optional<std::vector<uint8_t>> fill_pattern_dialog();
+std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t& s);
 // Alt-A: searches from the cursor; 1 when found (view moved), else 0.
-int search_file();
+int search_file(editor_state_t& s);
 // Alt-B: the last search again, backwards: the nearest match that starts
 // before the cursor's offset less the string's length.
-int search_file_backward();
+int search_file_backward(editor_state_t& s);
 
 }  // namespace morva

@@ -21,8 +21,6 @@ namespace morva {
 
 namespace {
 
-editor_state_t& s = editor_state;
-
 constexpr char no_bytes[] = "Error, the file has no bytes to go to.";
 // Room for 0x and sixteen hex digits.
 constexpr int offset_field = 18;
@@ -34,7 +32,7 @@ key_code box_field(int col, const char* label, const char* spec, char* text, boo
 
 }  // namespace
 
-std::optional<repetition> repetition_dialog() {
+std::optional<repetition> repetition_dialog(editor_state_t& s) {
   constexpr char label[] = "Number of repetitions : ";
   constexpr char spec[] = "4I,1 9999";
   char text[8];
@@ -85,7 +83,7 @@ int64_t parse_offset(const char* text) {
   return value;
 }
 
-std::optional<int64_t> go_to_offset_dialog() {
+std::optional<int64_t> go_to_offset_dialog(editor_state_t& s) {
   if (s.file.size <= 0) {
     error_message(no_bytes);
     return std::nullopt;
@@ -129,7 +127,7 @@ std::optional<int64_t> go_to_offset_dialog() {
   return offset;
 }
 
-std::optional<std::string> file_name_dialog(const char* title) {
+std::optional<std::string> file_name_dialog(editor_state_t& s, const char* title) {
   end_repetition();
   constexpr char label[] = "File name : ";
   constexpr char spec[] = "A56,";
@@ -149,7 +147,7 @@ std::optional<std::string> file_name_dialog(const char* title) {
   return std::string(text);
 }
 
-int tab_spaces_dialog() {
+int tab_spaces_dialog(editor_state_t& s) {
   end_repetition();
   constexpr char label[] = "Number of spaces : ";
   constexpr char spec[] = "3I,1 500";

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/editor_state.h"
 #include "host/keys.h"
 
 namespace morva {
@@ -16,15 +17,15 @@ struct repetition {
   key_code key;
   int count;
 };
-std::optional<repetition> repetition_dialog();
+std::optional<repetition> repetition_dialog(editor_state_t& s);
 // Alt-T: the step of Tab and Shift-Tab.
-int tab_spaces_dialog();
+int tab_spaces_dialog(editor_state_t& s);
 // Alt-G: an offset of the file, none when the dialog was left (or the file
 // has no bytes to go to).
-std::optional<int64_t> go_to_offset_dialog();
+std::optional<int64_t> go_to_offset_dialog(editor_state_t& s);
 // A file name typed in a one-field dialog with the title (as the open-file
 // form takes names); none when it was left or nothing was typed.
-std::optional<std::string> file_name_dialog(const char* title);
+std::optional<std::string> file_name_dialog(editor_state_t& s, const char* title);
 
 // A number as an offset is written: decimal digits, or 0x and hexadecimal
 // digits; offset_not_a_number when the text is no such number, and
