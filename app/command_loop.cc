@@ -47,13 +47,6 @@ int cursor_line(const editor_state_t& s) {
 int cursor_column(const editor_state_t& s) {
   return static_cast<int>((s.view.cursor - s.window.offset) % line_bytes());
 }
-// Whether the cursor's cell is the byte area's rightmost.
-bool at_right_edge(editor_state_t& s) {
-  return cursor_column(s) - s.view.scroll_col == visible_bytes() - 1;
-}
-int64_t page(const editor_state_t& s) {
-  return static_cast<int64_t>(s.view.display_lines) * line_bytes();
-}
 
 void offer_to_save(editor_state_t& s) {
   if (s.window.modified) save_changes();
@@ -86,28 +79,32 @@ void go_to_end(editor_state_t& s) {
   reload(s);
 }
 
-void tab_right(editor_state_t& s) {
-  const int tab = s.settings.tab_spaces;
-  const int column = cursor_column(s);
-  // Not onto the line's last byte, nor past it.
-  if (column + tab + 2 > line_bytes()) return;
-  if (column + tab - s.view.scroll_col > visible_bytes() - 1) {
-    const int most = line_bytes() - visible_bytes();
-    s.view.scroll_col = std::min(s.view.scroll_col + tab, most);
-    paint_window();
+// Takes the view where a move of the byte area leads: the window read
+// again (after the save question for typed bytes) when it moves, the lines
+// painted again when they scroll.
+void go(editor_state_t& s, view_move move) {
+  const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
+  view_place to = after_move(at, move, shape_shown(), s.settings.tab_spaces);
+  if (to.window_offset != at.window_offset) {
+    offer_to_save(s);
+    // The question may have waited through a resize: the move as the view
+    // stands when it was answered.
+    to = after_move(at, move, shape_shown(), s.settings.tab_spaces);
+    s.window.offset = to.window_offset;
+    load_window();
   }
-  s.view.cursor += tab;
+  const bool repaint = to.window_offset != at.window_offset || to.scroll_col != at.scroll_col;
+  s.view.scroll_col = to.scroll_col;
+  s.view.cursor = to.cursor;
+  if (repaint) paint_window();
+}
+
+void tab_right(editor_state_t& s) {
+  go(s, view_move::tab_right);
 }
 
 void tab_left(editor_state_t& s) {
-  const int tab = s.settings.tab_spaces;
-  const int column = cursor_column(s);
-  if (column < tab) return;
-  if (column - s.view.scroll_col < tab) {
-    s.view.scroll_col = std::max(s.view.scroll_col - tab, 0);
-    paint_window();
-  }
-  s.view.cursor -= tab;
+  go(s, view_move::tab_left);
 }
 
 void switch_mode(editor_state_t& s) {
@@ -246,72 +243,37 @@ void toggle_classes(editor_state_t& s) {
 }
 
 void move_up(editor_state_t& s) {
-  if (cursor_line(s) > 0) {
-    s.view.cursor -= line_bytes();
-  } else if (s.window.offset > 0) {
-    offer_to_save(s);
-    move_window(-line_bytes());
-  }
+  go(s, view_move::up);
 }
 
 void move_down(editor_state_t& s) {
-  if (cursor_line(s) < s.view.display_lines - 1) {
-    s.view.cursor += line_bytes();
-  } else {
-    offer_to_save(s);
-    move_window(line_bytes());
-  }
+  go(s, view_move::down);
 }
 
 void move_left(editor_state_t& s) {
-  const int column = cursor_column(s);
-  if (column == 0) return;
-  if (column == s.view.scroll_col) {
-    --s.view.scroll_col;
-    paint_window();
-  }
-  --s.view.cursor;
+  go(s, view_move::left);
 }
 
 // One byte on along the line, scrolling sideways at the right edge; none
 // past the line's last byte.
 void step_right(editor_state_t& s) {
-  if (cursor_column(s) == line_bytes() - 1) return;
-  if (at_right_edge(s)) {
-    ++s.view.scroll_col;
-    paint_window();
-  }
-  ++s.view.cursor;
+  go(s, view_move::right);
 }
 
 void line_start(editor_state_t& s) {
-  s.view.cursor -= cursor_column(s);
-  if (s.view.scroll_col > 0) {
-    s.view.scroll_col = 0;
-    paint_window();
-  }
+  go(s, view_move::line_start);
 }
 
 void line_end(editor_state_t& s) {
-  s.view.cursor += line_bytes() - 1 - cursor_column(s);
-  if (line_bytes() > visible_bytes()) {
-    s.view.scroll_col = line_bytes() - visible_bytes();
-    paint_window();
-  }
+  go(s, view_move::line_end);
 }
 
 void page_up(editor_state_t& s) {
-  if (s.window.offset == 0) {
-    s.view.cursor -= static_cast<int64_t>(cursor_line(s)) * line_bytes();
-  } else {
-    offer_to_save(s);
-    move_window(-page(s));
-  }
+  go(s, view_move::page_up);
 }
 
 void page_down(editor_state_t& s) {
-  offer_to_save(s);
-  move_window(page(s));
+  go(s, view_move::page_down);
 }
 
 void undo_command(editor_state_t&) {
@@ -351,15 +313,7 @@ void edit_byte(editor_state_t& s, uint8_t byte) {
 // The cursor to the byte after it: along the line, or to the next line's
 // start.
 void advance(editor_state_t& s) {
-  if (cursor_column(s) < line_bytes() - 1) {
-    step_right(s);
-  } else if (cursor_line(s) < s.view.display_lines - 1) {
-    if (s.view.scroll_col != 0) {
-      s.view.scroll_col = 0;
-      paint_window();
-    }
-    ++s.view.cursor;
-  }
+  go(s, view_move::next_byte);
 }
 
 // A hex digit typed in the hex pane: the high half of the cursor's byte,

@@ -1,5 +1,7 @@
 #include "editor/view.h"
 
+#include <algorithm>
+
 namespace morva {
 
 int64_t window_start_for(int64_t offset, const view_shape& shape) {
@@ -16,6 +18,86 @@ int scroll_to_show(int column, int scroll, const view_shape& shape) {
 view_place place_at(int64_t offset, const view_shape& shape) {
   const int column = static_cast<int>(offset % shape.line_bytes);
   return {window_start_for(offset, shape), scroll_to_show(column, 0, shape), offset};
+}
+
+view_place after_move(const view_place& at, view_move move, const view_shape& shape, int tab) {
+  const int64_t w = shape.line_bytes;
+  const int64_t page = w * shape.lines;
+  const int64_t index = at.cursor - at.window_offset;
+  const int line = static_cast<int>(index / w);
+  const int column = static_cast<int>(index % w);
+  view_place to = at;
+  // The window moved by `by`, never to before the file's start; the cursor
+  // keeps its place in it.
+  const auto window_by = [&](int64_t by) {
+    to.window_offset = std::max<int64_t>(at.window_offset + by, 0);
+    to.cursor = to.window_offset + index;
+  };
+  switch (move) {
+    case view_move::up:
+      if (line > 0) {
+        to.cursor -= w;
+      } else if (at.window_offset > 0) {
+        window_by(-w);
+      }
+      break;
+    case view_move::down:
+      if (line < shape.lines - 1) {
+        to.cursor += w;
+      } else {
+        window_by(w);
+      }
+      break;
+    case view_move::left:
+      if (column == 0) break;
+      if (column == at.scroll_col) --to.scroll_col;
+      --to.cursor;
+      break;
+    case view_move::right:
+      if (column == w - 1) break;
+      if (column - at.scroll_col == shape.visible - 1) ++to.scroll_col;
+      ++to.cursor;
+      break;
+    case view_move::line_start:
+      to.cursor -= column;
+      to.scroll_col = 0;
+      break;
+    case view_move::line_end:
+      to.cursor += w - 1 - column;
+      if (w > shape.visible) to.scroll_col = static_cast<int>(w) - shape.visible;
+      break;
+    case view_move::page_up:
+      if (at.window_offset == 0) {
+        to.cursor -= static_cast<int64_t>(line) * w;
+      } else {
+        window_by(-page);
+      }
+      break;
+    case view_move::page_down:
+      window_by(page);
+      break;
+    case view_move::tab_right:
+      // Not onto the line's last byte, nor past it.
+      if (column + tab + 2 > w) break;
+      if (column + tab - at.scroll_col > shape.visible - 1) {
+        to.scroll_col = std::min(at.scroll_col + tab, static_cast<int>(w) - shape.visible);
+      }
+      to.cursor += tab;
+      break;
+    case view_move::tab_left:
+      if (column < tab) break;
+      if (column - at.scroll_col < tab) to.scroll_col = std::max(at.scroll_col - tab, 0);
+      to.cursor -= tab;
+      break;
+    case view_move::next_byte:
+      if (column < w - 1) return after_move(at, view_move::right, shape, tab);
+      if (line < shape.lines - 1) {
+        to.scroll_col = 0;
+        ++to.cursor;
+      }
+      break;
+  }
+  return to;
 }
 
 }  // namespace morva

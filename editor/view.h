@@ -34,4 +34,29 @@ int scroll_to_show(int column, int scroll, const view_shape& shape);
 // from its start only as far as the column needs, the cursor on it.
 view_place place_at(int64_t offset, const view_shape& shape);
 
+// The moves of the byte area's keys.
+enum class view_move {
+  up,
+  down,
+  left,
+  right,
+  line_start,
+  line_end,
+  page_up,
+  page_down,
+  tab_right,
+  tab_left,
+  // After a typed byte: along the line, or to the next line's start; none
+  // past the last line.
+  next_byte,
+};
+
+// Where a move takes the view. Up and Down move the window a line when the
+// cursor is on the top or bottom line, PgUp and PgDn a page, the cursor
+// keeping its line and column (no stop at the file's end; none before its
+// start: a window that would start before it starts at 0); the sideways
+// scroll follows the cursor along the line. A move that cannot be made
+// leaves the view as it was. `tab` is the tab step.
+view_place after_move(const view_place& at, view_move move, const view_shape& shape, int tab);
+
 }  // namespace morva

@@ -40,5 +40,50 @@ TEST(View, ScrollMovesNoFurtherThanItMust) {
   EXPECT_EQ(scroll_to_show(99, 0, shape), 22);  // the line's last byte
 }
 
+// Every move from a few places: 19 lines of 100 bytes, 78 shown at once,
+// tab step 8.
+TEST(View, Moves) {
+  const view_shape shape{100, 19, 78};
+  using m = view_move;
+  const struct {
+    const char* what;
+    view_place at;
+    view_move move;
+    view_place want;
+  } cases[] = {
+      {"up inside", {1000, 0, 1250}, m::up, {1000, 0, 1150}},
+      {"up on the top line moves the window", {1000, 0, 1050}, m::up, {900, 0, 950}},
+      {"up at the file's start", {0, 0, 50}, m::up, {0, 0, 50}},
+      {"up from a window at 5 stops at 0", {5, 0, 55}, m::up, {0, 0, 50}},
+      {"down on the bottom line, past the end too", {1000, 0, 2850}, m::down, {1100, 0, 2950}},
+      {"left at the line's start", {0, 0, 100}, m::left, {0, 0, 100}},
+      {"left at the scroll's edge", {0, 10, 110}, m::left, {0, 9, 109}},
+      {"right at the right edge scrolls", {0, 0, 77}, m::right, {0, 1, 78}},
+      {"right on the last byte", {0, 22, 99}, m::right, {0, 22, 99}},
+      {"line start", {0, 22, 150}, m::line_start, {0, 0, 100}},
+      {"line end scrolls the rest in", {0, 0, 110}, m::line_end, {0, 22, 199}},
+      {"page up at 0: the top line", {0, 0, 530}, m::page_up, {0, 0, 30}},
+      {"page up", {3800, 0, 3830}, m::page_up, {1900, 0, 1930}},
+      {"page up from 1000 stops at 0", {1000, 0, 1030}, m::page_up, {0, 0, 30}},
+      {"page down has no end", {0, 0, 30}, m::page_down, {1900, 0, 1930}},
+      {"tab", {0, 0, 10}, m::tab_right, {0, 0, 18}},
+      {"tab past the right edge scrolls by the step", {0, 0, 72}, m::tab_right, {0, 8, 80}},
+      {"tab to the byte before the last", {0, 0, 90}, m::tab_right, {0, 8, 98}},
+      {"tab onto the last byte: none", {0, 0, 91}, m::tab_right, {0, 0, 91}},
+      {"back tab", {0, 0, 18}, m::tab_left, {0, 0, 10}},
+      {"back tab before the step: none", {0, 0, 7}, m::tab_left, {0, 0, 7}},
+      {"back tab scrolls back", {0, 10, 15}, m::tab_left, {0, 2, 7}},
+      {"next byte along", {0, 0, 5}, m::next_byte, {0, 0, 6}},
+      {"next byte: the next line's start", {0, 22, 199}, m::next_byte, {0, 0, 200}},
+      {"next byte after the last line's last", {0, 22, 1899}, m::next_byte, {0, 22, 1899}},
+  };
+  for (const auto& c : cases) {
+    const view_place p = after_move(c.at, c.move, shape, 8);
+    EXPECT_EQ(p.window_offset, c.want.window_offset) << c.what;
+    EXPECT_EQ(p.scroll_col, c.want.scroll_col) << c.what;
+    EXPECT_EQ(p.cursor, c.want.cursor) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace morva
