@@ -75,6 +75,7 @@ TEST(View, Moves) {
       {"back tab scrolls back", {0, 10, 15}, m::tab_left, {0, 2, 7}},
       {"next byte along", {0, 0, 5}, m::next_byte, {0, 0, 6}},
       {"next byte: the next line's start", {0, 22, 199}, m::next_byte, {0, 0, 200}},
+      {"next byte: onto the last line", {0, 22, 1799}, m::next_byte, {0, 0, 1800}},
       {"next byte after the last line's last", {0, 22, 1899}, m::next_byte, {0, 22, 1899}},
   };
   for (const auto& c : cases) {
