@@ -129,6 +129,25 @@ class EditorTest : public InputTest {
             TestHost::text_at(s, 71, 3, 8, cols)};
   }
   std::pair<int, int> cursor_at(size_t n) const { return host_.cursors_at_read.at(n); }
+  // The glyph view as the screen showed it when the n-th key was read: the
+  // display width the header gives, the sideways scroll (the header's
+  // column less the cursor's), and the window's start (the cursor's offset
+  // less its line and column).
+  struct shown_view {
+    int width;
+    int scroll;
+    int64_t window;
+  };
+  shown_view view_at(size_t n) const {
+    const std::string row2 = host_.row_at_read(n, 2);
+    const size_t label = row2.find("Display Width:");
+    EXPECT_NE(label, std::string::npos);
+    const int width = std::stoi(row2.substr(label + std::string("Display Width:").size()));
+    const header_values h = header_at(n);
+    const auto [col, row] = cursor_at(n);
+    return {width, h.column - 1 - (col - 2),
+            h.offset - static_cast<int64_t>(row - 5) * width - (h.column - 1)};
+  }
   // The terminal's size from now on.
   void terminal(int cols, int rows) {
     host_.terminal_cols = cols;

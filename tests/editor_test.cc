@@ -71,8 +71,8 @@ TEST_F(CommandLoopTest, GoingToTheEnd) {
     host_.cursors_at_read.clear();
     run_loop(make_sparse(c.size, "end" + std::to_string(c.size)), {key_ctrl_pgdn, key_esc},
              c.width);
-    EXPECT_EQ(editor_state.window.offset, c.window) << c.size;
-    EXPECT_EQ(editor_state.view.scroll_col, c.scroll) << c.size;
+    EXPECT_EQ(view_at(1).window, c.window) << c.size;
+    EXPECT_EQ(view_at(1).scroll, c.scroll) << c.size;
     EXPECT_EQ(cursor_at(1), std::make_pair(c.col, c.row)) << c.size;
     const auto h = header_at(1);
     EXPECT_EQ(h.column, c.line_column) << c.size;
@@ -92,7 +92,7 @@ TEST_F(CommandLoopTest, MovingNearTheStart) {
       key_up,   key_up,   key_up,   key_up,   key_up,   key_up,   key_up,   key_up,   key_up,
       key_up,   key_up,   key_up,   key_up,   key_esc};
   run_loop(path, keys);
-  EXPECT_EQ(editor_state.window.offset, 0);
+  EXPECT_EQ(view_at(last_read()).window, 0);
   EXPECT_EQ(header_at(19).offset, 78 + 18 * 78);  // after the 19th Down: window at 78
   EXPECT_EQ(header_at(last_read()).offset, 0);
   EXPECT_EQ(cursor_at(last_read()), std::make_pair(2, 5));
@@ -108,7 +108,7 @@ TEST_F(CommandLoopTest, MovingNearTheStart) {
 TEST_F(CommandLoopTest, DownAndPageDownGoPastTheEnd) {
   const std::string path = make_file("tiny");
   run_loop(path, {key_pgdn, key_pgdn, key_esc});
-  EXPECT_EQ(editor_state.window.offset, 2 * 1482);
+  EXPECT_EQ(view_at(2).window, 2 * 1482);
   EXPECT_EQ(header_at(2).offset, 2964);
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[2], 5), "║" + std::string(78, ' ') + "║");
 }
@@ -127,7 +127,7 @@ TEST_F(CommandLoopTest, WidthKeysAtTheirLimits) {
   for (const auto& c : cases) {
     host_.screens_at_read.clear();
     run_loop(path, {c.key, key_esc}, c.from);
-    EXPECT_EQ(editor_state.view.display_width, c.to) << c.from << " " << c.key;
+    EXPECT_EQ(view_at(1).width, c.to) << c.from << " " << c.key;
     EXPECT_EQ(TestHost::text_at(host_.screens_at_read[1], 66, 2, 3), (c.to < 10    ? "  "
                                                                       : c.to < 100 ? " "
                                                                                    : "") +
@@ -146,7 +146,7 @@ TEST_F(CommandLoopTest, NarrowWidthsBlankTheRestAndScrollNoFurtherThanTheLines) 
   host_.screens_at_read.clear();
   host_.cursors_at_read.clear();
   run_loop(path, {key_end, key_f5, key_esc}, 100);
-  EXPECT_EQ(editor_state.view.scroll_col, 21);
+  EXPECT_EQ(view_at(2).scroll, 21);
   EXPECT_EQ(cursor_at(1), std::make_pair(79, 5));
   EXPECT_EQ(cursor_at(2), std::make_pair(79, 5));
   EXPECT_EQ(header_at(2).column, 99);
@@ -165,7 +165,7 @@ TEST_F(CommandLoopTest, EndRightAndHomeOnWideLines) {
   EXPECT_EQ(header_at(1).column, 500);
   EXPECT_EQ(header_at(2).column, 500);  // Right on the line's last byte
   EXPECT_EQ(header_at(3).column, 1);
-  EXPECT_EQ(editor_state.view.scroll_col, 0);
+  EXPECT_EQ(view_at(3).scroll, 0);
 
   host_.screens_at_read.clear();
   std::vector<key_code> keys(77, key_right);
@@ -198,7 +198,7 @@ TEST_F(CommandLoopTest, TabAndShiftTab) {
                                           key_tab, key_tab, key_tab, key_tab, key_esc};
   run_loop(make_file(pattern_bytes(9500), "wide.bin"), tabs, 200);
   EXPECT_EQ(header_at(10).column, 81);
-  EXPECT_EQ(editor_state.view.scroll_col, 8);
+  EXPECT_EQ(view_at(10).scroll, 8);
   EXPECT_EQ(cursor_at(10).first, 74);
 }
 
@@ -245,7 +245,7 @@ TEST_F(CommandLoopTest, ExtendedKeyInEditModeIsRefusedAndChangesNothing) {
   const std::string path = make_file("abc");
   run_loop(path, {key_f3, key_f11, key_f3, key_esc});
   EXPECT_EQ(status_at_read(2), "Not a valid charater for editing");
-  EXPECT_EQ(editor_state.window.modified, 0);
+  for (int col = 2; col <= 4; ++col) EXPECT_EQ(host_.attr_at(col, 5), attr_normal);  // none typed
   EXPECT_EQ(host_.keys_left(), 0u);  // no question at Esc
   EXPECT_EQ(read_file(path), "abc");
 }
@@ -275,7 +275,7 @@ TEST_F(CommandLoopTest, TypingAtLineEndsAndOnTheLastByte) {
   EXPECT_EQ(cursor_at(2), std::make_pair(79, 5));
   EXPECT_EQ(cursor_at(3), std::make_pair(2, 6));
   EXPECT_EQ(header_at(3).column, 1);
-  EXPECT_EQ(editor_state.view.scroll_col, 0);
+  EXPECT_EQ(view_at(3).scroll, 0);
 }
 
 TEST_F(CommandLoopTest, SaveAnswers) {
@@ -369,7 +369,7 @@ TEST_F(CommandLoopTest, EditsBeforeAWindowMoveAreOffered) {
   run_loop(path, {key_f3, 'W', key_pgdn, 'y', key_pgup, key_f3, key_esc});
   EXPECT_EQ(status_at_read(3), save_question);
   EXPECT_EQ(read_file(path)[0], 'W');
-  EXPECT_EQ(editor_state.window.offset, 0);
+  EXPECT_EQ(view_at(last_read()).window, 0);
   EXPECT_EQ(read_file(path).size(), 5000u);
 }
 
@@ -402,7 +402,7 @@ TEST_F(CommandLoopTest, AFileLengthenedMeanwhileGetsNothingPastItsOldEnd) {
   };
   run_loop(far, {key_ctrl_pgdn, key_f3, 'X', 'Y', key_f3, key_esc});
   host_.key_source = nullptr;
-  EXPECT_EQ(editor_state.window.offset, 2964);
+  EXPECT_EQ(view_at(last_read() - 1).window, 2964);  // as Esc is read, before the question
   EXPECT_EQ(read_file(far), bytes.substr(0, 2999) + "Xghij");
 }
 

@@ -99,7 +99,7 @@ TEST_F(HexViewTest, TheStartWidthAndItsLimits) {
   EXPECT_EQ(row(1, 6).substr(3, 8), "00000010");  // 17 would not fit
   EXPECT_EQ(row(2, 6).substr(3, 8), "00000008");
   EXPECT_EQ(row(3, 6).substr(3, 8), "00000007");
-  EXPECT_EQ(editor_state.view.hex_width, 7);
+  EXPECT_EQ(view_at(3).width, 7);
 
   terminal(132, 43);
   host_.forget_reads();
@@ -118,7 +118,7 @@ TEST_F(HexViewTest, AFiveGibibyteFileHasANineDigitOffsetColumn) {
   const std::string path = make_sparse(int64_t{5} << 30);
   run_hex(path, {key_ctrl_pgdn, key_esc}, 0);
   EXPECT_EQ(row(0, 5).substr(3, 13), "000000000  00");
-  EXPECT_EQ(editor_state.view.hex_width, 16);  // 77 columns: still 16
+  EXPECT_EQ(view_at(1).width, 16);  // 77 columns: still 16
   EXPECT_EQ(header_at(1).offset, (int64_t{5} << 30) - 1);
   const std::pair<int, int> at = cursor_at(1);
   EXPECT_EQ(row(1, at.second).substr(3, 9), "13FFFFFF0");
@@ -147,7 +147,7 @@ TEST_F(HexViewTest, SwitchingViewsKeepsTheCursorsByte) {
   EXPECT_EQ(header_at(last - 1).offset, 958);
   // Line 60 of 16 bytes: the window moved to the page (19 lines) that holds it.
   EXPECT_EQ(header_at(last).offset, 958);
-  EXPECT_EQ(editor_state.window.offset, 912);
+  EXPECT_EQ(row(last, 5).substr(3, 8), "00000390");  // the window starts at 912
   EXPECT_EQ(cursor_at(last), std::make_pair(2 + 60 + 14, 7));
   EXPECT_EQ(header_at(last).dec, static_cast<uint8_t>(bytes[958]));
 }

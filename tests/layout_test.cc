@@ -46,7 +46,9 @@ TEST_F(LayoutTest, MainScreenFillsTheTerminal) {
     run_loop(path, {key_esc}, width);
     const int lines = c.rows - 6;
     EXPECT_EQ(width, c.cols - 2);
-    EXPECT_EQ(editor_state.view.display_lines, lines);
+    // The byte area's last line, then the key bar.
+    EXPECT_EQ(host_.row_at_read(0, 5 + lines - 1).substr(0, 3), "║");
+    EXPECT_EQ(host_.row_at_read(0, 5 + lines).substr(0, 3), "╚");
     EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], 1, 1, 1), "╔");
     EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], c.cols - 11, 1, 6), " VIEW ");
     EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], c.cols, 1, 1), "╗");
@@ -91,7 +93,7 @@ TEST_F(LayoutTest, StepsUseTheLinesThereAre) {
     const int col_in_line = static_cast<int>(last % w);
     const int want_col = col_in_line + 2 <= c.cols - 1 ? col_in_line + 2 : c.cols - 1;
     EXPECT_EQ(cursor_at(2), std::make_pair(want_col, row_of_last));
-    EXPECT_EQ(editor_state.window.offset % page, 0);
+    EXPECT_EQ(view_at(2).window % page, 0);
     (void)visible;
     EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(6), 1, c.rows, 37),
               "Save changes made to the file? Y/N : ");
@@ -109,7 +111,7 @@ TEST_F(LayoutTest, SearchLandsByTheLinesThereAre) {
   const int lines = 37;
   const int64_t h = 150003;
   const int64_t page = int64_t{lines} * 130;
-  EXPECT_EQ(editor_state.window.offset, h / page * page);
+  EXPECT_EQ(view_at(last_read()).window, h / page * page);
   EXPECT_EQ(header_at(last_read()).offset, h);
   EXPECT_EQ(cursor_at(last_read()),
             std::make_pair(static_cast<int>(h % 130) + 2, 5 + static_cast<int>((h / 130) % lines)));
@@ -183,7 +185,7 @@ TEST_F(LayoutTest, AResizeKeepsTheCursorsByte) {
   EXPECT_EQ(host_.cols_at_read.at(26), 80);
   EXPECT_EQ(header_at(26).offset, at);
   EXPECT_EQ(cursor_at(26), std::make_pair(6, 22));
-  EXPECT_EQ(editor_state.window.offset, 1482 + 78);
+  EXPECT_EQ(view_at(26).window, 1482 + 78);
   // 200 x 60, then 80 x 25 again: nothing needs to move.
   EXPECT_EQ(host_.cols_at_read.at(27), 200);
   EXPECT_EQ(header_at(27).offset, at - 4);  // Home went to the line's start

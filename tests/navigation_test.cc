@@ -45,7 +45,7 @@ TEST_F(NavigationTest, GoToAnOffset) {
     type(c.typed);
     run_loop(path, {key_enter, key_esc});
     EXPECT_EQ(last_offset(), c.offset);
-    EXPECT_EQ(editor_state.window.offset, c.window);
+    EXPECT_EQ(view_at(last_read()).window, c.window);
     const int64_t line = (c.offset - c.window) / 78;
     EXPECT_EQ(cursor_at(last_read()),
               std::make_pair(static_cast<int>(2 + (c.offset - c.window) % 78),
@@ -101,8 +101,8 @@ TEST_F(NavigationTest, GoingPastTheVisibleWidthScrolls) {
   type("10400");  // line 20, column 400 of 500: the second line of the second page
   run_loop(path, {key_enter, key_esc}, 500);
   EXPECT_EQ(last_offset(), 10400);
-  EXPECT_EQ(editor_state.window.offset, 9500);
-  EXPECT_EQ(editor_state.view.scroll_col, 400 - 78 + 1);
+  EXPECT_EQ(view_at(last_read()).window, 9500);
+  EXPECT_EQ(view_at(last_read()).scroll, 400 - 78 + 1);
   EXPECT_EQ(cursor_at(last_read()), std::make_pair(79, 6));
 }
 
@@ -117,7 +117,7 @@ TEST_F(NavigationTest, GoToOnAFiveGibibyteFile) {
   const int64_t four_gib = int64_t{1} << 32;
   EXPECT_EQ(offset_at(13), four_gib);
   EXPECT_EQ(last_offset(), size - 1);
-  EXPECT_EQ(editor_state.window.offset, (size - 1) / 1482 * 1482);
+  EXPECT_EQ(view_at(last_read()).window, (size - 1) / 1482 * 1482);
 }
 
 TEST_F(NavigationTest, GoToOffersToSaveWhenTheWindowMoves) {
@@ -143,7 +143,7 @@ TEST_F(NavigationTest, TheOffsetOption) {
   reset_keyboard();
   EXPECT_EQ(morva_main(options), 0);
   EXPECT_EQ(offset_at(0), 20000);
-  EXPECT_EQ(editor_state.view.display_width, 78);
+  EXPECT_EQ(view_at(0).width, 78);
 }
 
 // Typing hex bytes: pairs of digits, blanks between, backspace, refusals.
@@ -163,7 +163,8 @@ TEST_F(NavigationTest, HexSearchDialog) {
   EXPECT_EQ(status_at_read(16), "Error, hex digits must come in pairs.");  // Enter after "A"
   EXPECT_EQ(status_at_read(18), "No Match found, press any key to continue.");
   EXPECT_EQ(editor_state.settings.search_length, 2);  // 1B 00: the 4, FF and A taken back
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(editor_state.settings.search_bytes), 2), std::string("\x1b\0", 2));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(editor_state.settings.search_bytes), 2),
+            std::string("\x1b\0", 2));
   EXPECT_EQ(editor_state.settings.search_exact, 1);
   // A first digit 0 waits for its second as any other.
   host_.forget_reads();
@@ -305,7 +306,7 @@ TEST_F(NavigationTest, UndoOfAByteOffTheScreenIsRefused) {
     if (!c.taken_back) host_.keys({'n'});
     run_loop(path, {});
     const size_t after = 13 + c.narrowing.size();  // the read after Alt-U
-    EXPECT_EQ(editor_state.view.display_width, c.width);
+    EXPECT_EQ(view_at(after).width, c.width);
     const auto [col, row] = cursor_at(after);
     EXPECT_GE(row, 5) << c.width;
     EXPECT_LE(row, 23) << c.width;

@@ -58,7 +58,7 @@ TEST_F(OpenFileFormTest, MissingNameFromTheCommandLineIsEditedNext) {
   EXPECT_EQ(name_field(0), padded(missing, 64));
   EXPECT_EQ(host_.cursor_shapes_at_read[0], start_cursor_shape);  // the text cursor
   EXPECT_EQ(host_.opens, (std::vector<std::string>{missing, path}));
-  EXPECT_EQ(editor_state.view.display_width, 78);
+  EXPECT_NE(host_.row_at_read(last_read() - 1, 2).find("Display Width:  78"), std::string::npos);
 }
 
 TEST_F(OpenFileFormTest, TypedNameOpensBeforeTheWidthAndAgainAfterUp) {
@@ -81,7 +81,7 @@ TEST_F(OpenFileFormTest, WidthsOutsideOneToFiveHundredAreRefused) {
   const auto all = messages();
   EXPECT_EQ(all, (std::vector<std::string>{"Error, number must be between 1 and 500.",
                                            "Error, number must be between 1 and 500."}));
-  EXPECT_EQ(editor_state.view.display_width, 500);
+  EXPECT_NE(host_.row_at_read(last_read() - 1, 2).find("Display Width: 500"), std::string::npos);
 }
 
 TEST_F(OpenFileFormTest, AnEmptiedWidthKeepsTheWidth) {
@@ -89,7 +89,7 @@ TEST_F(OpenFileFormTest, AnEmptiedWidthKeepsTheWidth) {
   host_.keys({key_f6, key_f6, key_esc});  // the first file, left at width 80
   host_.keys({key_down, key_ctrl_backspace, key_enter, key_esc, key_esc});
   EXPECT_EQ(run({"morva", path}, {}), 0);
-  EXPECT_EQ(editor_state.view.display_width, 80);
+  EXPECT_NE(host_.row_at_read(last_read() - 1, 2).find("Display Width:  80"), std::string::npos);
   EXPECT_EQ(TestHost::text_at(host_.screens_at_read[3], 15, 3, 3), " 80");  // the second form
 }
 

@@ -55,7 +55,10 @@ TEST_F(ResizeTest, EveryScreenOfTheEditorIsDrawnAgainAtTheNewSize) {
       {"go to", {key_alt_g}, 12, " Go to Offset ", {'1', '2', '3', key_enter}},
       {"repetitions", {key_alt_r}, 12, " Set Key Repetitions ", {key_esc}},
       {"tab", {key_alt_t}, 12, " Set Tab Spaces ", {key_esc}},
-      {"save question", {key_f3, 'X', key_ctrl_pgdn}, 25, "Save changes made to the file? Y/N :",
+      {"save question",
+       {key_f3, 'X', key_ctrl_pgdn},
+       25,
+       "Save changes made to the file? Y/N :",
        {'n', key_f3}},
       {"message", {'a'}, 25, "No editing allowed in VIEW mode!!", {}},
   };

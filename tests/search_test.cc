@@ -36,7 +36,8 @@ TEST_F(SearchTest, DialogEchoesAndShowsHex) {
   EXPECT_EQ(TestHost::text_at(s, 17, 12, 15), "41 1B  0  9  D ");
   EXPECT_EQ(TestHost::text_at(s, 18, 18, 43), " F1 - Exit  F2 - Search  Alt B - Backspace ");
   EXPECT_EQ(editor_state.settings.search_length, 5);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(editor_state.settings.search_bytes), 5), std::string("A\x1b\0\t\r", 5));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(editor_state.settings.search_bytes), 5),
+            std::string("A\x1b\0\t\r", 5));
   // F1 leaves without searching, the screen as it was, the loop going on.
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[8], 9),
             TestHost::row_text(host_.screens_at_read[0], 9));
@@ -89,10 +90,9 @@ TEST_F(SearchTest, FindsAndPlacesTheCursorAfterTheMatch) {
   bytes.replace(197, 3, "xyz");
   const std::string path = make_file(bytes);
   run_loop(path, {key_alt_s, 'x', 'y', 'z', key_f2, key_enter, pause, key_esc}, 10);
-  EXPECT_EQ(editor_state.window.offset, 190);
-  EXPECT_EQ(cursor_cell().row, 6);
-  EXPECT_EQ(cursor_cell().col, 2);
-  EXPECT_EQ(editor_state.view.scroll_col, 0);
+  EXPECT_EQ(view_at(last_read()).window, 190);
+  EXPECT_EQ(cursor_at(last_read()), std::make_pair(2, 6));
+  EXPECT_EQ(view_at(last_read()).scroll, 0);
   EXPECT_EQ(offset_at(6), 200);
 
   reset_search();
@@ -101,10 +101,9 @@ TEST_F(SearchTest, FindsAndPlacesTheCursorAfterTheMatch) {
   wide.replace(87, 3, "end");
   run_loop(make_file(wide, "wide.bin"),
            {key_alt_s, 'e', 'n', 'd', key_f2, key_enter, pause, key_esc}, 100);
-  EXPECT_EQ(editor_state.window.offset, 0);
-  EXPECT_EQ(cursor_cell().row, 5);
-  EXPECT_EQ(cursor_cell().col, 79);
-  EXPECT_EQ(editor_state.view.scroll_col, 13);
+  EXPECT_EQ(view_at(last_read()).window, 0);
+  EXPECT_EQ(cursor_at(last_read()), std::make_pair(79, 5));
+  EXPECT_EQ(view_at(last_read()).scroll, 13);
 }
 
 TEST_F(SearchTest, TheByteUnderTheCursorIsTriedFirst) {
@@ -196,10 +195,14 @@ TEST_F(SearchTest, MatchesEndAtTheFilesEnd) {
       {"hex 00 00 after Q", a_to_q, {key_alt_h, '0', '0', '0', '0', key_enter}, -1},
       {"Q and a zero", a_to_q, {key_alt_s, 'Q', key_alt_z, key_f2, key_enter}, -1},
       {"hex 00 in an empty file", "", {key_alt_h, '0', '0', key_enter}, -1},
-      {"hex 00 in an empty file, again", "", {key_alt_h, '0', '0', key_enter, pause, 'k', key_alt_a},
+      {"hex 00 in an empty file, again",
+       "",
+       {key_alt_h, '0', '0', key_enter, pause, 'k', key_alt_a},
        -1},
-      {"backward from past the end", a_to_q,
-       {key_pgdn, key_alt_s, key_alt_z, key_f2, key_enter, pause, 'k', key_alt_b}, -1},
+      {"backward from past the end",
+       a_to_q,
+       {key_pgdn, key_alt_s, key_alt_z, key_f2, key_enter, pause, 'k', key_alt_b},
+       -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,7 +240,7 @@ TEST_F(SearchTest, AKeyDuringTheSearchAbortsIt) {
   // The key after the case answer is already waiting when the search starts.
   run_loop(path, {key_alt_s, 'h', 'i', 't', key_f2, key_enter, 'x', 'k', key_esc});
   EXPECT_EQ(status_at_read(7), no_match);
-  EXPECT_EQ(editor_state.window.offset, 0);
+  EXPECT_EQ(view_at(last_read()).window, 0);
   EXPECT_EQ(host_.keys_left(), 0u);
 }
 
