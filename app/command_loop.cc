@@ -39,13 +39,9 @@ constexpr char no_colours[] = "No colours on this terminal, byte classes stay of
 constexpr char hex_digits_only[] = "Only hex digits 0-9 and A-F in the hex pane!!";
 constexpr char past_the_end[] = "Nothing to overwrite past the end of the file!!";
 
-// The cursor's line in the window, and its byte's column in the line
-// (from 0).
+// The cursor's line in the window (from 0).
 int cursor_line(const editor_state_t& s) {
   return static_cast<int>((s.view.cursor - s.window.offset) / line_bytes());
-}
-int cursor_column(const editor_state_t& s) {
-  return static_cast<int>((s.view.cursor - s.window.offset) % line_bytes());
 }
 
 void offer_to_save(editor_state_t& s) {
@@ -170,12 +166,12 @@ void lay_out_anew(editor_state_t& s) {
 // when the line no longer reaches it, and the view scrolls sideways no
 // further than the new lines need.
 void set_width(editor_state_t& s, int width) {
-  const int line = cursor_line(s);
-  const int cell = cursor_column(s) - s.view.scroll_col;
+  const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
+  const int old_width = line_bytes();
   (s.view.hex ? s.view.hex_width : s.view.display_width) = width;
-  s.view.scroll_col = std::clamp(s.view.scroll_col, 0, std::max(width - visible_bytes(), 0));
-  const int column = std::min(cell + s.view.scroll_col, width - 1);
-  s.view.cursor = s.window.offset + static_cast<int64_t>(line) * width + column;
+  const view_place to = with_width(at, old_width, shape_shown());
+  s.view.scroll_col = to.scroll_col;
+  s.view.cursor = to.cursor;
   paint_window();
   align_hex_window(s);
 }

@@ -20,6 +20,18 @@ view_place place_at(int64_t offset, const view_shape& shape) {
   return {window_start_for(offset, shape), scroll_to_show(column, 0, shape), offset};
 }
 
+view_place with_width(const view_place& at, int old_width, const view_shape& shape) {
+  const int64_t index = at.cursor - at.window_offset;
+  const int64_t line = index / old_width;
+  const int cell = static_cast<int>(index % old_width) - at.scroll_col;
+  const int w = shape.line_bytes;
+  view_place to = at;
+  to.scroll_col = std::clamp(at.scroll_col, 0, std::max(w - shape.visible, 0));
+  const int column = std::min(cell + to.scroll_col, w - 1);
+  to.cursor = at.window_offset + line * w + column;
+  return to;
+}
+
 view_place after_move(const view_place& at, view_move move, const view_shape& shape, int tab) {
   const int64_t w = shape.line_bytes;
   const int64_t page = w * shape.lines;

@@ -59,4 +59,10 @@ enum class view_move {
 // leaves the view as it was. `tab` is the tab step.
 view_place after_move(const view_place& at, view_move move, const view_shape& shape, int tab);
 
+// A new width of the lines (shape.line_bytes; the old one `old_width`):
+// the window stays, the cursor keeps its line and its cell on the screen,
+// on the line's last byte when the line no longer reaches that cell, and
+// the view scrolls sideways no further than the new lines need.
+view_place with_width(const view_place& at, int old_width, const view_shape& shape);
+
 }  // namespace morva

@@ -86,5 +86,44 @@ TEST(View, Moves) {
   }
 }
 
+// A new width keeps the window, the cursor's line and its cell on the
+// screen; the scroll no further than the new lines need.
+TEST(View, WidthChanges) {
+  const struct {
+    const char* what;
+    view_place at;
+    int old_width;
+    view_shape shape;
+    view_place want;
+  } cases[] = {
+      {"wider: same line and cell",
+       {1000, 0, 1000 + 2 * 78 + 10},
+       78,
+       {79, 19, 78},
+       {1000, 0, 1000 + 2 * 79 + 10}},
+      {"narrower than the cell: the line's last byte",
+       {0, 0, 3 * 78 + 70},
+       78,
+       {50, 19, 78},
+       {0, 0, 3 * 50 + 49}},
+      {"scrolled, then no wider than the screen",
+       {0, 22, 100 + 90},
+       100,
+       {60, 19, 78},
+       {0, 0, 60 + 59}},
+      {"scrolled, narrower but still wider than the screen",
+       {0, 22, 100 + 90},
+       100,
+       {90, 19, 78},
+       {0, 12, 90 + 80}},
+  };
+  for (const auto& c : cases) {
+    const view_place p = with_width(c.at, c.old_width, c.shape);
+    EXPECT_EQ(p.window_offset, c.want.window_offset) << c.what;
+    EXPECT_EQ(p.scroll_col, c.want.scroll_col) << c.what;
+    EXPECT_EQ(p.cursor, c.want.cursor) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace morva
