@@ -39,11 +39,6 @@ constexpr char no_colours[] = "No colours on this terminal, byte classes stay of
 constexpr char hex_digits_only[] = "Only hex digits 0-9 and A-F in the hex pane!!";
 constexpr char past_the_end[] = "Nothing to overwrite past the end of the file!!";
 
-// The cursor's line in the window (from 0).
-int cursor_line(const editor_state_t& s) {
-  return static_cast<int>((s.view.cursor - s.window.offset) / line_bytes());
-}
-
 void offer_to_save(editor_state_t& s) {
   if (s.window.modified) save_changes();
 }
@@ -122,20 +117,20 @@ void align_hex_window(editor_state_t& s);
 // new size, and the window is read again whatever the answer, so that no
 // byte shows as typed that is not pending.
 void lay_out_anew(editor_state_t& s) {
-  int index = 0;
-  int lines_down = 0;
+  const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
+  view_place to = at;
   bool answered = false;
   for (;;) {
     use_terminal_screen();
     // A narrower screen may hold fewer bytes of a hex line.
     fit_hex_width();
-    index = cursor_index();
-    const int line = cursor_line(s);
     const int lines = lines_for_screen();
-    lines_down = line >= lines ? line - lines + 1 : 0;
+    to = after_resize(
+        at, {line_bytes(), lines, s.view.hex ? line_bytes() : visible_width_for_screen()});
     // Typed bytes that would leave the screen, at its top or past its last
     // line, are asked about first.
-    const bool ask = s.window.modified && (lines_down > 0 || pending_from(lines * line_bytes()));
+    const bool ask = s.window.modified &&
+                     (to.window_offset != at.window_offset || pending_from(lines * line_bytes()));
     if (!ask) break;
     // The question on the screen at its new size, over the window as it
     // stands; the save itself still sees every line of it.
@@ -145,19 +140,15 @@ void lay_out_anew(editor_state_t& s) {
     // Another resize may have come while the question waited: the window
     // is fitted to the size in force when the answer came.
   }
-  s.window.offset += static_cast<int64_t>(lines_down) * line_bytes();
-  if (answered || lines_down > 0) {
+  s.window.offset = to.window_offset;
+  if (answered || to.window_offset != at.window_offset) {
     fit_window_to_screen(false);
     load_window();
   } else {
     fit_window_to_screen(true);
   }
-  // A wider screen shows more of each line: the view scrolls back as far as
-  // that allows, and on only as far as the cursor needs.
-  const int visible = visible_width_for_screen();
-  const int most_scroll = line_bytes() > visible ? line_bytes() - visible : 0;
-  if (s.view.scroll_col > most_scroll) s.view.scroll_col = most_scroll;
-  place_cursor(index - lines_down * line_bytes());
+  s.view.scroll_col = to.scroll_col;
+  s.view.cursor = to.cursor;
   draw_editor_screen();
   align_hex_window(s);
 }

@@ -32,6 +32,18 @@ view_place with_width(const view_place& at, int old_width, const view_shape& sha
   return to;
 }
 
+view_place after_resize(const view_place& at, const view_shape& shape) {
+  const int64_t w = shape.line_bytes;
+  const int64_t index = at.cursor - at.window_offset;
+  const int64_t line = index / w;
+  const int64_t down = line >= shape.lines ? line - shape.lines + 1 : 0;
+  view_place to = at;
+  to.window_offset = at.window_offset + down * w;
+  to.scroll_col = std::min(at.scroll_col, std::max(shape.line_bytes - shape.visible, 0));
+  to.scroll_col = scroll_to_show(static_cast<int>(index % w), to.scroll_col, shape);
+  return to;
+}
+
 view_place after_move(const view_place& at, view_move move, const view_shape& shape, int tab) {
   const int64_t w = shape.line_bytes;
   const int64_t page = w * shape.lines;

@@ -34,6 +34,12 @@ int scroll_to_show(int column, int scroll, const view_shape& shape);
 // from its start only as far as the column needs, the cursor on it.
 view_place place_at(int64_t offset, const view_shape& shape);
 
+// A new size of the screen (the shape's lines and visible bytes): the
+// window moves down only as far as the cursor's line needs to stay on the
+// screen, and the sideways scroll goes back as far as a wider screen allows
+// and on only as far as the cursor needs. The cursor keeps its byte.
+view_place after_resize(const view_place& at, const view_shape& shape);
+
 // The moves of the byte area's keys.
 enum class view_move {
   up,

@@ -125,5 +125,34 @@ TEST(View, WidthChanges) {
   }
 }
 
+// A new screen size: the window moves down only as far as the cursor's
+// line needs, the scroll back as far as the wider screen allows.
+TEST(View, Resizes) {
+  const struct {
+    const char* what;
+    view_place at;
+    view_shape shape;
+    view_place want;
+  } cases[] = {
+      {"fewer lines, the cursor still shown",
+       {1000, 0, 1000 + 5 * 100},
+       {100, 10, 78},
+       {1000, 0, 1500}},
+      {"fewer lines: down to keep the cursor's line last",
+       {1000, 0, 1000 + 15 * 100},
+       {100, 10, 78},
+       {1600, 0, 2500}},
+      {"wider: the scroll comes back", {0, 22, 99}, {100, 19, 98}, {0, 2, 99}},
+      {"wide enough for the line: no scroll", {0, 22, 99}, {100, 19, 120}, {0, 0, 99}},
+      {"narrower: on as far as the cursor needs", {0, 0, 70}, {100, 19, 50}, {0, 21, 70}},
+  };
+  for (const auto& c : cases) {
+    const view_place p = after_resize(c.at, c.shape);
+    EXPECT_EQ(p.window_offset, c.want.window_offset) << c.what;
+    EXPECT_EQ(p.scroll_col, c.want.scroll_col) << c.what;
+    EXPECT_EQ(p.cursor, c.want.cursor) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace morva
