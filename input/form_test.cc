@@ -210,6 +210,11 @@ TEST_F(FormTest, PromptWithItsOwnSetAndPause) {
   EXPECT_STREQ(answer, "B");
   EXPECT_EQ(status_at_read(1), "Invalid input 'Q' only 'AB' allowed");
 
+  // The U kind asks the same one-letter question.
+  host_.keys({'a'});
+  EXPECT_EQ(prompt_answer(10, 20, attr_highlight, "Pick: ", "U.,AB", answer), key_enter);
+  EXPECT_STREQ(answer, "A");
+
   host_.keys({'x'});
   char kept[4] = "abc";
   prompt_answer(10, 20, attr_highlight, "Any key", "P", kept);
