@@ -183,16 +183,19 @@ void change_width(editor_state_t& s, int direction, bool big) {
 // In the hex view every line starts at a multiple of its width, as its
 // offset column says: a window that starts elsewhere (the glyph view's, or
 // one of another width) is read again from the line that holds its start,
-// after the save question when bytes are typed, and the cursor keeps its
-// byte.
+// after the save question when bytes are typed.
 void align_hex_window(editor_state_t& s) {
-  const int64_t w = line_bytes();
-  if (!s.view.hex || s.window.offset % w == 0) return;
-  const int64_t at = cursor_offset();
+  if (!s.view.hex) return;
+  const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
+  if (aligned_to_lines(at, shape_shown()).window_offset == at.window_offset) return;
   offer_to_save(s);
-  s.window.offset -= s.window.offset % w;
+  // The question may have waited through a resize: the view as it stands
+  // when it was answered.
+  const view_place to = aligned_to_lines(at, shape_shown());
+  s.window.offset = to.window_offset;
+  s.view.scroll_col = to.scroll_col;
+  s.view.cursor = to.cursor;
   load_window();
-  show_offset(at);
   paint_window();
 }
 

@@ -32,6 +32,17 @@ view_place with_width(const view_place& at, int old_width, const view_shape& sha
   return to;
 }
 
+view_place aligned_to_lines(const view_place& at, const view_shape& shape) {
+  const int64_t w = shape.line_bytes;
+  view_place to = at;
+  to.window_offset = at.window_offset - at.window_offset % w;
+  if (at.cursor - to.window_offset >= w * shape.lines) return place_at(at.cursor, shape);
+  const int scroll = std::min(at.scroll_col, std::max(shape.line_bytes - shape.visible, 0));
+  to.scroll_col =
+      scroll_to_show(static_cast<int>((at.cursor - to.window_offset) % w), scroll, shape);
+  return to;
+}
+
 view_place after_resize(const view_place& at, const view_shape& shape) {
   const int64_t w = shape.line_bytes;
   const int64_t index = at.cursor - at.window_offset;

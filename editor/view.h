@@ -71,4 +71,10 @@ view_place after_move(const view_place& at, view_move move, const view_shape& sh
 // the view scrolls sideways no further than the new lines need.
 view_place with_width(const view_place& at, int old_width, const view_shape& shape);
 
+// Lines that start at multiples of their width (the hex view's, as its
+// offset column says): a window that starts elsewhere starts at the line
+// that holds its start; the cursor keeps its byte, and when that byte falls
+// past the moved window, the window is the page that holds it.
+view_place aligned_to_lines(const view_place& at, const view_shape& shape);
+
 }  // namespace morva

@@ -158,5 +158,29 @@ TEST(View, Resizes) {
   }
 }
 
+// A hex window of 16-byte lines that starts off a multiple of 16 (the
+// glyph view's, or another width's): it starts at the line that holds its
+// start, the cursor on its byte.
+TEST(View, AlignedToLines) {
+  const view_shape shape{16, 19, 16};
+  const struct {
+    const char* what;
+    view_place at;
+    view_place want;
+  } cases[] = {
+      {"already a multiple", {320, 0, 400}, {320, 0, 400}},
+      {"back to its line's start", {325, 0, 400}, {320, 0, 400}},
+      {"the cursor on the moved window's last byte", {325, 0, 320 + 19 * 16 - 1}, {320, 0, 623}},
+      {"the cursor past it: the page that holds it", {325, 0, 320 + 19 * 16}, {608, 0, 624}},
+      {"a glyph view's scroll goes", {5, 40, 50}, {0, 0, 50}},
+  };
+  for (const auto& c : cases) {
+    const view_place p = aligned_to_lines(c.at, shape);
+    EXPECT_EQ(p.window_offset, c.want.window_offset) << c.what;
+    EXPECT_EQ(p.scroll_col, c.want.scroll_col) << c.what;
+    EXPECT_EQ(p.cursor, c.want.cursor) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace morva
