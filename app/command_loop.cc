@@ -40,12 +40,12 @@ constexpr char hex_digits_only[] = "Only hex digits 0-9 and A-F in the hex pane!
 constexpr char past_the_end[] = "Nothing to overwrite past the end of the file!!";
 
 void offer_to_save(editor_state_t& s) {
-  if (s.window.modified) save_changes();
+  if (s.window.modified) save_changes(s);
 }
 
-void reload(editor_state_t&) {
-  load_window();
-  paint_window();
+void reload(editor_state_t& s) {
+  load_window(s);
+  paint_window(s);
 }
 
 void go_to_start(editor_state_t& s) {
@@ -63,7 +63,7 @@ void go_to_end(editor_state_t& s) {
     go_to_start(s);
     return;
   }
-  const view_place p = place_at(size - 1, shape_shown());
+  const view_place p = place_at(size - 1, shape_shown(s));
   s.window.offset = p.window_offset;
   s.view.scroll_col = p.scroll_col;
   s.view.cursor = p.cursor;
@@ -75,19 +75,19 @@ void go_to_end(editor_state_t& s) {
 // painted again when they scroll.
 void go(editor_state_t& s, view_move move) {
   const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
-  view_place to = after_move(at, move, shape_shown(), s.settings.tab_spaces);
+  view_place to = after_move(at, move, shape_shown(s), s.settings.tab_spaces);
   if (to.window_offset != at.window_offset) {
     offer_to_save(s);
     // The question may have waited through a resize: the move as the view
     // stands when it was answered.
-    to = after_move(at, move, shape_shown(), s.settings.tab_spaces);
+    to = after_move(at, move, shape_shown(s), s.settings.tab_spaces);
     s.window.offset = to.window_offset;
-    load_window();
+    load_window(s);
   }
   const bool repaint = to.window_offset != at.window_offset || to.scroll_col != at.scroll_col;
   s.view.scroll_col = to.scroll_col;
   s.view.cursor = to.cursor;
-  if (repaint) paint_window();
+  if (repaint) paint_window(s);
 }
 
 void tab_right(editor_state_t& s) {
@@ -105,7 +105,7 @@ void switch_mode(editor_state_t& s) {
   }
   s.edit_mode = 1 - s.edit_mode;
   click();
-  show_mode();
+  show_mode(s);
 }
 
 void align_hex_window(editor_state_t& s);
@@ -123,33 +123,33 @@ void lay_out_anew(editor_state_t& s) {
   for (;;) {
     use_terminal_screen();
     // A narrower screen may hold fewer bytes of a hex line.
-    fit_hex_width();
+    fit_hex_width(s);
     const int lines = lines_for_screen();
     to = after_resize(
-        at, {line_bytes(), lines, s.view.hex ? line_bytes() : visible_width_for_screen()});
+        at, {line_bytes(s), lines, s.view.hex ? line_bytes(s) : visible_width_for_screen()});
     // Typed bytes that would leave the screen, at its top or past its last
     // line, are asked about first.
-    const bool ask = s.window.modified &&
-                     (to.window_offset != at.window_offset || pending_from(lines * line_bytes()));
+    const bool ask = s.window.modified && (to.window_offset != at.window_offset ||
+                                           pending_from(s, lines * line_bytes(s)));
     if (!ask) break;
     // The question on the screen at its new size, over the window as it
     // stands; the save itself still sees every line of it.
-    draw_editor_screen();
-    save_changes();
+    draw_editor_screen(s);
+    save_changes(s);
     answered = true;
     // Another resize may have come while the question waited: the window
     // is fitted to the size in force when the answer came.
   }
   s.window.offset = to.window_offset;
   if (answered || to.window_offset != at.window_offset) {
-    fit_window_to_screen(false);
-    load_window();
+    fit_window_to_screen(s, false);
+    load_window(s);
   } else {
-    fit_window_to_screen(true);
+    fit_window_to_screen(s, true);
   }
   s.view.scroll_col = to.scroll_col;
   s.view.cursor = to.cursor;
-  draw_editor_screen();
+  draw_editor_screen(s);
   align_hex_window(s);
 }
 
@@ -158,12 +158,12 @@ void lay_out_anew(editor_state_t& s) {
 // further than the new lines need.
 void set_width(editor_state_t& s, int width) {
   const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
-  const int old_width = line_bytes();
+  const int old_width = line_bytes(s);
   (s.view.hex ? s.view.hex_width : s.view.display_width) = width;
-  const view_place to = with_width(at, old_width, shape_shown());
+  const view_place to = with_width(at, old_width, shape_shown(s));
   s.view.scroll_col = to.scroll_col;
   s.view.cursor = to.cursor;
-  paint_window();
+  paint_window(s);
   align_hex_window(s);
 }
 
@@ -176,7 +176,7 @@ void change_width(editor_state_t& s, int direction, bool big) {
   const int most = s.view.hex
                        ? widest_hex_width(hex_offset_digits(s.file.size), s.view.visible_width)
                        : max_display_width;
-  const int next = line_bytes() + direction * step;
+  const int next = line_bytes(s) + direction * step;
   if (next >= min_width && next <= most) set_width(s, next);
 }
 
@@ -187,27 +187,27 @@ void change_width(editor_state_t& s, int direction, bool big) {
 void align_hex_window(editor_state_t& s) {
   if (!s.view.hex) return;
   const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
-  if (aligned_to_lines(at, shape_shown()).window_offset == at.window_offset) return;
+  if (aligned_to_lines(at, shape_shown(s)).window_offset == at.window_offset) return;
   offer_to_save(s);
   // The question may have waited through a resize: the view as it stands
   // when it was answered.
-  const view_place to = aligned_to_lines(at, shape_shown());
+  const view_place to = aligned_to_lines(at, shape_shown(s));
   s.window.offset = to.window_offset;
   s.view.scroll_col = to.scroll_col;
   s.view.cursor = to.cursor;
-  load_window();
-  paint_window();
+  load_window(s);
+  paint_window(s);
 }
 
 // Alt-X: the hex view on or off; the cursor stays on its byte.
 void toggle_hex(editor_state_t& s) {
-  const int64_t at = cursor_offset();
+  const int64_t at = cursor_offset(s);
   s.view.hex = !s.view.hex;
-  fit_hex_width();
+  fit_hex_width(s);
   s.view.scroll_col = 0;
-  draw_header(s.file.name.c_str());
-  paint_window();
-  show_offset(at);
+  draw_header(s, s.file.name.c_str());
+  paint_window(s);
+  show_offset(s, at);
   align_hex_window(s);
 }
 
@@ -218,7 +218,7 @@ void switch_pane(editor_state_t& s) {
     return;
   }
   s.view.glyph_pane = !s.view.glyph_pane;
-  paint_window();
+  paint_window(s);
 }
 
 // Alt-C: bytes in the colours of their classes, or not.
@@ -228,8 +228,8 @@ void toggle_classes(editor_state_t& s) {
     return;
   }
   s.settings.classes = !s.settings.classes;
-  recolour_window();
-  paint_window();
+  recolour_window(s);
+  paint_window(s);
 }
 
 void move_up(editor_state_t& s) {
@@ -266,8 +266,8 @@ void page_down(editor_state_t& s) {
   go(s, view_move::page_down);
 }
 
-void undo_command(editor_state_t&) {
-  switch (undo_edit()) {
+void undo_command(editor_state_t& s) {
+  switch (undo_edit(s)) {
     case undo_result::taken_back:
       break;
     case undo_result::nothing:
@@ -284,7 +284,7 @@ void advance(editor_state_t& s);
 // The hex view shows nothing past the file's end, and takes no byte there:
 // the save would drop it.
 bool refused_past_end(editor_state_t& s) {
-  if (!s.view.hex || cursor_offset() < s.file.size) return false;
+  if (!s.view.hex || cursor_offset(s) < s.file.size) return false;
   error_message(past_the_end);
   return true;
 }
@@ -292,10 +292,10 @@ bool refused_past_end(editor_state_t& s) {
 // Writes the byte at the cursor and moves on to the next byte.
 void edit_byte(editor_state_t& s, uint8_t byte) {
   if (refused_past_end(s)) return;
-  const int i = cursor_index();
-  if (i >= 0 && i < window_size()) {
-    write_window_byte(i, byte);
-    show_window_byte(i);
+  const int i = cursor_index(s);
+  if (i >= 0 && i < window_size(s)) {
+    write_window_byte(s, i, byte);
+    show_window_byte(s, i);
   }
   advance(s);
 }
@@ -316,17 +316,17 @@ void type_digit(editor_state_t& s, key_code key, int64_t half) {
     return;
   }
   if (refused_past_end(s)) return;
-  const int i = cursor_index();
-  if (i < 0 || i >= window_size()) return;
+  const int i = cursor_index(s);
+  if (i < 0 || i >= window_size(s)) return;
   const uint8_t byte = s.window.bytes[static_cast<size_t>(i)];
-  if (half == cursor_offset()) {
-    retype_window_byte(i, static_cast<uint8_t>((byte & 0xF0) | digit));
+  if (half == cursor_offset(s)) {
+    retype_window_byte(s, i, static_cast<uint8_t>((byte & 0xF0) | digit));
     advance(s);
   } else {
-    write_window_byte(i, static_cast<uint8_t>(digit << 4 | (byte & 0x0F)));
-    s.view.half_typed = cursor_offset();
+    write_window_byte(s, i, static_cast<uint8_t>(digit << 4 | (byte & 0x0F)));
+    s.view.half_typed = cursor_offset(s);
   }
-  paint_window();
+  paint_window(s);
 }
 
 // A key no command takes: typed over the byte in EDIT mode, when it is a
@@ -349,7 +349,7 @@ void chart_command(editor_state_t& s);
 // Shift with a move: the range from where the cursor stood, marked if
 // nothing was, to where it goes.
 void extend(editor_state_t& s, void (*move)(editor_state_t&)) {
-  if (s.view.mark < 0) s.view.mark = cursor_offset();
+  if (s.view.mark < 0) s.view.mark = cursor_offset(s);
   move(s);
 }
 
@@ -366,7 +366,7 @@ std::optional<byte_cell> byte_at_cell(editor_state_t& s, int col, int row) {
     return std::nullopt;
   }
   const int x = col - byte_area_left;
-  const int w = line_bytes();
+  const int w = line_bytes(s);
   int column = -1;
   bool in_hex = false;
   if (s.view.hex) {
@@ -405,13 +405,13 @@ void mouse_command(editor_state_t& s, const mouse_event& m) {
   if (!cell) return;
   const bool drag = (m.button & 32) != 0;
   if (drag) {
-    if (s.view.mark < 0) s.view.mark = cursor_offset();
+    if (s.view.mark < 0) s.view.mark = cursor_offset(s);
   } else if (s.view.mark >= 0) {
     s.view.mark = -1;
   }
   if (s.view.hex && cell->hex_pane == s.view.glyph_pane) s.view.glyph_pane = !cell->hex_pane;
-  place_cursor(cell->offset - s.window.offset);
-  paint_window();
+  place_cursor(s, cell->offset - s.window.offset);
+  paint_window(s);
 }
 
 // The modes a command works in.
@@ -479,7 +479,7 @@ const command_row command_table[] = {
      [](editor_state_t& s) { search_file_backward(s); }},
     {key_alt_g, "Alt-G", in_both, " <Alt> G - Go to an offset.",
      [](editor_state_t& s) {
-       if (const auto offset = go_to_offset_dialog(s)) show_offset(*offset);
+       if (const auto offset = go_to_offset_dialog(s)) show_offset(s, *offset);
      }},
     {key_alt_h, "Alt-H", in_both, " <Alt> H - Search for hex bytes.", hex_search_command},
     {key_alt_u, "Alt-U", in_both, " <Alt> U - Undo the last typed byte.", undo_command},
@@ -556,7 +556,7 @@ struct seen_state {
 };
 seen_state seen(editor_state_t& s) {
   return {s.view.cursor,     s.window.offset,   s.view.mark,       s.view.half_typed,
-          s.view.scroll_col, line_bytes(),      s.edit_mode,       s.window.history.size(),
+          s.view.scroll_col, line_bytes(s),     s.edit_mode,       s.window.history.size(),
           s.view.hex,        s.view.glyph_pane, s.settings.classes};
 }
 
@@ -564,7 +564,7 @@ seen_state seen(editor_state_t& s) {
 class editor_mode : public mode {
  public:
   explicit editor_mode(editor_state_t& state) : s(state) {}
-  void draw() override { draw_editor_screen(); }
+  void draw() override { draw_editor_screen(s); }
   bool takes_repetition() const override { return true; }
   bool takes_pastes() const override { return true; }
   void resized() override { lay_out_anew(s); }
@@ -578,8 +578,8 @@ class editor_mode : public mode {
     }
     // The hex view marks the cursor's byte in both panes, and a selection
     // follows the cursor: wherever it went.
-    if (s.view.hex || s.view.mark >= 0) paint_window();
-    show_position();
+    if (s.view.hex || s.view.mark >= 0) paint_window(s);
+    show_position(s);
   }
 
   void take_key(key_code key) override {
@@ -597,7 +597,7 @@ class editor_mode : public mode {
       end_repetition();
       // Asked while the editor is still up: a resize draws it under the
       // question.
-      if (s.window.modified) save_changes();
+      if (s.window.modified) save_changes(s);
       finish();
     }
     // Esc is a stop whatever it did.
@@ -621,16 +621,16 @@ void command_loop(editor_state_t& s) {
   s.leave_file = false;
   if (s.settings.classes && !colour_screen) {
     s.settings.classes = false;
-    recolour_window();
-    paint_window();
+    recolour_window(s);
+    paint_window(s);
     error_message(no_colours);
   }
   if (s.view.hex) {
     // The file's size sets the offset column, and so the widest line.
-    fit_hex_width();
-    draw_header(s.file.name.c_str());
-    show_offset(cursor_offset());
-    paint_window();
+    fit_hex_width(s);
+    draw_header(s, s.file.name.c_str());
+    show_offset(s, cursor_offset(s));
+    paint_window(s);
   }
   editor_mode editor(s);
   run_mode(editor, mode_screen::terminal);

@@ -22,8 +22,7 @@ bool has_visible_char(const char* s) {
 
 }  // namespace
 
-void run_file_loop(char* file_name, int64_t start_offset) {
-  editor_state_t& s = editor_state;
+void run_file_loop(editor_state_t& s, char* file_name, int64_t start_offset) {
   int direct = has_visible_char(file_name) ? 1 : 0;
   // The title screen and the form keep their fixed 80 x 25 layout; the editor
   // fills the terminal.
@@ -33,27 +32,27 @@ void run_file_loop(char* file_name, int64_t start_offset) {
   s.settings.saved_cursor_shape = hide_cursor();
   set_cursor_shape(s.settings.saved_cursor_shape);
   for (;;) {
-    start_file_cycle();
+    start_file_cycle(s);
     use_fixed_layout();
-    fit_window_to_screen(false);
-    draw_main_frame();
+    fit_window_to_screen(s, false);
+    draw_main_frame(s);
     // A new layout starts from empty cells: the status row is drawn too.
     redraw_status_line();
-    const form_result opened = open_file_form(file_name, direct);
+    const form_result opened = open_file_form(s, file_name, direct);
     direct = 0;
     if (opened == form_result::left) break;
     // The command line's offset belongs to the file it named, opened as
     // named; another file typed in the form opens at its start.
     if (opened != form_result::opened_as_given) start_offset = -1;
     use_terminal_screen();
-    fit_window_to_screen(false);
-    fit_hex_width();
-    draw_main_frame();
-    draw_header(s.file.name.c_str());
-    load_window();
-    paint_window();
+    fit_window_to_screen(s, false);
+    fit_hex_width(s);
+    draw_main_frame(s);
+    draw_header(s, s.file.name.c_str());
+    load_window(s);
+    paint_window(s);
     // The command line's offset, in the file it named.
-    if (start_offset >= 0 && start_offset < s.file.size) show_offset(start_offset);
+    if (start_offset >= 0 && start_offset < s.file.size) show_offset(s, start_offset);
     start_offset = -1;
     command_loop(s);
   }

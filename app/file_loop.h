@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "editor/editor_state.h"
+
 namespace morva {
 
 // One file cycle after another until the user leaves with Esc. The first
 // file, when named on the command line, opens with the cursor on the byte
 // at start_offset (none when negative).
-void run_file_loop(char* file_name, int64_t start_offset = -1);
+void run_file_loop(editor_state_t& s, char* file_name, int64_t start_offset = -1);
 
 }  // namespace morva

@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
   morva::set_host(&terminal);
   morva::OsFiles os_files;
   morva::set_files(&os_files);
-  const int status = morva::morva_main(options);
+  morva::editor_state_t state;
+  const int status = morva::morva_main(state, options);
   terminal.stop();
   return status;
 }

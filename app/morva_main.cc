@@ -11,25 +11,25 @@
 
 namespace morva {
 
-int morva_main(const command_line& options) {
+int morva_main(editor_state_t& s, const command_line& options) {
   scheme_setup();
   install_critical_handler();
   field_flags = field_clear_first;
   // The whole name is kept, since a name cut short could open a different
   // file; one too long for the system is not taken.
-  char* name = editor_state.file_name;
+  char* name = s.file_name;
   std::strcpy(name, " ");
-  if (!options.file.empty() && options.file.size() < sizeof editor_state.file_name) {
+  if (!options.file.empty() && options.file.size() < sizeof s.file_name) {
     std::strcpy(name, options.file.c_str());
   }
-  set_defaults();
-  editor_state.settings.read_only_run = options.read_only;
-  if (options.width != 0) editor_state.view.display_width = options.width;
-  editor_state.view.hex = options.hex;
+  set_defaults(s);
+  s.settings.read_only_run = options.read_only;
+  if (options.width != 0) s.view.display_width = options.width;
+  s.view.hex = options.hex;
   // The command loop turns the classes off again, with a message, on a
   // terminal without colour.
-  editor_state.settings.classes = options.classes;
-  run_file_loop(name, options.has_offset ? options.offset : -1);
+  s.settings.classes = options.classes;
+  run_file_loop(s, name, options.has_offset ? options.offset : -1);
   clear_screen();
   return exit_normal;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "editor/editor_state.h"
 
 namespace morva {
 
@@ -9,6 +10,6 @@ constexpr int exit_normal = 0;
 
 // Runs the program for the command line, on the host set before. Returns
 // the exit status.
-int morva_main(const command_line& options);
+int morva_main(editor_state_t& s, const command_line& options);
 
 }  // namespace morva

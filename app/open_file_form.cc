@@ -33,9 +33,9 @@ bool has_wildcard(const char* name) {
 // written (no write permission, a read-only mount, a running program) opens
 // for reading only, and so does every file of a read-only run. -1 and the
 // system's errno when it does not open at all.
-int open_for_editing(const char* name, int* read_only, int* error) {
+int open_for_editing(const char* name, bool read_only_run, int* read_only, int* error) {
   *read_only = 1;
-  if (editor_state.settings.read_only_run) return file_open(name, file_mode::read_only, error);
+  if (read_only_run) return file_open(name, file_mode::read_only, error);
   const int h = file_open(name, file_mode::read_update, error);
   if (h >= 0) {
     *read_only = 0;
@@ -71,8 +71,7 @@ std::string open_error(const std::string& name, int error) {
 
 }  // namespace
 
-form_result open_file_form(char* name, int direct) {
-  editor_state_t& s = editor_state;
+form_result open_file_form(editor_state_t& s, char* name, int direct) {
   set_cursor_shape(s.settings.saved_cursor_shape);
   // The form reads the user's keys, never what a repetition left.
   end_repetition();
@@ -89,7 +88,7 @@ form_result open_file_form(char* name, int direct) {
   };
   key_code key = 0;
   const shown_screen form(screen_layout::fixed, [&] {
-    draw_main_frame();
+    draw_main_frame(s);
     const int16_t editing = current_field;
     current_field = 0;
     fields();
@@ -121,7 +120,7 @@ form_result open_file_form(char* name, int direct) {
       if (key != key_esc) {
         file_close(s.file.handle);
         int error = 0;
-        s.file.handle = open_for_editing(name, &s.file.read_only, &error);
+        s.file.handle = open_for_editing(name, s.settings.read_only_run, &s.file.read_only, &error);
         if (s.file.handle < 0) {
           s.file.read_only = 0;  // no file is open to be read-only
           const std::string message = open_error(name, error);

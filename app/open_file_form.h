@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/editor_state.h"
+
 namespace morva {
 
 // How the form ended: left with Esc (the program ends), or a file open;
@@ -9,9 +11,9 @@ enum class form_result { left, opened, opened_as_given };
 
 // The two-field form on the header rows: the file's name (a wildcard name
 // goes through the directory browser) and the display width. Once a file
-// is open (editor_state.file) its size and the display width are set. With
+// is open (the record's `file`) its size and the display width are set. With
 // direct, a name given on the command line is opened without editing the
 // form, byte for byte as it was given.
-form_result open_file_form(char* name, int direct);
+form_result open_file_form(editor_state_t& s, char* name, int direct);
 
 }  // namespace morva

@@ -42,7 +42,7 @@ std::vector<uint8_t> range_bytes(editor_state_t& s, int64_t first, int64_t count
     if (n <= 0) break;
     got += n;
   }
-  const int64_t size = window_size();
+  const int64_t size = window_size(s);
   for (int64_t i = 0; i < count; ++i) {
     const int64_t at = first + i - s.window.offset;
     if (at >= 0 && at < size && s.window.pending[static_cast<size_t>(at)]) {
@@ -62,21 +62,21 @@ void write_typed(editor_state_t& s, int64_t offset, const std::vector<uint8_t>& 
   const int64_t count = std::min<int64_t>(static_cast<int64_t>(data.size()), room);
   int64_t done = 0;
   while (done < count) {
-    show_offset(offset + done);
+    show_offset(s, offset + done);
     const int64_t shown_end =
-        s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes();
+        s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
     for (; done < count && offset + done < shown_end; ++done) {
-      write_window_byte(static_cast<int>(offset + done - s.window.offset),
+      write_window_byte(s, static_cast<int>(offset + done - s.window.offset),
                         data[static_cast<size_t>(done)]);
     }
   }
   if (count > 0) {
     const int64_t after = offset + count;
     const int64_t shown_end =
-        s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes();
-    show_offset(after < shown_end ? after : after - 1);
+        s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
+    show_offset(s, after < shown_end ? after : after - 1);
   }
-  paint_window();
+  paint_window(s);
   const int64_t dropped = static_cast<int64_t>(data.size()) - count;
   if (dropped > 0) {
     char message[96];
@@ -103,7 +103,7 @@ std::string with_name(const std::string& head, const std::string& name, const st
 // it is too long to work on (to copy, fill or write).
 bool held_range(editor_state_t& s, const char* verb, int64_t* first, int64_t* count) {
   int64_t last = 0;
-  if (!selected_range(first, &last)) {
+  if (!selected_range(s, first, &last)) {
     error_message(no_range);
     return false;
   }
@@ -143,15 +143,15 @@ std::string hex_pairs(const std::vector<uint8_t>& bytes) {
 
 void mark_command(editor_state_t& s) {
   if (clear_mark(s)) return;
-  s.view.mark = cursor_offset();
-  paint_window();
+  s.view.mark = cursor_offset(s);
+  paint_window(s);
 }
 
 bool clear_mark(editor_state_t& s) {
   if (s.view.mark < 0) return false;
   s.view.mark = -1;
-  paint_window();
-  show_selection();
+  paint_window(s);
+  show_selection(s);
   return true;
 }
 
@@ -189,7 +189,7 @@ void paste_clipboard_command(editor_state_t& s) {
     return;
   }
   const std::vector<uint8_t> bytes = s.settings.clipboard;
-  write_typed(s, cursor_offset(), bytes);
+  write_typed(s, cursor_offset(s), bytes);
 }
 
 bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char* bad) {
@@ -246,7 +246,7 @@ void paste_text_command(editor_state_t& s, const std::string& text) {
     bytes.assign(text.begin(), text.end());
   }
   if (bytes.empty()) return;
-  write_typed(s, cursor_offset(), bytes);
+  write_typed(s, cursor_offset(s), bytes);
 }
 
 void fill_command(editor_state_t& s) {

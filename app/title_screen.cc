@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "editor/editor_state.h"
 #include "input/event_loop.h"
 #include "input/keyboard.h"
 #include "screen/shown_screens.h"
@@ -74,12 +73,12 @@ class title_mode : public mode {
 }  // namespace
 
 key_code title_screen() {
-  editor_state.settings.saved_cursor_shape = hide_cursor();
+  const uint16_t shape = hide_cursor();
   // The logo comes column by column once; a resize lays the screen out
   // again at once.
   title_mode title;
   run_mode(title, mode_screen::fixed);
-  set_cursor_shape(editor_state.settings.saved_cursor_shape);
+  set_cursor_shape(shape);
   return title.key;
 }
 

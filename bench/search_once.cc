@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
   host.record_reads = false;
   host.no_key();  // nothing typed while the search runs
   scheme_setup();
-  set_defaults();
-  editor_state_t& s = editor_state;
+  editor_state_t s;
+  set_defaults(s);
   s.file.handle = file_open(argv[optind], file_mode::read_update);
   if (s.file.handle < 0) {
     std::fprintf(stderr, "cannot open %s\n", argv[optind]);
@@ -45,14 +45,14 @@ int main(int argc, char** argv) {
   s.file.size = file_length(s.file.handle);
   s.settings.search_ignore_case = fold ? 1 : 0;
   if (backward) {
-    show_offset(s.file.size - 1);
+    show_offset(s, s.file.size - 1);
   } else {
-    load_window();
+    load_window(s);
   }
   s.settings.search_length = static_cast<int>(std::strlen(argv[optind + 1]));
-  std::memcpy(editor_state.settings.search_bytes, argv[optind + 1],
+  std::memcpy(s.settings.search_bytes, argv[optind + 1],
               static_cast<size_t>(s.settings.search_length));
-  auto cursor = [] { return cursor_offset(); };
+  auto cursor = [&s] { return cursor_offset(s); };
   const int found = backward ? search_file_backward(s) : search_file(s);
   if (repeats > 0) {
     const int64_t before = host.bytes_read;

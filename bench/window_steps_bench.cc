@@ -26,17 +26,18 @@ int open_sized(const std::string& path, int64_t size) {
 void step_at(benchmark::State& state, int64_t size, int64_t offset) {
   TestHost host;
   scheme_setup();
-  set_defaults();
+  editor_state_t s;
+  set_defaults(s);
   const std::string path = "/tmp/morva_bench_steps_" + std::to_string(size);
-  editor_state.file.handle = open_sized(path, size);
-  editor_state.file.size = size;
+  s.file.handle = open_sized(path, size);
+  s.file.size = size;
   for (auto _ : state) {
-    editor_state.window.offset = offset;
-    load_window();
-    paint_window();
+    s.window.offset = offset;
+    load_window(s);
+    paint_window(s);
     benchmark::DoNotOptimize(video_memory[0]);
   }
-  file_close(editor_state.file.handle);
+  file_close(s.file.handle);
   ::unlink(path.c_str());
 }
 

@@ -1,13 +1,14 @@
 #include "editor/editor_state.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "host/host.h"
 #include "input/event_loop.h"
 #include "input/form.h"
 #include "input/keyboard.h"
 
 namespace morva {
-
-editor_state_t editor_state;
 
 int lines_for_screen() {
   // Rows 1 to 4 are the header; the frame's bottom row and the status line
@@ -26,15 +27,14 @@ int start_display_width() {
   return visible < max_display_width ? visible : max_display_width;
 }
 
-void set_defaults() {
-  editor_state_t& s = editor_state;
+void set_defaults(editor_state_t& s) {
   s.window.offset = 0;
   s.file.size = 0;
   s.view.display_lines = lines_for_screen();
   s.view.visible_width = visible_width_for_screen();
-  s.window.bytes.assign(static_cast<size_t>(window_size()), 0);
-  s.window.cells.assign(static_cast<size_t>(window_size()) * 2, 0);
-  s.window.pending.assign(static_cast<size_t>(window_size()), 0);
+  s.window.bytes.assign(static_cast<size_t>(window_size(s)), 0);
+  s.window.cells.assign(static_cast<size_t>(window_size(s)) * 2, 0);
+  s.window.pending.assign(static_cast<size_t>(window_size(s)), 0);
   s.window.history.clear();
   s.view.display_width = start_display_width();
   s.view.cursor = 0;
@@ -57,6 +57,7 @@ void set_defaults() {
   s.settings.chart_row = 6;
   s.settings.chart_top_code = 0;
   s.settings.repeat_setting = 1;
+  std::fill(std::begin(s.settings.search_bytes), std::end(s.settings.search_bytes), 0);
   s.settings.search_length = 0;
   s.settings.search_ignore_case = 0;
   s.settings.search_exact = 0;
@@ -64,8 +65,7 @@ void set_defaults() {
   end_repetition();
 }
 
-void start_file_cycle() {
-  editor_state_t& s = editor_state;
+void start_file_cycle(editor_state_t& s) {
   s.window.offset = 0;
   s.edit_mode = 0;
   s.file.read_only = 0;

@@ -39,7 +39,7 @@ struct open_file {
 struct file_window {
   int64_t offset;  // the file offset of bytes[0]
   // view.display_lines whole lines of the widest display width:
-  // window_size() bytes, their screen image, and a 1 where a typed byte
+  // window_size(s) bytes, their screen image, and a 1 where a typed byte
   // waits to be saved (only these are ever written).
   std::vector<uint8_t> bytes;
   std::vector<uint8_t> cells;
@@ -110,21 +110,19 @@ struct editor_state_t {
   char file_name[file_name_size];
 };
 
-extern editor_state_t editor_state;
-
 // The window's size in bytes: display_lines lines of up to 500 bytes.
-inline int window_size() {
-  return editor_state.view.display_lines * max_display_width;
+inline int window_size(const editor_state_t& s) {
+  return s.view.display_lines * max_display_width;
 }
 // The bytes a line holds in the view shown: the display width, or the hex
 // view's own width.
-inline int line_bytes() {
-  const view_state& v = editor_state.view;
+inline int line_bytes(const editor_state_t& s) {
+  const view_state& v = s.view;
   return v.hex ? v.hex_width : v.display_width;
 }
 // The bytes of a line the byte area shows at once: all of a hex line.
-inline int visible_bytes() {
-  const view_state& v = editor_state.view;
+inline int visible_bytes(const editor_state_t& s) {
+  const view_state& v = s.view;
   return v.hex ? v.hex_width : v.visible_width;
 }
 // The byte area's lines and visible bytes for the screen's size now.
@@ -135,9 +133,9 @@ int start_display_width();
 
 // The start values of the record (the file name is set by main), the byte
 // area sized for the screen as it is.
-void set_defaults();
+void set_defaults(editor_state_t& s);
 // What each file cycle starts from: the window at 0, VIEW mode, nothing
 // modified, the cursor on the first byte.
-void start_file_cycle();
+void start_file_cycle(editor_state_t& s);
 
 }  // namespace morva

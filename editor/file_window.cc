@@ -55,15 +55,14 @@ struct key_label {
 };
 
 // Reads the window's bytes from index first to its end, and their image.
-void read_window_from(int first) {
-  editor_state_t& s = editor_state;
-  const int size = window_size();
+void read_window_from(editor_state_t& s, int first) {
+  const int size = window_size(s);
   std::fill(s.window.bytes.begin() + first, s.window.bytes.end(), 0);
   file_seek(s.file.handle, s.window.offset + first);
   file_read(s.file.handle, s.window.bytes.data() + first, size - first);
   for (int i = first; i < size; ++i) {
     s.window.cells[i * 2] = s.window.bytes[i];
-    s.window.cells[i * 2 + 1] = byte_attr(s.window.bytes[i], false);
+    s.window.cells[i * 2 + 1] = byte_attr(s, s.window.bytes[i], false);
   }
 }
 
@@ -77,8 +76,8 @@ byte_class class_of(uint8_t byte) {
   return byte_class::high;
 }
 
-uint8_t byte_attr(uint8_t byte, bool typed) {
-  if (!editor_state.settings.classes) return typed ? attr_bright : attr_normal;
+uint8_t byte_attr(const editor_state_t& s, uint8_t byte, bool typed) {
+  if (!s.settings.classes) return typed ? attr_bright : attr_normal;
   // Dark grey, cyan, green, magenta, brown; a typed byte in the bright
   // colour of its class (white for NUL, whose grey is already the bright
   // black).
@@ -88,30 +87,28 @@ uint8_t byte_attr(uint8_t byte, bool typed) {
   return colour == 0x08 ? 0x0F : static_cast<uint8_t>(colour | 0x08);
 }
 
-void recolour_window() {
-  editor_state_t& s = editor_state;
+void recolour_window(editor_state_t& s) {
   for (size_t i = 0; i < s.window.bytes.size(); ++i) {
-    s.window.cells[i * 2 + 1] = byte_attr(s.window.bytes[i], s.window.pending[i] != 0);
+    s.window.cells[i * 2 + 1] = byte_attr(s, s.window.bytes[i], s.window.pending[i] != 0);
   }
 }
 
-void show_window_byte(int index) {
-  const editor_state_t& s = editor_state;
+void show_window_byte(const editor_state_t& s, int index) {
   if (s.view.hex) {
-    paint_window();
+    paint_window(s);
     return;
   }
-  const screen_cell c = cell_of_index(index);
-  if (c.col >= byte_area_left && c.col <= byte_area_right() && c.row <= byte_area_bottom()) {
+  const screen_cell c = cell_of_index(s, index);
+  if (c.col >= byte_area_left && c.col <= byte_area_right(s) && c.row <= byte_area_bottom(s)) {
     copy_to_screen(c.col, c.row, 1, 1, s.window.cells.data() + index * 2);
   }
 }
 
-void fit_hex_width() {
-  view_state& v = editor_state.view;
+void fit_hex_width(editor_state_t& s) {
+  view_state& v = s.view;
   // The first width fits the screen the hex view is first shown on.
   if (!v.hex) return;
-  const int digits = hex_offset_digits(editor_state.file.size);
+  const int digits = hex_offset_digits(s.file.size);
   const int room = visible_width_for_screen();
   const int widest = widest_hex_width(digits, room);
   v.hex_width =
@@ -119,12 +116,11 @@ void fit_hex_width() {
   v.scroll_col = 0;
 }
 
-void fit_window_to_screen(bool keep) {
-  editor_state_t& s = editor_state;
-  const int old_size = window_size();
+void fit_window_to_screen(editor_state_t& s, bool keep) {
+  const int old_size = window_size(s);
   s.view.display_lines = lines_for_screen();
   s.view.visible_width = visible_width_for_screen();
-  const int size = window_size();
+  const int size = window_size(s);
   s.window.bytes.resize(static_cast<size_t>(size), 0);
   s.window.cells.resize(static_cast<size_t>(size) * 2, 0);
   s.window.pending.resize(static_cast<size_t>(size), 0);
@@ -133,36 +129,34 @@ void fit_window_to_screen(bool keep) {
   h.erase(
       std::remove_if(h.begin(), h.end(), [size](const window_edit& e) { return e.index >= size; }),
       h.end());
-  if (size > old_size && s.file.handle >= 0) read_window_from(old_size);
+  if (size > old_size && s.file.handle >= 0) read_window_from(s, old_size);
 }
 
-void load_window() {
-  editor_state_t& s = editor_state;
+void load_window(editor_state_t& s) {
   // A byte half typed is typed no further once the window is read again.
   s.view.half_typed = -1;
   std::fill(s.window.pending.begin(), s.window.pending.end(), 0);
   s.window.history.clear();
   s.window.modified = 0;
   if (s.window.offset < 0) s.window.offset = 0;
-  read_window_from(0);
+  read_window_from(s, 0);
 }
 
-int cursor_index() {
-  const editor_state_t& s = editor_state;
+int cursor_index(const editor_state_t& s) {
   return static_cast<int>(s.view.cursor - s.window.offset);
 }
 
-int64_t cursor_offset() {
-  return editor_state.view.cursor;
+int64_t cursor_offset(const editor_state_t& s) {
+  return s.view.cursor;
 }
 
-screen_cell cell_of_index(int i) {
-  const view_state& v = editor_state.view;
-  const int w = line_bytes();
+screen_cell cell_of_index(const editor_state_t& s, int i) {
+  const view_state& v = s.view;
+  const int w = line_bytes(s);
   if (v.hex) {
-    const int digits = hex_offset_digits(editor_state.file.size);
+    const int digits = hex_offset_digits(s.file.size);
     const int j = i % w;
-    const int half = editor_state.view.half_typed == editor_state.window.offset + i ? 1 : 0;
+    const int half = s.view.half_typed == s.window.offset + i ? 1 : 0;
     return {
         byte_area_left + (v.glyph_pane ? glyph_col(digits, w, j) : hex_digit_col(digits, j) + half),
         byte_area_top + i / w};
@@ -170,94 +164,87 @@ screen_cell cell_of_index(int i) {
   return {byte_area_left + i % w - v.scroll_col, byte_area_top + i / w};
 }
 
-screen_cell cursor_cell() {
-  return cell_of_index(cursor_index());
+screen_cell cursor_cell(const editor_state_t& s) {
+  return cell_of_index(s, cursor_index(s));
 }
 
-view_shape shape_shown() {
-  return {line_bytes(), editor_state.view.display_lines, visible_bytes()};
+view_shape shape_shown(const editor_state_t& s) {
+  return {line_bytes(s), s.view.display_lines, visible_bytes(s)};
 }
 
-bool place_cursor(int64_t i) {
-  editor_state_t& s = editor_state;
-  const int column = static_cast<int>(i % line_bytes());
+bool place_cursor(editor_state_t& s, int64_t i) {
+  const int column = static_cast<int>(i % line_bytes(s));
   const int old_scroll = s.view.scroll_col;
-  s.view.scroll_col = scroll_to_show(column, s.view.scroll_col, shape_shown());
+  s.view.scroll_col = scroll_to_show(column, s.view.scroll_col, shape_shown(s));
   // The window's offset first: near the largest offset there is, a sum
   // taken in another order would pass it on the way.
   s.view.cursor = s.window.offset + i;
   return s.view.scroll_col != old_scroll;
 }
 
-void move_window(int64_t by) {
-  editor_state_t& s = editor_state;
-  const int i = cursor_index();
+void move_window(editor_state_t& s, int64_t by) {
+  const int i = cursor_index(s);
   s.window.offset += by;
-  load_window();  // which keeps the window from starting before the file
+  load_window(s);  // which keeps the window from starting before the file
   s.view.cursor = s.window.offset + i;
-  paint_window();
+  paint_window(s);
 }
 
-undo_result undo_edit() {
-  editor_state_t& s = editor_state;
+undo_result undo_edit(editor_state_t& s) {
   if (s.window.history.empty()) return undo_result::nothing;
   const window_edit e = s.window.history.back();
   // A narrower display can put the byte on a line the screen does not show:
   // it is not taken back unseen, nor the cursor put off the byte area.
-  if (e.index / line_bytes() >= s.view.display_lines) return undo_result::off_screen;
+  if (e.index / line_bytes(s) >= s.view.display_lines) return undo_result::off_screen;
   s.window.history.pop_back();
   s.window.bytes[e.index] = e.old_byte;
   s.window.cells[e.index * 2] = e.old_byte;
-  s.window.cells[e.index * 2 + 1] = byte_attr(e.old_byte, e.was_pending != 0);
+  s.window.cells[e.index * 2 + 1] = byte_attr(s, e.old_byte, e.was_pending != 0);
   s.window.pending[e.index] = e.was_pending;
-  s.window.modified = pending_from(0) ? 1 : 0;
-  if (place_cursor(e.index)) paint_window();
-  show_window_byte(e.index);
+  s.window.modified = pending_from(s, 0) ? 1 : 0;
+  if (place_cursor(s, e.index)) paint_window(s);
+  show_window_byte(s, e.index);
   return undo_result::taken_back;
 }
 
-void show_offset(int64_t offset) {
-  editor_state_t& s = editor_state;
-  const int64_t w = line_bytes();
+void show_offset(editor_state_t& s, int64_t offset) {
+  const int64_t w = line_bytes(s);
   const int64_t shown = static_cast<int64_t>(s.view.display_lines) * w;
   if (offset < s.window.offset || offset >= s.window.offset + shown) {
-    if (s.window.modified) save_changes();
-    s.window.offset = window_start_for(offset, shape_shown());
+    if (s.window.modified) save_changes(s);
+    s.window.offset = window_start_for(offset, shape_shown(s));
     s.view.scroll_col = 0;
-    load_window();
-    paint_window();
+    load_window(s);
+    paint_window(s);
   }
-  if (place_cursor(offset - s.window.offset)) paint_window();
+  if (place_cursor(s, offset - s.window.offset)) paint_window(s);
 }
 
-bool pending_from(int index) {
-  const auto& p = editor_state.window.pending;
+bool pending_from(const editor_state_t& s, int index) {
+  const auto& p = s.window.pending;
   // Past the window (a window about to grow): nothing is pending there.
   if (index >= static_cast<int>(p.size())) return false;
   return std::find(p.begin() + index, p.end(), 1) != p.end();
 }
 
-void write_window_byte(int index, uint8_t byte) {
-  editor_state_t& s = editor_state;
+void write_window_byte(editor_state_t& s, int index, uint8_t byte) {
   s.window.history.push_back({index, s.window.bytes[index], s.window.pending[index]});
   s.window.bytes[index] = byte;
   s.window.cells[index * 2] = byte;
-  s.window.cells[index * 2 + 1] = byte_attr(byte, true);
+  s.window.cells[index * 2 + 1] = byte_attr(s, byte, true);
   s.window.pending[index] = 1;
   s.window.modified = 1;
 }
 
-void retype_window_byte(int index, uint8_t byte) {
-  editor_state_t& s = editor_state;
+void retype_window_byte(editor_state_t& s, int index, uint8_t byte) {
   s.window.bytes[index] = byte;
   s.window.cells[index * 2] = byte;
-  s.window.cells[index * 2 + 1] = byte_attr(byte, true);
+  s.window.cells[index * 2 + 1] = byte_attr(s, byte, true);
 }
 
-void save_changes() {
-  editor_state_t& s = editor_state;
+void save_changes(editor_state_t& s) {
   // Only bytes the file held when it was opened are written: it never grows.
-  int64_t count = window_size();
+  int64_t count = window_size(s);
   if (s.window.offset + count > s.file.size) {
     count = s.file.size - s.window.offset;
     if (count < 0) count = 0;
@@ -306,9 +293,9 @@ void save_changes() {
 namespace {
 
 // The size's field is 8 wide; a longer size moves the display width along.
-int display_width_shift() {
+int display_width_shift(const editor_state_t& s) {
   char text[32];
-  const int len = std::snprintf(text, sizeof text, "%8" PRId64, editor_state.file.size);
+  const int len = std::snprintf(text, sizeof text, "%8" PRId64, s.file.size);
   return std::max(0, 36 + len + 1 - 51);
 }
 
@@ -364,8 +351,8 @@ void show_position_row(int64_t column, int64_t line, int64_t offset, int byte) {
   }
 }
 
-bool selected_range(int64_t* first, int64_t* last) {
-  const view_state& v = editor_state.view;
+bool selected_range(const editor_state_t& s, int64_t* first, int64_t* last) {
+  const view_state& v = s.view;
   if (v.mark < 0) return false;
   *first = std::min(v.mark, v.cursor);
   *last = std::max(v.mark, v.cursor);
@@ -383,16 +370,15 @@ namespace {
 
 // The selection over the glyph view's cells; the first offset and length in
 // the frame's top edge (cut to the room left of the title).
-void paint_selection() {
-  const editor_state_t& s = editor_state;
+void paint_selection(const editor_state_t& s) {
   int64_t first = 0, last = 0;
-  if (!selected_range(&first, &last) || s.view.hex) return;
+  if (!selected_range(s, &first, &last) || s.view.hex) return;
   const int w = s.view.display_width;
   const int shown = std::min(w, s.view.visible_width);
   for (int line = 0; line < s.view.display_lines; ++line) {
     for (int c = 0; c < shown; ++c) {
       const int index = line * w + s.view.scroll_col + c;
-      if (index >= window_size()) break;
+      if (index >= window_size(s)) break;
       const int64_t offset = s.window.offset + index;
       if (offset < first || offset > last) continue;
       paint_attr(selected_attr(s.window.pending[static_cast<size_t>(index)] != 0),
@@ -403,14 +389,14 @@ void paint_selection() {
 
 }  // namespace
 
-void show_selection() {
+void show_selection(const editor_state_t& s) {
   constexpr int col = 3;
   // Up to the title, which stands at column 24 on 80 columns and further
   // right on wider screens.
   const int room = 20 + (screen_cols - fixed_cols) / 2;
   int64_t first = 0, last = 0;
   char text[64] = "";
-  if (selected_range(&first, &last)) {
+  if (selected_range(s, &first, &last)) {
     std::snprintf(text, sizeof text, " Sel %" PRId64 "+%" PRId64 " ", first, last - first + 1);
     if (static_cast<int>(std::strlen(text)) > room) {
       std::snprintf(text, sizeof text, " %" PRId64 "+%" PRId64 " ", first, last - first + 1);
@@ -422,20 +408,19 @@ void show_selection() {
   if (text[0] != '\0') put_text(col, 1, attr_highlight, text);
 }
 
-void paint_window() {
-  const editor_state_t& s = editor_state;
-  put_number(66 + display_width_shift(), 2, "%3" PRId64, line_bytes());
+void paint_window(const editor_state_t& s) {
+  put_number(66 + display_width_shift(s), 2, "%3" PRId64, line_bytes(s));
   if (s.view.hex) {
-    paint_hex_window();
+    paint_hex_window(s);
     return;
   }
   const int shown =
       s.view.display_width < s.view.visible_width ? s.view.display_width : s.view.visible_width;
-  for (int row = byte_area_top; row <= byte_area_bottom(); ++row) {
+  for (int row = byte_area_top; row <= byte_area_bottom(s); ++row) {
     const int first = (row - byte_area_top) * s.view.display_width + s.view.scroll_col;
     // The image ends with the window; a view scrolled past a line's end may
     // ask for more, and gets blanks.
-    const int cells = first + shown <= window_size() ? shown : window_size() - first;
+    const int cells = first + shown <= window_size(s) ? shown : window_size(s) - first;
     if (cells > 0) {
       copy_to_screen(byte_area_left, row, cells, 1, s.window.cells.data() + first * 2);
     }
@@ -448,47 +433,46 @@ void paint_window() {
     fill_area(attr_normal, shown + byte_area_left, byte_area_top, s.view.visible_width - shown,
               s.view.display_lines);
   }
-  paint_selection();
+  paint_selection(s);
 }
 
-void show_position() {
-  const editor_state_t& s = editor_state;
+void show_position(const editor_state_t& s) {
   // The byte under the cursor as the window holds it (typed or read), not
   // as the screen happens to show it.
-  const int i = cursor_index();
-  const int b = i >= 0 && i < window_size() ? s.window.bytes[static_cast<size_t>(i)] : 0;
-  const screen_cell c = cursor_cell();
+  const int i = cursor_index(s);
+  const int b = i >= 0 && i < window_size(s) ? s.window.bytes[static_cast<size_t>(i)] : 0;
+  const screen_cell c = cursor_cell(s);
   put_text_cursor(c.col, c.row, attr_normal, "");
-  const int w = line_bytes();
-  show_position_row(i % w + 1, s.window.offset / w + i / w + 1, cursor_offset(), b);
-  show_selection();
+  const int w = line_bytes(s);
+  show_position_row(i % w + 1, s.window.offset / w + i / w + 1, cursor_offset(s), b);
+  show_selection(s);
 }
 
-void draw_editor_screen() {
-  view_state& v = editor_state.view;
+void draw_editor_screen(editor_state_t& s) {
+  view_state& v = s.view;
   const int kept_lines = v.display_lines;
   const int kept_visible = v.visible_width;
   // The window as it stands, in as many of its lines as the screen has now;
   // the command loop fits it to the screen when it next reads a key.
-  const int window_lines = static_cast<int>(editor_state.window.bytes.size()) / max_display_width;
+  const int window_lines = static_cast<int>(s.window.bytes.size()) / max_display_width;
   v.display_lines = std::min(lines_for_screen(), window_lines);
   v.visible_width = visible_width_for_screen();
   // Hex lines as wide as they will be once whatever is over them closes.
-  fit_hex_width();
-  draw_main_frame();
-  show_mode();
-  draw_header(editor_state.file.name.c_str());
-  paint_window();
-  show_position();
+  fit_hex_width(s);
+  draw_main_frame(s);
+  show_mode(s);
+  draw_header(s, s.file.name.c_str());
+  paint_window(s);
+  show_position(s);
   v.display_lines = kept_lines;
   v.visible_width = kept_visible;
   redraw_status_line();
 }
 
-void draw_header(const char* name) {
+void draw_header(const editor_state_t& s, const char* name) {
   fill_area(attr_normal, 2, 2, screen_cols - 2, 2);
   put_text(3, 2, attr_normal, "File Name:                 Size:");
-  put_text(51 + display_width_shift(), 2, attr_normal, "Display Width:    ");
+  put_text(51 + display_width_shift(s), 2, attr_normal, "Display Width:    ");
   put_text(3, 3, attr_normal, "Column:      Line:          OffSet:");
   put_text(49, 3, attr_normal, "Dec:     Hex:     Bin:");
   // The name's end, where names differ most; one cell a character.
@@ -496,12 +480,12 @@ void draw_header(const char* name) {
   const size_t len = shown.size();
   put_text(14, 2, attr_bright,
            shown.c_str() + (len > shown_name_length ? len - shown_name_length : 0));
-  put_number(36, 2, "%8" PRId64, editor_state.file.size);
-  put_number(66 + display_width_shift(), 2, "%3" PRId64, line_bytes());
+  put_number(36, 2, "%8" PRId64, s.file.size);
+  put_number(66 + display_width_shift(s), 2, "%3" PRId64, line_bytes(s));
 }
 
-void show_mode() {
-  const bool edit = editor_state.edit_mode != 0;
+void show_mode(const editor_state_t& s) {
+  const bool edit = s.edit_mode != 0;
   put_text(badge_col(), 1, attr_highlight, edit ? " EDIT " : " VIEW ");
   put_text(26, key_bar_row(), attr_normal, edit ? "-View " : "-Edit ");
   if (edit) {
@@ -513,14 +497,14 @@ void show_mode() {
   }
 }
 
-void draw_main_frame() {
+void draw_main_frame(const editor_state_t& s) {
   draw_window(1, 1, screen_cols, screen_rows - 1, 2, "NR", frame_title, attr_normal);
   std::string rule(static_cast<size_t>(screen_cols), static_cast<char>(rule_line));
   rule.front() = static_cast<char>(rule_left);
   rule.back() = static_cast<char>(rule_right);
   put_text(1, 4, attr_normal, rule.c_str());
   put_text(badge_col(), 1, attr_highlight, " VIEW ");
-  if (editor_state.file.read_only) put_text(badge_col() - 12, 1, attr_highlight, read_only_badge);
+  if (s.file.read_only) put_text(badge_col() - 12, 1, attr_highlight, read_only_badge);
   char col_left[16], col_right[16];
   std::snprintf(col_left, sizeof col_left, "%s %c ", "-Col", 27);
   std::snprintf(col_right, sizeof col_right, "%s %c ", "-Col", 26);

@@ -13,11 +13,11 @@ namespace morva {
 // the frame's right side (rows 5 to 23 and columns 2 to 79 on 80 x 25).
 constexpr int byte_area_top = 5;
 constexpr int byte_area_left = 2;
-inline int byte_area_bottom() {
-  return byte_area_top + editor_state.view.display_lines - 1;
+inline int byte_area_bottom(const editor_state_t& s) {
+  return byte_area_top + s.view.display_lines - 1;
 }
-inline int byte_area_right() {
-  return byte_area_left + editor_state.view.visible_width - 1;
+inline int byte_area_right(const editor_state_t& s) {
+  return byte_area_left + s.view.visible_width - 1;
 }
 // The frame's bottom row, which holds the key bar: just above the status line.
 inline int key_bar_row() {
@@ -25,7 +25,7 @@ inline int key_bar_row() {
 }
 
 // The view shown now, as its arithmetic sees it.
-view_shape shape_shown();
+view_shape shape_shown(const editor_state_t& s);
 
 // The one place where a byte of the window and its cell on the screen are
 // turned into each other. A cell, 1-based:
@@ -35,87 +35,87 @@ struct screen_cell {
 };
 // The cell of the byte at window index i: on its line's row, its column
 // counted from the sideways scroll (outside the byte area when scrolled off).
-screen_cell cell_of_index(int i);
+screen_cell cell_of_index(const editor_state_t& s, int i);
 // The cursor's byte: its index in the window, its file offset, its cell.
-int cursor_index();
-int64_t cursor_offset();
-screen_cell cursor_cell();
+int cursor_index(const editor_state_t& s);
+int64_t cursor_offset(const editor_state_t& s);
+screen_cell cursor_cell(const editor_state_t& s);
 // Puts the cursor on the byte at window index i, the view scrolled sideways
 // as little as needed to show it; true when the view scrolled (the caller
 // paints).
-bool place_cursor(int64_t i);
+bool place_cursor(editor_state_t& s, int64_t i);
 // Moves the window on by `by` bytes (back when negative, never before the
 // file's start) and reads and paints it; the cursor keeps its cell.
-void move_window(int64_t by);
+void move_window(editor_state_t& s, int64_t by);
 
 // Sizes the byte area for the screen as it is now. With keep set, the window
 // keeps its offset and what still fits of it, pending edits included, and
 // the lines it gains are read from the file; the caller has offered to save
 // any pending edit that would no longer fit.
-void fit_window_to_screen(bool keep);
+void fit_window_to_screen(editor_state_t& s, bool keep);
 // Fills the window's bytes and cells from the file at its offset; the
 // window then holds no pending edit.
-void load_window();
+void load_window(editor_state_t& s);
 // Writes a typed byte over the window at the index, remembering what it
 // replaced; the window is then modified.
-void write_window_byte(int index, uint8_t byte);
+void write_window_byte(editor_state_t& s, int index, uint8_t byte);
 // Types over a byte already typed (its low half in the hex pane): the byte
 // it replaced stays the one an undo brings back.
-void retype_window_byte(int index, uint8_t byte);
+void retype_window_byte(editor_state_t& s, int index, uint8_t byte);
 // Shows the window's byte at the index where it stands on the screen.
-void show_window_byte(int index);
+void show_window_byte(const editor_state_t& s, int index);
 // What kind of byte it is, for its colour when classes are shown.
 enum class byte_class { nul, printable, whitespace, control, high };
 byte_class class_of(uint8_t byte);
 // The attribute a byte is shown in: normal, or bright when typed; with
 // classes shown, the colour of its class (bright when typed).
-uint8_t byte_attr(uint8_t byte, bool typed);
+uint8_t byte_attr(const editor_state_t& s, uint8_t byte, bool typed);
 // The selected range's first and last offset; false when nothing is
 // selected.
-bool selected_range(int64_t* first, int64_t* last);
+bool selected_range(const editor_state_t& s, int64_t* first, int64_t* last);
 // The attribute of a selected byte: its own, readable with byte classes on
 // or off, bright when it is typed.
 uint8_t selected_attr(bool typed);
 // The selected range's first offset and length in the frame's top edge, or
 // the edge alone.
-void show_selection();
+void show_selection(const editor_state_t& s);
 // Gives every byte of the window its attribute again (classes turned on or
 // off).
-void recolour_window();
+void recolour_window(editor_state_t& s);
 // The hex view's width for the screen and the file: at first the widest
 // multiple of 8 that fits, later no wider than fits.
-void fit_hex_width();
+void fit_hex_width(editor_state_t& s);
 // Whether a typed byte waits to be saved at or past the index.
-bool pending_from(int index);
+bool pending_from(const editor_state_t& s, int index);
 // Takes back the last typed byte still pending: the byte it replaced comes
 // back, in its brightness then, and the cursor goes to it. Nothing is taken
 // back when nothing is pending, or when the byte lies on a line the screen
 // does not show (after the display was narrowed).
 enum class undo_result { taken_back, nothing, off_screen };
-undo_result undo_edit();
+undo_result undo_edit(editor_state_t& s);
 // Puts the cursor on the byte at the offset: only the cursor moves when the
 // byte is in the window; otherwise its typed bytes are offered for saving
 // and the window starts at the line that holds the byte. The view scrolls
 // sideways when the byte lies past the visible width.
-void show_offset(int64_t offset);
+void show_offset(editor_state_t& s, int64_t offset);
 // Asks whether to save; on Y writes the typed bytes that lie in the file,
 // each run at its own offset, and flushes them to the device.
-void save_changes();
+void save_changes(editor_state_t& s);
 // Shows display_width and copies the display lines onto the byte area.
-void paint_window();
-void draw_header(const char* name);
+void paint_window(const editor_state_t& s);
+void draw_header(const editor_state_t& s, const char* name);
 // The cursor on its cell, and the header's row of its column, line, offset
 // and byte.
-void show_position();
+void show_position(const editor_state_t& s);
 // The whole editor screen at the screen's size now: frame, mode, header,
 // the window as it stands in the lines that fit, the status line.
-void draw_editor_screen();
-void draw_main_frame();
+void draw_editor_screen(editor_state_t& s);
+void draw_main_frame(const editor_state_t& s);
 // The header's row of the cursor's column, line and offset and the byte's
 // value. Every digit of a value is shown: a value longer than its field
 // moves what follows along the row.
 void show_position_row(int64_t column, int64_t line, int64_t offset, int byte);
 // The key bar's mode-dependent part and the mode badge.
-void show_mode();
+void show_mode(const editor_state_t& s);
 
 }  // namespace morva

@@ -68,15 +68,14 @@ std::string hex_line(int64_t offset, int digits, const uint8_t* bytes, int count
   return line;
 }
 
-void paint_hex_window() {
-  const editor_state_t& s = editor_state;
+void paint_hex_window(const editor_state_t& s) {
   const int width = s.view.hex_width;
   const int digits = hex_offset_digits(s.file.size);
   const int length = hex_line_length(digits, width);
   const int room = s.view.visible_width;
-  const int cursor = cursor_index();
+  const int cursor = cursor_index(s);
   int64_t first_selected = 0, last_selected = 0;
-  const bool has_range = selected_range(&first_selected, &last_selected);
+  const bool has_range = selected_range(s, &first_selected, &last_selected);
   for (int line = 0; line < s.view.display_lines; ++line) {
     const int first = line * width;
     const int row = byte_area_top + line;
@@ -94,10 +93,9 @@ void paint_hex_window() {
       }
     }
     // A line wholly past the file's end is blank, its offset too.
-    std::string text =
-        count > 0 ? hex_line(s.window.offset + first, digits, s.window.bytes.data() + first, count,
-                             width)
-                  : std::string(static_cast<size_t>(length), ' ');
+    std::string text = count > 0 ? hex_line(s.window.offset + first, digits,
+                                            s.window.bytes.data() + first, count, width)
+                                 : std::string(static_cast<size_t>(length), ' ');
     for (int j = 0; j < count; ++j) {
       if (shown(j)) continue;
       const auto at = static_cast<size_t>(hex_digit_col(digits, j));

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/editor_state.h"
+
 namespace morva {
 
 // Hex digits of the offset column: as many as the file's last offset needs,
@@ -29,6 +31,6 @@ int start_hex_width(int digits, int room);
 std::string hex_line(int64_t offset, int digits, const uint8_t* bytes, int count, int width);
 // Paints the byte area in the hex view, typed bytes bright, the cursor's
 // byte marked in the pane the cursor is not in.
-void paint_hex_window();
+void paint_hex_window(const editor_state_t& s);
 
 }  // namespace morva

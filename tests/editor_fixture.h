@@ -20,6 +20,7 @@
 #include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "tests/input_fixture.h"
+#include "tests/run_state.h"
 #include "tools/search.h"
 
 namespace morva {
@@ -28,15 +29,14 @@ class EditorTest : public InputTest {
  protected:
   void SetUp() override {
     InputTest::SetUp();
-    set_defaults();
-    reset_search();
+    set_defaults(run_state);
     dir_ = ::testing::TempDir() + "morva_editor_" + std::to_string(::getpid()) + "_" +
            std::to_string(++serial_);
     ::mkdir(dir_.c_str(), 0755);
   }
   void TearDown() override {
-    file_close(editor_state.file.handle);
-    editor_state.file.handle = -1;
+    file_close(run_state.file.handle);
+    run_state.file.handle = -1;
     for (const auto& f : files_) std::remove(f.c_str());
     ::rmdir(dir_.c_str());
   }
@@ -75,21 +75,21 @@ class EditorTest : public InputTest {
   // Opens the file as a file cycle does and runs the command loop, on a
   // screen that fills the terminal.
   void run_loop(const std::string& path, std::initializer_list<key_code> keys, int width = 78) {
-    editor_state_t& s = editor_state;
+    editor_state_t& s = run_state;
     use_terminal_screen();
-    fit_window_to_screen(false);
-    start_file_cycle();
+    fit_window_to_screen(run_state, false);
+    start_file_cycle(run_state);
     s.view.display_width = width;
     s.file.handle = file_open(path.c_str(), file_mode::read_update);
     ASSERT_GE(s.file.handle, 0);
     s.file.size = file_length(s.file.handle);
     s.file.name = path;
-    draw_main_frame();
-    draw_header(path.c_str());
-    load_window();
-    paint_window();
+    draw_main_frame(run_state);
+    draw_header(run_state, path.c_str());
+    load_window(run_state);
+    paint_window(run_state);
     host_.keys(keys);
-    command_loop(editor_state);
+    command_loop(run_state);
   }
 
   // Runs the whole program with the command line and the keys, as a new
@@ -103,7 +103,7 @@ class EditorTest : public InputTest {
     std::string error;
     EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), &options, &error),
               command_line_action::run);
-    return morva_main(options);
+    return morva_main(run_state, options);
   }
 
   struct header_values {

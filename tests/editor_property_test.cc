@@ -49,7 +49,7 @@ TEST_F(EditorPropertyTest, OnlyConfirmedBytesAreWritten) {
     host_.screens_at_read.clear();
     host_.cursors_at_read.clear();
     host_.key_source = [&]() -> std::optional<key_code> {
-      const editor_state_t& s = editor_state;
+      const editor_state_t& s = run_state;
       if (host_.text_at(1, 25, 14) == "Save changes m") {
         ++prompts_seen;
         const key_code a = answers[pick(static_cast<int>(std::size(answers)))];
@@ -79,8 +79,8 @@ TEST_F(EditorPropertyTest, OnlyConfirmedBytesAreWritten) {
         k = static_cast<key_code>(pick(256));
       }
       if (s.edit_mode && !is_command(k, true) && (k >= 0 || k == key_alt_z)) {
-        const int index = cursor_index();
-        if (index >= 0 && index < window_size()) {
+        const int index = cursor_index(run_state);
+        if (index >= 0 && index < window_size(run_state)) {
           pending[s.window.offset + index] = k == key_alt_z ? 0 : static_cast<uint8_t>(k);
         }
       } else if (k == key_f4) {
@@ -90,7 +90,7 @@ TEST_F(EditorPropertyTest, OnlyConfirmedBytesAreWritten) {
     };
     run_loop(path, {}, 1 + pick(500));
     host_.key_source = nullptr;
-    file_close(editor_state.file.handle);
+    file_close(run_state.file.handle);
     const std::string after = read_file(path);
     ASSERT_EQ(after.size(), content.size()) << "run " << run;
     ASSERT_TRUE(after == expected) << "run " << run;

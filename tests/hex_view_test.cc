@@ -18,8 +18,8 @@ class HexViewTest : public EditorTest {
  protected:
   // Runs the command loop in the hex view of the width (0: the start width).
   void run_hex(const std::string& path, std::initializer_list<key_code> keys, int width = 16) {
-    editor_state.view.hex = true;
-    editor_state.view.hex_width = width;
+    run_state.view.hex = true;
+    run_state.view.hex_width = width;
     run_loop(path, keys);
   }
   std::string row(size_t read, int r) const { return host_.row_at_read(read, r); }
@@ -103,7 +103,7 @@ TEST_F(HexViewTest, TheStartWidthAndItsLimits) {
 
   terminal(132, 43);
   host_.forget_reads();
-  editor_state.view.hex_width = 0;
+  run_state.view.hex_width = 0;
   run_loop(path, {key_shift_f6, key_f6, key_f6, key_f6, key_f6, key_f6, key_f6, key_esc});
   EXPECT_EQ(row(0, 6).substr(3, 8), "00000018");  // 24
   EXPECT_EQ(row(1, 6).substr(3, 8), "00000018");  // 32 would not fit
@@ -270,13 +270,13 @@ TEST_F(HexViewTest, ByteClassesInColour) {
   EXPECT_EQ(attr_at_read(4, 2 + 60 + 4, 5), 0x06);
   EXPECT_EQ(attr_at_read(4, 2 + 13, 5), attr_highlight);
 
-  editor_state.settings.classes = false;
+  run_state.settings.classes = false;
   host_.colour = false;
   scheme_setup();
   host_.forget_reads();
   run_loop(path, {key_alt_c, key_esc});
   EXPECT_EQ(status_at_read(1), "No colours on this terminal, byte classes stay off!!");
-  EXPECT_FALSE(editor_state.settings.classes);
+  EXPECT_FALSE(run_state.settings.classes);
 }
 
 // The inspector's values, in both byte orders; a value that needs bytes past
@@ -413,7 +413,7 @@ TEST_F(HexViewTest, NothingShowsPastTheEnd) {
   run_hex(make_file("x", "claimed.bin"),
           {key_ctrl_pgdn, key_down, key_f3, key_alt_p, '7', '7', key_f3, key_esc});
   const size_t after = 6;  // as the second 7 is read
-  const int last_row = 5 + editor_state.view.display_lines - 1;
+  const int last_row = 5 + run_state.view.display_lines - 1;
   EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(after), 2, last_row, 78),
             std::string(78, ' '));
   EXPECT_EQ(status_at_read(after), "Nothing to overwrite past the end of the file!!");
@@ -444,7 +444,7 @@ TEST_F(HexResizeTest, AHalfTypedByteEndsWithTheReloadOfAResize) {
   for (const char answer : {'n', 'y'}) {
     SCOPED_TRACE(answer);
     const std::string path = make_file(file_);
-    editor_state.view.glyph_pane = true;  // as a new run starts
+    run_state.view.glyph_pane = true;  // as a new run starts
     terminal(80, 40);
     keys(key_f3);
     keys(key_alt_p);     // the hex pane
@@ -538,7 +538,7 @@ TEST_F(HexResizeTest, EveryPopUpLivesThroughTwoResizesWithTypedBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = make_file(file_, std::string(c.name) + ".bin");
-    editor_state.view.glyph_pane = true;
+    run_state.view.glyph_pane = true;
     terminal(80, 25);
     host_.forget_reads();
     host_.keys({key_f3, key_alt_p, 'A', 'B', '4', c.open});

@@ -141,7 +141,7 @@ TEST_F(NavigationTest, TheOffsetOption) {
   options.has_offset = true;
   options.offset = 0x4E20;  // 20000
   reset_keyboard();
-  EXPECT_EQ(morva_main(options), 0);
+  EXPECT_EQ(morva_main(run_state, options), 0);
   EXPECT_EQ(offset_at(0), 20000);
   EXPECT_EQ(view_at(0).width, 78);
 }
@@ -162,10 +162,10 @@ TEST_F(NavigationTest, HexSearchDialog) {
   EXPECT_EQ(status_at_read(11), "Error, only hex digits 0-9 and A-F, and blanks, are allowed.");
   EXPECT_EQ(status_at_read(16), "Error, hex digits must come in pairs.");  // Enter after "A"
   EXPECT_EQ(status_at_read(18), "No Match found, press any key to continue.");
-  EXPECT_EQ(editor_state.settings.search_length, 2);  // 1B 00: the 4, FF and A taken back
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(editor_state.settings.search_bytes), 2),
+  EXPECT_EQ(run_state.settings.search_length, 2);  // 1B 00: the 4, FF and A taken back
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(run_state.settings.search_bytes), 2),
             std::string("\x1b\0", 2));
-  EXPECT_EQ(editor_state.settings.search_exact, 1);
+  EXPECT_EQ(run_state.settings.search_exact, 1);
   // A first digit 0 waits for its second as any other.
   host_.forget_reads();
   run_loop(path, {key_alt_h, '0', key_enter, key_esc, key_esc});
@@ -200,14 +200,14 @@ TEST_F(NavigationTest, HexSearchFindsExactBytes) {
   host_.keys({key_enter, pause, key_alt_h, key_alt_b});
   type("61 42");  // a B: hex matches exactly, whatever the case setting
   host_.keys({key_enter, pause, key_alt_a, pause, 'k', key_esc});
-  editor_state.settings.search_ignore_case = 1;
+  run_state.settings.search_ignore_case = 1;
   run_loop(path, {});
   const auto& h = host_.screens_at_read;
   std::vector<int64_t> found;
   for (size_t i = 0; i + 1 < h.size(); ++i) {
     if (h[i + 1] != h[i]) found.push_back(offset_at(i + 1));
   }
-  EXPECT_EQ(editor_state.settings.search_length, 2);
+  EXPECT_EQ(run_state.settings.search_length, 2);
   EXPECT_NE(std::find(found.begin(), found.end(), 65536 - 20 + 45), found.end());
   EXPECT_NE(std::find(found.begin(), found.end(), 70001), found.end());
   EXPECT_NE(std::find(found.begin(), found.end(), 80001), found.end());
@@ -252,7 +252,7 @@ TEST_F(NavigationTest, UndoTakesBackTypedBytes) {
   host_.writes.clear();
   host_.tones.clear();
   run_loop(path, {key_f3, 'M', 'N', key_alt_u, key_alt_u, key_alt_u, key_f3, key_esc});
-  EXPECT_EQ(editor_state.window.modified, 0);
+  EXPECT_EQ(run_state.window.modified, 0);
   EXPECT_EQ(host_.keys_left(), 0u);
   EXPECT_TRUE(host_.writes.empty());
   EXPECT_EQ(buzzes(), 1);

@@ -116,16 +116,16 @@ TEST_F(RangeTest, PastesFromTheTerminal) {
 
   host_.forget_reads();
   const std::string hex = make_file("0123456789", "hex.bin");
-  editor_state.view.hex = true;
-  editor_state.view.hex_width = 16;
-  editor_state.view.glyph_pane = false;  // the hex pane
+  run_state.view.hex = true;
+  run_state.view.hex_width = 16;
+  run_state.view.glyph_pane = false;  // the hex pane
   keys({key_f3});
   host_.paste("de ad zz");
   host_.paste("0xDE,0xad\nbe EF");
   keys({key_f3, key_esc, 'y'});
   run_loop(hex, {}, 16);
 
-  editor_state.view.hex = false;
+  run_state.view.hex = false;
   EXPECT_EQ(status_at_read(2), "Paste refused at 'z': only hex pairs here!!");
   EXPECT_EQ(read_file(hex),
             "\xDE\xAD\xBE\xEF"
@@ -275,15 +275,15 @@ TEST_F(RangeTest, TheMouse) {
 
   // In the hex view a click in the other pane switches panes.
   host_.forget_reads();
-  editor_state.view.hex = true;
-  editor_state.view.hex_width = 16;
-  editor_state.view.glyph_pane = true;
+  run_state.view.hex = true;
+  run_state.view.hex_width = 16;
+  run_state.view.glyph_pane = true;
   host_.click(2 + hex_digit_col(8, 3), 6);  // line 1, byte 3, in the hex pane
   keys({key_esc});
   run_loop(path, {});
-  editor_state.view.hex = false;
+  run_state.view.hex = false;
   EXPECT_EQ(header_at(2).offset, 16 + 3);
-  EXPECT_FALSE(editor_state.view.glyph_pane);
+  EXPECT_FALSE(run_state.view.glyph_pane);
 }
 
 }  // namespace

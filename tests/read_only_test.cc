@@ -18,7 +18,7 @@ namespace {
 class ReadOnlyTest : public EditorTest {
  protected:
   void TearDown() override {
-    editor_state.settings.read_only_run = false;
+    run_state.settings.read_only_run = false;
     EditorTest::TearDown();
   }
   int run(std::vector<std::string> args, std::initializer_list<key_code> keys) {

@@ -35,8 +35,8 @@ TEST_F(SearchTest, DialogEchoesAndShowsHex) {
   EXPECT_EQ(s[(8 * 80 + 16) * 2 + 1], attr_bright);
   EXPECT_EQ(TestHost::text_at(s, 17, 12, 15), "41 1B  0  9  D ");
   EXPECT_EQ(TestHost::text_at(s, 18, 18, 43), " F1 - Exit  F2 - Search  Alt B - Backspace ");
-  EXPECT_EQ(editor_state.settings.search_length, 5);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(editor_state.settings.search_bytes), 5),
+  EXPECT_EQ(run_state.settings.search_length, 5);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(run_state.settings.search_bytes), 5),
             std::string("A\x1b\0\t\r", 5));
   // F1 leaves without searching, the screen as it was, the loop going on.
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[8], 9),
@@ -49,14 +49,14 @@ TEST_F(SearchTest, FortySixthCharacterIgnoredAndBackspaceStopsAtZero) {
   for (int i = 0; i < 46; ++i) host_.keys({static_cast<key_code>('a' + i % 26)});
   host_.keys({key_f1, key_alt_s, key_alt_b, key_alt_b, key_f1});
   run_loop(path, {key_esc});
-  EXPECT_EQ(editor_state.settings.search_length, 43);
+  EXPECT_EQ(run_state.settings.search_length, 43);
 
   host_.keys({key_alt_s});
   for (int i = 0; i < 50; ++i) host_.keys({key_alt_b});
   host_.keys({'x', key_f1});
   run_loop(path, {key_esc});
-  EXPECT_EQ(editor_state.settings.search_length, 1);
-  EXPECT_EQ(editor_state.settings.search_bytes[0], 'x');
+  EXPECT_EQ(run_state.settings.search_length, 1);
+  EXPECT_EQ(run_state.settings.search_bytes[0], 'x');
 
   // Backspace takes the character off the echo and off the hex line.
   host_.forget_reads();
@@ -82,7 +82,7 @@ TEST_F(SearchTest, ReopeningShowsThePreviousString) {
   const auto& reopened = host_.screens_at_read[5];  // as C is read
   EXPECT_EQ(TestHost::text_at(reopened, 17, 9, 3), "AB ");
   EXPECT_EQ(TestHost::text_at(reopened, 17, 12, 6), "41 42 ");
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(editor_state.settings.search_bytes), 3), "ABC");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(run_state.settings.search_bytes), 3), "ABC");
 }
 
 TEST_F(SearchTest, FindsAndPlacesTheCursorAfterTheMatch) {
@@ -95,8 +95,7 @@ TEST_F(SearchTest, FindsAndPlacesTheCursorAfterTheMatch) {
   EXPECT_EQ(view_at(last_read()).scroll, 0);
   EXPECT_EQ(offset_at(6), 200);
 
-  reset_search();
-  editor_state.settings.search_length = 0;
+  set_defaults(run_state);  // a new run: the dialog opens empty
   std::string wide(300, '.');
   wide.replace(87, 3, "end");
   run_loop(make_file(wide, "wide.bin"),
@@ -127,7 +126,7 @@ TEST_F(SearchTest, CaseFoldingOnlyForLetters) {
   const std::string path = make_file(bytes);
   run_loop(path, {key_alt_s, 'A', 'b', 'C', key_f2, 'y', key_enter, pause, key_esc});
   EXPECT_EQ(offset_at(7), 5);
-  EXPECT_EQ(editor_state.settings.search_ignore_case, 1);
+  EXPECT_EQ(run_state.settings.search_ignore_case, 1);
 
   // Without folding the letters must match exactly; byte 0x82 never matches
   // 0x90, nor { its neighbour [.
@@ -138,8 +137,7 @@ TEST_F(SearchTest, CaseFoldingOnlyForLetters) {
                     std::initializer_list<key_code>{key_alt_s, '{', key_f2, 'y', key_enter, pause,
                                                     'k', key_esc}}) {
     host_.screens_at_read.clear();
-    reset_search();
-    editor_state.settings.search_length = 0;
+    set_defaults(run_state);  // a new run: the dialog opens empty
     run_loop(path, keys);
     EXPECT_EQ(status_at_read(host_.screens_at_read.size() - 2), no_match);
   }
@@ -207,8 +205,7 @@ TEST_F(SearchTest, MatchesEndAtTheFilesEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = make_file(c.bytes);
-    reset_search();
-    editor_state.settings.search_length = 0;  // the dialog opens empty
+    set_defaults(run_state);  // a new run: the dialog opens empty
     host_.forget_reads();
     for (key_code k : c.keys) host_.keys({k});
     run_loop(path, {pause, 'k', key_esc});
@@ -259,8 +256,7 @@ TEST_F(SearchTest, TheCursorComesBackAfterTheDialog) {
   };
   for (const auto& c : cases) {
     host_.forget_reads();
-    reset_search();
-    editor_state.settings.search_length = 0;
+    set_defaults(run_state);  // a new run: the dialog opens empty
     for (key_code k : c.keys) host_.keys({k});
     run_loop(path, {key_right, key_esc});
     EXPECT_EQ(host_.cursor_shapes_at_read.back(), 13) << c.how;
@@ -297,8 +293,8 @@ TEST_F(SearchTest, SearchesOfferToSaveFirst) {
   EXPECT_EQ(read_file(none), "abcabc");
 
   host_.screens_at_read.clear();
-  editor_state.settings.search_bytes[0] = 'c';
-  editor_state.settings.search_length = 1;
+  run_state.settings.search_bytes[0] = 'c';
+  run_state.settings.search_length = 1;
   run_loop(found, {key_f3, 'Y', key_alt_a, 'y', pause, key_f3, key_esc});
   EXPECT_EQ(status_at_read(3), question);
   EXPECT_EQ(read_file(found), "Ybcabc");

@@ -11,6 +11,7 @@
 #include "input/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
+#include "tests/run_state.h"
 #include "tests/test_host.h"
 
 namespace morva {
@@ -29,7 +30,7 @@ class TitleScreenTest : public ::testing::Test {
     std::string error;
     EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), &options, &error),
               command_line_action::run);
-    return morva_main(options);
+    return morva_main(run_state, options);
   }
   TestHost host_;
 };
@@ -75,7 +76,8 @@ TEST_F(TitleScreenTest, TheCursorIsHiddenOnTheTitleScreenAndGivenBack) {
   host_.set_cursor_shape(0x0607);
   host_.keys({key_esc});
   run({"morva"});
-  EXPECT_EQ(editor_state.settings.saved_cursor_shape, 0x0607);
+  ASSERT_EQ(host_.cursor_shapes_at_read.size(), 1u);
+  EXPECT_TRUE(host_.cursor_shapes_at_read[0] & cursor_hidden_bit);
   EXPECT_EQ(host_.cursor_shape(), 0x0607);
 }
 
@@ -93,9 +95,9 @@ TEST_F(TitleScreenTest, StartUpSetsTheSchemeAndDefaults) {
   run({"morva"});
   EXPECT_EQ(attr_normal, 0x07);
   EXPECT_EQ(attr_highlight, 0x70);
-  EXPECT_EQ(editor_state.view.display_width, 78);
-  EXPECT_EQ(editor_state.settings.tab_spaces, 8);
-  EXPECT_EQ(editor_state.settings.edit_cursor_shape, 13);
+  EXPECT_EQ(run_state.view.display_width, 78);
+  EXPECT_EQ(run_state.settings.tab_spaces, 8);
+  EXPECT_EQ(run_state.settings.edit_cursor_shape, 13);
 }
 
 }  // namespace

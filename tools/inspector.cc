@@ -110,13 +110,13 @@ std::vector<inspector_row> inspect(const uint8_t* bytes, int count) {
 }
 
 void inspector_dialog(const editor_state_t& s) {
-  const int64_t offset = cursor_offset();
+  const int64_t offset = cursor_offset(s);
   // The bytes as the window holds them, typed ones included; past the
   // window's end, as the file holds them; none past the file's end.
   uint8_t bytes[8] = {};
   const int count = static_cast<int>(std::clamp<int64_t>(s.file.size - offset, 0, 8));
-  const int index = cursor_index();
-  const int in_window = std::clamp(window_size() - index, 0, count);
+  const int index = cursor_index(s);
+  const int in_window = std::clamp(window_size(s) - index, 0, count);
   std::memcpy(bytes, s.window.bytes.data() + index, static_cast<size_t>(in_window));
   if (in_window < count) {
     file_seek(s.file.handle, offset + in_window);

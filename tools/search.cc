@@ -121,19 +121,11 @@ void erase_character(int n) {
 }
 
 void position_at_match(editor_state_t& s, int64_t match_end) {
-  const view_place p = place_at(match_end + 1, shape_shown());
+  const view_place p = place_at(match_end + 1, shape_shown(s));
   s.window.offset = p.window_offset;
   s.view.scroll_col = p.scroll_col;
   s.view.cursor = p.cursor;
 }
-
-}  // namespace
-
-void reset_search() {
-  std::memset(editor_state.settings.search_bytes, 0, max_search_length);
-}
-
-namespace {
 
 // The box both search dialogs share: a title, a prompt, the hex lines and
 // a key line on the bottom border.
@@ -198,8 +190,8 @@ namespace {
 // Searches from the cursor, forward or back; 1 when found (view moved).
 int run_search(editor_state_t& s, bool backward) {
   // The search reloads the window: typed bytes are offered for saving first.
-  if (s.window.modified) save_changes();
-  const int64_t cursor = cursor_offset();
+  if (s.window.modified) save_changes(s);
+  const int64_t cursor = cursor_offset(s);
   status_line(searching);
 
   const matcher m = current_matcher(s);
@@ -226,14 +218,14 @@ int run_search(editor_state_t& s, bool backward) {
     error_message(no_match);
     read_one_key();
     status_line("");
-    load_window();
+    load_window(s);
     // Bytes typed and not saved before the search are gone from the window;
     // the screen must not go on showing them.
-    paint_window();
+    paint_window(s);
   } else {
     position_at_match(s, at + m.length() - 1);
-    load_window();
-    paint_window();
+    load_window(s);
+    paint_window(s);
     status_line("");
     result = 1;
   }
@@ -378,7 +370,7 @@ void dialog_then_search(editor_state_t& s, bool hex) {
   set_cursor_shape(kept_shape);
   box.close();
   // Under the box: the window as the search left it.
-  paint_window();
+  paint_window(s);
 }
 
 }  // namespace

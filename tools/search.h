@@ -14,9 +14,6 @@ namespace morva {
 // 9400 bytes apart on an 80 x 25 screen.
 constexpr int search_overlap = 100;
 
-// Forgets the last search's bytes.
-void reset_search();
-
 // Alt-S: the dialog, then the search.
 void search_command(editor_state_t& s);
 // Alt-H: bytes typed as pairs of hex digits, then the search, the bytes

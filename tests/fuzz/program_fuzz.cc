@@ -29,6 +29,7 @@
 #include "input/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
+#include "tests/run_state.h"
 #include "tests/test_host.h"
 #include "tools/search.h"
 
@@ -72,7 +73,7 @@ class FuzzHost : public TestHost {
 
  private:
   void check_command_loop_view() const {
-    const editor_state_t& s = editor_state;
+    const editor_state_t& s = run_state;
     // The command loop reads with the block cursor shown over the header;
     // every dialog hides the cursor or shows the text cursor.
     if (s.file.handle < 0 || cursor_shape() != s.settings.edit_cursor_shape) return;
@@ -83,16 +84,16 @@ class FuzzHost : public TestHost {
     // the status line: only reads with that line blank are taken.
     if (raw_row(screen_rows).find_first_not_of(' ') != std::string::npos) return;
     const int col = cursor_col(), row = cursor_row();
-    const int index = cursor_index();
+    const int index = cursor_index(s);
     if (row < 5 || row > 4 + s.view.display_lines || col < 2 || col > 1 + s.view.visible_width) {
       std::abort();
     }
-    if (index < 0 || index >= s.view.display_lines * line_bytes()) std::abort();
+    if (index < 0 || index >= s.view.display_lines * line_bytes(s)) std::abort();
     if (s.view.hex) {
       // The hex view: the terminal's cursor on the byte's cell in its pane,
       // the byte's line on its row.
-      const screen_cell c = cursor_cell();
-      if (c.col != col || c.row != row || row - 5 != index / line_bytes()) std::abort();
+      const screen_cell c = cursor_cell(s);
+      if (c.col != col || c.row != row || row - 5 != index / line_bytes(s)) std::abort();
     } else {
       // The cell the terminal's cursor is on is the cursor's byte.
       const int shown = std::min(s.view.display_width, s.view.visible_width);
@@ -118,8 +119,8 @@ class FuzzHost : public TestHost {
   // bright exactly when it is typed and pending. The cursor's byte is
   // marked in the hex view's other pane, and left out.
   void check_bright_is_pending(int cursor) const {
-    const editor_state_t& s = editor_state;
-    const int w = line_bytes();
+    const editor_state_t& s = run_state;
+    const int w = line_bytes(s);
     const int digits = hex_offset_digits(s.file.size);
     for (int i = 0; i < s.view.display_lines * w; ++i) {
       if (i == cursor) continue;
@@ -127,9 +128,10 @@ class FuzzHost : public TestHost {
       const bool typed = s.window.pending[at] != 0;
       int64_t first = 0, last = 0;
       const int64_t offset = s.window.offset + i;
-      const bool selected = selected_range(&first, &last) && offset >= first && offset <= last;
+      const bool selected = selected_range(s, &first, &last) && offset >= first && offset <= last;
       // A selected byte has the selection's colour, bright when typed too.
-      const uint8_t want = selected ? selected_attr(typed) : byte_attr(s.window.bytes[at], typed);
+      const uint8_t want =
+          selected ? selected_attr(typed) : byte_attr(s, s.window.bytes[at], typed);
       const int row = 5 + i / w;
       if (s.view.hex) {
         // Past the file's end only typed bytes show.
@@ -295,23 +297,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const key_code leave[] = {
         key_esc, 'n', key_esc, 'n', key_f1, key_enter, key_ctrl_backspace, key_esc};
     if (++tail > 2000) std::abort();  // a screen the user cannot leave
-    if (editor_state.edit_mode && tail % 5 == 0) return key_f3;
+    if (run_state.edit_mode && tail % 5 == 0) return key_f3;
     return leave[tail % std::size(leave)];
   };
 
   reset_video();
   reset_keyboard();
   reset_form();
-  reset_search();
   command_line options;
   options.file = path;
   options.hex = (faults >> 6) & 1;
   try {
-    morva_main(options);
+    morva_main(run_state, options);
   } catch (const program_ended&) {
   }
-  file_close(editor_state.file.handle);
-  editor_state.file.handle = -1;
+  file_close(run_state.file.handle);
+  run_state.file.handle = -1;
   set_critical_handler(nullptr);
 
   const std::string after = read_all(path);
