@@ -223,7 +223,7 @@ void switch_pane(editor_state_t& s) {
 
 // Alt-C: bytes in the colours of their classes, or not.
 void toggle_classes(editor_state_t& s) {
-  if (!colour_screen) {
+  if (!colours.colour) {
     error_message(no_colours);
     return;
   }
@@ -619,7 +619,7 @@ std::vector<command_name> command_names() {
 void command_loop(editor_state_t& s) {
   set_cursor_shape(s.settings.edit_cursor_shape);
   s.leave_file = false;
-  if (s.settings.classes && !colour_screen) {
+  if (s.settings.classes && !colours.colour) {
     s.settings.classes = false;
     recolour_window(s);
     paint_window(s);

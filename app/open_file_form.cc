@@ -138,7 +138,7 @@ form_result open_file_form(editor_state_t& s, char* name, int direct) {
           // over the width field.
           char shown[name_field_width + 1];
           substring(shown_text(name).c_str(), 1, name_field_width, shown);
-          put_text(15, 2, attr_bright, shown);
+          put_text(15, 2, colours.bright, shown);
           if (direct) {
             current_field = 2;
             key = key_enter;

@@ -273,7 +273,7 @@ void write_range_command(editor_state_t& s) {
     error_buzz();
     hide_cursor();
     char answer[2] = "";
-    prompt_answer(1, status_line_row, attr_highlight, exists_prompt, "A.,", answer);
+    prompt_answer(1, status_line_row, colours.highlight, exists_prompt, "A.,", answer);
     status_line("");
     set_cursor_shape(s.settings.edit_cursor_shape);
     if (answer[0] != 'Y' && answer[0] != 'y') return;

@@ -34,24 +34,24 @@ namespace {
 // first shown.
 void draw_title(int step_ms) {
   clear_screen();
-  draw_window(1, 1, fixed_cols, 24, 2, "NN", "", attr_normal);
+  draw_window(1, 1, fixed_cols, 24, 2, "NN", "", colours.normal);
   char band[logo_cols + 1];
   std::memset(band, half_block, logo_cols);
   band[logo_cols] = '\0';
   for (int row = band_top; row < band_top + band_rows; ++row) {
-    put_text(logo_left, row, attr_bright, band);
+    put_text(logo_left, row, colours.bright, band);
   }
 
   for (int col = 0; col < logo_cols; ++col) {
     for (int r = 0; r < logo_rows; ++r) {
       const char cell[2] = {logo[r][col] == '#' ? half_block : ' ', '\0'};
-      put_text(logo_left + col, logo_top + r, attr_bright, cell);
+      put_text(logo_left + col, logo_top + r, colours.bright, cell);
     }
     if (step_ms > 0) delay_ms(step_ms);
   }
 
   char notice[fixed_cols - 1];
-  put_text(2, title_notice_row, attr_normal, centre_text(title_notice, notice, fixed_cols - 2));
+  put_text(2, title_notice_row, colours.normal, centre_text(title_notice, notice, fixed_cols - 2));
 }
 
 class title_mode : public mode {

@@ -60,9 +60,9 @@ class critical_prompt : public mode {
                 critical_choices[2]} {}
 
   void draw() override {
-    put_text(1, status_row(), attr_normal,
+    put_text(1, status_row(), colours.normal,
              std::string(static_cast<size_t>(screen_cols), ' ').c_str());
-    put_text(1, status_row(), attr_bright, critical_messages[code_]);
+    put_text(1, status_row(), colours.bright, critical_messages[code_]);
     for (int k = 0; k < 3; ++k) show(k);
   }
 
@@ -94,7 +94,7 @@ class critical_prompt : public mode {
  private:
   void show(int k) const {
     put_text(first_choice_col + choice_step * k, status_row(),
-             k == selected_ ? attr_highlight : attr_bright, labels_[k]);
+             k == selected_ ? colours.highlight : colours.bright, labels_[k]);
   }
 
   int code_;

@@ -60,9 +60,9 @@ struct listing {
   }
 
   void draw_page() const {
-    fill_area(attr_black, list_col, list_row, list_width, list_rows);
+    fill_area(colours.black, list_col, list_row, list_width, list_rows);
     for (int i = page_top; i < count() && i < page_top + page_entries; ++i) {
-      draw_entry(i, attr_on_window(attr_normal));
+      draw_entry(i, attr_on_window(colours.normal));
     }
   }
 };
@@ -84,14 +84,14 @@ std::string box_title(const std::string& name, int count) {
 }
 
 void draw_screen(const listing& list, const std::string& name) {
-  draw_window(2, 8, 78, 16, 2, "RN", "", attr_blue);
+  draw_window(2, 8, 78, 16, 2, "RN", "", colours.blue);
   draw_window(inner_left, 10, inner_width, 9, 1, "NR", box_title(name, list.count()).c_str(),
-              attr_brown);
-  draw_window(3, 20, 76, 3, 2, "HN", "", attr_blue);
-  put_text(6, 21, attr_normal,
+              colours.brown);
+  draw_window(3, 20, 76, 3, 2, "HN", "", colours.blue);
+  put_text(6, 21, colours.normal,
            "<Up>, <Down>, <Right>, <Left> - movements / <Enter>, <Esc> - return");
   // The paging keys on the bottom border, as the search dialogs show theirs.
-  put_text(17, 23, attr_highlight, " <PgUp>, <PgDn> - pages / <Home>, <End> - ends ");
+  put_text(17, 23, colours.highlight, " <PgUp>, <PgDn> - pages / <Home>, <End> - ends ");
   list.draw_page();
 }
 
@@ -186,11 +186,11 @@ class browser_mode : public mode {
 
   // The list is drawn by the browser's own pop-up; the mode marks its pick.
   void draw() override {}
-  void refresh() override { list_.draw_entry(list_.current, attr_highlight); }
+  void refresh() override { list_.draw_entry(list_.current, colours.highlight); }
 
   void take_key(key_code key) override {
     status_line("");
-    list_.draw_entry(list_.current, attr_on_window(attr_normal));
+    list_.draw_entry(list_.current, attr_on_window(colours.normal));
     if (key == key_esc) {
       finish();
     } else if (key == key_enter) {
@@ -232,7 +232,7 @@ browse_result browse_directory(char* name, size_t size) {
   popup_screen browser([&] {
     if (!list_up) return;
     draw_screen(list, given);
-    list.draw_entry(list.current, attr_highlight);
+    list.draw_entry(list.current, colours.highlight);
     redraw_status_line();
   });
   bool listed = false;

@@ -44,7 +44,7 @@ int esc_key_col() {
 void put_number(int col, int row, const char* format, int64_t value) {
   char text[32];
   std::snprintf(text, sizeof text, format, value);
-  put_text(col, row, attr_bright, text);
+  put_text(col, row, colours.bright, text);
 }
 
 // A key name in bright and its label in the normal colour.
@@ -77,12 +77,12 @@ byte_class class_of(uint8_t byte) {
 }
 
 uint8_t byte_attr(const editor_state_t& s, uint8_t byte, bool typed) {
-  if (!s.settings.classes) return typed ? attr_bright : attr_normal;
+  if (!s.settings.classes) return typed ? colours.bright : colours.normal;
   // Dark grey, cyan, green, magenta, brown; a typed byte in the bright
   // colour of its class (white for NUL, whose grey is already the bright
   // black).
-  static const uint8_t colours[] = {0x08, 0x03, 0x02, 0x05, 0x06};
-  const uint8_t colour = colours[static_cast<int>(class_of(byte))];
+  static const uint8_t class_colours[] = {0x08, 0x03, 0x02, 0x05, 0x06};
+  const uint8_t colour = class_colours[static_cast<int>(class_of(byte))];
   if (!typed) return colour;
   return colour == 0x08 ? 0x0F : static_cast<uint8_t>(colour | 0x08);
 }
@@ -253,7 +253,7 @@ void save_changes(editor_state_t& s) {
   hide_cursor();
   char answer[2] = "";
   // Esc answers No and leaves the file once the move that asked is made.
-  if (prompt_answer(1, status_line_row, attr_highlight, save_prompt, "A.,", answer) == key_esc) {
+  if (prompt_answer(1, status_line_row, colours.highlight, save_prompt, "A.,", answer) == key_esc) {
     s.leave_file = true;
   }
   status_line("");
@@ -327,7 +327,7 @@ void show_position_row(int64_t column, int64_t line, int64_t offset, int byte) {
       {"Bin:", 67, 71, 8, bits},
   };
   constexpr int count = static_cast<int>(std::size(items));
-  fill_area(attr_normal, 2, 3, screen_cols - 2, 1);
+  fill_area(colours.normal, 2, 3, screen_cols - 2, 1);
   // A value longer than its field widens it and moves what follows, one
   // blank apart; what then no longer fits before the frame is left out,
   // never a digit of a value shown.
@@ -341,10 +341,10 @@ void show_position_row(int64_t column, int64_t line, int64_t offset, int byte) {
     const int len = static_cast<int>(it.text.size());
     const int field = std::max(it.field, len);
     if (value_col + field - 1 > screen_cols - 1) return;
-    put_text(label_col, 3, attr_normal, it.label);
+    put_text(label_col, 3, colours.normal, it.label);
     // Only the value's own width is bright: the room a field keeps for
     // longer values stays a blank in the label's colour.
-    put_text(value_col, 3, attr_bright, it.text.c_str());
+    put_text(value_col, 3, colours.bright, it.text.c_str());
     const int usual_gap =
         (i + 1 < count ? items[i + 1].label_col : screen_cols) - (it.value_col + it.field);
     next_col = value_col + field + (len > it.field || moved ? 1 : usual_gap);
@@ -362,7 +362,7 @@ bool selected_range(const editor_state_t& s, int64_t* first, int64_t* last) {
 uint8_t selected_attr(bool typed) {
   // Black on cyan, or bright white on it for typed bytes; reverse on a
   // screen without colour.
-  if (!colour_screen) return typed ? 0x7F : 0x70;
+  if (!colours.colour) return typed ? 0x7F : 0x70;
   return typed ? 0x3F : 0x30;
 }
 
@@ -404,8 +404,8 @@ void show_selection(const editor_state_t& s) {
     if (static_cast<int>(std::strlen(text)) > room) text[room] = '\0';
   }
   std::string edge(static_cast<size_t>(room), '\xCD');  // the frame's double line
-  put_text(col, 1, attr_normal, edge.c_str());
-  if (text[0] != '\0') put_text(col, 1, attr_highlight, text);
+  put_text(col, 1, colours.normal, edge.c_str());
+  if (text[0] != '\0') put_text(col, 1, colours.highlight, text);
 }
 
 void paint_window(const editor_state_t& s) {
@@ -425,12 +425,12 @@ void paint_window(const editor_state_t& s) {
       copy_to_screen(byte_area_left, row, cells, 1, s.window.cells.data() + first * 2);
     }
     if (cells < shown) {
-      fill_area(attr_normal, byte_area_left + (cells > 0 ? cells : 0), row,
+      fill_area(colours.normal, byte_area_left + (cells > 0 ? cells : 0), row,
                 shown - (cells > 0 ? cells : 0), 1);
     }
   }
   if (shown < s.view.visible_width) {
-    fill_area(attr_normal, shown + byte_area_left, byte_area_top, s.view.visible_width - shown,
+    fill_area(colours.normal, shown + byte_area_left, byte_area_top, s.view.visible_width - shown,
               s.view.display_lines);
   }
   paint_selection(s);
@@ -442,7 +442,7 @@ void show_position(const editor_state_t& s) {
   const int i = cursor_index(s);
   const int b = i >= 0 && i < window_size(s) ? s.window.bytes[static_cast<size_t>(i)] : 0;
   const screen_cell c = cursor_cell(s);
-  put_text_cursor(c.col, c.row, attr_normal, "");
+  put_text_cursor(c.col, c.row, colours.normal, "");
   const int w = line_bytes(s);
   show_position_row(i % w + 1, s.window.offset / w + i / w + 1, cursor_offset(s), b);
   show_selection(s);
@@ -470,15 +470,15 @@ void draw_editor_screen(editor_state_t& s) {
 }
 
 void draw_header(const editor_state_t& s, const char* name) {
-  fill_area(attr_normal, 2, 2, screen_cols - 2, 2);
-  put_text(3, 2, attr_normal, "File Name:                 Size:");
-  put_text(51 + display_width_shift(s), 2, attr_normal, "Display Width:    ");
-  put_text(3, 3, attr_normal, "Column:      Line:          OffSet:");
-  put_text(49, 3, attr_normal, "Dec:     Hex:     Bin:");
+  fill_area(colours.normal, 2, 2, screen_cols - 2, 2);
+  put_text(3, 2, colours.normal, "File Name:                 Size:");
+  put_text(51 + display_width_shift(s), 2, colours.normal, "Display Width:    ");
+  put_text(3, 3, colours.normal, "Column:      Line:          OffSet:");
+  put_text(49, 3, colours.normal, "Dec:     Hex:     Bin:");
   // The name's end, where names differ most; one cell a character.
   const std::string shown = shown_text(name);
   const size_t len = shown.size();
-  put_text(14, 2, attr_bright,
+  put_text(14, 2, colours.bright,
            shown.c_str() + (len > shown_name_length ? len - shown_name_length : 0));
   put_number(36, 2, "%8" PRId64, s.file.size);
   put_number(66 + display_width_shift(s), 2, "%3" PRId64, line_bytes(s));
@@ -486,25 +486,25 @@ void draw_header(const editor_state_t& s, const char* name) {
 
 void show_mode(const editor_state_t& s) {
   const bool edit = s.edit_mode != 0;
-  put_text(badge_col(), 1, attr_highlight, edit ? " EDIT " : " VIEW ");
-  put_text(26, key_bar_row(), attr_normal, edit ? "-View " : "-Edit ");
+  put_text(badge_col(), 1, colours.highlight, edit ? " EDIT " : " VIEW ");
+  put_text(26, key_bar_row(), colours.normal, edit ? "-View " : "-Edit ");
   if (edit) {
     const std::string line(12, static_cast<char>(frame_line));
-    put_text(esc_key_col(), key_bar_row(), attr_normal, line.c_str());
+    put_text(esc_key_col(), key_bar_row(), colours.normal, line.c_str());
   } else {
-    put_text(esc_key_col(), key_bar_row(), attr_bright, " <Esc>");
-    put_text(esc_key_col() + 6, key_bar_row(), attr_normal, "-Exit ");
+    put_text(esc_key_col(), key_bar_row(), colours.bright, " <Esc>");
+    put_text(esc_key_col() + 6, key_bar_row(), colours.normal, "-Exit ");
   }
 }
 
 void draw_main_frame(const editor_state_t& s) {
-  draw_window(1, 1, screen_cols, screen_rows - 1, 2, "NR", frame_title, attr_normal);
+  draw_window(1, 1, screen_cols, screen_rows - 1, 2, "NR", frame_title, colours.normal);
   std::string rule(static_cast<size_t>(screen_cols), static_cast<char>(rule_line));
   rule.front() = static_cast<char>(rule_left);
   rule.back() = static_cast<char>(rule_right);
-  put_text(1, 4, attr_normal, rule.c_str());
-  put_text(badge_col(), 1, attr_highlight, " VIEW ");
-  if (s.file.read_only) put_text(badge_col() - 12, 1, attr_highlight, read_only_badge);
+  put_text(1, 4, colours.normal, rule.c_str());
+  put_text(badge_col(), 1, colours.highlight, " VIEW ");
+  if (s.file.read_only) put_text(badge_col() - 12, 1, colours.highlight, read_only_badge);
   char col_left[16], col_right[16];
   std::snprintf(col_left, sizeof col_left, "%s %c ", "-Col", 27);
   std::snprintf(col_right, sizeof col_right, "%s %c ", "-Col", 26);
@@ -525,7 +525,7 @@ void draw_main_frame(const editor_state_t& s) {
       {esc_key_col() + 6, "-Exit ", false},
   };
   for (const auto& k : bar) {
-    put_text(k.col, key_bar_row(), k.bright ? attr_bright : attr_normal, k.text);
+    put_text(k.col, key_bar_row(), k.bright ? colours.bright : colours.normal, k.text);
   }
 }
 

@@ -104,10 +104,10 @@ void paint_hex_window(const editor_state_t& s) {
     }
     // Cell by cell: a NUL byte is a glyph like any other, not the text's end.
     for (int x = 0; x < length && x < room; ++x) {
-      const uint8_t cell[2] = {static_cast<uint8_t>(text[static_cast<size_t>(x)]), attr_normal};
+      const uint8_t cell[2] = {static_cast<uint8_t>(text[static_cast<size_t>(x)]), colours.normal};
       copy_to_screen(byte_area_left + x, row, 1, 1, cell);
     }
-    if (length < room) fill_area(attr_normal, byte_area_left + length, row, room - length, 1);
+    if (length < room) fill_area(colours.normal, byte_area_left + length, row, room - length, 1);
     for (int j = 0; j < count; ++j) {
       if (!shown(j)) continue;
       const int i = first + j;
@@ -118,8 +118,8 @@ void paint_hex_window(const editor_state_t& s) {
       const bool marked = i == cursor;
       // The cursor's own pane shows the terminal's cursor; the other marks
       // the byte.
-      const uint8_t hex_attr = marked && s.view.glyph_pane ? attr_highlight : attr;
-      const uint8_t glyph_attr = marked && !s.view.glyph_pane ? attr_highlight : attr;
+      const uint8_t hex_attr = marked && s.view.glyph_pane ? colours.highlight : attr;
+      const uint8_t glyph_attr = marked && !s.view.glyph_pane ? colours.highlight : attr;
       paint_attr(hex_attr, byte_area_left + hex_digit_col(digits, j), row, 2, 1);
       paint_attr(glyph_attr, byte_area_left + glyph_col(digits, width, j), row, 1, 1);
     }

@@ -97,7 +97,7 @@ key_code edit_date_field(field_place place, char* value) {
     if (value[0] == '\0' || normalise_date(value)) break;
     error_message("Bad Date, re-enter or erase (MM/DD/YY or MMDDYY)");
   }
-  put_text(place.screen_col(), place.screen_row(), attr_bright, value);
+  put_text(place.screen_col(), place.screen_row(), colours.bright, value);
   return end_key;
 }
 

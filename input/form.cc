@@ -75,13 +75,13 @@ void show_value(int col, int row, const char* value, int width, bool right) {
   } else {
     left_justify(value, shown, width);
   }
-  put_text(col, row, attr_bright, shown);
+  put_text(col, row, colours.bright, shown);
 }
 
 void display_field(field_place place, const char* label, const char* spec, const char* value) {
   const int col = place.screen_col();
   const int row = place.screen_row();
-  const uint8_t label_attr = attr_on_window(attr_normal);
+  const uint8_t label_attr = attr_on_window(colours.normal);
   const int value_col = col + static_cast<int>(std::strlen(label));
   switch (kind_of(spec)) {
     case field_kind::text:
@@ -89,7 +89,7 @@ void display_field(field_place place, const char* label, const char* spec, const
       show_value(value_col, row, shown_text(value).c_str(), text_width(spec), false);
       break;
     case field_kind::date: {
-      put_text(col, row, attr_normal, label);
+      put_text(col, row, colours.normal, label);
       char shown[field_work_size];
       if (upper(spec[1]) == 'I' && value[0] != '\0') {
         date_from_stored(value, shown);
@@ -116,7 +116,7 @@ void display_field(field_place place, const char* label, const char* spec, const
 // edit.
 key_code edit_field(field_place place, const char* label, const char* spec, char* value) {
   const uint8_t kept_flags = field_flags;
-  put_text(place.screen_col(), place.screen_row(), attr_on_window(attr_normal), label);
+  put_text(place.screen_col(), place.screen_row(), attr_on_window(colours.normal), label);
   const field_place at = place.after(static_cast<int>(std::strlen(label)));
   key_code end_key = 0;
   switch (kind_of(spec)) {
@@ -152,7 +152,7 @@ key_code edit_field(field_place place, const char* label, const char* spec, char
     case field_kind::yes_no:
       end_key = edit_text_field(at, 1, "YyNn", value);
       value[0] = upper(value[0]);
-      put_text(at.screen_col(), at.screen_row(), attr_bright, value);
+      put_text(at.screen_col(), at.screen_row(), colours.bright, value);
       break;
     case field_kind::number: {
       char picture[max_picture + 1];
@@ -285,7 +285,7 @@ class letter_question : public mode {
     answer_col_ = get_cursor_col();
     answer_row_ = get_cursor_row();
     const char shown[2] = {answer_[0] != '\0' ? answer_[0] : ' ', '\0'};
-    put_text(answer_col_, answer_row_, attr_highlight, shown);
+    put_text(answer_col_, answer_row_, colours.highlight, shown);
   }
 
   void take_key(key_code k) override {
@@ -295,7 +295,7 @@ class letter_question : public mode {
       end_key = k == key_esc ? key_esc : key_enter;
       answer_[0] = candidate;
       answer_[1] = '\0';
-      put_text(answer_col_, answer_row_, attr_bright, answer_);
+      put_text(answer_col_, answer_row_, colours.bright, answer_);
       delay_ms(prompt_pause_ms);
       finish();
       return;
@@ -327,7 +327,7 @@ key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const
   const uint8_t kept_flags = field_flags;
   const int16_t kept_field = current_field;
   const uint8_t kept_window = window_attr;
-  const uint8_t kept_normal = attr_normal;
+  const uint8_t kept_normal = colours.normal;
   current_field = 1;
   const field_place place{col, row};
   key_code end_key = 0;
@@ -354,7 +354,7 @@ key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const
                    [&] { put_text_cursor(place.screen_col(), place.screen_row(), attr, prompt); });
   } else {
     // The field takes the question's colours.
-    attr_normal = attr;
+    colours.normal = attr;
     window_attr = static_cast<uint8_t>(attr & 0x70);
     // The prompt and the value, drawn again under the field at a new size.
     const shown_screen question(screen_layout::over,
@@ -369,7 +369,7 @@ key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const
   trim_trailing(answer);
   current_field = kept_field;
   window_attr = kept_window;
-  attr_normal = kept_normal;
+  colours.normal = kept_normal;
   field_flags = kept_flags;
   return end_key;
 }

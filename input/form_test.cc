@@ -95,8 +95,8 @@ TEST_F(FormTest, TwoFieldFormRunsPassByPass) {
   // The display pass drew both: labels in the normal colour, values bright.
   const auto& first = host_.screens_at_read[0];
   EXPECT_EQ(TestHost::row_text(first, 3), "  Col Width :  78");
-  EXPECT_EQ(first[((3 - 1) * 80 + 2) * 2 + 1], attr_normal);
-  EXPECT_EQ(first[((3 - 1) * 80 + 15) * 2 + 1], attr_bright);
+  EXPECT_EQ(first[((3 - 1) * 80 + 2) * 2 + 1], colours.normal);
+  EXPECT_EQ(first[((3 - 1) * 80 + 15) * 2 + 1], colours.bright);
 }
 
 TEST_F(FormTest, FieldKindsDisplayAndEdit) {
@@ -139,9 +139,9 @@ TEST_F(FormTest, LabelsTakeTheWindowBackground) {
   window_attr = 0x60;
   char value[6] = "ab";
   form_field(1, 5, 7, "Name: ", "A5,", value);
-  EXPECT_EQ(host_.attr_at(5, 7), attr_on_window(attr_normal));
+  EXPECT_EQ(host_.attr_at(5, 7), attr_on_window(colours.normal));
   EXPECT_EQ(host_.attr_at(5, 7), 0x67);
-  EXPECT_EQ(host_.attr_at(11, 7), attr_bright);
+  EXPECT_EQ(host_.attr_at(11, 7), colours.bright);
 }
 
 struct prompt_case {
@@ -180,12 +180,12 @@ TEST_F(FormTest, SavePromptTakesOneKey) {
     status_line("");
     host_.keys(c.keys);
     char answer[2] = " ";
-    const uint8_t normal = attr_normal;
-    const key_code ended = prompt_answer(1, 25, attr_highlight,
+    const uint8_t normal = colours.normal;
+    const key_code ended = prompt_answer(1, 25, colours.highlight,
                                          "Save changes made to the file? Y/N : ", "A.,", answer);
     EXPECT_STREQ(answer, c.answer) << c.what;
     EXPECT_EQ(ended, c.last) << c.what;
-    EXPECT_EQ(attr_normal, normal) << c.what;
+    EXPECT_EQ(colours.normal, normal) << c.what;
     std::vector<std::string> shown;
     for (size_t i = 1; i < host_.screens_at_read.size(); ++i) shown.push_back(status_at_read(i));
     EXPECT_EQ(shown, c.messages) << c.what;
@@ -195,29 +195,29 @@ TEST_F(FormTest, SavePromptTakesOneKey) {
   status_line("");
   host_.keys({'n'});
   char answer[2] = "";
-  prompt_answer(1, 25, attr_highlight, "Save changes made to the file? Y/N : ", "A.,", answer);
+  prompt_answer(1, 25, colours.highlight, "Save changes made to the file? Y/N : ", "A.,", answer);
   const auto& asked = host_.screens_at_read.back();
   EXPECT_EQ(TestHost::row_text(asked, 25), "Save changes made to the file? Y/N :");
-  EXPECT_EQ(asked[(24 * 80 + 0) * 2 + 1], attr_highlight);
+  EXPECT_EQ(asked[(24 * 80 + 0) * 2 + 1], colours.highlight);
   EXPECT_EQ(host_.text_at(38, 25, 1), "N");
-  EXPECT_EQ(host_.attr_at(38, 25), attr_bright);
+  EXPECT_EQ(host_.attr_at(38, 25), colours.bright);
 }
 
 TEST_F(FormTest, PromptWithItsOwnSetAndPause) {
   host_.keys({'q', 'b'});
   char answer[2] = "a";
-  prompt_answer(10, 20, attr_highlight, "Pick: ", "A.,AB", answer);
+  prompt_answer(10, 20, colours.highlight, "Pick: ", "A.,AB", answer);
   EXPECT_STREQ(answer, "B");
   EXPECT_EQ(status_at_read(1), "Invalid input 'Q' only 'AB' allowed");
 
   // The U kind asks the same one-letter question.
   host_.keys({'a'});
-  EXPECT_EQ(prompt_answer(10, 20, attr_highlight, "Pick: ", "U.,AB", answer), key_enter);
+  EXPECT_EQ(prompt_answer(10, 20, colours.highlight, "Pick: ", "U.,AB", answer), key_enter);
   EXPECT_STREQ(answer, "A");
 
   host_.keys({'x'});
   char kept[4] = "abc";
-  prompt_answer(10, 20, attr_highlight, "Any key", "P", kept);
+  prompt_answer(10, 20, colours.highlight, "Any key", "P", kept);
   EXPECT_STREQ(kept, "abc");
   EXPECT_EQ(host_.keys_left(), 0u);
 }
@@ -226,7 +226,7 @@ TEST_F(FormTest, PromptFieldModeEditsUntilEnterOrEsc) {
   host_.keys({'a', 'b', key_up, key_enter});
   char answer[11] = "";
   const int16_t before = current_field;
-  prompt_answer(5, 12, attr_normal, "Search for: ", "A10,", answer);
+  prompt_answer(5, 12, colours.normal, "Search for: ", "A10,", answer);
   EXPECT_STREQ(answer, "ab");
   EXPECT_EQ(messages(), std::vector<std::string>{"Bad key pressed"});
   EXPECT_EQ(current_field, before);

@@ -34,10 +34,10 @@ void status_line(const char* message) {
 void redraw_status_line() {
   std::vector<char> line(static_cast<size_t>(screen_cols) + 1);
   if (!status_text.empty()) {
-    put_text(1, status_row(), attr_highlight,
+    put_text(1, status_row(), colours.highlight,
              centre_text(status_text.c_str(), line.data(), screen_cols));
   } else {
-    put_text(1, status_row(), attr_normal, repeat_text(" ", line.data(), screen_cols));
+    put_text(1, status_row(), colours.normal, repeat_text(" ", line.data(), screen_cols));
   }
 }
 

@@ -25,7 +25,7 @@ TEST_F(KeyboardTest, StatusLineCentresCutsAndBlanks) {
   const std::string m79(79, 'm');
   status_line(m79.c_str());
   EXPECT_EQ(host_.text_at(1, 25, 80), m79 + " ");
-  EXPECT_EQ(host_.attr_at(80, 25), attr_highlight);
+  EXPECT_EQ(host_.attr_at(80, 25), colours.highlight);
 
   const std::string m81 = std::string(80, 'a') + "b";
   status_line(m81.c_str());
@@ -34,11 +34,11 @@ TEST_F(KeyboardTest, StatusLineCentresCutsAndBlanks) {
   status_line("Bad key pressed");  // 15 characters: 32 blanks before, 33 after
   EXPECT_EQ(host_.text_at(1, 25, 80),
             std::string(32, ' ') + "Bad key pressed" + std::string(33, ' '));
-  EXPECT_EQ(host_.attr_at(1, 25), attr_highlight);
+  EXPECT_EQ(host_.attr_at(1, 25), colours.highlight);
 
   status_line("");
   EXPECT_EQ(host_.row_text(25), "");
-  for (int col = 1; col <= 80; ++col) ASSERT_EQ(host_.attr_at(col, 25), attr_normal);
+  for (int col = 1; col <= 80; ++col) ASSERT_EQ(host_.attr_at(col, 25), colours.normal);
 }
 
 TEST_F(KeyboardTest, ErrorsBuzzAndNoticesClick) {

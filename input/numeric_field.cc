@@ -124,7 +124,8 @@ key_code edit_numeric_field(field_place place, char* value, char* picture, float
     replace_char(shown, ' ', '0');
     std::strcpy(value, shown);
   }
-  put_text(place.screen_col(), place.screen_row(), attr_bright, right_justify(value, shown, width));
+  put_text(place.screen_col(), place.screen_row(), colours.bright,
+           right_justify(value, shown, width));
   return end_key;
 }
 

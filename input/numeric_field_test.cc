@@ -122,7 +122,7 @@ TEST_F(NumericFieldTest, EscOnABadEntryEditsAgain) {
 TEST_F(NumericFieldTest, ShownRightJustifiedAndBright) {
   enter("5I.DD,0 1000", "", {'3', key_enter});
   EXPECT_EQ(host_.text_at(5, 6, 8), "    3.00");
-  EXPECT_EQ(host_.attr_at(12, 6), attr_bright);
+  EXPECT_EQ(host_.attr_at(12, 6), colours.bright);
 }
 
 TEST_F(NumericFieldTest, StringCounters) {

@@ -195,7 +195,7 @@ class text_field_mode : public mode {
     e_.start_col = place_.screen_col();
     e_.row = place_.screen_row();
     e_.cursor_col = e_.start_col + shift;
-    e_.show(e_.first_visible, attr_highlight);
+    e_.show(e_.first_visible, colours.highlight);
     goto_xy(e_.cursor_col, e_.row);
   }
 
@@ -255,13 +255,13 @@ class text_field_mode : public mode {
       return;
     }
     if (!e_.raw()) trim_trailing(e_.text);
-    e_.show(e_.first_visible, attr_highlight);
+    e_.show(e_.first_visible, colours.highlight);
     goto_xy(e_.cursor_col, e_.row);
     if (!keep_first) first_key_ = false;
   }
 
   // Shows the value as it was left, from its first character.
-  void show_done() const { e_.show(0, attr_bright); }
+  void show_done() const { e_.show(0, colours.bright); }
 
   key_code end_key = 0;
 

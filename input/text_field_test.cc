@@ -160,11 +160,11 @@ TEST_F(TextFieldTest, HighlightedWhileEditingBrightAfterAndStatusLineCleared) {
   ASSERT_EQ(host_.screens_at_read.size(), 2u);
   const auto& during = host_.screens_at_read[1];
   EXPECT_EQ(TestHost::row_text(during, 5), std::string(9, ' ') + "a");
-  EXPECT_EQ(during[((5 - 1) * 80 + 9) * 2 + 1], attr_highlight);
-  EXPECT_EQ(during[((5 - 1) * 80 + 13) * 2 + 1], attr_highlight);  // the whole width
+  EXPECT_EQ(during[((5 - 1) * 80 + 9) * 2 + 1], colours.highlight);
+  EXPECT_EQ(during[((5 - 1) * 80 + 13) * 2 + 1], colours.highlight);  // the whole width
   EXPECT_EQ(status_at_read(1), "");
-  EXPECT_EQ(host_.attr_at(10, 5), attr_bright);
-  EXPECT_EQ(host_.attr_at(14, 5), attr_bright);
+  EXPECT_EQ(host_.attr_at(10, 5), colours.bright);
+  EXPECT_EQ(host_.attr_at(14, 5), colours.bright);
   EXPECT_EQ(host_.cursor_col(), 11);
   // The bytes after the text up to the width are cleared.
   EXPECT_EQ(0, std::memcmp(text, "a\0\0\0\0\0", 6));

@@ -8,9 +8,8 @@
 
 namespace morva {
 
-uint8_t attr_normal, attr_bright, attr_highlight, attr_black, attr_blue, attr_green, attr_cyan,
-    attr_red, attr_magenta, attr_brown, attr_grey, attr_white, window_attr;
-bool colour_screen = false;
+colour_scheme colours{};
+uint8_t window_attr = 0;
 
 namespace {
 
@@ -31,12 +30,8 @@ void write_cells(int offset, uint8_t attr, const char* text, size_t n) {
 }  // namespace
 
 void reset_video() {
-  for (uint8_t* a :
-       {&attr_normal, &attr_bright, &attr_highlight, &attr_black, &attr_blue, &attr_green,
-        &attr_cyan, &attr_red, &attr_magenta, &attr_brown, &attr_grey, &attr_white, &window_attr}) {
-    *a = 0;
-  }
-  colour_screen = false;
+  colours = {};
+  window_attr = 0;
   set_screen_size(fixed_cols, fixed_rows);
 }
 
@@ -54,19 +49,26 @@ void use_fixed_layout() {
   set_screen_size(fixed_cols, rows < fixed_rows ? min_rows : fixed_rows);
 }
 
+colour_scheme scheme_for(bool colour) {
+  colour_scheme s{};
+  s.colour = colour;
+  s.normal = 0x07;
+  s.bright = 0x0F;
+  s.highlight = 0x70;
+  // Black, red, green and blue are 0. The other backgrounds, for the windows
+  // that fill with them: on a monochrome screen every one is the normal
+  // attribute.
+  s.cyan = colour ? 0x30 : 0x07;
+  s.magenta = colour ? 0x50 : 0x07;
+  s.brown = colour ? 0x60 : 0x07;
+  s.grey = colour ? 0x70 : 0x07;
+  s.white = colour ? 0xF0 : 0x07;
+  return s;
+}
+
 void scheme_setup() {
-  colour_screen = host().shows_colour();
-  attr_normal = 0x07;
-  attr_bright = 0x0F;
-  attr_highlight = 0x70;
-  attr_black = attr_red = attr_green = attr_blue = window_attr = 0x00;
-  // The other backgrounds, for the windows that fill with them: on a
-  // monochrome screen every one is the normal attribute.
-  attr_cyan = colour_screen ? 0x30 : 0x07;
-  attr_magenta = colour_screen ? 0x50 : 0x07;
-  attr_brown = colour_screen ? 0x60 : 0x07;
-  attr_grey = colour_screen ? 0x70 : 0x07;
-  attr_white = colour_screen ? 0xF0 : 0x07;
+  colours = scheme_for(host().shows_colour());
+  window_attr = 0;
 }
 
 void put_text(int col, int row, uint8_t attr, const char* text) {

@@ -7,23 +7,28 @@
 
 namespace morva {
 
-// The colour scheme: set once at start for a colour or a monochrome
-// terminal, read by everything that draws.
-extern uint8_t attr_normal;     // labels, frames, fills
-extern uint8_t attr_bright;     // values and key names
-extern uint8_t attr_highlight;  // mode badge, prompts, messages, selections
-extern uint8_t attr_black;      // window fills: black text on a background
-extern uint8_t attr_blue;
-extern uint8_t attr_green;
-extern uint8_t attr_cyan;
-extern uint8_t attr_red;
-extern uint8_t attr_magenta;
-extern uint8_t attr_brown;
-extern uint8_t attr_grey;
-extern uint8_t attr_white;
+// The attributes everything draws in, for a colour or a monochrome screen.
+struct colour_scheme {
+  uint8_t normal;     // labels, frames, fills
+  uint8_t bright;     // values and key names
+  uint8_t highlight;  // mode badge, prompts, messages, selections
+  uint8_t black;      // window fills: black text on a background
+  uint8_t blue;
+  uint8_t green;
+  uint8_t cyan;
+  uint8_t red;
+  uint8_t magenta;
+  uint8_t brown;
+  uint8_t grey;
+  uint8_t white;
+  // A colour screen: frames take the background of what they enclose.
+  bool colour;
+};
+colour_scheme scheme_for(bool colour);
+// The scheme in force: set at start for the host's screen (scheme_setup),
+// read by every drawing call.
+extern colour_scheme colours;
 extern uint8_t window_attr;  // the attribute of the last fill_area
-// A colour screen: frames take the background of what they enclose.
-extern bool colour_screen;
 
 // Puts the library's globals back to their start values; the screen is
 // 80 x 25 again.

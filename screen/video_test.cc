@@ -131,14 +131,14 @@ TEST_F(VideoTest, SchemeSetupOnEitherAdapter) {
   for (const bool colour : {true, false}) {
     host_.colour = colour;
     scheme_setup();
-    EXPECT_EQ(attr_normal, 0x07) << colour;
-    EXPECT_EQ(attr_bright, 0x0F) << colour;
-    EXPECT_EQ(attr_highlight, 0x70) << colour;
+    EXPECT_EQ(colours.normal, 0x07) << colour;
+    EXPECT_EQ(colours.bright, 0x0F) << colour;
+    EXPECT_EQ(colours.highlight, 0x70) << colour;
     EXPECT_EQ(window_attr, 0x00) << colour;
-    EXPECT_EQ(attr_blue, 0x00) << colour;
-    EXPECT_EQ(attr_cyan, colour ? 0x30 : 0x07) << colour;
-    EXPECT_EQ(attr_white, colour ? 0xF0 : 0x07) << colour;
-    EXPECT_EQ(colour_screen, colour);
+    EXPECT_EQ(colours.blue, 0x00) << colour;
+    EXPECT_EQ(colours.cyan, colour ? 0x30 : 0x07) << colour;
+    EXPECT_EQ(colours.white, colour ? 0xF0 : 0x07) << colour;
+    EXPECT_EQ(colours.colour, colour);
   }
 }
 

@@ -27,12 +27,12 @@ uint8_t letter_attr(char letter) {
   switch (letter) {
     case 'H':
     case 'h':
-      return attr_bright;
+      return colours.bright;
     case 'R':
     case 'r':
-      return attr_highlight;
+      return colours.highlight;
     default:
-      return attr_normal;
+      return colours.normal;
   }
 }
 
@@ -68,7 +68,7 @@ void draw_window(int left, int top, int width, int height, int style, const char
   uint8_t border = letter_attr(letter_count > 0 ? letters[0] : 'N');
   const uint8_t title_attr = letter_attr(letter_count > 1 ? letters[1] : 'N');
   const char place = letter_count > 2 ? letters[2] : 'C';
-  if (colour_screen) border = static_cast<uint8_t>((border & 0x0F) | fill);
+  if (colours.colour) border = static_cast<uint8_t>((border & 0x0F) | fill);
 
   put_edge(left, top, width, border, s, top_left, top_right);
   put_edge(left, top + height - 1, width, border, s, bottom_left, bottom_right);

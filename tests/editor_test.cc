@@ -48,9 +48,9 @@ TEST_F(CommandLoopTest, MainScreenLayout) {
   EXPECT_EQ(TestHost::text_at(s, 1, 5, 8), "║AB←•\u00a0  ");
   EXPECT_EQ(TestHost::row_text(s, 24),
             "╚ F1-Help ═ F2-ASCII ═ F3-Edit ═ F4-Clear ═ F5-Col ← ═ F6-Col → ═══ <Esc>-Exit ╝");
-  EXPECT_EQ(s[((24 - 1) * 80 + 2) * 2 + 1], attr_bright);     // "F1"
-  EXPECT_EQ(s[((24 - 1) * 80 + 5) * 2 + 1], attr_normal);     // "-Help"
-  EXPECT_EQ(s[((1 - 1) * 80 + 69) * 2 + 1], attr_highlight);  // the badge
+  EXPECT_EQ(s[((24 - 1) * 80 + 2) * 2 + 1], colours.bright);     // "F1"
+  EXPECT_EQ(s[((24 - 1) * 80 + 5) * 2 + 1], colours.normal);     // "-Help"
+  EXPECT_EQ(s[((1 - 1) * 80 + 69) * 2 + 1], colours.highlight);  // the badge
 }
 
 TEST_F(CommandLoopTest, GoingToTheEnd) {
@@ -237,16 +237,17 @@ TEST_F(CommandLoopTest, TypingInEditMode) {
             std::string("A\x1b\0\t\r\x08\xc8.", 8));
   EXPECT_EQ(read_file(path).substr(0, 8), std::string("A\x1b\0\t\r\x08\xc8.", 8));
   EXPECT_EQ(read_file(path).size(), 400u);
-  EXPECT_EQ(host_.attr_at(2, 5), attr_bright);  // typed bytes stay bright
-  EXPECT_EQ(host_.attr_at(9, 5), attr_normal);
+  EXPECT_EQ(host_.attr_at(2, 5), colours.bright);  // typed bytes stay bright
+  EXPECT_EQ(host_.attr_at(9, 5), colours.normal);
 }
 
 TEST_F(CommandLoopTest, ExtendedKeyInEditModeIsRefusedAndChangesNothing) {
   const std::string path = make_file("abc");
   run_loop(path, {key_f3, key_f11, key_f3, key_esc});
   EXPECT_EQ(status_at_read(2), "Not a valid charater for editing");
-  for (int col = 2; col <= 4; ++col) EXPECT_EQ(host_.attr_at(col, 5), attr_normal);  // none typed
-  EXPECT_EQ(host_.keys_left(), 0u);  // no question at Esc
+  for (int col = 2; col <= 4; ++col)
+    EXPECT_EQ(host_.attr_at(col, 5), colours.normal);  // none typed
+  EXPECT_EQ(host_.keys_left(), 0u);                    // no question at Esc
   EXPECT_EQ(read_file(path), "abc");
 }
 

@@ -157,13 +157,13 @@ TEST_F(HexViewTest, SwitchingViewsKeepsTheCursorsByte) {
 TEST_F(HexViewTest, ThePanes) {
   const std::string path = make_file(letters(40));
   run_hex(path, {key_right, key_alt_p, key_alt_p, key_alt_x, key_alt_p, key_esc});
-  EXPECT_EQ(cursor_at(1), std::make_pair(2 + 60 + 1, 5));  // glyph pane first
-  EXPECT_EQ(attr_at_read(1, 2 + 13, 5), attr_highlight);   // its hex digits marked
-  EXPECT_EQ(attr_at_read(1, 2 + 14, 5), attr_highlight);
-  EXPECT_EQ(attr_at_read(1, 2 + 10, 5), attr_normal);
+  EXPECT_EQ(cursor_at(1), std::make_pair(2 + 60 + 1, 5));    // glyph pane first
+  EXPECT_EQ(attr_at_read(1, 2 + 13, 5), colours.highlight);  // its hex digits marked
+  EXPECT_EQ(attr_at_read(1, 2 + 14, 5), colours.highlight);
+  EXPECT_EQ(attr_at_read(1, 2 + 10, 5), colours.normal);
   EXPECT_EQ(cursor_at(2), std::make_pair(2 + 13, 5));  // the hex pane
-  EXPECT_EQ(attr_at_read(2, 2 + 61, 5), attr_highlight);
-  EXPECT_EQ(attr_at_read(2, 2 + 13, 5), attr_normal);
+  EXPECT_EQ(attr_at_read(2, 2 + 61, 5), colours.highlight);
+  EXPECT_EQ(attr_at_read(2, 2 + 13, 5), colours.normal);
   EXPECT_EQ(cursor_at(3), std::make_pair(2 + 60 + 1, 5));
   EXPECT_EQ(status_at_read(5), "Panes are only in the hex view, Alt-X first!!");
   EXPECT_EQ(buzzes(), 1);
@@ -171,8 +171,8 @@ TEST_F(HexViewTest, ThePanes) {
   // On a line's last byte the mark is that one glyph, not the blank after.
   host_.forget_reads();
   run_hex(path, {key_end, key_alt_p, key_esc});
-  EXPECT_EQ(attr_at_read(2, 2 + 60 + 15, 5), attr_highlight);
-  EXPECT_EQ(attr_at_read(2, 2 + 60 + 16, 5), attr_normal);
+  EXPECT_EQ(attr_at_read(2, 2 + 60 + 15, 5), colours.highlight);
+  EXPECT_EQ(attr_at_read(2, 2 + 60 + 16, 5), colours.normal);
 }
 
 // Hex digits in the hex pane write the high, then the low half; the cursor
@@ -221,9 +221,9 @@ TEST_F(HexViewTest, AByteTypedByHalvesInTheGlyphView) {
   run_hex(path, {key_f3, key_alt_p, key_right, '4', '1', key_alt_x, key_f3, key_esc, 'n'});
   const auto& glyphs = host_.screens_at_read.at(6);
   EXPECT_EQ(glyphs[((5 - 1) * 80 + 2) * 2], 'A');  // b, 0x62: 0x42 after 4, 0x41 after 1
-  EXPECT_EQ(attr_at_read(6, 3, 5), attr_bright);
+  EXPECT_EQ(attr_at_read(6, 3, 5), colours.bright);
   EXPECT_EQ(glyphs[((5 - 1) * 80 + 3) * 2], 'c');
-  EXPECT_EQ(attr_at_read(6, 4, 5), attr_normal);
+  EXPECT_EQ(attr_at_read(6, 4, 5), colours.normal);
 }
 
 // A byte with only its high half typed is a typed byte: the save writes it.
@@ -268,7 +268,7 @@ TEST_F(HexViewTest, ByteClassesInColour) {
   EXPECT_EQ(attr_at_read(4, 2 + 10, 5), 0x0B);
   EXPECT_EQ(attr_at_read(4, 2 + 16, 5), 0x02);
   EXPECT_EQ(attr_at_read(4, 2 + 60 + 4, 5), 0x06);
-  EXPECT_EQ(attr_at_read(4, 2 + 13, 5), attr_highlight);
+  EXPECT_EQ(attr_at_read(4, 2 + 13, 5), colours.highlight);
 
   run_state.settings.classes = false;
   host_.colour = false;

@@ -208,7 +208,7 @@ TEST_F(LayoutTest, TypedBytesSurviveAResizeThatKeepsThem) {
   host_.keys({key_esc, 'y'});
   run_loop(path, {}, 78);
   EXPECT_EQ(host_.cols_at_read.at(4), 132);
-  EXPECT_EQ(host_.screens_at_read.at(4)[((5 - 1) * 132 + 1) * 2 + 1], attr_bright);
+  EXPECT_EQ(host_.screens_at_read.at(4)[((5 - 1) * 132 + 1) * 2 + 1], colours.bright);
   EXPECT_EQ(host_.row_at_read(6, 24).substr(0, 36), "Save changes made to the file? Y/N :");
   EXPECT_EQ(read_file(path).substr(0, 2), "AB");
 }
@@ -298,7 +298,7 @@ TEST_F(LayoutTest, TheSaveQuestionOfAResizeIsAskedWhereItIsSeen) {
     for (int i = 0; i < 3; ++i) {
       const size_t cell = static_cast<size_t>(((22 - 1) * 80 + 1 + i) * 2);
       EXPECT_EQ(after[cell], static_cast<uint8_t>(expected[static_cast<size_t>(i)])) << answer;
-      EXPECT_EQ(after[cell + 1], attr_normal) << answer;
+      EXPECT_EQ(after[cell + 1], colours.normal) << answer;
     }
     EXPECT_EQ(read_file(path),
               answer == 'y' ? bytes.substr(0, 1404) + "XYZ" + bytes.substr(1407) : bytes)
@@ -376,7 +376,7 @@ TEST_F(LayoutTest, AnswerNToAResizeGivesBackEveryTypedByte) {
   const auto& after = host_.screens_at_read.at(asked + 1);
   const size_t p = static_cast<size_t>(((6 - 1) * 80 + 1) * 2);
   EXPECT_EQ(after[p], static_cast<uint8_t>(bytes[500]));
-  EXPECT_EQ(after[p + 1], attr_normal);
+  EXPECT_EQ(after[p + 1], colours.normal);
   EXPECT_EQ(host_.keys_left(), 0u);  // nothing pending: leaving asks nothing
   EXPECT_EQ(read_file(path), bytes);
 }

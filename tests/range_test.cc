@@ -56,11 +56,11 @@ TEST_F(RangeTest, MarkAndExtendAcrossTheWindow) {
   EXPECT_NE(top_edge(after).find(" Sel 0+1951 "), std::string::npos) << top_edge(after);
   // The cursor's line is the last; the lines above it are all selected.
   EXPECT_EQ(attr_at_read(after, 2, 22), 0x30);
-  EXPECT_EQ(attr_at_read(after, 3, 23), attr_normal);  // past the cursor
+  EXPECT_EQ(attr_at_read(after, 3, 23), colours.normal);  // past the cursor
   // Right extends it; Esc unmarks, the edge is the frame's line again.
   EXPECT_NE(top_edge(after + 1).find(" Sel 0+1952 "), std::string::npos);
   EXPECT_EQ(top_edge(after + 2).find("Sel"), std::string::npos);
-  EXPECT_EQ(attr_at_read(after + 2, 2, 22), attr_normal);
+  EXPECT_EQ(attr_at_read(after + 2, 2, 22), colours.normal);
 }
 
 // Copy four bytes, paste them at offset 100, save: exactly those four

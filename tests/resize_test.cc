@@ -156,8 +156,8 @@ TEST_F(ResizeTest, TheTitleTheFormAndTheBrowserAreDrawnAgain) {
   const auto attr = [this](size_t read, int col) {
     return host_.screens_at_read.at(read)[static_cast<size_t>(((12 - 1) * 80 + col - 1) * 2 + 1)];
   };
-  EXPECT_EQ(attr(browser, 12), attr_highlight);
-  EXPECT_EQ(attr(browser + 1, 26), attr_highlight);
+  EXPECT_EQ(attr(browser, 12), colours.highlight);
+  EXPECT_EQ(attr(browser + 1, 26), colours.highlight);
   EXPECT_EQ(host_.opens.back(), dir_ + "/two.bin");
 }
 

@@ -93,8 +93,8 @@ TEST_F(TitleScreenTest, TwoArgumentsAreNoneAndAKeyGoesOnToTheForm) {
 TEST_F(TitleScreenTest, StartUpSetsTheSchemeAndDefaults) {
   host_.keys({key_esc});
   run({"morva"});
-  EXPECT_EQ(attr_normal, 0x07);
-  EXPECT_EQ(attr_highlight, 0x70);
+  EXPECT_EQ(colours.normal, 0x07);
+  EXPECT_EQ(colours.highlight, 0x70);
   EXPECT_EQ(run_state.view.display_width, 78);
   EXPECT_EQ(run_state.settings.tab_spaces, 8);
   EXPECT_EQ(run_state.settings.edit_cursor_shape, 13);

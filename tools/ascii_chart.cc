@@ -50,7 +50,7 @@ void draw_page(editor_state_t& s) {
     line[13] = static_cast<char>(0xB3);
     std::memcpy(line + 14, right, 13);
     line[27] = '\0';
-    put_text(21 + popup_dx(), first_row + i + popup_dy(), attr_normal, line);
+    put_text(21 + popup_dx(), first_row + i + popup_dy(), colours.normal, line);
   }
 }
 
@@ -62,8 +62,8 @@ class chart_mode : public mode {
   explicit chart_mode(editor_state_t& state) : s(state) {}
   void draw() override {
     const int dx = popup_dx(), dy = popup_dy();
-    draw_window(20 + dx, 3 + dy, 29, 20, 2, "NR", " ASCII Chart ", attr_normal);
-    put_text(21 + dx, 4 + dy, attr_normal, " Dec Hex Chr \xb3 Dec Hex Chr ");
+    draw_window(20 + dx, 3 + dy, 29, 20, 2, "NR", " ASCII Chart ", colours.normal);
+    put_text(21 + dx, 4 + dy, colours.normal, " Dec Hex Chr \xb3 Dec Hex Chr ");
     char rule[30];
     rule[0] = static_cast<char>(204);
     std::memset(rule + 1, 205, 13);
@@ -71,9 +71,9 @@ class chart_mode : public mode {
     std::memset(rule + 15, 205, 13);
     rule[28] = static_cast<char>(185);
     rule[29] = '\0';
-    put_text(20 + dx, 5 + dy, attr_normal, rule);
+    put_text(20 + dx, 5 + dy, colours.normal, rule);
     draw_page(s);
-    put_entry(s, s.settings.chart_col, s.settings.chart_row, attr_highlight);
+    put_entry(s, s.settings.chart_col, s.settings.chart_row, colours.highlight);
   }
 
   void take_key(key_code key) override {
@@ -107,8 +107,8 @@ class chart_mode : public mode {
         break;
     }
     if (key == key_pgdn || key == key_pgup) draw_page(s);
-    put_entry(s, col, row, attr_normal);
-    put_entry(s, c.chart_col, c.chart_row, attr_highlight);
+    put_entry(s, col, row, colours.normal);
+    put_entry(s, c.chart_col, c.chart_row, colours.highlight);
   }
 
   bool picked = false;

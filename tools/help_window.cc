@@ -25,23 +25,23 @@ class help_mode : public mode {
     const int count = static_cast<int>(lines_.size());
     const int dx = popup_dx(), dy = popup_dy();
     const int shown = std::min(page_lines(), count - first_);
-    draw_window(20 + dx, 5 + dy, 45, shown + 2, 2, "NR", " VIEW - Help ", attr_normal);
+    draw_window(20 + dx, 5 + dy, 45, shown + 2, 2, "NR", " VIEW - Help ", colours.normal);
     int row = 6 + dy;
     for (int i = first_; i < first_ + shown; ++i) {
       const char* line = lines_[static_cast<size_t>(i)];
-      put_text(21 + dx, row, attr_normal, line);
+      put_text(21 + dx, row, colours.normal, line);
       // The key names stand out; their characters stay.
       const char* dash = std::strstr(line, " - ");
       if (dash != nullptr)
-        paint_attr(attr_bright, 21 + dx, row, static_cast<int>(dash - line) + 1, 1);
+        paint_attr(colours.bright, 21 + dx, row, static_cast<int>(dash - line) + 1, 1);
       ++row;
     }
     if (page_lines() >= count) {
-      put_text(32 + dx, 6 + shown + dy, attr_highlight, " Press any key to exit ");
+      put_text(32 + dx, 6 + shown + dy, colours.highlight, " Press any key to exit ");
     } else if (first_ + shown < count) {
-      put_text(23 + dx, 6 + shown + dy, attr_highlight, " PgDn - more keys, any other - exit ");
+      put_text(23 + dx, 6 + shown + dy, colours.highlight, " PgDn - more keys, any other - exit ");
     } else {
-      put_text(23 + dx, 6 + shown + dy, attr_highlight, " PgUp - back, any other key - exit ");
+      put_text(23 + dx, 6 + shown + dy, colours.highlight, " PgUp - back, any other key - exit ");
     }
   }
 

@@ -128,22 +128,22 @@ void inspector_dialog(const editor_state_t& s) {
     const int dx = popup_dx(), dy = popup_dy();
     const int left = 10 + dx, top = 4 + dy;
     const int height = static_cast<int>(rows.size()) + 5;
-    draw_window(left, top, 61, height, 2, "NR", " Data Inspector ", attr_normal);
+    draw_window(left, top, 61, height, 2, "NR", " Data Inspector ", colours.normal);
     put_text(
-        left + 2, top + 1, attr_normal,
+        left + 2, top + 1, colours.normal,
         text("Offset %" PRId64 " (0x%" PRIX64 ")", offset, static_cast<uint64_t>(offset)).c_str());
-    put_text(left + 10, top + 2, attr_normal, "Little-endian");
-    put_text(left + 35, top + 2, attr_normal, "Big-endian");
+    put_text(left + 10, top + 2, colours.normal, "Little-endian");
+    put_text(left + 35, top + 2, colours.normal, "Big-endian");
     int row = top + 3;
     for (const inspector_row& r : rows) {
-      put_text(left + 2, row, attr_normal, r.label.c_str());
-      put_text(left + 10, row, attr_bright, r.little.c_str());
+      put_text(left + 2, row, colours.normal, r.label.c_str());
+      put_text(left + 10, row, colours.bright, r.little.c_str());
       if (r.label != "binary" && r.label != "int8" && r.label != "uint8") {
-        put_text(left + 35, row, attr_bright, r.big.c_str());
+        put_text(left + 35, row, colours.bright, r.big.c_str());
       }
       ++row;
     }
-    put_text(left + 19, top + height - 1, attr_highlight, " Press any key to exit ");
+    put_text(left + 19, top + height - 1, colours.highlight, " Press any key to exit ");
   });
   set_cursor_shape(kept_shape);
 }

@@ -100,7 +100,7 @@ search_result scan_backward(editor_state_t& s, const matcher& m, int64_t end, in
 }
 
 void put_cell(int col, int row, uint8_t byte) {
-  const uint8_t cell[2] = {byte, attr_bright};
+  const uint8_t cell[2] = {byte, colours.bright};
   copy_to_screen(col, row, 1, 1, cell);
 }
 
@@ -111,13 +111,13 @@ void show_character(editor_state_t& s, int n) {
   put_cell(16 + n + dx, 9 + dy, byte);
   char hex[4];
   std::snprintf(hex, sizeof hex, "%2X ", byte);
-  put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, attr_bright, hex);
+  put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, colours.bright, hex);
 }
 
 void erase_character(int n) {
   const int dx = popup_dx(), dy = popup_dy();
-  put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, attr_normal, "   ");
-  put_text(16 + n + dx, 9 + dy, attr_normal, " ");
+  put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, colours.normal, "   ");
+  put_text(16 + n + dx, 9 + dy, colours.normal, " ");
 }
 
 void position_at_match(editor_state_t& s, int64_t match_end) {
@@ -131,10 +131,10 @@ void position_at_match(editor_state_t& s, int64_t match_end) {
 // a key line on the bottom border.
 void draw_search_box(const char* title, const char* prompt, int keys_col, const char* keys) {
   const int dx = popup_dx(), dy = popup_dy();
-  draw_window(15 + dx, 7 + dy, 49, 12, 2, "NR", title, attr_normal);
-  put_text(17 + dx, 8 + dy, attr_normal, prompt);
-  put_text(17 + dx, 11 + dy, attr_normal, "Hex Representation:");
-  put_text(keys_col + dx, 18 + dy, attr_highlight, keys);
+  draw_window(15 + dx, 7 + dy, 49, 12, 2, "NR", title, colours.normal);
+  put_text(17 + dx, 8 + dy, colours.normal, prompt);
+  put_text(17 + dx, 11 + dy, colours.normal, "Hex Representation:");
+  put_text(keys_col + dx, 18 + dy, colours.highlight, keys);
 }
 
 }  // namespace
@@ -255,7 +255,7 @@ void show_pending_digit(editor_state_t& s, int pending_digit) {
     text[0] = "0123456789ABCDEF"[pending_digit & 0x0F];
     text[1] = '_';
   }
-  put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, attr_bright, text);
+  put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, colours.bright, text);
 }
 
 // The bytes typed over the box as pairs of hex digits; Enter or F2 takes

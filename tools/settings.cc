@@ -40,10 +40,10 @@ std::optional<repetition> repetition_dialog(editor_state_t& s) {
   bool asking_key = false;
   popup_screen box([&] {
     draw_window(26 + popup_dx(), 12 + popup_dy(), 32, 3, 2, "NR", " Set Key Repetitions ",
-                attr_normal);
+                colours.normal);
     box_field(28, label, spec, text, false);
     if (asking_key) {
-      put_text(29 + popup_dx(), 14 + popup_dy(), attr_highlight, " Press key to be repeated ");
+      put_text(29 + popup_dx(), 14 + popup_dy(), colours.highlight, " Press key to be repeated ");
     }
   });
   set_cursor_shape(s.settings.saved_cursor_shape);
@@ -52,7 +52,7 @@ std::optional<repetition> repetition_dialog(editor_state_t& s) {
   std::optional<repetition> chosen;
   if (ended != key_esc) {
     asking_key = true;
-    put_text(29 + popup_dx(), 14 + popup_dy(), attr_highlight, " Press key to be repeated ");
+    put_text(29 + popup_dx(), 14 + popup_dy(), colours.highlight, " Press key to be repeated ");
     const key_code key = read_one_key();
     if (key == key_alt_r) {
       // Repeating this dialog would reopen it for ever, deaf to the keyboard.
@@ -95,8 +95,8 @@ std::optional<int64_t> go_to_offset_dialog(editor_state_t& s) {
   char text[offset_field + 1] = "";
   popup_screen box([&] {
     const int dx = popup_dx(), dy = popup_dy();
-    draw_window(22 + dx, 12 + dy, 37, 3, 2, "NR", " Go to Offset ", attr_normal);
-    put_text(28 + dx, 14 + dy, attr_highlight, " Decimal, or 0x and hex ");
+    draw_window(22 + dx, 12 + dy, 37, 3, 2, "NR", " Go to Offset ", colours.normal);
+    put_text(28 + dx, 14 + dy, colours.highlight, " Decimal, or 0x and hex ");
     box_field(24, label, spec, text, false);
   });
   set_cursor_shape(s.settings.saved_cursor_shape);
@@ -134,8 +134,8 @@ std::optional<std::string> file_name_dialog(editor_state_t& s, const char* title
   char text[64] = "";
   popup_screen box([&] {
     const int dx = popup_dx(), dy = popup_dy();
-    draw_window(4 + dx, 12 + dy, 74, 3, 2, "NR", title, attr_normal);
-    put_text(27 + dx, 14 + dy, attr_highlight, " Enter - Save  Esc - Exit ");
+    draw_window(4 + dx, 12 + dy, 74, 3, 2, "NR", title, colours.normal);
+    put_text(27 + dx, 14 + dy, colours.highlight, " Enter - Save  Esc - Exit ");
     box_field(6, label, spec, text, false);
   });
   set_cursor_shape(s.settings.saved_cursor_shape);
@@ -154,7 +154,8 @@ int tab_spaces_dialog(editor_state_t& s) {
   char text[8];
   std::snprintf(text, sizeof text, "%3i", s.settings.tab_spaces);
   popup_screen box([&] {
-    draw_window(28 + popup_dx(), 12 + popup_dy(), 26, 3, 2, "NR", " Set Tab Spaces ", attr_normal);
+    draw_window(28 + popup_dx(), 12 + popup_dy(), 26, 3, 2, "NR", " Set Tab Spaces ",
+                colours.normal);
     box_field(30, label, spec, text, false);
   });
   set_cursor_shape(s.settings.saved_cursor_shape);
