@@ -48,9 +48,9 @@ TEST_F(CommandLoopTest, MainScreenLayout) {
   EXPECT_EQ(TestHost::text_at(s, 1, 5, 8), "║AB←•\u00a0  ");
   EXPECT_EQ(TestHost::row_text(s, 24),
             "╚ F1-Help ═ F2-ASCII ═ F3-Edit ═ F4-Clear ═ F5-Col ← ═ F6-Col → ═══ <Esc>-Exit ╝");
-  EXPECT_EQ(s[((24 - 1) * 80 + 2) * 2 + 1], colours.bright);     // "F1"
-  EXPECT_EQ(s[((24 - 1) * 80 + 5) * 2 + 1], colours.normal);     // "-Help"
-  EXPECT_EQ(s[((1 - 1) * 80 + 69) * 2 + 1], colours.highlight);  // the badge
+  EXPECT_EQ(TestHost::attr_at(s, 3, 24), colours.bright);     // "F1"
+  EXPECT_EQ(TestHost::attr_at(s, 6, 24), colours.normal);     // "-Help"
+  EXPECT_EQ(TestHost::attr_at(s, 70, 1), colours.highlight);  // the badge
 }
 
 TEST_F(CommandLoopTest, GoingToTheEnd) {
@@ -140,7 +140,8 @@ TEST_F(CommandLoopTest, NarrowWidthsBlankTheRestAndScrollNoFurtherThanTheLines) 
   const std::string path = make_file(bytes);
   run_loop(path, {key_shift_f5, key_esc}, 20);
   const auto& s = host_.screens_at_read[1];
-  EXPECT_EQ(s[((6 - 1) * 80 + 1) * 2], static_cast<uint8_t>(bytes[10]));  // row 6 starts at byte 10
+  EXPECT_EQ(TestHost::char_at(s, 2, 6),
+            static_cast<uint8_t>(bytes[10]));  // row 6 starts at byte 10
   EXPECT_EQ(TestHost::text_at(s, 12, 5, 68), std::string(68, ' '));
 
   host_.screens_at_read.clear();
@@ -154,8 +155,8 @@ TEST_F(CommandLoopTest, NarrowWidthsBlankTheRestAndScrollNoFurtherThanTheLines) 
   // Width 99 scrolled by 21, as far as its lines reach: row 6 starts with
   // byte 99 + 21, and row 5 ends with its own last byte, not the next line's
   // first.
-  EXPECT_EQ(narrowed[((6 - 1) * 80 + 1) * 2], static_cast<uint8_t>(bytes[120]));
-  EXPECT_EQ(narrowed[((5 - 1) * 80 + 78) * 2], static_cast<uint8_t>(bytes[98]));
+  EXPECT_EQ(TestHost::char_at(narrowed, 2, 6), static_cast<uint8_t>(bytes[120]));
+  EXPECT_EQ(TestHost::char_at(narrowed, 79, 5), static_cast<uint8_t>(bytes[98]));
 }
 
 TEST_F(CommandLoopTest, EndRightAndHomeOnWideLines) {

@@ -220,9 +220,9 @@ TEST_F(HexViewTest, AByteTypedByHalvesInTheGlyphView) {
   const std::string path = make_file("abc");
   run_hex(path, {key_f3, key_alt_p, key_right, '4', '1', key_alt_x, key_f3, key_esc, 'n'});
   const auto& glyphs = host_.screens_at_read.at(6);
-  EXPECT_EQ(glyphs[((5 - 1) * 80 + 2) * 2], 'A');  // b, 0x62: 0x42 after 4, 0x41 after 1
+  EXPECT_EQ(TestHost::char_at(glyphs, 3, 5), 'A');  // b, 0x62: 0x42 after 4, 0x41 after 1
   EXPECT_EQ(attr_at_read(6, 3, 5), colours.bright);
-  EXPECT_EQ(glyphs[((5 - 1) * 80 + 3) * 2], 'c');
+  EXPECT_EQ(TestHost::char_at(glyphs, 4, 5), 'c');
   EXPECT_EQ(attr_at_read(6, 4, 5), colours.normal);
 }
 

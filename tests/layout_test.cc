@@ -59,12 +59,12 @@ TEST_F(LayoutTest, MainScreenFillsTheTerminal) {
               " <Esc>-Exit ╝");
     EXPECT_EQ(row(0, c.rows), "");  // the status line
     // The first and the last display line hold their bytes, whole.
-    EXPECT_EQ(host_.screens_at_read[0][((5 - 1) * c.cols + 1) * 2], uint8_t(bytes[0]));
+    EXPECT_EQ(TestHost::char_at(host_.screens_at_read[0], 2, 5, c.cols), uint8_t(bytes[0]));
     const int last_row = 4 + lines;
     const size_t last_first = static_cast<size_t>(lines - 1) * static_cast<size_t>(width);
-    EXPECT_EQ(host_.screens_at_read[0][((last_row - 1) * c.cols + 1) * 2],
+    EXPECT_EQ(TestHost::char_at(host_.screens_at_read[0], 2, last_row, c.cols),
               uint8_t(bytes[last_first]));
-    EXPECT_EQ(host_.screens_at_read[0][((last_row - 1) * c.cols + c.cols - 2) * 2],
+    EXPECT_EQ(TestHost::char_at(host_.screens_at_read[0], c.cols - 1, last_row, c.cols),
               uint8_t(bytes[last_first + static_cast<size_t>(width) - 1]));
   }
 }
@@ -208,7 +208,7 @@ TEST_F(LayoutTest, TypedBytesSurviveAResizeThatKeepsThem) {
   host_.keys({key_esc, 'y'});
   run_loop(path, {}, 78);
   EXPECT_EQ(host_.cols_at_read.at(4), 132);
-  EXPECT_EQ(host_.screens_at_read.at(4)[((5 - 1) * 132 + 1) * 2 + 1], colours.bright);
+  EXPECT_EQ(TestHost::attr_at(host_.screens_at_read.at(4), 2, 5, 132), colours.bright);
   EXPECT_EQ(host_.row_at_read(6, 24).substr(0, 36), "Save changes made to the file? Y/N :");
   EXPECT_EQ(read_file(path).substr(0, 2), "AB");
 }

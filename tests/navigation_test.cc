@@ -243,7 +243,7 @@ TEST_F(NavigationTest, UndoTakesBackTypedBytes) {
   run_loop(path, {key_f3, 'X', 'Y', 'Z', key_alt_u, key_alt_u, 'Q', key_f3, key_esc, 'y'});
   // Z and Y taken back (the cursor on Y's byte), then Q typed over it.
   EXPECT_EQ(cursor_at(6), std::make_pair(3, 5));
-  EXPECT_EQ(host_.screens_at_read.at(6)[((5 - 1) * 80 + 2) * 2 + 1], colours.normal);  // b again
+  EXPECT_EQ(TestHost::attr_at(host_.screens_at_read.at(6), 3, 5), colours.normal);  // b again
   EXPECT_EQ(read_file(path), "XQcdefgh");
   EXPECT_EQ(host_.writes, std::vector<int64_t>{2});
 
@@ -270,8 +270,8 @@ TEST_F(NavigationTest, UndoOfAByteTypedTwice) {
   const std::string path = make_file("abcdefgh");
   run_loop(path, {key_f3, 'X', key_left, 'Y', key_alt_u, key_f3, key_esc, 'y'});
   // The second typing taken back leaves the first: X, still pending, bright.
-  EXPECT_EQ(host_.screens_at_read.at(5)[((5 - 1) * 80 + 1) * 2], 'X');
-  EXPECT_EQ(host_.screens_at_read.at(5)[((5 - 1) * 80 + 1) * 2 + 1], colours.bright);
+  EXPECT_EQ(TestHost::char_at(host_.screens_at_read.at(5), 2, 5), 'X');
+  EXPECT_EQ(TestHost::attr_at(host_.screens_at_read.at(5), 2, 5), colours.bright);
   EXPECT_EQ(read_file(path), "Xbcdefgh");
 }
 

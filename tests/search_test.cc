@@ -32,7 +32,7 @@ TEST_F(SearchTest, DialogEchoesAndShowsHex) {
   EXPECT_EQ(TestHost::text_at(s, 63, 18, 1), "╝");
   EXPECT_EQ(TestHost::text_at(s, 17, 8, 35), "Enter search string (ASCII Format):");
   EXPECT_EQ(TestHost::text_at(s, 17, 9, 6), "A← ○♪ ");  // NUL a blank; F11 no character
-  EXPECT_EQ(s[(8 * 80 + 16) * 2 + 1], colours.bright);
+  EXPECT_EQ(TestHost::attr_at(s, 17, 9), colours.bright);
   EXPECT_EQ(TestHost::text_at(s, 17, 12, 15), "41 1B  0  9  D ");
   EXPECT_EQ(TestHost::text_at(s, 18, 18, 43), " F1 - Exit  F2 - Search  Alt B - Backspace ");
   EXPECT_EQ(run_state.settings.search_length, 5);

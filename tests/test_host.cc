@@ -209,6 +209,16 @@ uint8_t TestHost::attr_at(int col, int row) const {
   return video_memory[((row - 1) * screen_cols + col - 1) * 2 + 1];
 }
 
+uint8_t TestHost::char_at(const std::vector<uint8_t>& screen, int col, int row, int cols) {
+  if (cols == 0) cols = screen_cols;
+  return screen.at(static_cast<size_t>(((row - 1) * cols + col - 1) * 2));
+}
+
+uint8_t TestHost::attr_at(const std::vector<uint8_t>& screen, int col, int row, int cols) {
+  if (cols == 0) cols = screen_cols;
+  return screen.at(static_cast<size_t>(((row - 1) * cols + col - 1) * 2 + 1));
+}
+
 std::string TestHost::text_at(int col, int row, int width) const {
   std::string out;
   for (int c = col; c < col + width; ++c) append_utf8(&out, cp437_glyphs[char_at(c, row)]);

@@ -154,6 +154,9 @@ class TestHost : public Host, public Files {
   std::string text_at(int col, int row, int width) const;
   uint8_t char_at(int col, int row) const;
   uint8_t attr_at(int col, int row) const;
+  // A cell of a screen kept at a read, of the width then (0: the width now).
+  static uint8_t char_at(const std::vector<uint8_t>& screen, int col, int row, int cols = 0);
+  static uint8_t attr_at(const std::vector<uint8_t>& screen, int col, int row, int cols = 0);
 
   bool list_directory(const std::string& dir, const std::string& name_pattern,
                       std::vector<dir_entry>* entries) override;

@@ -56,7 +56,7 @@ TEST_F(TitleScreenTest, TitleScreenThenEscEndsWithACleanScreen) {
     EXPECT_EQ(row(logo_top + r), "║     " + logo_row_text(r) + "      ║") << r;
   }
   EXPECT_NE(row(title_notice_row).find(title_notice), std::string::npos);
-  EXPECT_EQ(title[((2 - 1) * 80 + 6) * 2 + 1], 0x0F);  // the band is bright
+  EXPECT_EQ(TestHost::attr_at(title, 7, 2), 0x0F);  // the band is bright
 
   // The logo wipes in one column at a time, 15 ms apart.
   ASSERT_GE(host_.sleeps_ms.size(), 67u);

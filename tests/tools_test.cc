@@ -19,13 +19,13 @@ TEST_F(ToolsTest, ChartFirstPageAndEntries) {
   EXPECT_EQ(TestHost::text_at(first, 21, 4, 27), " Dec Hex Chr │ Dec Hex Chr ");
   EXPECT_EQ(TestHost::text_at(first, 20, 5, 29), "╠═════════════╪═════════════╣");
   EXPECT_EQ(TestHost::text_at(first, 21, 6, 27), "   0   0     │  16  10  ►  ");
-  EXPECT_EQ(first[(5 * 80 + 20) * 2 + 1], colours.highlight);  // code 0 highlighted
-  EXPECT_EQ(first[(5 * 80 + 34) * 2 + 1], colours.normal);
+  EXPECT_EQ(TestHost::attr_at(first, 21, 6), colours.highlight);  // code 0 highlighted
+  EXPECT_EQ(TestHost::attr_at(first, 35, 6), colours.normal);
   EXPECT_EQ(TestHost::text_at(first, 21, 16, 13), "  10   A  ◙  ");
   // Moving the highlight repaints the old entry normal.
   const auto& moved = host_.screens_at_read[5];
-  EXPECT_EQ(moved[(5 * 80 + 20) * 2 + 1], colours.normal);
-  EXPECT_EQ(moved[(9 * 80 + 20) * 2 + 1], colours.highlight);
+  EXPECT_EQ(TestHost::attr_at(moved, 21, 6), colours.normal);
+  EXPECT_EQ(TestHost::attr_at(moved, 21, 10), colours.highlight);
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[6], 6),
             TestHost::row_text(host_.screens_at_read[0], 6));
 }
@@ -46,7 +46,7 @@ TEST_F(ToolsTest, ChartLimitsAndTheKeptPosition) {
   // Reopened on the same page and entry: code 255.
   const auto& reopened = host_.screens_at_read[keys.size() + 1];
   EXPECT_EQ(TestHost::text_at(reopened, 35, 21, 13), " 255  FF  \u00a0  ");
-  EXPECT_EQ(reopened[(20 * 80 + 34) * 2 + 1], colours.highlight);
+  EXPECT_EQ(TestHost::attr_at(reopened, 35, 21), colours.highlight);
   // PgUp on the first page and Up, Left at the edges changed nothing.
   EXPECT_EQ(TestHost::text_at(host_.screens_at_read[3], 21, 6, 13), "   0   0     ");
 }
@@ -95,7 +95,7 @@ TEST_F(ToolsTest, HelpWindow) {
   // More keys than 80 x 25 has room for: PgDn shows the rest, PgUp the first
   // page again.
   EXPECT_EQ(TestHost::text_at(help, 23, 23, 36), " PgDn - more keys, any other - exit ");
-  EXPECT_EQ(help[(22 * 80 + 31) * 2 + 1], colours.highlight);
+  EXPECT_EQ(TestHost::attr_at(help, 32, 23), colours.highlight);
   const auto& more = host_.screens_at_read[3];
   EXPECT_EQ(TestHost::text_at(more, 21, 6, 30), " <Alt> X - Hex view on or off.");
   EXPECT_EQ(TestHost::text_at(more, 21, 9, 26), " <Alt> I - Data inspector.");
@@ -112,7 +112,7 @@ TEST_F(ToolsTest, HelpWindow) {
                {31, 13, colours.bright}, {32, 13, colours.normal}, {29, 18, colours.bright},
                {30, 18, colours.normal}, {29, 22, colours.bright}, {30, 22, colours.normal}};
   for (const auto& c : cells) {
-    EXPECT_EQ(help[((c.row - 1) * 80 + c.col - 1) * 2 + 1], c.attr) << c.col << "," << c.row;
+    EXPECT_EQ(TestHost::attr_at(help, c.col, c.row), c.attr) << c.col << "," << c.row;
   }
   EXPECT_TRUE(host_.cursor_shapes_at_read[2] & cursor_hidden_bit);
   // Esc closed the window, not the loop; the screen and cursor came back.
