@@ -53,6 +53,23 @@ TEST_F(CommandLoopTest, MainScreenLayout) {
   EXPECT_EQ(TestHost::attr_at(s, 70, 1), colours.highlight);  // the badge
 }
 
+// A run starts from the defaults, whatever the record it is handed held:
+// the display width of the terminal, a tab step of 8, the block cursor in
+// EDIT mode.
+TEST_F(CommandLoopTest, ARunStartsFromTheDefaults) {
+  const std::string path = make_file(pattern_bytes(200));
+  run_program({"morva", "-w", "40", path},
+              {key_alt_t, '3', key_enter, key_tab, key_f3, key_f3, key_esc, key_esc});
+  EXPECT_EQ(view_at(4).width, 40);
+  EXPECT_EQ(cursor_at(4), std::make_pair(5, 5));  // Tab moved 3
+  host_.forget_reads();
+  run_program({"morva", path}, {key_tab, key_f3, key_f3, key_esc, key_esc});
+  EXPECT_EQ(view_at(0).width, 78);
+  EXPECT_EQ(cursor_at(1), std::make_pair(10, 5));    // Tab moved 8
+  EXPECT_EQ(host_.cursor_shapes_at_read.at(2), 13);  // in EDIT mode
+  EXPECT_EQ(read_file(path), pattern_bytes(200));
+}
+
 TEST_F(CommandLoopTest, GoingToTheEnd) {
   const struct {
     int64_t size;

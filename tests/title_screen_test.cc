@@ -90,14 +90,11 @@ TEST_F(TitleScreenTest, TwoArgumentsAreNoneAndAKeyGoesOnToTheForm) {
   EXPECT_EQ(TestHost::text_at(host_.screens_at_read[1], 3, 2, 13), "File Name :  ");
 }
 
-TEST_F(TitleScreenTest, StartUpSetsTheSchemeAndDefaults) {
+TEST_F(TitleScreenTest, StartUpSetsTheScheme) {
   host_.keys({key_esc});
   run({"morva"});
   EXPECT_EQ(colours.normal, 0x07);
   EXPECT_EQ(colours.highlight, 0x70);
-  EXPECT_EQ(run_state.view.display_width, 78);
-  EXPECT_EQ(run_state.settings.tab_spaces, 8);
-  EXPECT_EQ(run_state.settings.edit_cursor_shape, 13);
 }
 
 }  // namespace

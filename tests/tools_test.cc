@@ -40,9 +40,6 @@ TEST_F(ToolsTest, ChartLimitsAndTheKeptPosition) {
   keys.push_back(key_esc);
   for (key_code k : keys) host_.keys({k});
   run_loop(path, {key_f2, key_esc, key_esc});
-  EXPECT_EQ(run_state.settings.chart_top_code, 224);
-  EXPECT_EQ(run_state.settings.chart_row, 21);
-  EXPECT_EQ(run_state.settings.chart_col, 35);
   // Reopened on the same page and entry: code 255.
   const auto& reopened = host_.screens_at_read[keys.size() + 1];
   EXPECT_EQ(TestHost::text_at(reopened, 35, 21, 13), " 255  FF  \u00a0  ");
@@ -51,30 +48,46 @@ TEST_F(ToolsTest, ChartLimitsAndTheKeptPosition) {
   EXPECT_EQ(TestHost::text_at(host_.screens_at_read[3], 21, 6, 13), "   0   0     ");
 }
 
+// The chart opened and its highlight taken to the code, from wherever it
+// was left: to the first page's first entry, then a page of 32 codes at a
+// time, down the column and over to the right one.
+std::vector<key_code> chart_keys_to(int code) {
+  std::vector<key_code> keys = {key_f2};
+  keys.insert(keys.end(), 8, key_pgup);
+  keys.insert(keys.end(), 15, key_up);
+  keys.push_back(key_left);
+  keys.insert(keys.end(), static_cast<size_t>(code / 32), key_pgdn);
+  keys.insert(keys.end(), static_cast<size_t>(code % 16), key_down);
+  if (code % 32 >= 16) keys.push_back(key_right);
+  return keys;
+}
+
 TEST_F(ToolsTest, ChartEnterHandsTheCharacterToTheCommandLoop) {
   const std::string path = make_file("....");
-  run_state.settings.chart_top_code = 64;
-  run_state.settings.chart_row = 7;  // code 65
-  run_loop(path, {key_f3, key_f2, key_enter, key_f3, key_esc, 'y'});
+  host_.keys({key_f3});
+  for (key_code k : chart_keys_to(65)) host_.keys({k});
+  run_loop(path, {key_enter, key_f3, key_esc, 'y'});
   EXPECT_EQ(read_file(path), "A...");
 
   // Code 0 comes as Alt-Z: a zero byte.
-  run_state.settings.chart_top_code = 0;
-  run_state.settings.chart_row = 6;
-  run_state.settings.chart_col = 21;
-  run_loop(path, {key_f3, key_right, key_f2, key_enter, key_f3, key_esc, 'y'});
+  host_.keys({key_f3, key_right});
+  for (key_code k : chart_keys_to(0)) host_.keys({k});
+  run_loop(path, {key_enter, key_f3, key_esc, 'y'});
   EXPECT_EQ(read_file(path), std::string("A\0..", 4));
 
   // In VIEW mode the picked character is refused like a typed one, also
   // the codes of Esc and Tab: a picked byte is never taken for a command.
   for (const int code : {0, 9, 27}) {
     SCOPED_TRACE(code);
-    run_state.settings.chart_col = code < 16 ? 21 : 35;
-    run_state.settings.chart_row = 6 + code % 16;
     host_.forget_reads();
-    run_loop(path, {key_f2, key_enter, key_right, key_esc});
-    EXPECT_EQ(status_at_read(2), "No editing allowed in VIEW mode!!");
-    EXPECT_EQ(header_at(3).offset, 1);  // the file stayed open, the cursor at 0
+    const std::vector<key_code> to = chart_keys_to(code);
+    for (key_code k : to) host_.keys({k});
+    run_loop(path, {key_enter, key_right, key_esc});
+    const size_t picked = to.size();  // as Enter is read
+    EXPECT_EQ(TestHost::attr_at(host_.screens_at_read[picked], code < 16 ? 21 : 35, 6 + code % 16),
+              colours.highlight);
+    EXPECT_EQ(status_at_read(picked + 1), "No editing allowed in VIEW mode!!");
+    EXPECT_EQ(header_at(picked + 2).offset, 1);  // the file stayed open, the cursor at 0
     EXPECT_EQ(host_.keys_left(), 0u);
   }
 }
@@ -125,7 +138,6 @@ TEST_F(ToolsTest, RepetitionsOfAMove) {
   const std::string path = make_file(pattern_bytes(3000));
   run_loop(path, {key_alt_r, '5', key_enter, key_down, key_esc});
   EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(2, 10));
-  EXPECT_EQ(run_state.settings.repeat_setting, 5);
   const auto& dialog = host_.screens_at_read[3];  // as Down is read
   EXPECT_EQ(TestHost::text_at(dialog, 29, 14, 26), " Press key to be repeated ");
   EXPECT_EQ(TestHost::text_at(dialog, 28, 13, 28), "Number of repetitions :    5");
@@ -259,37 +271,41 @@ TEST_F(ToolsTest, ARepeatedMoveNeverAnswersTheSaveQuestion) {
 
 TEST_F(ToolsTest, RepetitionFieldEscAndBlank) {
   const std::string path = make_file("......");
-  // Esc in the field: no key is asked for, but the number is kept.
-  run_loop(path, {key_alt_r, '7', key_esc, key_down, key_esc});
-  EXPECT_EQ(run_state.settings.repeat_setting, 7);
-  EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(2, 6));
+  // Esc in the field: no key is asked for, but the number is kept, and the
+  // field opens on it next time.
+  run_loop(path, {key_alt_r, '7', key_esc, key_down, key_alt_r, key_esc, key_esc});
+  EXPECT_EQ(host_.cursors_at_read[4], std::make_pair(2, 6));  // one line down
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[5], 28, 13, 28),
+            "Number of repetitions : 7   ");
 
   // A blank entry is 0: the key comes once.
-  host_.cursors_at_read.clear();
-  run_loop(path, {key_alt_r, key_ctrl_backspace, key_enter, key_down, key_esc});
-  EXPECT_EQ(run_state.settings.repeat_setting, 0);
-  EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(2, 6));
+  host_.forget_reads();
+  run_loop(path, {key_alt_r, key_ctrl_backspace, key_enter, key_down, key_alt_r, key_ctrl_backspace,
+                  key_esc, key_esc});
+  EXPECT_EQ(host_.cursors_at_read[4], std::make_pair(2, 6));
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[5], 28, 13, 28),
+            "Number of repetitions : 0   ");
 }
 
 TEST_F(ToolsTest, TabStepFieldRefusesZeroAndTakesFour) {
   const std::string path = make_file(pattern_bytes(100));
   run_loop(path, {key_alt_t, '0', key_enter, key_ctrl_backspace, '4', key_enter, key_tab, key_esc});
   EXPECT_EQ(status_at_read(3), "Error, number must be between 1 and 500.");
-  EXPECT_EQ(run_state.settings.tab_spaces, 4);
   EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(6, 5));
 }
 
 TEST_F(ToolsTest, TabStep) {
   const std::string path = make_file(pattern_bytes(100));
   run_loop(path, {key_alt_t, '3', key_enter, key_tab, key_esc});
-  EXPECT_EQ(run_state.settings.tab_spaces, 3);
   EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(5, 5));
   EXPECT_EQ(TestHost::text_at(host_.screens_at_read[1], 30, 13, 22), "Number of spaces : 8  ");
 
-  // Esc keeps the number typed; a blank entry makes Tab stand still.
+  // Esc keeps the number typed (the field opens on it next time); a blank
+  // entry makes Tab stand still.
+  host_.forget_reads();
   run_loop(path,
            {key_alt_t, '4', key_esc, key_alt_t, key_ctrl_backspace, key_enter, key_tab, key_esc});
-  EXPECT_EQ(run_state.settings.tab_spaces, 0);
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[4], 30, 13, 22), "Number of spaces : 4  ");
   EXPECT_EQ(host_.cursors_at_read.back(), std::make_pair(2, 5));
 }
 
