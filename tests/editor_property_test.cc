@@ -49,7 +49,8 @@ TEST_F(EditorPropertyTest, OnlyConfirmedBytesAreWritten) {
     host_.screens_at_read.clear();
     host_.cursors_at_read.clear();
     host_.key_source = [&]() -> std::optional<key_code> {
-      const editor_state_t& s = run_state;
+      // What the screen shows: the mode's badge and the cursor's offset.
+      const bool edit_mode = host_.row_text(1).find(" EDIT ") != std::string::npos;
       if (host_.text_at(1, 25, 14) == "Save changes m") {
         ++prompts_seen;
         const key_code a = answers[pick(static_cast<int>(std::size(answers)))];
@@ -64,7 +65,7 @@ TEST_F(EditorPropertyTest, OnlyConfirmedBytesAreWritten) {
         pending.clear();
         return a;
       }
-      if (remaining-- <= 0) return s.edit_mode ? key_f3 : key_esc;
+      if (remaining-- <= 0) return edit_mode ? key_f3 : key_esc;
       key_code k;
       const int r = pick(100);
       if (r < 6) {
@@ -72,17 +73,15 @@ TEST_F(EditorPropertyTest, OnlyConfirmedBytesAreWritten) {
       } else if (r < 40) {
         k = moves[pick(static_cast<int>(std::size(moves)))];
       } else if (r < 43) {
-        k = s.edit_mode ? key_esc : 'e';
+        k = edit_mode ? key_esc : 'e';
       } else if (r < 45) {
         k = key_alt_z;
       } else {
         k = static_cast<key_code>(pick(256));
       }
-      if (s.edit_mode && !is_command(k, true) && (k >= 0 || k == key_alt_z)) {
-        const int index = cursor_index(run_state);
-        if (index >= 0 && index < window_size(run_state)) {
-          pending[s.window.offset + index] = k == key_alt_z ? 0 : static_cast<uint8_t>(k);
-        }
+      if (edit_mode && !is_command(k, true) && (k >= 0 || k == key_alt_z)) {
+        const int64_t offset = std::stoll(host_.text_at(38, 3, 10));
+        pending[offset] = k == key_alt_z ? 0 : static_cast<uint8_t>(k);
       } else if (k == key_f4) {
         pending.clear();
       }

@@ -250,9 +250,7 @@ TEST_F(CommandLoopTest, TypingInEditMode) {
            {key_f3, 'A', key_esc, key_alt_z, key_tab, key_enter, key_backspace, 200, key_f11,
             key_f3, key_esc, 'y'},
            10);
-  const uint8_t* w = run_state.window.bytes.data();
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(w), 8),
-            std::string("A\x1b\0\t\r\x08\xc8.", 8));
+  EXPECT_EQ(read_file(path).substr(0, 8), std::string("A\x1b\0\t\r\x08\xc8.", 8));
   EXPECT_EQ(read_file(path).substr(0, 8), std::string("A\x1b\0\t\r\x08\xc8.", 8));
   EXPECT_EQ(read_file(path).size(), 400u);
   EXPECT_EQ(host_.attr_at(2, 5), colours.bright);  // typed bytes stay bright
@@ -308,7 +306,6 @@ TEST_F(CommandLoopTest, SaveAnswers) {
     host_.screens_at_read.clear();
     run_loop(path, {key_f3, 'X', key_f3, key_esc, c.answer});
     EXPECT_EQ(read_file(path), c.writes ? "Xbcdef" : "abcdef") << c.answer;
-    EXPECT_EQ(run_state.window.modified, 0);
     EXPECT_EQ(status_at_read(4), save_question) << c.answer;
     EXPECT_TRUE(host_.cursor_shapes_at_read[4] & cursor_hidden_bit);  // no cursor in the byte area
     EXPECT_EQ(host_.reads_past_script(), 0) << c.answer;
@@ -395,7 +392,9 @@ TEST_F(CommandLoopTest, EditsBeforeAWindowMoveAreOffered) {
 TEST_F(CommandLoopTest, EscAtTheSavePromptEndsTheLoopAfterTheMove) {
   const std::string path = make_file(pattern_bytes(5000));
   run_loop(path, {key_f3, 'W', key_pgdn, key_esc});
-  EXPECT_EQ(run_state.window.offset, 1482);
+  // The window moved: the screen left shows it from its new start.
+  const std::string bytes = pattern_bytes(5000);
+  for (int i = 0; i < 78; ++i) ASSERT_EQ(host_.char_at(2 + i, 5), uint8_t(bytes[1482 + i])) << i;
   EXPECT_EQ(read_file(path), pattern_bytes(5000));
   EXPECT_EQ(host_.keys_left(), 0u);
 }

@@ -24,8 +24,7 @@ class HexViewTest : public EditorTest {
   }
   std::string row(size_t read, int r) const { return host_.row_at_read(read, r); }
   uint8_t attr_at_read(size_t read, int col, int r) const {
-    const int cols = host_.cols_at_read.at(read);
-    return host_.screens_at_read.at(read)[static_cast<size_t>(((r - 1) * cols + col - 1) * 2 + 1)];
+    return TestHost::attr_at(host_.screens_at_read.at(read), col, r, host_.cols_at_read.at(read));
   }
   static std::string letters(size_t n) {
     std::string s;
@@ -160,8 +159,8 @@ TEST_F(HexViewTest, ThePanes) {
   EXPECT_EQ(cursor_at(1), std::make_pair(2 + 60 + 1, 5));    // glyph pane first
   EXPECT_EQ(attr_at_read(1, 2 + 13, 5), colours.highlight);  // its hex digits marked
   EXPECT_EQ(attr_at_read(1, 2 + 14, 5), colours.highlight);
-  EXPECT_EQ(attr_at_read(1, 2 + 10, 5), colours.normal);
-  EXPECT_EQ(cursor_at(2), std::make_pair(2 + 13, 5));  // the hex pane
+  EXPECT_EQ(attr_at_read(1, 2 + 16, 5), colours.normal);  // 0x20, green with classes
+  EXPECT_EQ(cursor_at(2), std::make_pair(2 + 13, 5));     // the hex pane
   EXPECT_EQ(attr_at_read(2, 2 + 61, 5), colours.highlight);
   EXPECT_EQ(attr_at_read(2, 2 + 13, 5), colours.normal);
   EXPECT_EQ(cursor_at(3), std::make_pair(2 + 60 + 1, 5));
@@ -270,13 +269,15 @@ TEST_F(HexViewTest, ByteClassesInColour) {
   EXPECT_EQ(attr_at_read(4, 2 + 60 + 4, 5), 0x06);
   EXPECT_EQ(attr_at_read(4, 2 + 13, 5), colours.highlight);
 
-  run_state.settings.classes = false;
+  // Classes off, then a terminal without colour: Alt-C refuses to turn
+  // them on, and the bytes keep the normal attribute.
+  run_loop(path, {key_alt_c, key_esc});
   host_.colour = false;
   scheme_setup();
   host_.forget_reads();
   run_loop(path, {key_alt_c, key_esc});
   EXPECT_EQ(status_at_read(1), "No colours on this terminal, byte classes stay off!!");
-  EXPECT_FALSE(run_state.settings.classes);
+  EXPECT_EQ(attr_at_read(1, 2 + 16, 5), colours.normal);  // 0x20, green with classes
 }
 
 // The inspector's values, in both byte orders; a value that needs bytes past
@@ -412,8 +413,8 @@ TEST_F(HexViewTest, NothingShowsPastTheEnd) {
   host_.claimed_size = int64_t{1} << 32;
   run_hex(make_file("x", "claimed.bin"),
           {key_ctrl_pgdn, key_down, key_f3, key_alt_p, '7', '7', key_f3, key_esc});
-  const size_t after = 6;  // as the second 7 is read
-  const int last_row = 5 + run_state.view.display_lines - 1;
+  const size_t after = 6;                        // as the second 7 is read
+  const int last_row = host_.terminal_rows - 2;  // the byte area's last
   EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(after), 2, last_row, 78),
             std::string(78, ' '));
   EXPECT_EQ(status_at_read(after), "Nothing to overwrite past the end of the file!!");

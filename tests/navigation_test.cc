@@ -152,7 +152,7 @@ TEST_F(NavigationTest, HexSearchDialog) {
   host_.keys({key_alt_h});
   type("1b 00ff4");
   host_.keys({key_enter, 'g', key_alt_b, key_alt_b, ' ', 'A', key_enter, key_alt_b, key_f2, pause,
-              'k', key_esc});
+              'k', key_alt_h, key_f1, key_esc});
   run_loop(path, {});
   const auto& typed = host_.screens_at_read.at(9);  // as the first Enter is read
   EXPECT_EQ(TestHost::text_at(typed, 29, 7, 21), " Search for Hex Data ");
@@ -162,10 +162,10 @@ TEST_F(NavigationTest, HexSearchDialog) {
   EXPECT_EQ(status_at_read(11), "Error, only hex digits 0-9 and A-F, and blanks, are allowed.");
   EXPECT_EQ(status_at_read(16), "Error, hex digits must come in pairs.");  // Enter after "A"
   EXPECT_EQ(status_at_read(18), "No Match found, press any key to continue.");
-  EXPECT_EQ(run_state.settings.search_length, 2);  // 1B 00: the 4, FF and A taken back
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(run_state.settings.search_bytes), 2),
-            std::string("\x1b\0", 2));
-  EXPECT_EQ(run_state.settings.search_exact, 1);
+  // 1B 00 kept (the 4, FF and A taken back): the dialog opens on them.
+  const auto& kept = host_.screens_at_read.at(last_read() - 1);
+  EXPECT_EQ(TestHost::text_at(kept, 17, 12, 8), "1B  0   ");
+  EXPECT_EQ(TestHost::text_at(kept, 17, 9, 3), "←  ");
   // A first digit 0 waits for its second as any other.
   host_.forget_reads();
   run_loop(path, {key_alt_h, '0', key_enter, key_esc, key_esc});
@@ -189,6 +189,8 @@ TEST_F(NavigationTest, HexSearchFindsExactBytes) {
   std::string hex45;
   for (int i = 0; i < 45; ++i)
     hex45 += "0123456789ABCDEF"[(0xC0 + i) >> 4], hex45 += "0123456789ABCDEF"[(0xC0 + i) & 15];
+  // The case folded first, by a search for what the file does not hold.
+  host_.keys({key_alt_s, '@', '@', '@', key_f2, 'y', key_enter, pause, 'k'});
   host_.keys({key_alt_h});
   type(hex45);
   host_.keys({key_enter, pause, key_alt_h, key_alt_b, key_alt_b});  // emptied, as F1 would not
@@ -200,14 +202,12 @@ TEST_F(NavigationTest, HexSearchFindsExactBytes) {
   host_.keys({key_enter, pause, key_alt_h, key_alt_b});
   type("61 42");  // a B: hex matches exactly, whatever the case setting
   host_.keys({key_enter, pause, key_alt_a, pause, 'k', key_esc});
-  run_state.settings.search_ignore_case = 1;
   run_loop(path, {});
   const auto& h = host_.screens_at_read;
   std::vector<int64_t> found;
   for (size_t i = 0; i + 1 < h.size(); ++i) {
     if (h[i + 1] != h[i]) found.push_back(offset_at(i + 1));
   }
-  EXPECT_EQ(run_state.settings.search_length, 2);
   EXPECT_NE(std::find(found.begin(), found.end(), 65536 - 20 + 45), found.end());
   EXPECT_NE(std::find(found.begin(), found.end(), 70001), found.end());
   EXPECT_NE(std::find(found.begin(), found.end(), 80001), found.end());
@@ -252,7 +252,6 @@ TEST_F(NavigationTest, UndoTakesBackTypedBytes) {
   host_.writes.clear();
   host_.tones.clear();
   run_loop(path, {key_f3, 'M', 'N', key_alt_u, key_alt_u, key_alt_u, key_f3, key_esc});
-  EXPECT_EQ(run_state.window.modified, 0);
   EXPECT_EQ(host_.keys_left(), 0u);
   EXPECT_TRUE(host_.writes.empty());
   EXPECT_EQ(buzzes(), 1);

@@ -236,7 +236,7 @@ TEST_F(OpenFileFormTest, EscInEitherFieldEndsTheProgram) {
   host_.text(path);
   EXPECT_EQ(run({"morva"}, {key_enter, key_esc}), 0);
   EXPECT_EQ(host_.opens, std::vector<std::string>{path});
-  EXPECT_EQ(run_state.file.handle, -1);  // the file opened in that form is closed
+  EXPECT_EQ(host_.open_handles, 0);  // the file opened in that form is closed
   for (int i = 0; i < screen_cells(); ++i) ASSERT_EQ(video_memory[i * 2], ' ');
 }
 

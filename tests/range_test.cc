@@ -283,7 +283,7 @@ TEST_F(RangeTest, TheMouse) {
   run_loop(path, {});
   run_state.view.hex = false;
   EXPECT_EQ(header_at(2).offset, 16 + 3);
-  EXPECT_FALSE(run_state.view.glyph_pane);
+  EXPECT_EQ(cursor_at(2), std::make_pair(2 + hex_digit_col(8, 3), 6));  // in the hex pane
 }
 
 }  // namespace

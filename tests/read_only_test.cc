@@ -17,10 +17,6 @@ namespace {
 
 class ReadOnlyTest : public EditorTest {
  protected:
-  void TearDown() override {
-    run_state.settings.read_only_run = false;
-    EditorTest::TearDown();
-  }
   int run(std::vector<std::string> args, std::initializer_list<key_code> keys) {
     return run_program(std::move(args), keys);
   }

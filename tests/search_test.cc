@@ -22,8 +22,8 @@ constexpr key_code pause = TestHost::no_key_now;
 
 TEST_F(SearchTest, DialogEchoesAndShowsHex) {
   const std::string path = make_file("abc");
-  run_loop(path,
-           {key_alt_s, 'A', key_esc, key_alt_z, key_tab, key_enter, key_f11, key_f1, key_esc});
+  run_loop(path, {key_alt_s, 'A', key_esc, key_alt_z, key_tab, key_enter, key_f11, key_f1,
+                  key_alt_s, key_f1, key_esc});
   const auto& s = host_.screens_at_read[7];  // as F1 is read
   EXPECT_EQ(TestHost::text_at(s, 28, 7, 23), " Search for ASCII Data ");
   // The box's corners: columns 15 and 63, rows 7 and 18.
@@ -35,9 +35,8 @@ TEST_F(SearchTest, DialogEchoesAndShowsHex) {
   EXPECT_EQ(TestHost::attr_at(s, 17, 9), colours.bright);
   EXPECT_EQ(TestHost::text_at(s, 17, 12, 15), "41 1B  0  9  D ");
   EXPECT_EQ(TestHost::text_at(s, 18, 18, 43), " F1 - Exit  F2 - Search  Alt B - Backspace ");
-  EXPECT_EQ(run_state.settings.search_length, 5);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(run_state.settings.search_bytes), 5),
-            std::string("A\x1b\0\t\r", 5));
+  // The string is kept: the dialog opens on it again.
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[9], 17, 12, 16), "41 1B  0  9  D  ");
   // F1 leaves without searching, the screen as it was, the loop going on.
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[8], 9),
             TestHost::row_text(host_.screens_at_read[0], 9));
@@ -48,15 +47,17 @@ TEST_F(SearchTest, FortySixthCharacterIgnoredAndBackspaceStopsAtZero) {
   host_.keys({key_alt_s});
   for (int i = 0; i < 46; ++i) host_.keys({static_cast<key_code>('a' + i % 26)});
   host_.keys({key_f1, key_alt_s, key_alt_b, key_alt_b, key_f1});
-  run_loop(path, {key_esc});
-  EXPECT_EQ(run_state.settings.search_length, 43);
+  run_loop(path, {key_alt_s, key_f1, key_esc});
+  std::string kept;
+  for (int i = 0; i < 43; ++i) kept += static_cast<char>('a' + i % 26);
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[last_read() - 1], 17, 9, 44), kept + " ");
 
   host_.keys({key_alt_s});
   for (int i = 0; i < 50; ++i) host_.keys({key_alt_b});
   host_.keys({'x', key_f1});
-  run_loop(path, {key_esc});
-  EXPECT_EQ(run_state.settings.search_length, 1);
-  EXPECT_EQ(run_state.settings.search_bytes[0], 'x');
+  run_loop(path, {key_alt_s, key_f1, key_esc});
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[last_read() - 1], 17, 9, 2), "x ");
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[last_read() - 1], 17, 12, 4), "78  ");
 
   // Backspace takes the character off the echo and off the hex line.
   host_.forget_reads();
@@ -78,11 +79,11 @@ TEST_F(SearchTest, FortySixthCharacterIgnoredAndBackspaceStopsAtZero) {
 
 TEST_F(SearchTest, ReopeningShowsThePreviousString) {
   const std::string path = make_file("..AB..");
-  run_loop(path, {key_alt_s, 'A', 'B', key_f1, key_alt_s, 'C', key_f1, key_esc});
+  run_loop(path, {key_alt_s, 'A', 'B', key_f1, key_alt_s, 'C', key_f1, key_alt_s, key_f1, key_esc});
   const auto& reopened = host_.screens_at_read[5];  // as C is read
   EXPECT_EQ(TestHost::text_at(reopened, 17, 9, 3), "AB ");
   EXPECT_EQ(TestHost::text_at(reopened, 17, 12, 6), "41 42 ");
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(run_state.settings.search_bytes), 3), "ABC");
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[8], 17, 9, 4), "ABC ");  // and again
 }
 
 TEST_F(SearchTest, FindsAndPlacesTheCursorAfterTheMatch) {
@@ -126,7 +127,10 @@ TEST_F(SearchTest, CaseFoldingOnlyForLetters) {
   const std::string path = make_file(bytes);
   run_loop(path, {key_alt_s, 'A', 'b', 'C', key_f2, 'y', key_enter, pause, key_esc});
   EXPECT_EQ(offset_at(7), 5);
-  EXPECT_EQ(run_state.settings.search_ignore_case, 1);
+  // Alt-A in the next file folds the case too: AbC finds ABC.
+  host_.forget_reads();
+  run_loop(make_file("xyz.ABC.", "folded.bin"), {key_alt_a, pause, key_esc});
+  EXPECT_EQ(offset_at(1), 7);
 
   // Without folding the letters must match exactly; byte 0x82 never matches
   // 0x90, nor { its neighbour [.
@@ -293,10 +297,11 @@ TEST_F(SearchTest, SearchesOfferToSaveFirst) {
   EXPECT_EQ(read_file(none), "abcabc");
 
   host_.screens_at_read.clear();
-  run_state.settings.search_bytes[0] = 'c';
-  run_state.settings.search_length = 1;
-  run_loop(found, {key_f3, 'Y', key_alt_a, 'y', pause, key_f3, key_esc});
-  EXPECT_EQ(status_at_read(3), question);
+  // cz emptied, c to search for, the dialog left without a search.
+
+  run_loop(found, {key_alt_s, key_alt_b, key_alt_b, 'c', key_f1, key_f3, 'Y', key_alt_a, 'y', pause,
+                   key_f3, key_esc});
+  EXPECT_EQ(status_at_read(8), question);
   EXPECT_EQ(read_file(found), "Ybcabc");
   EXPECT_EQ(host_.keys_left(), 0u);
 }
