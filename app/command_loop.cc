@@ -192,9 +192,9 @@ void align_hex_window(editor_state_t& s) {
   // The question may have waited through a resize: the view as it stands
   // when it was answered.
   const view_place to = aligned_to_lines(at, shape_shown(s));
+  // The cursor keeps its byte.
   s.window.offset = to.window_offset;
   s.view.scroll_col = to.scroll_col;
-  s.view.cursor = to.cursor;
   load_window(s);
   paint_window(s);
 }

@@ -378,6 +378,34 @@ TEST_F(HexViewTest, HexLinesStartAtMultiplesOfTheirWidth) {
   EXPECT_EQ(header_at(3).line, 1482 / 15 + 1);
 }
 
+// A window that must start at its line's start is read again from there:
+// typed bytes are offered for saving first, the cursor keeps its byte, and
+// when that byte falls past the moved window the window is its page.
+TEST_F(HexViewTest, AnAlignedWindowAsksForTypedBytesAndKeepsTheCursor) {
+  const std::string path = make_file(byte_ramp(4096));
+  // Q typed at 1482 (0x5CA), then the hex view: its window starts at 0x5C0.
+  run_loop(path, {key_pgdn, key_f3, 'Q', key_f3, key_alt_x, 'y', key_esc});
+  EXPECT_EQ(status_at_read(5), "Save changes made to the file? Y/N :");
+  EXPECT_EQ(read_file(path)[1482], 'Q');
+  EXPECT_EQ(row(6, 5).substr(3, 8), "000005C0");
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read[6], 2 + hex_digit_col(8, 0), 5, 2),
+            "40");  // byte 0x5C0, 1472 x 7 mod 256, read again
+  EXPECT_EQ(TestHost::attr_at(host_.screens_at_read[6], 2 + hex_digit_col(8, 10), 5),
+            colours.normal);  // the Q, saved
+  EXPECT_EQ(header_at(6).offset, 1483);
+
+  // 15 wide from 16 at 0x130 (304), the cursor on the last line's last
+  // byte: it keeps its cell, 304 + 18 x 15 + 14 = 588, which lies past the
+  // window at 300 (285 bytes); the window is the page that holds it, 570.
+  host_.forget_reads();
+  host_.keys({key_pgdn});
+  for (int i = 0; i < 18; ++i) host_.keys({key_down});
+  run_loop(path, {key_end, key_f5, key_esc});
+  EXPECT_EQ(row(21, 5).substr(3, 8), "0000023A");
+  EXPECT_EQ(header_at(21).offset, 588);
+  EXPECT_EQ(cursor_at(21).second, 6);
+}
+
 // The first hex width is the widest multiple of 8 that fits the screen on
 // which the hex view is first shown, not the one the file opened on.
 TEST_F(HexViewTest, TheFirstHexWidthFitsTheScreenItIsShownOn) {
