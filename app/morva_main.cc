@@ -5,7 +5,6 @@
 #include "app/file_loop.h"
 #include "criterr/critical.h"
 #include "editor/editor_state.h"
-#include "input/form.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 
@@ -14,7 +13,6 @@ namespace morva {
 int morva_main(editor_state_t& s, const command_line& options) {
   scheme_setup();
   install_critical_handler();
-  field_flags = field_clear_first;
   // The whole name is kept, since a name cut short could open a different
   // file; one too long for the system is not taken.
   char* name = s.file_name;

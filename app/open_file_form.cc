@@ -77,31 +77,28 @@ form_result open_file_form(editor_state_t& s, char* name, int direct) {
   end_repetition();
   char width_text[8];
   std::snprintf(width_text, sizeof width_text, "%3i", s.view.display_width);
-  int16_t page = 0;
   bool opened_as_given = false;
   // The key that ended the field edited last (none in a pass that only
   // shows them).
-  const auto fields = [&] {
-    const key_code first = form_field(1, 3, 2, "File Name : ", "A64,", name);
-    const key_code second = form_field(2, 3, 3, "Col Width : ", "3I,1 500", width_text);
+  const auto fields = [&](const form_pass& p) {
+    const key_code first = form_field(p, 1, 3, 2, "File Name : ", "A64,", name);
+    const key_code second = form_field(p, 2, 3, 3, "Col Width : ", "3I,1 500", width_text);
     return first != 0 ? first : second;
   };
+  form_pass pass;
   key_code key = 0;
   const shown_screen form(screen_layout::fixed, [&] {
     draw_main_frame(s);
-    const int16_t editing = current_field;
-    current_field = 0;
-    fields();
-    current_field = editing;
+    fields(form_pass{});
     redraw_status_line();
   });
   do {
-    key = fields();
+    key = fields(pass);
     // A typed name comes padded to the field's width; a name from the
     // command line is the user's exactly, trailing blanks and all.
     if (!direct) trim_trailing(name);
 
-    if (current_field == 1 || direct) {
+    if (pass.field == 1 || direct) {
       // A name that names a file is that file, * and ? included; only one
       // that names none is a pattern. A file picked in the browser is the
       // file of that name.
@@ -113,7 +110,7 @@ form_result open_file_form(editor_state_t& s, char* name, int direct) {
           picked = false;
           key = key_enter;
           name[0] = '\0';
-          if (current_field > 0) --current_field;
+          if (pass.field > 0) --pass.field;
         }
       }
       const bool as_given = direct && !picked;
@@ -128,7 +125,7 @@ form_result open_file_form(editor_state_t& s, char* name, int direct) {
           if (direct) {
             direct = 0;
           } else {
-            --current_field;
+            --pass.field;
           }
         } else {
           s.file.size = file_length(s.file.handle);
@@ -140,15 +137,15 @@ form_result open_file_form(editor_state_t& s, char* name, int direct) {
           substring(shown_text(name).c_str(), 1, name_field_width, shown);
           put_text(15, 2, colours.bright, shown);
           if (direct) {
-            current_field = 2;
+            pass.field = 2;
             key = key_enter;
           }
         }
       }
     }
 
-    if (current_field == 2 && has_text(width_text)) s.view.display_width = std::atoi(width_text);
-  } while (form_navigate(key, 2, 0, 0, &page));
+    if (pass.field == 2 && has_text(width_text)) s.view.display_width = std::atoi(width_text);
+  } while (form_navigate(pass, key, 2));
 
   if (key == key_esc) {
     // The program ends; a file opened in this form is not used.

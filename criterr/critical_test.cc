@@ -27,9 +27,9 @@ TEST_F(CriticalTest, PromptOnRowTwentyFiveGivenBackAfter) {
   const auto& shown = host_.screens_at_read[0];
   EXPECT_EQ(TestHost::row_text(shown, 25),
             "Drive not ready:                      Try again      Exit to DOS    Ignore error");
-  EXPECT_EQ(shown[(24 * 80 + 0) * 2 + 1], colours.bright);
-  EXPECT_EQ(shown[(24 * 80 + 38) * 2 + 1], colours.highlight);  // Try again selected
-  EXPECT_EQ(shown[(24 * 80 + 53) * 2 + 1], colours.bright);
+  EXPECT_EQ(TestHost::attr_at(shown, 1, 25), colours.bright);
+  EXPECT_EQ(TestHost::attr_at(shown, 39, 25), colours.highlight);  // Try again selected
+  EXPECT_EQ(TestHost::attr_at(shown, 54, 25), colours.bright);
   EXPECT_TRUE(host_.cursor_shapes_at_read[0] & cursor_hidden_bit);
   EXPECT_EQ(host_.row_text(25), before);
   EXPECT_EQ(host_.cursor_shape(), 13);

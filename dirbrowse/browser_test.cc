@@ -70,9 +70,9 @@ TEST_F(BrowserTest, PickAFileFromAPattern) {
   const auto& shown = host_.screens_at_read[0];
   EXPECT_NE(TestHost::row_text(shown, 10).find(" Directory of /data/*.txt    4 files "),
             std::string::npos);
-  EXPECT_EQ(shown[((12 - 1) * 80 + 11) * 2 + 1], colours.highlight);  // the selection
-  EXPECT_EQ(shown[((12 - 1) * 80 + 25) * 2 + 1], attr_on_window(colours.normal));
-  EXPECT_EQ(shown[((12 - 1) * 80 + 25) * 2 + 1], 0x07);
+  EXPECT_EQ(TestHost::attr_at(shown, 12, 12), colours.highlight);  // the selection
+  EXPECT_EQ(TestHost::attr_at(shown, 26, 12), attr_on_window(colours.normal));
+  EXPECT_EQ(TestHost::attr_at(shown, 26, 12), 0x07);
   EXPECT_TRUE(host_.cursor_shapes_at_read[0] & cursor_hidden_bit);
   // Everything given back.
   EXPECT_EQ(std::vector<uint8_t>(video_memory, video_memory + screen_bytes()), before);

@@ -5,7 +5,6 @@
 
 #include "host/host.h"
 #include "input/event_loop.h"
-#include "input/form.h"
 #include "input/keyboard.h"
 
 namespace morva {
@@ -71,7 +70,6 @@ void start_file_cycle(editor_state_t& s) {
   s.file.read_only = 0;
   s.view.scroll_col = 0;
   s.window.modified = 0;
-  current_field = 0;
   s.view.cursor = 0;
   s.view.half_typed = -1;
   s.view.mark = -1;

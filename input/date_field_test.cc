@@ -76,26 +76,25 @@ TEST_F(DateFieldTest, TypedDatesAreCheckedAndNormalised) {
 
 TEST_F(DateFieldTest, StoredFormRoundTrip) {
   char stored[date_text_size] = "91/12/25";
-  form_field(1, 1, 4, "Date: ", "CI", stored);  // display pass
+  form_field(form_pass{}, 1, 1, 4, "Date: ", "CI", stored);  // display pass
   EXPECT_EQ(host_.row_text(4), "Date: 12/25/91");
 
-  current_field = 1;
   host_.keys({key_enter});
-  form_field(1, 1, 4, "Date: ", "ci", stored);
+  form_field(form_pass{1}, 1, 1, 4, "Date: ", "ci", stored);
   EXPECT_STREQ(stored, "91/12/25");
-  EXPECT_EQ(host_.screens_at_read[0][(3 * 80 + 6) * 2], '1');  // edited as 12/25/91
+  EXPECT_EQ(TestHost::char_at(host_.screens_at_read[0], 7, 4), '1');  // edited as 12/25/91
 
   host_.keys({'0', '3', '0', '4', '0', '5', key_enter});
-  form_field(1, 1, 4, "Date: ", "CI", stored);
+  form_field(form_pass{1}, 1, 1, 4, "Date: ", "CI", stored);
   EXPECT_STREQ(stored, "05/03/04");
 
   host_.keys({key_ctrl_backspace, key_enter});
-  form_field(1, 1, 4, "Date: ", "CI", stored);
+  form_field(form_pass{1}, 1, 1, 4, "Date: ", "CI", stored);
   EXPECT_STREQ(stored, "        ");
 
   char plain[date_text_size] = "";
   host_.keys({key_enter});
-  form_field(1, 1, 5, "Date: ", "C", plain);
+  form_field(form_pass{1}, 1, 1, 5, "Date: ", "C", plain);
   EXPECT_STREQ(plain, "        ");
 
   char out[date_text_size];

@@ -17,9 +17,6 @@
 
 namespace morva {
 
-int16_t current_field = 0;
-uint8_t field_flags = 0;
-
 namespace {
 
 constexpr float default_lowest = -10000000000.0f;
@@ -115,7 +112,6 @@ void display_field(field_place place, const char* label, const char* spec, const
 // Edits the field's value after its label; returns the key that ended the
 // edit.
 key_code edit_field(field_place place, const char* label, const char* spec, char* value) {
-  const uint8_t kept_flags = field_flags;
   put_text(place.screen_col(), place.screen_row(), attr_on_window(colours.normal), label);
   const field_place at = place.after(static_cast<int>(std::strlen(label)));
   key_code end_key = 0;
@@ -124,14 +120,11 @@ key_code edit_field(field_place place, const char* label, const char* spec, char
       const int width = text_width(spec);
       const char* comma = std::strchr(spec, ',');
       const char* allowed = comma != nullptr ? comma + 1 : "";
-      if (upper(spec[0]) == 'U') field_flags |= field_upper;
-      end_key = edit_text_field(at, width, allowed, value);
-      if (!(field_flags & field_raw)) {
-        const int len = static_cast<int>(std::strlen(value));
-        if (len < width) {
-          std::memset(value + len, ' ', static_cast<size_t>(width - len));
-          value[width] = '\0';
-        }
+      end_key = edit_text_field(at, width, allowed, value, upper(spec[0]) == 'U');
+      const int len = static_cast<int>(std::strlen(value));
+      if (len < width) {
+        std::memset(value + len, ' ', static_cast<size_t>(width - len));
+        value[width] = '\0';
       }
       break;
     }
@@ -179,95 +172,64 @@ key_code edit_field(field_place place, const char* label, const char* spec, char
     case field_kind::none:
       break;
   }
-  field_flags = kept_flags;
   return end_key;
 }
 
 }  // namespace
 
-void reset_form() {
-  current_field = 0;
-  field_flags = 0;
-}
-
-key_code form_field(int field, field_place place, const char* label, const char* spec,
-                    char* value) {
-  if (current_field == 0) {
+key_code form_field(const form_pass& pass, int field, field_place place, const char* label,
+                    const char* spec, char* value) {
+  if (pass.field == 0) {
     display_field(place, label, spec, value);
-  } else if (current_field == field) {
+  } else if (pass.field == field) {
     return edit_field(place, label, spec, value);
   }
   return 0;
 }
 
-key_code form_field(int field, int col, int row, const char* label, const char* spec, char* value) {
-  return form_field(field, field_place{col, row}, label, spec, value);
+key_code form_field(const form_pass& pass, int field, int col, int row, const char* label,
+                    const char* spec, char* value) {
+  return form_field(pass, field, field_place{col, row}, label, spec, value);
 }
 
 key_code dialog_field(field_place place, const char* label, const char* spec, char* value,
                       bool edit) {
-  current_field = edit ? 1 : 0;
-  const key_code key = form_field(1, place, label, spec, value);
-  current_field = 1;
-  return key;
+  return form_field(form_pass{static_cast<int16_t>(edit ? 1 : 0)}, 1, place, label, spec, value);
 }
 
-int form_navigate(key_code key, int count, int any_key_ends, int paged, int16_t* page) {
+bool form_navigate(form_pass& pass, key_code key, int count) {
   const int16_t past_end = static_cast<int16_t>(count + 1);
-  if (current_field == 0) {
-    current_field = static_cast<int16_t>(paged && key == key_up ? count : 1);
-    return current_field <= count ? 1 : 0;
+  int16_t& f = pass.field;
+  if (f == 0) {
+    f = 1;
+    return f <= count;
   }
   switch (key) {
     case key_enter:
+      f = f < count ? static_cast<int16_t>(f + 1) : past_end;
+      break;
     case key_down:
-      if (current_field < count) {
-        ++current_field;
-      } else if (paged) {
-        ++*page;
-        current_field = past_end;
-      } else if (key == key_enter) {
-        current_field = past_end;
-      }
+      if (f < count) ++f;
       break;
     case key_pgdn:
-      if (paged) {
-        ++*page;
-        current_field = past_end;
-      } else {
-        current_field = static_cast<int16_t>(count);
-      }
+      f = static_cast<int16_t>(count);
       break;
     case key_up:
-      if (current_field > 1) {
-        --current_field;
-      } else if (paged) {
-        --*page;
-        current_field = past_end;
-      }
+      if (f > 1) --f;
       break;
     case key_pgup:
-      if (paged) {
-        --*page;
-        current_field = past_end;
-      } else {
-        current_field = 1;
-      }
+      f = 1;
       break;
     case key_null:
       break;
     case key_esc:
-      current_field = past_end;
+      f = past_end;
       break;
     default:
-      if (any_key_ends) {
-        current_field = past_end;
-      } else {
-        error_message("Bad key pressed");
-      }
+      error_message("Bad key pressed");
       break;
   }
-  return current_field <= count ? 1 : 0;
+  return f <= count;
 }
 
 namespace {
@@ -324,11 +286,8 @@ class letter_question : public mode {
 
 key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const char* spec,
                        char* answer) {
-  const uint8_t kept_flags = field_flags;
-  const int16_t kept_field = current_field;
   const uint8_t kept_window = window_attr;
   const uint8_t kept_normal = colours.normal;
-  current_field = 1;
   const field_place place{col, row};
   key_code end_key = 0;
 
@@ -360,17 +319,15 @@ key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const
     const shown_screen question(screen_layout::over,
                                 [&] { display_field(place, prompt, spec, answer); });
     for (;;) {
-      end_key = form_field(1, place, prompt, spec, answer);
+      end_key = edit_field(place, prompt, spec, answer);
       if (end_key == key_enter || end_key == key_esc) break;
       error_message("Bad key pressed");
     }
   }
 
   trim_trailing(answer);
-  current_field = kept_field;
   window_attr = kept_window;
   colours.normal = kept_normal;
-  field_flags = kept_flags;
   return end_key;
 }
 

@@ -32,104 +32,81 @@ TEST_F(FormTest, ParseNumericSpec) {
   }
 }
 
-TEST_F(FormTest, NavigationNotPagedAndPaged) {
+TEST_F(FormTest, Navigation) {
   const struct {
     key_code key;
-    int paged;
     int16_t from;
     int16_t to;
-    int page_change;
   } cases[] = {
-      {key_enter, 0, 1, 2, 0}, {key_enter, 0, 2, 3, 0}, {key_down, 0, 1, 2, 0},
-      {key_down, 0, 2, 2, 0},  {key_up, 0, 2, 1, 0},    {key_up, 0, 1, 1, 0},
-      {key_pgdn, 0, 1, 2, 0},  {key_pgup, 0, 2, 1, 0},  {key_null, 0, 2, 2, 0},
-      {key_esc, 0, 1, 3, 0},   {key_enter, 1, 2, 3, 1}, {key_down, 1, 2, 3, 1},
-      {key_down, 1, 1, 2, 0},  {key_pgdn, 1, 1, 3, 1},  {key_up, 1, 1, 3, -1},
-      {key_up, 1, 2, 1, 0},    {key_pgup, 1, 2, 3, -1}, {key_esc, 1, 1, 3, 0},
+      {key_enter, 1, 2}, {key_enter, 2, 3}, {key_down, 1, 2},  {key_down, 2, 2}, {key_up, 2, 1},
+      {key_up, 1, 1},    {key_pgdn, 1, 2},  {key_pgup, 2, 1},  {key_null, 2, 2}, {key_esc, 1, 3},
+      {key_esc, 2, 3},   {key_up, 0, 1},    {key_enter, 0, 1},
   };
   for (const auto& c : cases) {
-    current_field = c.from;
-    int16_t page = 5;
-    const int goes_on = form_navigate(c.key, 2, 0, c.paged, &page);
-    EXPECT_EQ(current_field, c.to) << c.key << " paged " << c.paged << " from " << c.from;
-    EXPECT_EQ(page, 5 + c.page_change) << c.key << " paged " << c.paged << " from " << c.from;
-    EXPECT_EQ(goes_on, c.to <= 2 ? 1 : 0);
+    form_pass pass{c.from};
+    const bool goes_on = form_navigate(pass, c.key, 2);
+    EXPECT_EQ(pass.field, c.to) << c.key << " from " << c.from;
+    EXPECT_EQ(goes_on, c.to <= 2) << c.key << " from " << c.from;
   }
+  EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(FormTest, NavigationStartsAndRejects) {
-  int16_t page = 0;
-  current_field = 0;
-  EXPECT_EQ(form_navigate(key_up, 3, 0, 1, &page), 1);
-  EXPECT_EQ(current_field, 3);  // a paged form entered upwards starts at its end
-  current_field = 0;
-  EXPECT_EQ(form_navigate(key_up, 3, 0, 0, &page), 1);
-  EXPECT_EQ(current_field, 1);
-
-  current_field = 2;
-  EXPECT_EQ(form_navigate(key_tab, 3, 0, 0, &page), 1);
-  EXPECT_EQ(current_field, 2);
+TEST_F(FormTest, NavigationRejectsOtherKeys) {
+  form_pass pass{2};
+  EXPECT_TRUE(form_navigate(pass, key_tab, 3));
+  EXPECT_EQ(pass.field, 2);
   EXPECT_EQ(host_.row_text(25), std::string(32, ' ') + "Bad key pressed");
   EXPECT_EQ(buzzes(), 1);
-  EXPECT_EQ(form_navigate(key_tab, 3, 1, 0, &page), 0);  // any key ends such a form
-  EXPECT_EQ(current_field, 4);
 }
 
 TEST_F(FormTest, TwoFieldFormRunsPassByPass) {
   char name[field_work_size] = "old";
   char width[4] = " 78";
   host_.keys({'a', 'b', 'c', key_tab, key_enter, '1', '2', '0', key_enter});
-  int16_t page = 0;
-  current_field = 0;
+  form_pass pass;
   key_code key = 0;
   do {
-    const key_code first = form_field(1, 3, 2, "File Name : ", "A64,", name);
-    const key_code second = form_field(2, 3, 3, "Col Width : ", "3I,1 500", width);
+    const key_code first = form_field(pass, 1, 3, 2, "File Name : ", "A64,", name);
+    const key_code second = form_field(pass, 2, 3, 3, "Col Width : ", "3I,1 500", width);
     key = first != 0 ? first : second;
-  } while (form_navigate(key, 2, 0, 0, &page));
+  } while (form_navigate(pass, key, 2));
   EXPECT_EQ(std::string(name), "abc" + std::string(61, ' '));
   EXPECT_STREQ(width, "120");
-  EXPECT_EQ(current_field, 3);
+  EXPECT_EQ(pass.field, 3);
   EXPECT_EQ(key, key_enter);
   EXPECT_EQ(messages(), std::vector<std::string>{"Bad key pressed"});
   // The display pass drew both: labels in the normal colour, values bright.
   const auto& first = host_.screens_at_read[0];
   EXPECT_EQ(TestHost::row_text(first, 3), "  Col Width :  78");
-  EXPECT_EQ(first[((3 - 1) * 80 + 2) * 2 + 1], colours.normal);
-  EXPECT_EQ(first[((3 - 1) * 80 + 15) * 2 + 1], colours.bright);
+  EXPECT_EQ(TestHost::attr_at(first, 3, 3), colours.normal);
+  EXPECT_EQ(TestHost::attr_at(first, 16, 3), colours.bright);
 }
 
 TEST_F(FormTest, FieldKindsDisplayAndEdit) {
   char yes[2] = "N";
   host_.keys({'y', key_enter});
-  current_field = 1;
-  form_field(1, 1, 10, "Sure? ", "YN", yes);
+  form_field(form_pass{1}, 1, 1, 10, "Sure? ", "YN", yes);
   EXPECT_STREQ(yes, "Y");
   EXPECT_EQ(host_.text_at(7, 10, 1), "Y");
 
   char number[4] = "";
   host_.keys({'7', '8', key_enter});
-  form_field(1, 1, 11, "Width: ", "3I,1 500", number);
+  form_field(form_pass{1}, 1, 1, 11, "Width: ", "3I,1 500", number);
   EXPECT_STREQ(number, " 78");
-  current_field = 0;
-  form_field(1, 1, 11, "Width: ", "3I,1 500", number);
+  form_field(form_pass{}, 1, 1, 11, "Width: ", "3I,1 500", number);
   EXPECT_EQ(host_.row_text(11), "Width:  78");
 
   char upper[6] = "";
-  current_field = 1;
   host_.keys({'a', 'b', key_enter});
-  form_field(1, 1, 12, "", "U5,", upper);
+  form_field(form_pass{1}, 1, 1, 12, "", "U5,", upper);
   EXPECT_STREQ(upper, "AB   ");
-  EXPECT_EQ(field_flags, field_clear_first);  // the U field's option is given back
 
   // A spec of no known kind is neither shown nor edited; its edit pass
   // only puts the label.
   char nothing[4] = "abc";
-  current_field = 0;
-  form_field(1, 1, 13, "Label", "Q3,", nothing);
+  form_field(form_pass{}, 1, 1, 13, "Label", "Q3,", nothing);
   EXPECT_EQ(host_.row_text(13), "");
-  current_field = 1;
-  form_field(1, 1, 13, "Label", "Q3,", nothing);
+  form_field(form_pass{1}, 1, 1, 13, "Label", "Q3,", nothing);
   EXPECT_EQ(host_.row_text(13), "Label");
   EXPECT_STREQ(nothing, "abc");
   EXPECT_EQ(host_.keys_left(), 0u);
@@ -138,7 +115,7 @@ TEST_F(FormTest, FieldKindsDisplayAndEdit) {
 TEST_F(FormTest, LabelsTakeTheWindowBackground) {
   window_attr = 0x60;
   char value[6] = "ab";
-  form_field(1, 5, 7, "Name: ", "A5,", value);
+  form_field(form_pass{1}, 1, 5, 7, "Name: ", "A5,", value);
   EXPECT_EQ(host_.attr_at(5, 7), attr_on_window(colours.normal));
   EXPECT_EQ(host_.attr_at(5, 7), 0x67);
   EXPECT_EQ(host_.attr_at(11, 7), colours.bright);
@@ -198,7 +175,7 @@ TEST_F(FormTest, SavePromptTakesOneKey) {
   prompt_answer(1, 25, colours.highlight, "Save changes made to the file? Y/N : ", "A.,", answer);
   const auto& asked = host_.screens_at_read.back();
   EXPECT_EQ(TestHost::row_text(asked, 25), "Save changes made to the file? Y/N :");
-  EXPECT_EQ(asked[(24 * 80 + 0) * 2 + 1], colours.highlight);
+  EXPECT_EQ(TestHost::attr_at(asked, 1, 25), colours.highlight);
   EXPECT_EQ(host_.text_at(38, 25, 1), "N");
   EXPECT_EQ(host_.attr_at(38, 25), colours.bright);
 }
@@ -225,11 +202,9 @@ TEST_F(FormTest, PromptWithItsOwnSetAndPause) {
 TEST_F(FormTest, PromptFieldModeEditsUntilEnterOrEsc) {
   host_.keys({'a', 'b', key_up, key_enter});
   char answer[11] = "";
-  const int16_t before = current_field;
   prompt_answer(5, 12, colours.normal, "Search for: ", "A10,", answer);
   EXPECT_STREQ(answer, "ab");
   EXPECT_EQ(messages(), std::vector<std::string>{"Bad key pressed"});
-  EXPECT_EQ(current_field, before);
 }
 
 // Every kind of field, typed far past its end into a buffer of exactly
@@ -254,11 +229,9 @@ TEST_F(FormTest, NoFieldWritesPastItsWidth) {
       host_.keys({c.typed, static_cast<key_code>(i % 3 == 0 ? key_ins : '1')});
     // Out of any validation loop: an erased entry is always taken.
     for (int i = 0; i < 3; ++i) host_.keys({key_ctrl_backspace, key_enter});
-    current_field = 1;
-    form_field(1, 1, 10, "Value: ", c.spec, value.get());
+    form_field(form_pass{1}, 1, 1, 10, "Value: ", c.spec, value.get());
     EXPECT_LE(std::strlen(value.get()), c.size - 1) << c.spec;
-    current_field = 0;
-    form_field(1, 1, 10, "Value: ", c.spec, value.get());
+    form_field(form_pass{}, 1, 1, 10, "Value: ", c.spec, value.get());
     host_.screens_at_read.clear();
     while (host_.keys_left() > 0) host_.read_key();
   }
@@ -286,8 +259,7 @@ TEST_F(FormTest, RandomEditingStaysInsideEveryField) {
       const int n = static_cast<int>(rng() % 40);
       for (int i = 0; i < n; ++i) host_.keys({editing[rng() % std::size(editing)]});
       for (int i = 0; i < 3; ++i) host_.keys({key_ctrl_backspace, key_enter});
-      current_field = 1;
-      form_field(1, 1, 10, "V: ", f.spec, value.get());
+      form_field(form_pass{1}, 1, 1, 10, "V: ", f.spec, value.get());
       ASSERT_LE(std::strlen(value.get()), f.size - 1) << f.spec;
       while (host_.keys_left() > 0) host_.read_key();
       host_.screens_at_read.clear();

@@ -18,8 +18,7 @@ class NumericFieldTest : public InputTest {
     char value[field_work_size];
     std::strcpy(value, start);
     host_.keys(keys);
-    current_field = 1;
-    end_key = form_field(1, 2, 6, "N: ", spec, value);
+    end_key = form_field(form_pass{1}, 1, 2, 6, "N: ", spec, value);
     return value;
   }
   key_code end_key = 0;

@@ -42,7 +42,7 @@ struct field_editor {
   int row;
   int cursor_col;
   int first_visible = 0;
-  bool raw() const { return (field_flags & field_raw) != 0; }
+  bool upper = false;
   int last_col() const { return start_col + width - 1; }
   int cursor_index() const { return cursor_col - start_col + first_visible; }
   characters chars() const { return split_characters(text); }
@@ -104,7 +104,7 @@ struct field_editor {
   // A blank at the cursor, when the field has room for one more byte.
   void make_room() {
     if (static_cast<int>(std::strlen(text)) >= width) return;
-    if (!raw()) trim_trailing(text);
+    trim_trailing(text);
     characters cs = chars();
     const size_t at = std::min(static_cast<size_t>(cursor_index()), cs.size());
     cs.insert(cs.begin() + static_cast<std::ptrdiff_t>(at), " ");
@@ -115,8 +115,8 @@ struct field_editor {
   // bytes in a field that takes any printable text. Returns true when it
   // was taken; *keep_first tells a rejection that leaves the next key the
   // first one.
-  bool type(key_code k, bool first_key, bool* keep_first, bool* done, key_code* end_key) {
-    const bool any_text = allowed[0] == '\0' && !raw();
+  bool type(key_code k, bool first_key, bool* keep_first) {
+    const bool any_text = allowed[0] == '\0';
     std::string character;
     if (k == key_unicode) {
       const char32_t ch = host().key_character();
@@ -147,13 +147,15 @@ struct field_editor {
         *keep_first = true;
         return false;
       }
-      if ((field_flags & field_upper) && c >= 'a' && c <= 'z') {
+      if (upper && c >= 'a' && c <= 'z') {
         c = static_cast<char>(c - ('a' - 'A'));
       }
       // A key beyond ASCII is the character its glyph shows, in UTF-8.
       character = u > 127 && any_text ? utf8_of(cp437_glyphs[u]) : std::string(1, c);
     }
-    if (first_key && (field_flags & field_clear_first)) {
+    // The first typed key replaces the value: a field opens on the value
+    // it had, for Enter to keep or a new one to be typed over.
+    if (first_key) {
       text[0] = '\0';
       first_visible = 0;
     }
@@ -173,10 +175,6 @@ struct field_editor {
       return false;
     }
     store(cs);
-    if ((field_flags & field_leave_full) && ci + 1 >= width) {
-      *done = true;
-      *end_key = key_enter;
-    }
     if (cursor_col < last_col()) ++cursor_col;
     return true;
   }
@@ -186,9 +184,10 @@ struct field_editor {
 // at its place at the screen's size now.
 class text_field_mode : public mode {
  public:
-  text_field_mode(field_place place, int width, const char* allowed, char* text)
+  text_field_mode(field_place place, int width, const char* allowed, char* text, bool upper)
       : place_(place),
-        e_{width, allowed, text, place.screen_col(), place.screen_row(), place.screen_col()} {}
+        e_{width, allowed, text, place.screen_col(), place.screen_row(), place.screen_col(),
+           0,     upper} {}
 
   void draw() override {
     const int shift = e_.cursor_col - e_.start_col;
@@ -199,9 +198,7 @@ class text_field_mode : public mode {
     goto_xy(e_.cursor_col, e_.row);
   }
 
-  void refresh() override {
-    if (!e_.raw()) trim_trailing(e_.text);
-  }
+  void refresh() override { trim_trailing(e_.text); }
 
   void take_key(key_code k) override {
     status_line("");
@@ -240,13 +237,12 @@ class text_field_mode : public mode {
         e_.first_visible = 0;
         break;
       default:
-        if (k == key_enter || k == key_esc || (k == key_tab && !e_.raw()) ||
-            (k <= 0 && k != key_unicode)) {
+        if (k == key_enter || k == key_esc || k == key_tab || (k <= 0 && k != key_unicode)) {
           done = true;
           end_key = k;
         } else {
           end_key = k;
-          e_.type(k, first_key_, &keep_first, &done, &end_key);
+          e_.type(k, first_key_, &keep_first);
         }
         break;
     }
@@ -254,7 +250,7 @@ class text_field_mode : public mode {
       finish();
       return;
     }
-    if (!e_.raw()) trim_trailing(e_.text);
+    trim_trailing(e_.text);
     e_.show(e_.first_visible, colours.highlight);
     goto_xy(e_.cursor_col, e_.row);
     if (!keep_first) first_key_ = false;
@@ -282,9 +278,10 @@ int field_place::screen_row() const {
   return row + (in_popup ? popup_dy() : 0);
 }
 
-key_code edit_text_field(field_place place, int width, const char* allowed, char* text) {
+key_code edit_text_field(field_place place, int width, const char* allowed, char* text,
+                         bool upper) {
   if (width > max_field_width) width = max_field_width;
-  text_field_mode field(place, width, allowed, text);
+  text_field_mode field(place, width, allowed, text, upper);
   run_mode(field, mode_screen::over);
   const int len = static_cast<int>(std::strlen(text));
   if (len <= width) std::memset(text + len + 1, 0, static_cast<size_t>(width - len));

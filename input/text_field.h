@@ -25,8 +25,10 @@ struct field_place {
 
 // Edits text (a buffer of at least width + 1 bytes, or of its own length + 1
 // when that is longer) in a field width columns wide at place. Only
-// characters of allowed are taken; an empty set takes any printable one.
-// Returns the key that ended the edit.
-key_code edit_text_field(field_place place, int width, const char* allowed, char* text);
+// characters of allowed are taken; an empty set takes any printable one;
+// with upper, typed letters are upper-cased. The first typed key replaces
+// the value. Returns the key that ended the edit.
+key_code edit_text_field(field_place place, int width, const char* allowed, char* text,
+                         bool upper = false);
 
 }  // namespace morva

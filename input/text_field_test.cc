@@ -15,11 +15,11 @@ class TextFieldTest : public InputTest {
   // Edits text in a field at column 10, row 5, with the scripted keys; the
   // key that ended the edit is left in end_key.
   std::string edit(const std::string& text, int width, const char* allowed,
-                   std::initializer_list<key_code> keys) {
+                   std::initializer_list<key_code> keys, bool upper = false) {
     char buffer[field_work_size] = {};
     std::strcpy(buffer, text.c_str());
     host_.keys(keys);
-    end_key = edit_text_field(field_place{10, 5}, width, allowed, buffer);
+    end_key = edit_text_field(field_place{10, 5}, width, allowed, buffer, upper);
     return buffer;
   }
   key_code end_key = 0;
@@ -112,18 +112,6 @@ TEST_F(TextFieldTest, KeysThatEndTheEditAreReturned) {
   }
 }
 
-TEST_F(TextFieldTest, RawEntryTakesTabAndKeepsTrailingBlanks) {
-  field_flags = field_raw;
-  EXPECT_EQ(edit("", 5, "", {'a', key_tab, ' ', key_enter}), "a\t ");
-}
-
-TEST_F(TextFieldTest, LeaveWhenFull) {
-  field_flags = field_leave_full;
-  EXPECT_EQ(edit("", 3, "", {'a', 'b', 'c'}), "abc");
-  EXPECT_EQ(end_key, key_enter);
-  EXPECT_EQ(host_.keys_left(), 0u);
-}
-
 TEST_F(TextFieldTest, AllowedSetMessages) {
   EXPECT_EQ(edit("N", 1, "YyNn", {'x', 'y', key_enter}), "y");
   EXPECT_EQ(status_at_read(1), "Bad entry 'x', only 'YyNn' allowed.");
@@ -146,10 +134,10 @@ TEST_F(TextFieldTest, FirstKeyReplacementAfterRejections) {
 }
 
 TEST_F(TextFieldTest, UpperCaseComesAfterTheSetTest) {
-  field_flags = field_clear_first | field_upper;
-  EXPECT_EQ(edit("", 5, "ABC", {'a', 'B', key_enter}), "B");
+  EXPECT_EQ(edit("", 5, "ABC", {'a', 'B', key_enter}, true), "B");
   EXPECT_EQ(status_at_read(1), "Bad entry 'a', only 'ABC' allowed.");
-  EXPECT_EQ(edit("", 5, "", {'a', 'b', key_enter}), "AB");
+  EXPECT_EQ(edit("", 5, "", {'a', 'b', key_enter}, true), "AB");
+  EXPECT_EQ(edit("", 5, "", {'a', 'b', key_enter}), "ab");
 }
 
 TEST_F(TextFieldTest, HighlightedWhileEditingBrightAfterAndStatusLineCleared) {
@@ -160,8 +148,8 @@ TEST_F(TextFieldTest, HighlightedWhileEditingBrightAfterAndStatusLineCleared) {
   ASSERT_EQ(host_.screens_at_read.size(), 2u);
   const auto& during = host_.screens_at_read[1];
   EXPECT_EQ(TestHost::row_text(during, 5), std::string(9, ' ') + "a");
-  EXPECT_EQ(during[((5 - 1) * 80 + 9) * 2 + 1], colours.highlight);
-  EXPECT_EQ(during[((5 - 1) * 80 + 13) * 2 + 1], colours.highlight);  // the whole width
+  EXPECT_EQ(TestHost::attr_at(during, 10, 5), colours.highlight);
+  EXPECT_EQ(TestHost::attr_at(during, 14, 5), colours.highlight);  // the whole width
   EXPECT_EQ(status_at_read(1), "");
   EXPECT_EQ(host_.attr_at(10, 5), colours.bright);
   EXPECT_EQ(host_.attr_at(14, 5), colours.bright);

@@ -19,9 +19,7 @@ class InputTest : public ::testing::Test {
   void SetUp() override {
     reset_video();
     reset_keyboard();
-    reset_form();
     scheme_setup();
-    field_flags = field_clear_first;
   }
 
   // Row 25 as it stood when the n-th key (from 0) was read.

@@ -303,7 +303,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   reset_video();
   reset_keyboard();
-  reset_form();
   command_line options;
   options.file = path;
   options.hex = (faults >> 6) & 1;
