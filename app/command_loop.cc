@@ -576,9 +576,10 @@ class editor_mode : public mode {
         s.view.visible_width != visible_width_for_screen()) {
       lay_out_anew(s);
     }
-    // The hex view marks the cursor's byte in both panes, and a selection
-    // follows the cursor: wherever it went.
-    if (s.view.hex || s.view.mark >= 0) paint_window(s);
+    // The byte area is drawn from the view before every key, whatever the
+    // command did: the hex view marks the cursor's byte in both panes, and
+    // a selection follows the cursor.
+    paint_window(s);
     show_position(s);
   }
 
