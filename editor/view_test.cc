@@ -5,6 +5,14 @@
 namespace morva {
 namespace {
 
+// The view a case wants, field by field, named by the case.
+template <typename Name>
+void expect_place(const view_place& got, const view_place& want, const Name& name) {
+  EXPECT_EQ(got.window_offset, want.window_offset) << name;
+  EXPECT_EQ(got.scroll_col, want.scroll_col) << name;
+  EXPECT_EQ(got.cursor, want.cursor) << name;
+}
+
 // A match's next byte, the file's last byte, an offset jumped to: the
 // window at the page that holds it, the line scrolled as far as the column
 // needs and no further.
@@ -25,9 +33,7 @@ TEST(View, PlaceAtAnOffset) {
   };
   for (const auto& c : cases) {
     const view_place p = place_at(c.offset, c.shape);
-    EXPECT_EQ(p.window_offset, c.want.window_offset) << c.offset;
-    EXPECT_EQ(p.scroll_col, c.want.scroll_col) << c.offset;
-    EXPECT_EQ(p.cursor, c.want.cursor) << c.offset;
+    expect_place(p, c.want, c.offset);
   }
 }
 
@@ -80,9 +86,7 @@ TEST(View, Moves) {
   };
   for (const auto& c : cases) {
     const view_place p = after_move(c.at, c.move, shape, 8);
-    EXPECT_EQ(p.window_offset, c.want.window_offset) << c.what;
-    EXPECT_EQ(p.scroll_col, c.want.scroll_col) << c.what;
-    EXPECT_EQ(p.cursor, c.want.cursor) << c.what;
+    expect_place(p, c.want, c.what);
   }
 }
 
@@ -119,9 +123,7 @@ TEST(View, WidthChanges) {
   };
   for (const auto& c : cases) {
     const view_place p = with_width(c.at, c.old_width, c.shape);
-    EXPECT_EQ(p.window_offset, c.want.window_offset) << c.what;
-    EXPECT_EQ(p.scroll_col, c.want.scroll_col) << c.what;
-    EXPECT_EQ(p.cursor, c.want.cursor) << c.what;
+    expect_place(p, c.want, c.what);
   }
 }
 
@@ -152,9 +154,7 @@ TEST(View, Resizes) {
   };
   for (const auto& c : cases) {
     const view_place p = after_resize(c.at, c.shape);
-    EXPECT_EQ(p.window_offset, c.want.window_offset) << c.what;
-    EXPECT_EQ(p.scroll_col, c.want.scroll_col) << c.what;
-    EXPECT_EQ(p.cursor, c.want.cursor) << c.what;
+    expect_place(p, c.want, c.what);
   }
 }
 
@@ -176,9 +176,7 @@ TEST(View, AlignedToLines) {
   };
   for (const auto& c : cases) {
     const view_place p = aligned_to_lines(c.at, shape);
-    EXPECT_EQ(p.window_offset, c.want.window_offset) << c.what;
-    EXPECT_EQ(p.scroll_col, c.want.scroll_col) << c.what;
-    EXPECT_EQ(p.cursor, c.want.cursor) << c.what;
+    expect_place(p, c.want, c.what);
   }
 }
 
