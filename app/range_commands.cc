@@ -267,6 +267,22 @@ void write_range_command(editor_state_t& s) {
   if (!held_range(s, "write", &first, &count)) return;
   const auto name = file_name_dialog(s, " Write Range to File ");
   if (!name) return;
+  // Only a regular file or a new one: never the file open here (it would
+  // be replaced under the editor, whose saves would then go nowhere), nor a
+  // device or FIFO, whose node a new file would take the place of.
+  const name_status status = files().look_up_name(name->c_str(), s.file.handle);
+  const char* refusal = status.open_file                        ? "it is the file open here"
+                        : status.kind == entry_kind::directory ? "a directory"
+                        : status.kind == entry_kind::fifo      ? "a FIFO, not a regular file"
+                        : status.kind == entry_kind::device    ? "a device, not a regular file"
+                        : status.kind == entry_kind::socket    ? "a socket, not a regular file"
+                        : status.kind == entry_kind::other     ? "not a regular file"
+                                                               : nullptr;
+  if (refusal != nullptr) {
+    error_message(with_name("Cannot write the file ", *name, std::string("! (") + refusal + ")")
+                      .c_str());
+    return;
+  }
   const std::vector<uint8_t> bytes = range_bytes(s, first, count);
   int result = files().save_new_file(name->c_str(), bytes.data(), bytes.size(), false);
   if (result == -EEXIST) {

@@ -13,6 +13,14 @@ namespace morva {
 
 enum class file_mode { read_only, read_update };
 
+// What a name stands for in the file system, for a file about to be written
+// under it.
+enum class entry_kind { nothing, regular, directory, fifo, device, socket, other };
+struct name_status {
+  entry_kind kind = entry_kind::nothing;
+  bool open_file = false;  // it is the file open at the handle asked about
+};
+
 // Abstract so that the whole program can run against a test double.
 class Files {
  public:
@@ -32,8 +40,12 @@ class Files {
   // Whether the name, taken literally, names something other than a
   // directory: a name with * or ? that does is a file, not a pattern.
   virtual bool names_file(const char* name) = 0;
+  // What the name names, following symbolic links, and whether that is the
+  // file open at the handle (the same device and inode, however spelled).
+  virtual name_status look_up_name(const char* name, int open_handle) = 0;
   // Writes the bytes as a new file of the name, whole or not at all; an
-  // existing file only with replace (-EEXIST otherwise). 0, or minus errno.
+  // existing file only with replace (-EEXIST otherwise), and only a regular
+  // one. 0, or minus errno.
   virtual int save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) = 0;
   // The entries of dir whose names match, with their attributes; false when
   // the directory cannot be read.

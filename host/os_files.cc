@@ -29,18 +29,67 @@ int os_open_file(const char* name, file_mode mode) {
   return fd;
 }
 
+namespace {
+
+entry_kind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return entry_kind::regular;
+  if (S_ISDIR(mode)) return entry_kind::directory;
+  if (S_ISFIFO(mode)) return entry_kind::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return entry_kind::device;
+  if (S_ISSOCK(mode)) return entry_kind::socket;
+  return entry_kind::other;
+}
+
+}  // namespace
+
+name_status os_look_up_name(const char* name, int open_handle) {
+  name_status status;
+  struct stat st;
+  if (name == nullptr || name[0] == '\0' || ::stat(name, &st) != 0) return status;
+  status.kind = kind_of(st.st_mode);
+  struct stat open_st;
+  status.open_file = open_handle >= 0 && ::fstat(open_handle, &open_st) == 0 &&
+                     open_st.st_dev == st.st_dev && open_st.st_ino == st.st_ino;
+  return status;
+}
+
 int os_save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) {
   if (name == nullptr || name[0] == '\0') return -ENOENT;
-  const std::string target(name);
+  // A symbolic link stays a link: what it points to is written, the
+  // temporary file beside that.
+  std::string target(name);
+  struct stat link_st;
+  if (::lstat(name, &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+    char* resolved = ::realpath(name, nullptr);
+    if (resolved == nullptr) return -errno;
+    target = resolved;
+    ::free(resolved);
+  }
+  struct stat old_st;
+  const bool exists = ::stat(target.c_str(), &old_st) == 0;
+  if (exists && !replace) return -EEXIST;
+  if (exists && !S_ISREG(old_st.st_mode)) return S_ISDIR(old_st.st_mode) ? -EISDIR : -EINVAL;
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   std::string temp = dir + (slash == std::string::npos ? "/" : "") + ".morva-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return -errno;
-  // The new file gets the usual permissions, not the temporary file's 0600.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  int result = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : -errno;
+  int result = 0;
+  if (exists) {
+    // The file replaced keeps what it was: its owner and group where the
+    // user may give them (the group alone, failing that), then its mode,
+    // which a change of owner may have cut.
+    if (::fchown(fd, old_st.st_uid, old_st.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old_st.st_gid) != 0) {
+      // Neither may be given: the file becomes the user's own.
+    }
+    if (::fchmod(fd, old_st.st_mode & 07777) != 0) result = -errno;
+  } else {
+    // The new file gets the usual permissions, not the temporary file's 0600.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0) result = -errno;
+  }
   for (size_t done = 0; result == 0 && done < count;) {
     const ssize_t n = ::write(fd, data + done, count - done);
     if (n < 0 && errno == EINTR) continue;
@@ -53,10 +102,17 @@ int os_save_new_file(const char* name, const uint8_t* data, size_t count, bool r
   if (result == 0 && ::fsync(fd) != 0) result = -errno;
   if (::close(fd) != 0 && result == 0) result = -errno;
   if (result == 0) {
-    // Without replace, never over a file that came meanwhile either.
-    const int r = replace ? ::rename(temp.c_str(), name)
-                          : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name, RENAME_NOREPLACE);
-    if (r != 0) result = -errno;
+    // Never over a node that came meanwhile; without replace, never over
+    // any file that came meanwhile either.
+    struct stat now_st;
+    if (replace && ::stat(target.c_str(), &now_st) == 0 && !S_ISREG(now_st.st_mode)) {
+      result = -EINVAL;
+    } else {
+      const int r = replace ? ::rename(temp.c_str(), target.c_str())
+                            : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(),
+                                          RENAME_NOREPLACE);
+      if (r != 0) result = -errno;
+    }
   }
   if (result != 0) ::unlink(temp.c_str());
   return result;

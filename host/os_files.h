@@ -21,10 +21,15 @@ void os_close_file(int handle);
 // Whether the name, taken literally, is an entry of the file system other
 // than a directory (following symbolic links).
 bool os_names_file(const char* name);
+name_status os_look_up_name(const char* name, int open_handle);
 // Writes the bytes as a new file of the name: into a temporary file in the
 // same directory, flushed to the device, then renamed over the name, so
 // that a failure leaves no half file. An existing file is replaced only
-// with replace set (-EEXIST otherwise). 0, or minus errno.
+// with replace set (-EEXIST otherwise), and only a regular one (-EINVAL
+// for anything else: a device or FIFO is never renamed over). A file
+// replaced keeps its permission bits, and its owner and group where the
+// user may set them; a symbolic link stays a link, its target is written.
+// 0, or minus errno.
 int os_save_new_file(const char* name, const uint8_t* data, size_t count, bool replace);
 
 // The operating system's files, as the program's seam has them.
@@ -42,6 +47,9 @@ class OsFiles : public Files {
   int sync_file(int handle) override { return os_sync_file(handle); }
   void close_file(int handle) override { os_close_file(handle); }
   bool names_file(const char* name) override { return os_names_file(name); }
+  name_status look_up_name(const char* name, int open_handle) override {
+    return os_look_up_name(name, open_handle);
+  }
   int save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) override {
     return os_save_new_file(name, data, count, replace);
   }

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -59,6 +61,100 @@ TEST(OsFiles, AWriteFailingHalfWayIsAFailureAtItsStart) {
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::unlink(file.c_str());
+}
+
+std::string contents(const std::string& name) {
+  std::string out;
+  if (FILE* f = std::fopen(name.c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) out += static_cast<char>(c);
+    std::fclose(f);
+  }
+  return out;
+}
+
+// A file written over keeps what it was: its mode (600 stays 600), its
+// owner and group where they may be given (as root: any), and a symbolic
+// link stays a link whose target gets the bytes, the temporary file made
+// beside the target. Without replace nothing is touched.
+TEST(OsFiles, ReplacingKeepsModeOwnerAndLinks) {
+  const std::string dir = temp_path("morva_os_keep");
+  const std::string other = dir + "_other";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+  const std::string file = other + "/target", link = dir + "/link";
+  ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(file.c_str(), 12345, 23456), 0);
+  }
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+  const uint8_t bytes[] = {'n', 'e', 'w'};
+
+  EXPECT_EQ(os_save_new_file(link.c_str(), bytes, 3, false), -EEXIST);
+  EXPECT_EQ(contents(file), "");
+  ASSERT_EQ(os_save_new_file(link.c_str(), bytes, 3, true), 0);
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(contents(file), "new");
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 23456u);
+  }
+  // Straight to the file, too; and a new file gets the usual mode.
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  ASSERT_EQ(os_save_new_file(file.c_str(), bytes, 2, true), 0);
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(contents(file), "ne");
+  const std::string fresh = dir + "/fresh";
+  const mode_t mask = ::umask(022);
+  ASSERT_EQ(os_save_new_file(fresh.c_str(), bytes, 1, false), 0);
+  ::umask(mask);
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  // Nothing left behind: the two folders hold only the names made here.
+  for (const std::string& d : {dir, other}) {
+    DIR* listing = ::opendir(d.c_str());
+    ASSERT_NE(listing, nullptr);
+    while (dirent* e = ::readdir(listing)) {
+      EXPECT_NE(std::string(e->d_name).rfind(".morva-", 0), 0u) << e->d_name;
+    }
+    ::closedir(listing);
+  }
+  ::unlink(fresh.c_str());
+  ::unlink(link.c_str());
+  ::unlink(file.c_str());
+  ::rmdir(dir.c_str());
+  ::rmdir(other.c_str());
+}
+
+// Replacing writes only a regular file: a FIFO keeps its node, and the
+// name lookup tells the file open at a handle by its inode.
+TEST(OsFiles, ReplacingRefusesNodesAndTheLookUpKnowsTheOpenFile) {
+  const std::string fifo = temp_path("morva_os_save_fifo");
+  const std::string file = temp_path("morva_os_save_file");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0644));
+  const uint8_t bytes[] = {'x'};
+  EXPECT_EQ(os_save_new_file(fifo.c_str(), bytes, 1, true), -EINVAL);
+  struct stat st;
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(os_look_up_name(fifo.c_str(), -1).kind, entry_kind::fifo);
+  const int fd = os_open_file(file.c_str(), file_mode::read_only);
+  ASSERT_GE(fd, 0);
+  const name_status same = os_look_up_name(file.c_str(), fd);
+  EXPECT_EQ(same.kind, entry_kind::regular);
+  EXPECT_TRUE(same.open_file);
+  EXPECT_FALSE(os_look_up_name(fifo.c_str(), fd).open_file);
+  EXPECT_EQ(os_look_up_name((file + "_none").c_str(), fd).kind, entry_kind::nothing);
+  os_close_file(fd);
+  ::unlink(fifo.c_str());
   ::unlink(file.c_str());
 }
 

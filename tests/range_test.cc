@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -239,6 +241,62 @@ TEST_F(RangeTest, WriteARangeToAFile) {
   const std::string said = status_at_read(host_.screens_at_read.size() - 2);
   EXPECT_EQ(said.substr(0, 25), "Cannot write the file ...") << said;
   EXPECT_EQ(said.substr(said.size() - 31), "xxxxxxxx.bin! (Not a directory)") << said;
+  for (const auto& name : names_in_dir()) EXPECT_EQ(name.rfind(".morva-", 0), std::string::npos);
+}
+
+// Alt-W never writes over the file open, however it is named (another
+// spelling, a symbolic link, a hard link), nor over anything but a regular
+// file: a FIFO, a device node, a directory. Each is refused with its
+// reason, before any question; the node stays what it was.
+TEST_F(RangeTest, WriteARangeRefusesTheOpenFileAndNodes) {
+  const std::string path = make_file("Hello, range!");
+  const std::string link = dir_ + "/link", hard = dir_ + "/hard", fifo = dir_ + "/fifo",
+                    node = dir_ + "/node", sub = dir_ + "/sub";
+  ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::link(path.c_str(), hard.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
+  files_.insert(files_.end(), {link, hard, fifo});
+  struct refusal {
+    std::string name, reason;
+  };
+  std::vector<refusal> cases = {
+      {path, "it is the file open here"},
+      {dir_ + "/./data.bin", "it is the file open here"},
+      {link, "it is the file open here"},
+      {hard, "it is the file open here"},
+      {fifo, "a FIFO, not a regular file"},
+      {sub, "a directory"},
+  };
+  // A device node needs root: the null device's numbers, in the test's
+  // own folder.
+  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    files_.push_back(node);
+    cases.push_back({node, "a device, not a regular file"});
+  }
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys({key_alt_m, key_right, key_right, key_right, key_right, key_alt_w});
+    host_.text(c.name);
+    keys({key_enter, key_esc, key_esc});
+    host_.forget_reads();
+    run_loop(path, {});
+    EXPECT_EQ(host_.keys_left(), 0u);  // no question took a key
+    const std::string said = status_at_read(host_.screens_at_read.size() - 2);
+    EXPECT_NE(said.find("Cannot write the file "), std::string::npos) << said;
+    EXPECT_NE(said.find("! (" + c.reason + ")"), std::string::npos) << said;
+  }
+  EXPECT_EQ(read_file(path), "Hello, range!");
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  if (cases.size() > 6) {
+    ASSERT_EQ(::stat(node.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
+  ::rmdir(sub.c_str());
   for (const auto& name : names_in_dir()) EXPECT_EQ(name.rfind(".morva-", 0), std::string::npos);
 }
 

@@ -52,6 +52,10 @@ void TestHost::mouse(int button, int col, int row, bool release) {
   script_.push_back(item);
 }
 
+name_status TestHost::look_up_name(const char* name, int open_handle) {
+  return os_look_up_name(name, open_handle);
+}
+
 int TestHost::save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) {
   return os_save_new_file(name, data, count, replace);
 }

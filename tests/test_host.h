@@ -130,6 +130,7 @@ class TestHost : public Host, public Files {
   int sync_file(int handle) override;
   void close_file(int handle) override;
   bool names_file(const char* name) override;
+  name_status look_up_name(const char* name, int open_handle) override;
   int save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) override;
   // What the program put on the terminal's clipboard, in order.
   std::vector<std::string> clipboards;
