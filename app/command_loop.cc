@@ -10,6 +10,7 @@
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "editor/hex_view.h"
+#include "editor/intent.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/form.h"
@@ -39,118 +40,24 @@ constexpr char no_colours[] = "No colours on this terminal, byte classes stay of
 constexpr char hex_digits_only[] = "Only hex digits 0-9 and A-F in the hex pane!!";
 constexpr char past_the_end[] = "Nothing to overwrite past the end of the file!!";
 
-void offer_to_save(editor_state_t& s) {
-  if (s.window.modified) save_changes(s);
-}
+constexpr char save_prompt[] = "Save changes made to the file? Y/N : ";
 
-void reload(editor_state_t& s) {
+intent reload(editor_state_t& s) {
   load_window(s);
-  paint_window(s);
+  return {};
 }
 
-void go_to_start(editor_state_t& s) {
-  s.view.scroll_col = 0;
-  s.window.offset = 0;
-  s.view.cursor = 0;
-  reload(s);
-}
+intent show_help(editor_state_t& s);
 
-void show_help(editor_state_t& s);
-
-void go_to_end(editor_state_t& s) {
-  const int64_t size = s.file.size;
-  if (size == 0) {
-    go_to_start(s);
-    return;
-  }
-  const view_place p = place_at(size - 1, shape_shown(s));
-  s.window.offset = p.window_offset;
-  s.view.scroll_col = p.scroll_col;
-  s.view.cursor = p.cursor;
-  reload(s);
-}
-
-// Takes the view where a move of the byte area leads: the window read
-// again (after the save question for typed bytes) when it moves, the lines
-// painted again when they scroll.
-void go(editor_state_t& s, view_move move) {
-  const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
-  view_place to = after_move(at, move, shape_shown(s), s.settings.tab_spaces);
-  if (to.window_offset != at.window_offset) {
-    offer_to_save(s);
-    // The question may have waited through a resize: the move as the view
-    // stands when it was answered.
-    to = after_move(at, move, shape_shown(s), s.settings.tab_spaces);
-    s.window.offset = to.window_offset;
-    load_window(s);
-  }
-  const bool repaint = to.window_offset != at.window_offset || to.scroll_col != at.scroll_col;
-  s.view.scroll_col = to.scroll_col;
-  s.view.cursor = to.cursor;
-  if (repaint) paint_window(s);
-}
-
-void tab_right(editor_state_t& s) {
-  go(s, view_move::tab_right);
-}
-
-void tab_left(editor_state_t& s) {
-  go(s, view_move::tab_left);
-}
-
-void switch_mode(editor_state_t& s) {
+intent switch_mode(editor_state_t& s) {
   if (s.file.read_only) {
     error_message(read_only_refusal);
-    return;
+    return {};
   }
   s.edit_mode = 1 - s.edit_mode;
   click();
   show_mode(s);
-}
-
-void align_hex_window(editor_state_t& s);
-
-// The terminal changed its size: the screen is laid out anew at once, and
-// the byte under the cursor stays under it, the window moving only as far
-// as it must. Typed bytes are kept unless the window must move or shrink
-// past them; then they are offered for saving first, on the screen at its
-// new size, and the window is read again whatever the answer, so that no
-// byte shows as typed that is not pending.
-void lay_out_anew(editor_state_t& s) {
-  const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
-  view_place to = at;
-  bool answered = false;
-  for (;;) {
-    use_terminal_screen();
-    // A narrower screen may hold fewer bytes of a hex line.
-    fit_hex_width(s);
-    const int lines = lines_for_screen();
-    to = after_resize(
-        at, {line_bytes(s), lines, s.view.hex ? line_bytes(s) : visible_width_for_screen()});
-    // Typed bytes that would leave the screen, at its top or past its last
-    // line, are asked about first.
-    const bool ask = s.window.modified && (to.window_offset != at.window_offset ||
-                                           pending_from(s, lines * line_bytes(s)));
-    if (!ask) break;
-    // The question on the screen at its new size, over the window as it
-    // stands; the save itself still sees every line of it.
-    draw_editor_screen(s);
-    save_changes(s);
-    answered = true;
-    // Another resize may have come while the question waited: the window
-    // is fitted to the size in force when the answer came.
-  }
-  s.window.offset = to.window_offset;
-  if (answered || to.window_offset != at.window_offset) {
-    fit_window_to_screen(s, false);
-    load_window(s);
-  } else {
-    fit_window_to_screen(s, true);
-  }
-  s.view.scroll_col = to.scroll_col;
-  s.view.cursor = to.cursor;
-  draw_editor_screen(s);
-  align_hex_window(s);
+  return {};
 }
 
 // A new display width: the cursor keeps its cell, on the line's last byte
@@ -164,109 +71,61 @@ void set_width(editor_state_t& s, int width) {
   s.view.scroll_col = to.scroll_col;
   s.view.cursor = to.cursor;
   paint_window(s);
-  align_hex_window(s);
 }
 
 // F5, F6 and with Shift: the width of the view shown, by 1 or by a step
 // (10 bytes; 8 in the hex view, whose lines group bytes by 8), only while
 // the step fits: 1 to 500 bytes, in the hex view as many as the screen
-// shows.
-void change_width(editor_state_t& s, int direction, bool big) {
+// shows. The hex window is aligned to the new lines after it.
+intent change_width(editor_state_t& s, int direction, bool big) {
   const int step = !big ? 1 : s.view.hex ? hex_width_step : width_step;
   const int most = s.view.hex
                        ? widest_hex_width(hex_offset_digits(s.file.size), s.view.visible_width)
                        : max_display_width;
   const int next = line_bytes(s) + direction * step;
   if (next >= min_width && next <= most) set_width(s, next);
-}
-
-// In the hex view every line starts at a multiple of its width, as its
-// offset column says: a window that starts elsewhere (the glyph view's, or
-// one of another width) is read again from the line that holds its start,
-// after the save question when bytes are typed.
-void align_hex_window(editor_state_t& s) {
-  if (!s.view.hex) return;
-  const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
-  if (aligned_to_lines(at, shape_shown(s)).window_offset == at.window_offset) return;
-  offer_to_save(s);
-  // The question may have waited through a resize: the view as it stands
-  // when it was answered.
-  const view_place to = aligned_to_lines(at, shape_shown(s));
-  // The cursor keeps its byte.
-  s.window.offset = to.window_offset;
-  s.view.scroll_col = to.scroll_col;
-  load_window(s);
-  paint_window(s);
+  return {};
 }
 
 // Alt-X: the hex view on or off; the cursor stays on its byte.
-void toggle_hex(editor_state_t& s) {
+intent toggle_hex(editor_state_t& s) {
   const int64_t at = cursor_offset(s);
   s.view.hex = !s.view.hex;
   fit_hex_width(s);
   s.view.scroll_col = 0;
   draw_header(s, s.file.name.c_str());
   paint_window(s);
-  show_offset(s, at);
-  align_hex_window(s);
+  return intent::going_to(at);
 }
 
 // Alt-P: the cursor between the hex and the glyph pane of the hex view.
-void switch_pane(editor_state_t& s) {
+intent switch_pane(editor_state_t& s) {
   if (!s.view.hex) {
     error_message(no_panes);
-    return;
+    return {};
   }
   s.view.glyph_pane = !s.view.glyph_pane;
   paint_window(s);
+  return {};
 }
 
 // Alt-C: bytes in the colours of their classes, or not.
-void toggle_classes(editor_state_t& s) {
+intent toggle_classes(editor_state_t& s) {
   if (!colours.colour) {
     error_message(no_colours);
-    return;
+    return {};
   }
   s.settings.classes = !s.settings.classes;
   recolour_window(s);
   paint_window(s);
+  return {};
 }
 
-void move_up(editor_state_t& s) {
-  go(s, view_move::up);
+intent moving(view_move m) {
+  return intent::moving(m);
 }
 
-void move_down(editor_state_t& s) {
-  go(s, view_move::down);
-}
-
-void move_left(editor_state_t& s) {
-  go(s, view_move::left);
-}
-
-// One byte on along the line, scrolling sideways at the right edge; none
-// past the line's last byte.
-void step_right(editor_state_t& s) {
-  go(s, view_move::right);
-}
-
-void line_start(editor_state_t& s) {
-  go(s, view_move::line_start);
-}
-
-void line_end(editor_state_t& s) {
-  go(s, view_move::line_end);
-}
-
-void page_up(editor_state_t& s) {
-  go(s, view_move::page_up);
-}
-
-void page_down(editor_state_t& s) {
-  go(s, view_move::page_down);
-}
-
-void undo_command(editor_state_t& s) {
+intent undo_command(editor_state_t& s) {
   switch (undo_edit(s)) {
     case undo_result::taken_back:
       break;
@@ -277,9 +136,8 @@ void undo_command(editor_state_t& s) {
       error_message(undo_off_screen);
       break;
   }
+  return {};
 }
-
-void advance(editor_state_t& s);
 
 // The hex view shows nothing past the file's end, and takes no byte there:
 // the save would drop it.
@@ -289,68 +147,64 @@ bool refused_past_end(editor_state_t& s) {
   return true;
 }
 
-// Writes the byte at the cursor and moves on to the next byte.
-void edit_byte(editor_state_t& s, uint8_t byte) {
-  if (refused_past_end(s)) return;
+// Writes the byte at the cursor and moves on to the next byte: along the
+// line, or to the next line's start.
+intent edit_byte(editor_state_t& s, uint8_t byte) {
+  if (refused_past_end(s)) return {};
   const int i = cursor_index(s);
   if (i >= 0 && i < window_size(s)) {
     write_window_byte(s, i, byte);
     show_window_byte(s, i);
   }
-  advance(s);
-}
-
-// The cursor to the byte after it: along the line, or to the next line's
-// start.
-void advance(editor_state_t& s) {
-  go(s, view_move::next_byte);
+  return intent::moving(view_move::next_byte);
 }
 
 // A hex digit typed in the hex pane: the high half of the cursor's byte,
 // then its low half, after which the cursor moves on. `half` is the offset
 // whose high half the key before typed, or -1.
-void type_digit(editor_state_t& s, key_code key, int64_t half) {
+intent type_digit(editor_state_t& s, key_code key, int64_t half) {
   const int digit = hex_digit_value(key);
   if (digit < 0) {
     error_message(hex_digits_only);
-    return;
+    return {};
   }
-  if (refused_past_end(s)) return;
+  if (refused_past_end(s)) return {};
   const int i = cursor_index(s);
-  if (i < 0 || i >= window_size(s)) return;
+  if (i < 0 || i >= window_size(s)) return {};
   const uint8_t byte = s.window.bytes[static_cast<size_t>(i)];
+  paint_window(s);
   if (half == cursor_offset(s)) {
     retype_window_byte(s, i, static_cast<uint8_t>((byte & 0xF0) | digit));
-    advance(s);
-  } else {
-    write_window_byte(s, i, static_cast<uint8_t>(digit << 4 | (byte & 0x0F)));
-    s.view.half_typed = cursor_offset(s);
+    return intent::moving(view_move::next_byte);
   }
-  paint_window(s);
+  write_window_byte(s, i, static_cast<uint8_t>(digit << 4 | (byte & 0x0F)));
+  s.view.half_typed = cursor_offset(s);
+  return {};
 }
 
 // A key no command takes: typed over the byte in EDIT mode, when it is a
 // byte (a hex digit in the hex pane); refused otherwise.
-void type_key(editor_state_t& s, key_code key, int64_t half = -1) {
+intent type_key(editor_state_t& s, key_code key, int64_t half = -1) {
   if (!s.edit_mode) {
     error_message("No editing allowed in VIEW mode!!");
   } else if (key < 0) {
     error_message("Not a valid charater for editing");
   } else if (s.view.hex && !s.view.glyph_pane) {
-    type_digit(s, key, half);
+    return type_digit(s, key, half);
   } else {
-    edit_byte(s, static_cast<uint8_t>(key));
+    return edit_byte(s, static_cast<uint8_t>(key));
   }
+  return {};
 }
 
 // The code picked in the chart is typed, as a key would be.
-void chart_command(editor_state_t& s);
+intent chart_command(editor_state_t& s);
 
 // Shift with a move: the range from where the cursor stood, marked if
 // nothing was, to where it goes.
-void extend(editor_state_t& s, void (*move)(editor_state_t&)) {
+intent extend(editor_state_t& s, view_move move) {
   if (s.view.mark < 0) s.view.mark = cursor_offset(s);
-  move(s);
+  return intent::moving(move);
 }
 
 // The byte a cell of the byte area shows, and whether the cell is in the
@@ -394,15 +248,14 @@ constexpr int wheel_lines = 3;
 // A click on a byte puts the cursor there (in the pane clicked), a drag
 // selects from where the button went down, the wheel scrolls; elsewhere
 // (the frame, the header, the key bar) a click does nothing.
-void mouse_command(editor_state_t& s, const mouse_event& m) {
+intent mouse_command(editor_state_t& s, const mouse_event& m) {
   if (m.button == 64 || m.button == 65) {
-    for (int i = 0; i < wheel_lines; ++i) (m.button == 64 ? move_up : move_down)(s);
-    return;
+    return intent::moving(m.button == 64 ? view_move::up : view_move::down, wheel_lines);
   }
-  if (m.release || (m.button & ~32) != 0) return;  // the left button only
+  if (m.release || (m.button & ~32) != 0) return {};  // the left button only
   // The screen's own cell: the host's report counts the terminal's.
   const auto cell = byte_at_cell(s, m.col, m.row);
-  if (!cell) return;
+  if (!cell) return {};
   const bool drag = (m.button & 32) != 0;
   if (drag) {
     if (s.view.mark < 0) s.view.mark = cursor_offset(s);
@@ -412,6 +265,7 @@ void mouse_command(editor_state_t& s, const mouse_event& m) {
   if (s.view.hex && cell->hex_pane == s.view.glyph_pane) s.view.glyph_pane = !cell->hex_pane;
   place_cursor(s, cell->offset - s.window.offset);
   paint_window(s);
+  return {};
 }
 
 // The modes a command works in.
@@ -424,62 +278,88 @@ constexpr uint8_t in_both = in_view | in_edit;
 // (none for the keys every user knows), and what it does. A key no row
 // takes is written over the byte in EDIT mode and refused in VIEW mode.
 const command_row command_table[] = {
-    {key_up, "Up", in_both, nullptr, move_up},
-    {key_down, "Down", in_both, nullptr, move_down},
-    {key_left, "Left", in_both, nullptr, move_left},
-    {key_right, "Right", in_both, nullptr, step_right},
-    {key_home, "Home", in_both, nullptr, line_start},
-    {key_end, "End", in_both, nullptr, line_end},
-    {key_pgup, "PgUp", in_both, nullptr, page_up},
-    {key_pgdn, "PgDn", in_both, nullptr, page_down},
+    {key_up, "Up", in_both, nullptr, [](editor_state_t&) { return moving(view_move::up); }},
+    {key_down, "Down", in_both, nullptr, [](editor_state_t&) { return moving(view_move::down); }},
+    {key_left, "Left", in_both, nullptr, [](editor_state_t&) { return moving(view_move::left); }},
+    // One byte on along the line, scrolling sideways at the right edge; none
+    // past the line's last byte.
+    {key_right, "Right", in_both, nullptr,
+     [](editor_state_t&) { return moving(view_move::right); }},
+    {key_home, "Home", in_both, nullptr,
+     [](editor_state_t&) { return moving(view_move::line_start); }},
+    {key_end, "End", in_both, nullptr, [](editor_state_t&) { return moving(view_move::line_end); }},
+    {key_pgup, "PgUp", in_both, nullptr,
+     [](editor_state_t&) { return moving(view_move::page_up); }},
+    {key_pgdn, "PgDn", in_both, nullptr,
+     [](editor_state_t&) { return moving(view_move::page_down); }},
     {key_ctrl_pgup, "Ctrl-PgUp", in_both, nullptr,
-     [](editor_state_t& s) { offer_to_save(s), go_to_start(s); }},
+     [](editor_state_t&) { return intent::jumping_to(0); }},
+    // The file's last byte (the start of an empty file).
     {key_ctrl_pgdn, "Ctrl-PgDn", in_both, nullptr,
-     [](editor_state_t& s) { offer_to_save(s), go_to_end(s); }},
+     [](editor_state_t& s) { return intent::jumping_to(std::max<int64_t>(s.file.size - 1, 0)); }},
     // In EDIT mode Tab is byte 9, written like any other.
-    {key_tab, "Tab", in_view, nullptr, tab_right},
-    {key_shift_tab, "Shift-Tab", in_both, nullptr, tab_left},
-    // The loop ends on it, and so does a running repetition: the save
-    // question and the form that follow read the keyboard.
-    {key_esc, "Esc", in_view, nullptr, [](editor_state_t&) { end_repetition(); }},
+    {key_tab, "Tab", in_view, nullptr,
+     [](editor_state_t&) { return moving(view_move::tab_right); }},
+    {key_shift_tab, "Shift-Tab", in_both, nullptr,
+     [](editor_state_t&) { return moving(view_move::tab_left); }},
+    // The file is left, and so is a running repetition: the save question
+    // and the form that follow read the keyboard.
+    {key_esc, "Esc", in_view, nullptr, [](editor_state_t&) { return intent::leaving(); }},
     {key_f1, "F1", in_both, " F1 - Pulls up this help menu.", show_help},
     {key_f2, "F2", in_both, " F2 - Pop-Up ASCII Chart.", chart_command},
     {key_f3, "F3", in_both, " F3 - Switch between Edit/View.", switch_mode},
     {key_f4, "F4", in_both, " F4 - Clear editing changes.", reload},
     {key_f5, "F5", in_both, " F5 - Contract Display Width by 1.",
-     [](editor_state_t& s) { change_width(s, -1, false); }},
+     [](editor_state_t& s) { return change_width(s, -1, false); }},
     {key_f6, "F6", in_both, " F6 - Expand Display Width by 1.",
-     [](editor_state_t& s) { change_width(s, 1, false); }},
+     [](editor_state_t& s) { return change_width(s, 1, false); }},
     {key_shift_f5, "Shift-F5", in_both, " <Shft> F5 - Contract Display Width by 10.",
-     [](editor_state_t& s) { change_width(s, -1, true); },
+     [](editor_state_t& s) { return change_width(s, -1, true); },
      " <Shft> F5 - Contract Display Width by 8."},
     {key_shift_f6, "Shift-F6", in_both, " <Shft> F6 - Expand Display Width by 10.",
-     [](editor_state_t& s) { change_width(s, 1, true); },
+     [](editor_state_t& s) { return change_width(s, 1, true); },
      " <Shft> F6 - Expand Display Width by 8."},
+    // A search reads the file as the device has it: typed bytes are settled
+    // first.
     {key_alt_a, "Alt-A", in_both, " <Alt> A - Repeat search for characters.",
-     [](editor_state_t& s) { search_file(s); }},
+     [](editor_state_t&) {
+       return intent::settling_then([](editor_state_t& s) {
+         search_file(s);
+         return intent{};
+       });
+     }},
     {key_alt_r, "Alt-R", in_both, " <Alt> R - Set number of Key Repetitions.",
      [](editor_state_t& s) {
        // None at all is the key once.
        if (const auto r = repetition_dialog(s)) start_repetition(r->key, std::max(r->count, 1));
+       return intent{};
      }},
     {key_alt_s, "Alt-S", in_both, " <Alt> S - Search for ASCII characters.", search_command},
     {key_alt_t, "Alt-T", in_both, " <Alt> T - Set number of tab spaces.",
-     [](editor_state_t& s) { s.settings.tab_spaces = tab_spaces_dialog(s); }},
+     [](editor_state_t& s) {
+       s.settings.tab_spaces = tab_spaces_dialog(s);
+       return intent{};
+     }},
     {key_alt_z, "Alt-Z", in_edit, " <Alt> Z - Place an ASCII zero in file.",
      [](editor_state_t& s) {
        // The hex pane takes hex digits only, a zero byte as "00".
        if (s.view.hex && !s.view.glyph_pane) {
          error_message(hex_digits_only);
-       } else {
-         edit_byte(s, 0);
+         return intent{};
        }
+       return edit_byte(s, 0);
      }},
     {key_alt_b, "Alt-B", in_both, " <Alt> B - Repeat search backwards.",
-     [](editor_state_t& s) { search_file_backward(s); }},
+     [](editor_state_t&) {
+       return intent::settling_then([](editor_state_t& s) {
+         search_file_backward(s);
+         return intent{};
+       });
+     }},
     {key_alt_g, "Alt-G", in_both, " <Alt> G - Go to an offset.",
      [](editor_state_t& s) {
-       if (const auto offset = go_to_offset_dialog(s)) show_offset(s, *offset);
+       if (const auto offset = go_to_offset_dialog(s)) return intent::going_to(*offset);
+       return intent{};
      }},
     {key_alt_h, "Alt-H", in_both, " <Alt> H - Search for hex bytes.", hex_search_command},
     {key_alt_u, "Alt-U", in_both, " <Alt> U - Undo the last typed byte.", undo_command},
@@ -487,62 +367,63 @@ const command_row command_table[] = {
     {key_alt_p, "Alt-P", in_both, " <Alt> P - Hex or glyph pane (hex view).", switch_pane},
     {key_alt_c, "Alt-C", in_both, " <Alt> C - Colour bytes by class.", toggle_classes},
     {key_alt_i, "Alt-I", in_both, " <Alt> I - Data inspector.",
-     [](editor_state_t& s) { inspector_dialog(s); }},
+     [](editor_state_t& s) {
+       inspector_dialog(s);
+       return intent{};
+     }},
     {key_alt_m, "Alt-M", in_both, " <Alt> M - Mark a range (again: unmark).", mark_command},
-    {key_shift_up, "Shift-Up", in_both, nullptr, [](editor_state_t& s) { extend(s, move_up); }},
+    {key_shift_up, "Shift-Up", in_both, nullptr,
+     [](editor_state_t& s) { return extend(s, view_move::up); }},
     {key_shift_down, "Shift-Down", in_both, nullptr,
-     [](editor_state_t& s) { extend(s, move_down); }},
+     [](editor_state_t& s) { return extend(s, view_move::down); }},
     {key_shift_left, "Shift-Left", in_both, nullptr,
-     [](editor_state_t& s) { extend(s, move_left); }},
+     [](editor_state_t& s) { return extend(s, view_move::left); }},
     {key_shift_right, "Shift-Right", in_both, nullptr,
-     [](editor_state_t& s) { extend(s, step_right); }},
+     [](editor_state_t& s) { return extend(s, view_move::right); }},
     {key_shift_home, "Shift-Home", in_both, nullptr,
-     [](editor_state_t& s) { extend(s, line_start); }},
-    {key_shift_end, "Shift-End", in_both, nullptr, [](editor_state_t& s) { extend(s, line_end); }},
-    {key_shift_pgup, "Shift-PgUp", in_both, nullptr, [](editor_state_t& s) { extend(s, page_up); }},
+     [](editor_state_t& s) { return extend(s, view_move::line_start); }},
+    {key_shift_end, "Shift-End", in_both, nullptr,
+     [](editor_state_t& s) { return extend(s, view_move::line_end); }},
+    {key_shift_pgup, "Shift-PgUp", in_both, nullptr,
+     [](editor_state_t& s) { return extend(s, view_move::page_up); }},
     {key_shift_pgdn, "Shift-PgDn", in_both, nullptr,
-     [](editor_state_t& s) { extend(s, page_down); }},
+     [](editor_state_t& s) { return extend(s, view_move::page_down); }},
     {key_alt_k, "Alt-K", in_both, " <Alt> K - Copy the range.", copy_command},
     {key_alt_v, "Alt-V", in_both, " <Alt> V - Paste what was copied.", paste_clipboard_command},
     {key_alt_f, "Alt-F", in_both, " <Alt> F - Fill the range with bytes.", fill_command},
     {key_alt_w, "Alt-W", in_both, " <Alt> W - Write the range to a file.", write_range_command},
     {key_paste, "paste", in_both, nullptr,
-     [](editor_state_t& s) { paste_text_command(s, host().paste_text()); }},
+     [](editor_state_t& s) { return paste_text_command(s, host().paste_text()); }},
     {key_mouse, "mouse", in_both, nullptr,
-     [](editor_state_t& s) { mouse_command(s, host().mouse()); }},
+     [](editor_state_t& s) { return mouse_command(s, host().mouse()); }},
 };
 
-void chart_command(editor_state_t& s) {
+intent chart_command(editor_state_t& s) {
   const auto code = ascii_chart(s);
-  if (!code) return;
+  if (!code) return {};
   // The picked code is a whole byte, in either pane.
-  if (s.edit_mode) {
-    edit_byte(s, *code);
-  } else {
-    type_key(s, *code);
-  }
+  if (s.edit_mode) return edit_byte(s, *code);
+  return type_key(s, *code);
 }
 
-void show_help(editor_state_t& s) {
+intent show_help(editor_state_t& s) {
   std::vector<const char*> lines;
   for (const command_row& c : command_table) {
     if (c.help != nullptr) lines.push_back(s.view.hex && c.hex_help ? c.hex_help : c.help);
   }
   help_window(lines);
+  return {};
 }
 
-// Acts on one key; false when no command takes it in the mode.
-bool command(editor_state_t& s, key_code key) {
+// What one key wants done: its command's, or the key typed over the byte.
+intent command(editor_state_t& s, key_code key, int64_t half) {
   // Esc ends a selection before anything else it does.
-  if (key == key_esc && clear_mark(s)) return true;
+  if (key == key_esc && clear_mark(s)) return {};
   const uint8_t mode = s.edit_mode ? in_edit : in_view;
   for (const command_row& c : command_table) {
-    if (c.key == key && (c.modes & mode) != 0) {
-      c.run(s);
-      return true;
-    }
+    if (c.key == key && (c.modes & mode) != 0) return c.run(s);
   }
-  return false;
+  return type_key(s, key, half);
 }
 
 // What a key can change that the user sees of the file: a repeated key
@@ -561,20 +442,30 @@ seen_state seen(editor_state_t& s) {
 }
 
 // The byte area and its commands: the mode under every pop-up of the file.
+// It alone asks the save question, when what a key wants would move the
+// window past typed bytes, and works out what the key wants again after
+// the answer, for the screen as it is then.
 class editor_mode : public mode {
  public:
   explicit editor_mode(editor_state_t& state) : s(state) {}
   void draw() override { draw_editor_screen(s); }
   bool takes_repetition() const override { return true; }
   bool takes_pastes() const override { return true; }
-  void resized() override { lay_out_anew(s); }
+  void resized() override {
+    lay_out_anew();
+    if (leaving_) finish();
+  }
 
   void refresh() override {
     // A pop-up that lived through a resize left the screen at its new size
     // and the window as it was.
     if (s.view.display_lines != lines_for_screen() ||
         s.view.visible_width != visible_width_for_screen()) {
-      lay_out_anew(s);
+      lay_out_anew();
+      if (leaving_) {
+        finish();
+        return;
+      }
     }
     // The byte area is drawn from the view before every key, whatever the
     // command did: the hex view marks the cursor's byte in both panes, and
@@ -591,14 +482,14 @@ class editor_mode : public mode {
     // A half-typed byte waits for its low half only from the very next key.
     const int64_t half = s.view.half_typed;
     s.view.half_typed = -1;
-    // Esc with a range marked only unmarks it.
-    const bool marked = s.view.mark >= 0;
-    if (!command(s, key)) type_key(s, key, half);
-    if ((key == key_esc && !s.edit_mode && !marked) || s.leave_file) {
+    apply(command(s, key, half));
+    if (leaving_) {
       end_repetition();
       // Asked while the editor is still up: a resize draws it under the
       // question.
-      if (s.window.modified) save_changes(s);
+      settle();
+      // The screen left shows where the key took the view.
+      paint_window(s);
       finish();
     }
     // Esc is a stop whatever it did.
@@ -607,7 +498,195 @@ class editor_mode : public mode {
 
  private:
   editor_state_t& s;
+  // Esc answered the save question, or the file is left: the mode ends once
+  // what the key wanted is done.
+  bool leaving_ = false;
+
+  void apply(const intent& want);
+  // `drawn`: the editor is on the screen as it stands already.
+  void settle(bool drawn = false);
+  void go(view_move move);
+  void go_to(int64_t offset);
+  void jump(int64_t offset);
+  void write_typed(int64_t offset, const std::vector<uint8_t>& data);
+  void align_hex_window();
+  void lay_out_anew();
 };
+
+void editor_mode::apply(const intent& want) {
+  switch (want.what) {
+    case intent::kind::none:
+      break;
+    case intent::kind::move:
+      for (int i = 0; i < want.times; ++i) go(want.move);
+      break;
+    case intent::kind::go_to:
+      go_to(want.offset);
+      break;
+    case intent::kind::jump:
+      jump(want.offset);
+      break;
+    case intent::kind::write:
+      write_typed(want.offset, want.bytes);
+      break;
+    case intent::kind::leave:
+      leaving_ = true;
+      break;
+    case intent::kind::settle_then:
+      settle();
+      apply(want.next(s));
+      break;
+  }
+  align_hex_window();
+}
+
+// The save question, when bytes are typed: asked over the editor drawn as
+// it stands, so that every typed byte it is about is seen bright. Y writes
+// them; any other answer gives them up; Esc also leaves the file once the
+// key's intent is done.
+void editor_mode::settle(bool drawn) {
+  if (!s.window.modified) return;
+  if (!drawn) {
+    paint_window(s);
+    show_position(s);
+  }
+  error_buzz();
+  hide_cursor();
+  char answer[2] = "";
+  const key_code ended =
+      prompt_answer(1, status_line_row, colours.highlight, save_prompt, "A.,", answer);
+  if (ended == key_esc) leaving_ = true;
+  status_line("");
+  set_cursor_shape(s.settings.edit_cursor_shape);
+  if (answer[0] == 'Y' || answer[0] == 'y') {
+    write_typed_bytes(s);
+  } else {
+    forget_typed_bytes(s);
+  }
+}
+
+// Takes the view where a move of the byte area leads: the window read
+// again (after the save question for typed bytes) when it moves, the lines
+// painted again when they scroll.
+void editor_mode::go(view_move move) {
+  const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
+  view_place to = after_move(at, move, shape_shown(s), s.settings.tab_spaces);
+  if (to.window_offset != at.window_offset) {
+    settle();
+    to = after_move(at, move, shape_shown(s), s.settings.tab_spaces);
+    s.window.offset = to.window_offset;
+    load_window(s);
+  }
+  s.view.scroll_col = to.scroll_col;
+  s.view.cursor = to.cursor;
+}
+
+void editor_mode::go_to(int64_t offset) {
+  if (!window_holds(s, offset)) settle();
+  move_to_offset(s, offset);
+}
+
+// The window read again from the page that holds the offset, whatever it
+// showed.
+void editor_mode::jump(int64_t offset) {
+  settle();
+  const view_place p = place_at(offset, shape_shown(s));
+  s.window.offset = p.window_offset;
+  s.view.scroll_col = p.scroll_col;
+  s.view.cursor = p.cursor;
+  load_window(s);
+}
+
+// Writes the bytes over the file's from the offset on, as typed bytes:
+// bright, taken back by Alt-U, saved only after Y. None past the file's end
+// (what would go there is dropped, and said). When they reach past what the
+// screen shows, the window moves on as any move makes it: after the save
+// question, asked over the bytes written so far. The cursor ends just after
+// them, where the screen shows that.
+void editor_mode::write_typed(int64_t offset, const std::vector<uint8_t>& data) {
+  const int64_t room = std::max<int64_t>(s.file.size - offset, 0);
+  const int64_t count = std::min<int64_t>(static_cast<int64_t>(data.size()), room);
+  const auto shown_end = [this] {
+    return s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
+  };
+  for (int64_t done = 0; done < count;) {
+    go_to(offset + done);
+    for (const int64_t end = shown_end(); done < count && offset + done < end; ++done) {
+      write_window_byte(s, static_cast<int>(offset + done - s.window.offset),
+                        data[static_cast<size_t>(done)]);
+    }
+  }
+  if (count > 0) {
+    const int64_t after = offset + count;
+    go_to(after < shown_end() ? after : after - 1);
+  }
+  const int64_t dropped = static_cast<int64_t>(data.size()) - count;
+  if (dropped > 0) {
+    char message[96];
+    std::snprintf(message, sizeof message, "%" PRId64 " bytes past the end of the file dropped!!",
+                  dropped);
+    error_message(message);
+  }
+}
+
+// In the hex view every line starts at a multiple of its width, as its
+// offset column says: a window that starts elsewhere (the glyph view's, or
+// one of another width) is read again from the line that holds its start,
+// after the save question when bytes are typed.
+void editor_mode::align_hex_window() {
+  if (!s.view.hex) return;
+  const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
+  if (aligned_to_lines(at, shape_shown(s)).window_offset == at.window_offset) return;
+  settle();
+  const view_place to = aligned_to_lines(at, shape_shown(s));
+  // The cursor keeps its byte.
+  s.window.offset = to.window_offset;
+  s.view.scroll_col = to.scroll_col;
+  load_window(s);
+}
+
+// The terminal changed its size: the screen is laid out anew at once, and
+// the byte under the cursor stays under it, the window moving only as far
+// as it must. Typed bytes are kept unless the window must move or shrink
+// past them; then they are offered for saving first, on the screen at its
+// new size, and the window is read again whatever the answer, so that no
+// byte shows as typed that is not pending.
+void editor_mode::lay_out_anew() {
+  const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
+  view_place to = at;
+  bool answered = false;
+  for (;;) {
+    use_terminal_screen();
+    // A narrower screen may hold fewer bytes of a hex line.
+    fit_hex_width(s);
+    const int lines = lines_for_screen();
+    to = after_resize(
+        at, {line_bytes(s), lines, s.view.hex ? line_bytes(s) : visible_width_for_screen()});
+    // Typed bytes that would leave the screen, at its top or past its last
+    // line, are asked about first.
+    const bool ask = s.window.modified && (to.window_offset != at.window_offset ||
+                                           pending_from(s, lines * line_bytes(s)));
+    if (!ask) break;
+    // The question on the screen at its new size, over the window as it
+    // stands; the save itself still sees every line of it.
+    draw_editor_screen(s);
+    settle(true);
+    answered = true;
+    // Another resize may have come while the question waited: the window
+    // is fitted to the size in force when the answer came.
+  }
+  s.window.offset = to.window_offset;
+  if (answered || to.window_offset != at.window_offset) {
+    fit_window_to_screen(s, false);
+    load_window(s);
+  } else {
+    fit_window_to_screen(s, true);
+  }
+  s.view.scroll_col = to.scroll_col;
+  s.view.cursor = to.cursor;
+  draw_editor_screen(s);
+  align_hex_window();
+}
 
 }  // namespace
 
@@ -619,7 +698,6 @@ std::vector<command_name> command_names() {
 
 void command_loop(editor_state_t& s) {
   set_cursor_shape(s.settings.edit_cursor_shape);
-  s.leave_file = false;
   if (s.settings.classes && !colours.colour) {
     s.settings.classes = false;
     recolour_window(s);
@@ -630,12 +708,11 @@ void command_loop(editor_state_t& s) {
     // The file's size sets the offset column, and so the widest line.
     fit_hex_width(s);
     draw_header(s, s.file.name.c_str());
-    show_offset(s, cursor_offset(s));
+    move_to_offset(s, cursor_offset(s));
     paint_window(s);
   }
   editor_mode editor(s);
   run_mode(editor, mode_screen::terminal);
-  s.leave_file = false;
   file_close(s.file.handle);
   s.file.handle = -1;
 }

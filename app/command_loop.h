@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "editor/intent.h"
 #include "host/host.h"
 
 namespace morva {
@@ -15,7 +16,8 @@ struct command_row {
   const char* name;
   uint8_t modes;
   const char* help;
-  void (*run)(editor_state_t&);
+  // What the key wants done; the editor mode works it out.
+  intent (*run)(editor_state_t&);
   // The help line in the hex view, where it differs.
   const char* hex_help = nullptr;
 };

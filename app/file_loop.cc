@@ -52,7 +52,7 @@ void run_file_loop(editor_state_t& s, char* file_name, int64_t start_offset) {
     load_window(s);
     paint_window(s);
     // The command line's offset, in the file it named.
-    if (start_offset >= 0 && start_offset < s.file.size) show_offset(s, start_offset);
+    if (start_offset >= 0 && start_offset < s.file.size) move_to_offset(s, start_offset);
     start_offset = -1;
     command_loop(s);
   }

@@ -52,40 +52,6 @@ std::vector<uint8_t> range_bytes(editor_state_t& s, int64_t first, int64_t count
   return bytes;
 }
 
-// Writes the bytes over the file's from the offset on, as typed bytes:
-// bright, taken back by Alt-U, saved only after Y. None past the file's end
-// (what would go there is dropped, and said). When they reach past what the
-// screen shows, the window moves on as any move makes it: after the save
-// question. The cursor ends just after them, where the screen shows that.
-void write_typed(editor_state_t& s, int64_t offset, const std::vector<uint8_t>& data) {
-  const int64_t room = std::max<int64_t>(s.file.size - offset, 0);
-  const int64_t count = std::min<int64_t>(static_cast<int64_t>(data.size()), room);
-  int64_t done = 0;
-  while (done < count) {
-    show_offset(s, offset + done);
-    const int64_t shown_end =
-        s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
-    for (; done < count && offset + done < shown_end; ++done) {
-      write_window_byte(s, static_cast<int>(offset + done - s.window.offset),
-                        data[static_cast<size_t>(done)]);
-    }
-  }
-  if (count > 0) {
-    const int64_t after = offset + count;
-    const int64_t shown_end =
-        s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
-    show_offset(s, after < shown_end ? after : after - 1);
-  }
-  paint_window(s);
-  const int64_t dropped = static_cast<int64_t>(data.size()) - count;
-  if (dropped > 0) {
-    char message[96];
-    std::snprintf(message, sizeof message, "%" PRId64 " bytes past the end of the file dropped!!",
-                  dropped);
-    error_message(message);
-  }
-}
-
 // A message with a file name in it, the name (as the screen shows names)
 // cut from its start where the whole would not fit the status line, so that
 // the end of the name and the reason are seen.
@@ -141,10 +107,11 @@ std::string hex_pairs(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-void mark_command(editor_state_t& s) {
-  if (clear_mark(s)) return;
+intent mark_command(editor_state_t& s) {
+  if (clear_mark(s)) return {};
   s.view.mark = cursor_offset(s);
   paint_window(s);
+  return {};
 }
 
 bool clear_mark(editor_state_t& s) {
@@ -155,9 +122,9 @@ bool clear_mark(editor_state_t& s) {
   return true;
 }
 
-void copy_command(editor_state_t& s) {
+intent copy_command(editor_state_t& s) {
   int64_t first = 0, count = 0;
-  if (!held_range(s, "copy", &first, &count)) return;
+  if (!held_range(s, "copy", &first, &count)) return {};
   s.settings.clipboard = range_bytes(s, first, count);
   const auto& bytes = s.settings.clipboard;
   char message[120];
@@ -166,7 +133,7 @@ void copy_command(editor_state_t& s) {
                   "Copied %" PRId64 " bytes, to Morva's clipboard only (over %" PRId64 ")", count,
                   max_terminal_clipboard_bytes);
     notice_message(message);
-    return;
+    return {};
   }
   const bool printable = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) {
     return (b >= 32 && b < 127) || b == '\t' || b == '\n' || b == '\r';
@@ -180,16 +147,16 @@ void copy_command(editor_state_t& s) {
                   hex_pane(s) ? "" : " (not all printable)");
   }
   notice_message(message);
+  return {};
 }
 
-void paste_clipboard_command(editor_state_t& s) {
-  if (!may_edit(s)) return;
+intent paste_clipboard_command(editor_state_t& s) {
+  if (!may_edit(s)) return {};
   if (s.settings.clipboard.empty()) {
     error_message(nothing_copied);
-    return;
+    return {};
   }
-  const std::vector<uint8_t> bytes = s.settings.clipboard;
-  write_typed(s, cursor_offset(s), bytes);
+  return intent::writing(cursor_offset(s), s.settings.clipboard);
 }
 
 bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char* bad) {
@@ -225,8 +192,8 @@ bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char*
   return true;
 }
 
-void paste_text_command(editor_state_t& s, const std::string& text) {
-  if (!may_edit(s)) return;
+intent paste_text_command(editor_state_t& s, const std::string& text) {
+  if (!may_edit(s)) return {};
   std::vector<uint8_t> bytes;
   if (hex_pane(s)) {
     char bad = 0;
@@ -240,38 +207,38 @@ void paste_text_command(editor_state_t& s, const std::string& text) {
                       b);
       }
       error_message(message);
-      return;
+      return {};
     }
   } else {
     bytes.assign(text.begin(), text.end());
   }
-  if (bytes.empty()) return;
-  write_typed(s, cursor_offset(s), bytes);
+  if (bytes.empty()) return {};
+  return intent::writing(cursor_offset(s), std::move(bytes));
 }
 
-void fill_command(editor_state_t& s) {
-  if (!may_edit(s)) return;
+intent fill_command(editor_state_t& s) {
+  if (!may_edit(s)) return {};
   int64_t first = 0, count = 0;
-  if (!held_range(s, "fill", &first, &count)) return;
+  if (!held_range(s, "fill", &first, &count)) return {};
   const auto pattern = fill_pattern_dialog(s);
-  if (!pattern) return;
+  if (!pattern) return {};
   std::vector<uint8_t> bytes;
   for (int64_t i = 0; i < count; ++i) {
     bytes.push_back((*pattern)[static_cast<size_t>(i) % pattern->size()]);
   }
-  write_typed(s, first, bytes);
+  return intent::writing(first, std::move(bytes));
 }
 
-void write_range_command(editor_state_t& s) {
+intent write_range_command(editor_state_t& s) {
   int64_t first = 0, count = 0;
-  if (!held_range(s, "write", &first, &count)) return;
+  if (!held_range(s, "write", &first, &count)) return {};
   const auto name = file_name_dialog(s, " Write Range to File ");
-  if (!name) return;
+  if (!name) return {};
   // Only a regular file or a new one: never the file open here (it would
   // be replaced under the editor, whose saves would then go nowhere), nor a
   // device or FIFO, whose node a new file would take the place of.
   const name_status status = files().look_up_name(name->c_str(), s.file.handle);
-  const char* refusal = status.open_file                        ? "it is the file open here"
+  const char* refusal = status.open_file                       ? "it is the file open here"
                         : status.kind == entry_kind::directory ? "a directory"
                         : status.kind == entry_kind::fifo      ? "a FIFO, not a regular file"
                         : status.kind == entry_kind::device    ? "a device, not a regular file"
@@ -279,9 +246,9 @@ void write_range_command(editor_state_t& s) {
                         : status.kind == entry_kind::other     ? "not a regular file"
                                                                : nullptr;
   if (refusal != nullptr) {
-    error_message(with_name("Cannot write the file ", *name, std::string("! (") + refusal + ")")
-                      .c_str());
-    return;
+    error_message(
+        with_name("Cannot write the file ", *name, std::string("! (") + refusal + ")").c_str());
+    return {};
   }
   const std::vector<uint8_t> bytes = range_bytes(s, first, count);
   int result = files().save_new_file(name->c_str(), bytes.data(), bytes.size(), false);
@@ -292,16 +259,17 @@ void write_range_command(editor_state_t& s) {
     prompt_answer(1, status_line_row, colours.highlight, exists_prompt, "A.,", answer);
     status_line("");
     set_cursor_shape(s.settings.edit_cursor_shape);
-    if (answer[0] != 'Y' && answer[0] != 'y') return;
+    if (answer[0] != 'Y' && answer[0] != 'y') return {};
     result = files().save_new_file(name->c_str(), bytes.data(), bytes.size(), true);
   }
   if (result != 0) {
     error_message(with_name("Cannot write the file ", *name,
                             std::string("! (") + std::strerror(-result) + ")")
                       .c_str());
-    return;
+    return {};
   }
   notice_message(with_name("Wrote " + std::to_string(count) + " bytes to ", *name, "").c_str());
+  return {};
 }
 
 }  // namespace morva

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "editor/intent.h"
 
 namespace morva {
 
@@ -18,19 +19,19 @@ constexpr int64_t max_clipboard_bytes = 1 << 20;
 constexpr int64_t max_terminal_clipboard_bytes = 16 * 1024;
 
 // Alt-M: the mark at the cursor, or (again) nothing marked.
-void mark_command(editor_state_t& s);
+intent mark_command(editor_state_t& s);
 // Ends the selection, if there is one: true when there was.
 bool clear_mark(editor_state_t& s);
 // Alt-K: the range to Morva's clipboard and the terminal's.
-void copy_command(editor_state_t& s);
-// Alt-V: Morva's clipboard written at the cursor.
-void paste_clipboard_command(editor_state_t& s);
+intent copy_command(editor_state_t& s);
+// Alt-V: Morva's clipboard written at the cursor, as typed bytes.
+intent paste_clipboard_command(editor_state_t& s);
 // A bracketed paste: hex pairs in the hex pane, the text's bytes elsewhere.
-void paste_text_command(editor_state_t& s, const std::string& text);
+intent paste_text_command(editor_state_t& s, const std::string& text);
 // Alt-F: the range filled with a pattern of bytes.
-void fill_command(editor_state_t& s);
+intent fill_command(editor_state_t& s);
 // Alt-W: the range written to a new file.
-void write_range_command(editor_state_t& s);
+intent write_range_command(editor_state_t& s);
 
 // The bytes of a hex paste: pairs of hex digits with blanks, commas, 0x
 // and line ends between them. On anything else, false and *bad the first

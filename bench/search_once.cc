@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   s.file.size = file_length(s.file.handle);
   s.settings.search_ignore_case = fold ? 1 : 0;
   if (backward) {
-    show_offset(s, s.file.size - 1);
+    move_to_offset(s, s.file.size - 1);
   } else {
     load_window(s);
   }

@@ -47,7 +47,6 @@ void set_defaults(editor_state_t& s) {
   s.settings.clipboard.clear();
   s.window.modified = 0;
   s.edit_mode = 0;
-  s.leave_file = false;
   s.file.read_only = 0;
   s.settings.tab_spaces = 8;
   s.settings.edit_cursor_shape = 13;  // a block: scan lines 0 to 13
@@ -73,7 +72,6 @@ void start_file_cycle(editor_state_t& s) {
   s.view.cursor = 0;
   s.view.half_typed = -1;
   s.view.mark = -1;
-  s.leave_file = false;
 }
 
 }  // namespace morva

@@ -103,9 +103,6 @@ struct editor_state_t {
   view_state view;
   editor_settings settings;
   int edit_mode;
-  // The save question was answered with Esc: the command loop ends once the
-  // command that asked it is done.
-  bool leave_file;
   // The form's name field: the name to open next, kept across files.
   char file_name[file_name_size];
 };

@@ -11,7 +11,6 @@
 #include "editor/hex_view.h"
 #include "editor/view.h"
 #include "host/file_layer.h"
-#include "input/form.h"
 #include "input/keyboard.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
@@ -23,7 +22,6 @@ namespace morva {
 
 namespace {
 
-constexpr char save_prompt[] = "Save changes made to the file? Y/N : ";
 constexpr char frame_title[] = " Morva : The Binary File Utility ";
 constexpr uint8_t rule_left = 199;
 constexpr uint8_t rule_line = 196;
@@ -182,14 +180,6 @@ bool place_cursor(editor_state_t& s, int64_t i) {
   return s.view.scroll_col != old_scroll;
 }
 
-void move_window(editor_state_t& s, int64_t by) {
-  const int i = cursor_index(s);
-  s.window.offset += by;
-  load_window(s);  // which keeps the window from starting before the file
-  s.view.cursor = s.window.offset + i;
-  paint_window(s);
-}
-
 undo_result undo_edit(editor_state_t& s) {
   if (s.window.history.empty()) return undo_result::nothing;
   const window_edit e = s.window.history.back();
@@ -207,11 +197,13 @@ undo_result undo_edit(editor_state_t& s) {
   return undo_result::taken_back;
 }
 
-void show_offset(editor_state_t& s, int64_t offset) {
-  const int64_t w = line_bytes(s);
-  const int64_t shown = static_cast<int64_t>(s.view.display_lines) * w;
-  if (offset < s.window.offset || offset >= s.window.offset + shown) {
-    if (s.window.modified) save_changes(s);
+bool window_holds(const editor_state_t& s, int64_t offset) {
+  const int64_t shown = static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
+  return offset >= s.window.offset && offset - s.window.offset < shown;
+}
+
+void move_to_offset(editor_state_t& s, int64_t offset) {
+  if (!window_holds(s, offset)) {
     s.window.offset = window_start_for(offset, shape_shown(s));
     s.view.scroll_col = 0;
     load_window(s);
@@ -242,23 +234,14 @@ void retype_window_byte(editor_state_t& s, int index, uint8_t byte) {
   s.window.cells[index * 2 + 1] = byte_attr(s, byte, true);
 }
 
-void save_changes(editor_state_t& s) {
+void write_typed_bytes(editor_state_t& s) {
   // Only bytes the file held when it was opened are written: it never grows.
   int64_t count = window_size(s);
   if (s.window.offset + count > s.file.size) {
     count = s.file.size - s.window.offset;
     if (count < 0) count = 0;
   }
-  error_buzz();
-  hide_cursor();
-  char answer[2] = "";
-  // Esc answers No and leaves the file once the move that asked is made.
-  if (prompt_answer(1, status_line_row, colours.highlight, save_prompt, "A.,", answer) == key_esc) {
-    s.leave_file = true;
-  }
-  status_line("");
-  set_cursor_shape(s.settings.edit_cursor_shape);
-  if ((answer[0] == 'Y' || answer[0] == 'y') && count > 0) {
+  if (count > 0) {
     // A file cut short by another program since it was opened must not
     // grow back: write only what it holds now.
     const int64_t now_held = file_length(s.file.handle) - s.window.offset;
@@ -284,7 +267,10 @@ void save_changes(editor_state_t& s) {
       file_sync(s.file.handle);
     }
   }
-  // Answered either way: what was typed is either in the file or given up.
+  forget_typed_bytes(s);
+}
+
+void forget_typed_bytes(editor_state_t& s) {
   std::fill(s.window.pending.begin(), s.window.pending.end(), 0);
   s.window.history.clear();
   s.window.modified = 0;

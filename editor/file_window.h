@@ -44,9 +44,6 @@ screen_cell cursor_cell(const editor_state_t& s);
 // as little as needed to show it; true when the view scrolled (the caller
 // paints).
 bool place_cursor(editor_state_t& s, int64_t i);
-// Moves the window on by `by` bytes (back when negative, never before the
-// file's start) and reads and paints it; the cursor keeps its cell.
-void move_window(editor_state_t& s, int64_t by);
 
 // Sizes the byte area for the screen as it is now. With keep set, the window
 // keeps its offset and what still fits of it, pending edits included, and
@@ -93,14 +90,20 @@ bool pending_from(const editor_state_t& s, int index);
 // does not show (after the display was narrowed).
 enum class undo_result { taken_back, nothing, off_screen };
 undo_result undo_edit(editor_state_t& s);
+// Whether the byte at the offset is on a line the window shows.
+bool window_holds(const editor_state_t& s, int64_t offset);
 // Puts the cursor on the byte at the offset: only the cursor moves when the
-// byte is in the window; otherwise its typed bytes are offered for saving
-// and the window starts at the line that holds the byte. The view scrolls
-// sideways when the byte lies past the visible width.
-void show_offset(editor_state_t& s, int64_t offset);
-// Asks whether to save; on Y writes the typed bytes that lie in the file,
-// each run at its own offset, and flushes them to the device.
-void save_changes(editor_state_t& s);
+// window shows the byte; otherwise the window moves to the page that holds
+// it and is read again, so the caller settles typed bytes first. The view
+// scrolls sideways when the byte lies past the visible width.
+void move_to_offset(editor_state_t& s, int64_t offset);
+// The answer Y to the save question: writes the typed bytes that lie in
+// the file, each run at its own offset, and flushes them to the device;
+// none is pending afterwards.
+void write_typed_bytes(editor_state_t& s);
+// Any other answer: the typed bytes are given up (the window still shows
+// them until it is read again).
+void forget_typed_bytes(editor_state_t& s);
 // Shows display_width and copies the display lines onto the byte area.
 void paint_window(const editor_state_t& s);
 void draw_header(const editor_state_t& s, const char* name);

@@ -108,9 +108,9 @@ int os_save_new_file(const char* name, const uint8_t* data, size_t count, bool r
     if (replace && ::stat(target.c_str(), &now_st) == 0 && !S_ISREG(now_st.st_mode)) {
       result = -EINVAL;
     } else {
-      const int r = replace ? ::rename(temp.c_str(), target.c_str())
-                            : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(),
-                                          RENAME_NOREPLACE);
+      const int r =
+          replace ? ::rename(temp.c_str(), target.c_str())
+                  : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
       if (r != 0) result = -errno;
     }
   }

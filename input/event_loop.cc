@@ -66,6 +66,15 @@ key_code read_one_key() {
   return m.key;
 }
 
+bool key_waiting() {
+  for (;;) {
+    const std::optional<key_code> k = host().peek_key();
+    if (!k) return false;
+    if (*k != key_paste && *k != key_mouse) return true;
+    host().read_key();
+  }
+}
+
 void start_repetition(key_code key, int count) {
   repeating = {key, count};
 }

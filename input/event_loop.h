@@ -64,6 +64,12 @@ void show_until_key(mode_screen screen, std::function<void()> draw);
 // Waits for one key over what is shown, and returns it.
 key_code read_one_key();
 
+// Whether a key waits, for work that runs without waiting and stops at a
+// key (a search): pastes and mouse reports that came first carry no key
+// and are dropped on the way, and a change of size is left for the loop to
+// lay out when it next waits. The key itself stays to be read.
+bool key_waiting();
+
 // A key repeated `count` times in all, fed to the editor before the
 // keyboard is read; it ends at any key the editor refuses or does not act
 // on, and at any mode run over the editor.

@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -188,17 +189,85 @@ TEST_F(RangeTest, FillAndUndo) {
   EXPECT_EQ(read_file(undo), "xy23456789");
 }
 
-// A paste longer than the screen shows from the cursor: the save question
-// before the window moves on; answered Y each time, every byte is written.
-TEST_F(RangeTest, APasteLongerThanTheScreenAsksBeforeTheWindowMoves) {
-  const std::string path = make_file(std::string(4000, '.'));
-  keys({key_f3});
-  host_.paste(std::string(2000, 'P'));  // 19 lines of 78 hold 1482
-  keys({'y', key_f3, key_esc, 'y'});
-  run_loop(path, {});
-  EXPECT_EQ(host_.keys_left(), 0u);
-  EXPECT_EQ(read_file(path), std::string(2000, 'P') + std::string(2000, '.'));
-  EXPECT_EQ(host_.row_at_read(2, 25).substr(0, 36), "Save changes made to the file? Y/N :");
+// Bytes written from a paste, Alt-V or Alt-F that reach past the screen:
+// the save question comes before the window moves on, over the screen
+// showing every byte written so far bright, and Y writes exactly those;
+// the rest follow in the next window and are written at the next question.
+TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheSaveQuestion) {
+  struct way {
+    const char* name;
+    std::string file;
+    std::function<void()> script;  // up to the first question
+    std::vector<key_code> rest;    // the answers, and leaving the file
+    char glyph;
+    int shown;  // bytes written, and bright, when the question comes
+    std::string written;
+  };
+  const std::string dots(4000, '.');
+  const std::string ks = std::string(2000, 'K') + std::string(2000, '.');
+  const std::vector<way> ways = {
+      // 19 lines of 78 hold 1482.
+      {"paste",
+       dots,
+       [&] { keys({key_f3}), host_.paste(std::string(2000, 'P')); },
+       {'y', key_f3, key_esc, 'y'},
+       'P',
+       1482,
+       std::string(2000, 'P') + std::string(2000, '.')},
+      // 2000 bytes copied, pasted at 2000: the window there (from 1482)
+      // holds 964 of them.
+      {"Alt-V",
+       ks,
+       [&] {
+         keys({key_alt_m, key_alt_g, '1', '9', '9', '9', key_enter, key_alt_k, key_esc, key_alt_g,
+               '2', '0', '0', '0', key_enter, key_f3, key_alt_v});
+       },
+       {'y', key_f3, key_esc, 'y'},
+       'K',
+       964,
+       std::string(4000, 'K')},
+      {"Alt-F",
+       dots,
+       [&] {
+         keys({key_alt_m, key_alt_g, '1', '9', '9', '9', key_enter, key_f3, key_alt_f, '4', '1',
+               key_f2});
+       },
+       // Esc unmarks first.
+       {'y', key_esc, key_f3, key_esc, 'y'},
+       'A',
+       1482,
+       std::string(2000, 'A') + std::string(2000, '.')},
+  };
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
+    const std::string path = make_file(w.file);
+    w.script();
+    for (const key_code k : w.rest) keys({k});
+    host_.forget_reads();
+    run_loop(path, {});
+    EXPECT_EQ(host_.keys_left(), 0u);
+    EXPECT_EQ(read_file(path), w.written);
+    size_t asked = 0;
+    while (asked < host_.screens_at_read.size() &&
+           host_.row_at_read(asked, 25).rfind("Save changes made to the file? Y/N :", 0) != 0) {
+      ++asked;
+    }
+    ASSERT_LT(asked, host_.screens_at_read.size());
+    const auto& screen = host_.screens_at_read[asked];
+    int bright = 0, bright_glyphs = 0;
+    for (int row = 5; row <= 23; ++row) {
+      for (int col = 2; col <= 79; ++col) {
+        // A typed byte inside the range marked is bright in the range's
+        // colour.
+        const uint8_t attr = TestHost::attr_at(screen, col, row);
+        if (attr != colours.bright && attr != selected_attr(true)) continue;
+        ++bright;
+        if (TestHost::char_at(screen, col, row) == static_cast<uint8_t>(w.glyph)) ++bright_glyphs;
+      }
+    }
+    EXPECT_EQ(bright, w.shown);
+    EXPECT_EQ(bright_glyphs, w.shown);
+  }
 }
 
 // Alt-W: the range as a new file; an existing one only after Y; a place
@@ -261,12 +330,9 @@ TEST_F(RangeTest, WriteARangeRefusesTheOpenFileAndNodes) {
     std::string name, reason;
   };
   std::vector<refusal> cases = {
-      {path, "it is the file open here"},
-      {dir_ + "/./data.bin", "it is the file open here"},
-      {link, "it is the file open here"},
-      {hard, "it is the file open here"},
-      {fifo, "a FIFO, not a regular file"},
-      {sub, "a directory"},
+      {path, "it is the file open here"},   {dir_ + "/./data.bin", "it is the file open here"},
+      {link, "it is the file open here"},   {hard, "it is the file open here"},
+      {fifo, "a FIFO, not a regular file"}, {sub, "a directory"},
   };
   // A device node needs root: the null device's numbers, in the test's
   // own folder.

@@ -306,5 +306,35 @@ TEST_F(SearchTest, SearchesOfferToSaveFirst) {
   EXPECT_EQ(host_.keys_left(), 0u);
 }
 
+// What comes while a search runs and is no key leaves it running: a mouse
+// report and a paste are dropped, a change of size is laid out once the
+// search has put its match on the screen. The next key then acts (Right
+// moves on from the match), and the search's line is gone.
+TEST_F(SearchTest, AMousePasteOrResizeDuringASearchLeavesItRunning) {
+  const std::string path = make_file(std::string(3000, '.') + "NEEDLE" + std::string(100, '.'));
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    // The dialog opens on the last string: it is emptied first.
+    host_.keys({key_alt_s, key_alt_b, key_alt_b, key_alt_b, key_alt_b, key_alt_b, key_alt_b});
+    host_.text("NEEDLE");
+    host_.keys({key_f2, key_enter});
+    if (way == 0) host_.mouse(0, 10, 7);
+    if (way == 1) host_.paste("xyz");
+    if (way == 2) host_.resize(100, 30);
+    host_.keys({pause, key_right, key_esc});
+    host_.forget_reads();
+    run_loop(path, {});
+    EXPECT_EQ(host_.keys_left(), 0u);
+    const size_t right = last_read() - 1;  // as Right is read
+    EXPECT_EQ(offset_at(right), 3006);
+    EXPECT_EQ(offset_at(last_read()), 3007);
+    EXPECT_EQ(host_.row_at_read(last_read(), way == 2 ? 30 : 25), "");
+    EXPECT_EQ(host_.cols_at_read.at(right), way == 2 ? 100 : 80);
+    EXPECT_TRUE(host_.writes.empty());
+    host_.terminal_cols = 80;
+    host_.terminal_rows = 25;
+  }
+}
+
 }  // namespace
 }  // namespace morva

@@ -62,7 +62,7 @@ search_result scan_forward(editor_state_t& s, const matcher& m, int64_t from, in
   std::vector<uint8_t> block;
   int64_t size = first_read;
   for (int64_t start = from; start + m.length() <= end;) {
-    if (host().peek_key()) return search_result::aborted;
+    if (key_waiting()) return search_result::aborted;
     const int64_t count = end - start < size ? end - start : size;
     read_span(s, start, count, &block);
     const int64_t p = m.find_forward(block.data(), count);
@@ -84,7 +84,7 @@ search_result scan_backward(editor_state_t& s, const matcher& m, int64_t end, in
   std::vector<uint8_t> block;
   int64_t size = first_read;
   for (int64_t stop = end; stop >= m.length();) {
-    if (host().peek_key()) return search_result::aborted;
+    if (key_waiting()) return search_result::aborted;
     const int64_t start = stop - size > 0 ? stop - size : 0;
     read_span(s, start, stop - start, &block);
     const int64_t p = m.find_backward(block.data(), stop - start);
@@ -189,8 +189,8 @@ namespace {
 
 // Searches from the cursor, forward or back; 1 when found (view moved).
 int run_search(editor_state_t& s, bool backward) {
-  // The search reloads the window: typed bytes are offered for saving first.
-  if (s.window.modified) save_changes(s);
+  // Typed bytes were settled before: the search reads the file as the
+  // device has it, and reloads the window.
   const int64_t cursor = cursor_offset(s);
   status_line(searching);
 
@@ -207,8 +207,9 @@ int run_search(editor_state_t& s, bool backward) {
                  : scan_forward(s, m, cursor, s.file.size, &at);
   }
   // Any key, the null key too, stops the search, even one that came as a
-  // match was found; the key is thrown away.
-  if (host().peek_key()) {
+  // match was found; the key is thrown away. A paste or a mouse report is
+  // no key: dropped, the search goes on.
+  if (key_waiting()) {
     read_one_key();
     r = search_result::aborted;
   }
@@ -337,9 +338,9 @@ void draw_box(editor_state_t& s, bool hex, bool asking_case, char* case_answer) 
   if (asking_case) case_field(case_answer, false);
 }
 
-// A search dialog over the screen, then the search unless it was left; the
-// box stays up while the search runs.
-void dialog_then_search(editor_state_t& s, bool hex) {
+// A search dialog over the screen; true when the user asked for the
+// search, which the editor runs once typed bytes are settled.
+bool search_dialog_box(editor_state_t& s, bool hex) {
   // Its keys are the user's own, not a repeated Alt-S or Alt-H.
   end_repetition();
   const uint16_t kept_shape = hide_cursor();
@@ -366,17 +367,35 @@ void dialog_then_search(editor_state_t& s, bool hex) {
     s.settings.search_ignore_case = std::strcmp(answer, "Y") == 0 ? 1 : 0;
     search = ended != key_esc;
   }
-  if (search) search_file(s);
+  set_cursor_shape(kept_shape);
+  box.close();
+  return search;
+}
+
+// The search, with the dialog's box up while it runs.
+intent search_under_box(editor_state_t& s, bool hex) {
+  const uint16_t kept_shape = hide_cursor();
+  char answer[2] = {s.settings.search_ignore_case ? 'Y' : 'N', '\0'};
+  popup_screen box([&] { draw_box(s, hex, !hex, answer); });
+  search_file(s);
   set_cursor_shape(kept_shape);
   box.close();
   // Under the box: the window as the search left it.
   paint_window(s);
+  return {};
+}
+
+intent dialog_then_search(editor_state_t& s, bool hex) {
+  if (!search_dialog_box(s, hex)) return {};
+  if (hex)
+    return intent::settling_then([](editor_state_t& t) { return search_under_box(t, true); });
+  return intent::settling_then([](editor_state_t& t) { return search_under_box(t, false); });
 }
 
 }  // namespace
 
-void hex_search_command(editor_state_t& s) {
-  dialog_then_search(s, true);
+intent hex_search_command(editor_state_t& s) {
+  return dialog_then_search(s, true);
 }
 
 std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t& s) {
@@ -404,8 +423,8 @@ std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t& s) {
   return pattern;
 }
 
-void search_command(editor_state_t& s) {
-  dialog_then_search(s, false);
+intent search_command(editor_state_t& s) {
+  return dialog_then_search(s, false);
 }
 
 }  // namespace morva

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "editor/intent.h"
 
 namespace morva {
 
@@ -14,15 +15,16 @@ namespace morva {
 // 9400 bytes apart on an 80 x 25 screen.
 constexpr int search_overlap = 100;
 
-// Alt-S: the dialog, then the search.
-void search_command(editor_state_t& s);
-// Alt-H: bytes typed as pairs of hex digits, then the search, the bytes
-// matching exactly.
-void hex_search_command(editor_state_t& s);
+// Alt-S: the dialog; the search, once typed bytes are settled.
+intent search_command(editor_state_t& s);
+// Alt-H: bytes typed as pairs of hex digits; the search, the bytes
+// matching exactly, once typed bytes are settled.
+intent hex_search_command(editor_state_t& s);
 // The hex search's dialog for the bytes to fill a range with (up to 45);
 // none when it was left or nothing was typed.
 std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t& s);
 // Alt-A: searches from the cursor; 1 when found (view moved), else 0.
+// Typed bytes are settled before: the search reloads the window.
 int search_file(editor_state_t& s);
 // Alt-B: the last search again, backwards: the nearest match that starts
 // before the cursor's offset less the string's length.

@@ -1,0 +1,58 @@
+// What a command of the byte area wants done. A command asks nothing and
+// moves no window itself: the editor works the intent out, asks the save
+// question first where the window would move past typed bytes, and then
+// works the intent out again for the screen as it stands after the answer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "editor/editor_state.h"
+#include "editor/view.h"
+
+namespace morva {
+
+struct intent {
+  enum class kind {
+    // Nothing more than what the command changed itself.
+    none,
+    // A move of the byte area, `times` over (the wheel's three lines).
+    move,
+    // The cursor to `offset`; the window moves to the page that holds it
+    // only when it does not show it.
+    go_to,
+    // The cursor to `offset`, the window read again from its page whatever
+    // it showed (the start, the end): typed bytes are always asked about.
+    jump,
+    // `bytes` written as typed bytes from `offset` on, as far as the file
+    // goes; the window moves on past what the screen shows.
+    write,
+    // The file is left.
+    leave,
+    // Typed bytes settled first (the question, when there are any), then
+    // `next` run, and what it wants worked out in turn: a search reads the
+    // file as it is on the device.
+    settle_then,
+  };
+  kind what = kind::none;
+  view_move move = view_move::up;
+  int times = 1;
+  int64_t offset = 0;
+  std::vector<uint8_t> bytes = {};
+  std::function<intent(editor_state_t&)> next = {};
+
+  static intent moving(view_move m, int times = 1) { return {kind::move, m, times}; }
+  static intent going_to(int64_t offset) { return {kind::go_to, view_move::up, 1, offset}; }
+  static intent jumping_to(int64_t offset) { return {kind::jump, view_move::up, 1, offset}; }
+  static intent writing(int64_t offset, std::vector<uint8_t> bytes) {
+    return {kind::write, view_move::up, 1, offset, std::move(bytes)};
+  }
+  static intent leaving() { return {kind::leave}; }
+  static intent settling_then(std::function<intent(editor_state_t&)> next) {
+    return {kind::settle_then, view_move::up, 1, 0, {}, std::move(next)};
+  }
+};
+
+}  // namespace morva
