@@ -56,7 +56,6 @@ intent switch_mode(editor_state_t& s) {
   }
   s.edit_mode = 1 - s.edit_mode;
   click();
-  show_mode(s);
   return {};
 }
 
@@ -70,7 +69,6 @@ void set_width(editor_state_t& s, int width) {
   const view_place to = with_width(at, old_width, shape_shown(s));
   s.view.scroll_col = to.scroll_col;
   s.view.cursor = to.cursor;
-  paint_window(s);
 }
 
 // F5, F6 and with Shift: the width of the view shown, by 1 or by a step
@@ -93,8 +91,6 @@ intent toggle_hex(editor_state_t& s) {
   s.view.hex = !s.view.hex;
   fit_hex_width(s);
   s.view.scroll_col = 0;
-  draw_header(s, s.file.name.c_str());
-  paint_window(s);
   return intent::going_to(at);
 }
 
@@ -105,7 +101,6 @@ intent switch_pane(editor_state_t& s) {
     return {};
   }
   s.view.glyph_pane = !s.view.glyph_pane;
-  paint_window(s);
   return {};
 }
 
@@ -116,8 +111,6 @@ intent toggle_classes(editor_state_t& s) {
     return {};
   }
   s.settings.classes = !s.settings.classes;
-  recolour_window(s);
-  paint_window(s);
   return {};
 }
 
@@ -152,10 +145,7 @@ bool refused_past_end(editor_state_t& s) {
 intent edit_byte(editor_state_t& s, uint8_t byte) {
   if (refused_past_end(s)) return {};
   const int i = cursor_index(s);
-  if (i >= 0 && i < window_size(s)) {
-    write_window_byte(s, i, byte);
-    show_window_byte(s, i);
-  }
+  if (i >= 0 && i < window_size(s)) write_window_byte(s, i, byte);
   return intent::moving(view_move::next_byte);
 }
 
@@ -172,7 +162,6 @@ intent type_digit(editor_state_t& s, key_code key, int64_t half) {
   const int i = cursor_index(s);
   if (i < 0 || i >= window_size(s)) return {};
   const uint8_t byte = s.window.bytes[static_cast<size_t>(i)];
-  paint_window(s);
   if (half == cursor_offset(s)) {
     retype_window_byte(s, i, static_cast<uint8_t>((byte & 0xF0) | digit));
     return intent::moving(view_move::next_byte);
@@ -264,7 +253,6 @@ intent mouse_command(editor_state_t& s, const mouse_event& m) {
   }
   if (s.view.hex && cell->hex_pane == s.view.glyph_pane) s.view.glyph_pane = !cell->hex_pane;
   place_cursor(s, cell->offset - s.window.offset);
-  paint_window(s);
   return {};
 }
 
@@ -467,11 +455,7 @@ class editor_mode : public mode {
         return;
       }
     }
-    // The byte area is drawn from the view before every key, whatever the
-    // command did: the hex view marks the cursor's byte in both panes, and
-    // a selection follows the cursor.
-    paint_window(s);
-    show_position(s);
+    show();
   }
 
   void take_key(key_code key) override {
@@ -489,7 +473,7 @@ class editor_mode : public mode {
       // question.
       settle();
       // The screen left shows where the key took the view.
-      paint_window(s);
+      show();
       finish();
     }
     // Esc is a stop whatever it did.
@@ -502,6 +486,16 @@ class editor_mode : public mode {
   // what the key wanted is done.
   bool leaving_ = false;
 
+  // The editor as its record stands, drawn before every key, whatever the
+  // commands did (they draw nothing of it): the mode badge and key bar, the
+  // header, the byte area with the cursor's byte marked in both panes of
+  // the hex view and the selection, the cursor's place.
+  void show() const {
+    show_mode(s);
+    draw_header(s, s.file.name.c_str());
+    paint_window(s);
+    show_position(s);
+  }
   void apply(const intent& want);
   // `drawn`: the editor is on the screen as it stands already.
   void settle(bool drawn = false);
@@ -546,10 +540,7 @@ void editor_mode::apply(const intent& want) {
 // key's intent is done.
 void editor_mode::settle(bool drawn) {
   if (!s.window.modified) return;
-  if (!drawn) {
-    paint_window(s);
-    show_position(s);
-  }
+  if (!drawn) show();
   error_buzz();
   hide_cursor();
   char answer[2] = "";
@@ -700,16 +691,12 @@ void command_loop(editor_state_t& s) {
   set_cursor_shape(s.settings.edit_cursor_shape);
   if (s.settings.classes && !colours.colour) {
     s.settings.classes = false;
-    recolour_window(s);
-    paint_window(s);
     error_message(no_colours);
   }
   if (s.view.hex) {
     // The file's size sets the offset column, and so the widest line.
     fit_hex_width(s);
-    draw_header(s, s.file.name.c_str());
     move_to_offset(s, cursor_offset(s));
-    paint_window(s);
   }
   editor_mode editor(s);
   run_mode(editor, mode_screen::terminal);

@@ -110,15 +110,12 @@ std::string hex_pairs(const std::vector<uint8_t>& bytes) {
 intent mark_command(editor_state_t& s) {
   if (clear_mark(s)) return {};
   s.view.mark = cursor_offset(s);
-  paint_window(s);
   return {};
 }
 
 bool clear_mark(editor_state_t& s) {
   if (s.view.mark < 0) return false;
   s.view.mark = -1;
-  paint_window(s);
-  show_selection(s);
   return true;
 }
 

@@ -32,8 +32,8 @@ void set_defaults(editor_state_t& s) {
   s.view.display_lines = lines_for_screen();
   s.view.visible_width = visible_width_for_screen();
   s.window.bytes.assign(static_cast<size_t>(window_size(s)), 0);
-  s.window.cells.assign(static_cast<size_t>(window_size(s)) * 2, 0);
   s.window.pending.assign(static_cast<size_t>(window_size(s)), 0);
+  s.window.typed.assign(static_cast<size_t>(window_size(s)), 0);
   s.window.history.clear();
   s.view.display_width = start_display_width();
   s.view.cursor = 0;

@@ -39,11 +39,14 @@ struct open_file {
 struct file_window {
   int64_t offset;  // the file offset of bytes[0]
   // view.display_lines whole lines of the widest display width:
-  // window_size(s) bytes, their screen image, and a 1 where a typed byte
-  // waits to be saved (only these are ever written).
+  // window_size(s) bytes, and a 1 where a typed byte waits to be saved
+  // (only these are ever written). The screen shows them; it keeps no
+  // copy of its own.
   std::vector<uint8_t> bytes;
-  std::vector<uint8_t> cells;
   std::vector<uint8_t> pending;
+  // A 1 where a byte was typed since the window was read: it shows bright,
+  // saved or not, until the window is read again.
+  std::vector<uint8_t> typed;
   // Every byte typed since the window was loaded, oldest first.
   std::vector<window_edit> history;
   int modified;  // a typed byte is pending

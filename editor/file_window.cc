@@ -58,10 +58,6 @@ void read_window_from(editor_state_t& s, int first) {
   std::fill(s.window.bytes.begin() + first, s.window.bytes.end(), 0);
   file_seek(s.file.handle, s.window.offset + first);
   file_read(s.file.handle, s.window.bytes.data() + first, size - first);
-  for (int i = first; i < size; ++i) {
-    s.window.cells[i * 2] = s.window.bytes[i];
-    s.window.cells[i * 2 + 1] = byte_attr(s, s.window.bytes[i], false);
-  }
 }
 
 }  // namespace
@@ -85,23 +81,6 @@ uint8_t byte_attr(const editor_state_t& s, uint8_t byte, bool typed) {
   return colour == 0x08 ? 0x0F : static_cast<uint8_t>(colour | 0x08);
 }
 
-void recolour_window(editor_state_t& s) {
-  for (size_t i = 0; i < s.window.bytes.size(); ++i) {
-    s.window.cells[i * 2 + 1] = byte_attr(s, s.window.bytes[i], s.window.pending[i] != 0);
-  }
-}
-
-void show_window_byte(const editor_state_t& s, int index) {
-  if (s.view.hex) {
-    paint_window(s);
-    return;
-  }
-  const screen_cell c = cell_of_index(s, index);
-  if (c.col >= byte_area_left && c.col <= byte_area_right(s) && c.row <= byte_area_bottom(s)) {
-    copy_to_screen(c.col, c.row, 1, 1, s.window.cells.data() + index * 2);
-  }
-}
-
 void fit_hex_width(editor_state_t& s) {
   view_state& v = s.view;
   // The first width fits the screen the hex view is first shown on.
@@ -120,8 +99,8 @@ void fit_window_to_screen(editor_state_t& s, bool keep) {
   s.view.visible_width = visible_width_for_screen();
   const int size = window_size(s);
   s.window.bytes.resize(static_cast<size_t>(size), 0);
-  s.window.cells.resize(static_cast<size_t>(size) * 2, 0);
   s.window.pending.resize(static_cast<size_t>(size), 0);
+  s.window.typed.resize(static_cast<size_t>(size), 0);
   if (!keep) return;
   auto& h = s.window.history;
   h.erase(
@@ -134,6 +113,7 @@ void load_window(editor_state_t& s) {
   // A byte half typed is typed no further once the window is read again.
   s.view.half_typed = -1;
   std::fill(s.window.pending.begin(), s.window.pending.end(), 0);
+  std::fill(s.window.typed.begin(), s.window.typed.end(), 0);
   s.window.history.clear();
   s.window.modified = 0;
   if (s.window.offset < 0) s.window.offset = 0;
@@ -188,12 +168,10 @@ undo_result undo_edit(editor_state_t& s) {
   if (e.index / line_bytes(s) >= s.view.display_lines) return undo_result::off_screen;
   s.window.history.pop_back();
   s.window.bytes[e.index] = e.old_byte;
-  s.window.cells[e.index * 2] = e.old_byte;
-  s.window.cells[e.index * 2 + 1] = byte_attr(s, e.old_byte, e.was_pending != 0);
   s.window.pending[e.index] = e.was_pending;
+  s.window.typed[e.index] = e.was_pending;
   s.window.modified = pending_from(s, 0) ? 1 : 0;
-  if (place_cursor(s, e.index)) paint_window(s);
-  show_window_byte(s, e.index);
+  place_cursor(s, e.index);
   return undo_result::taken_back;
 }
 
@@ -207,9 +185,8 @@ void move_to_offset(editor_state_t& s, int64_t offset) {
     s.window.offset = window_start_for(offset, shape_shown(s));
     s.view.scroll_col = 0;
     load_window(s);
-    paint_window(s);
   }
-  if (place_cursor(s, offset - s.window.offset)) paint_window(s);
+  place_cursor(s, offset - s.window.offset);
 }
 
 bool pending_from(const editor_state_t& s, int index) {
@@ -222,16 +199,13 @@ bool pending_from(const editor_state_t& s, int index) {
 void write_window_byte(editor_state_t& s, int index, uint8_t byte) {
   s.window.history.push_back({index, s.window.bytes[index], s.window.pending[index]});
   s.window.bytes[index] = byte;
-  s.window.cells[index * 2] = byte;
-  s.window.cells[index * 2 + 1] = byte_attr(s, byte, true);
   s.window.pending[index] = 1;
+  s.window.typed[index] = 1;
   s.window.modified = 1;
 }
 
 void retype_window_byte(editor_state_t& s, int index, uint8_t byte) {
   s.window.bytes[index] = byte;
-  s.window.cells[index * 2] = byte;
-  s.window.cells[index * 2 + 1] = byte_attr(s, byte, true);
 }
 
 void write_typed_bytes(editor_state_t& s) {
@@ -408,7 +382,14 @@ void paint_window(const editor_state_t& s) {
     // ask for more, and gets blanks.
     const int cells = first + shown <= window_size(s) ? shown : window_size(s) - first;
     if (cells > 0) {
-      copy_to_screen(byte_area_left, row, cells, 1, s.window.cells.data() + first * 2);
+      // Each cell from the byte and whether it was typed.
+      uint8_t line[2 * max_display_width];
+      for (int x = 0; x < cells; ++x) {
+        const size_t i = static_cast<size_t>(first + x);
+        line[2 * x] = s.window.bytes[i];
+        line[2 * x + 1] = byte_attr(s, s.window.bytes[i], s.window.typed[i] != 0);
+      }
+      copy_to_screen(byte_area_left, row, cells, 1, line);
     }
     if (cells < shown) {
       fill_area(colours.normal, byte_area_left + (cells > 0 ? cells : 0), row,

@@ -50,7 +50,7 @@ bool place_cursor(editor_state_t& s, int64_t i);
 // the lines it gains are read from the file; the caller has offered to save
 // any pending edit that would no longer fit.
 void fit_window_to_screen(editor_state_t& s, bool keep);
-// Fills the window's bytes and cells from the file at its offset; the
+// Fills the window's bytes from the file at its offset; the
 // window then holds no pending edit.
 void load_window(editor_state_t& s);
 // Writes a typed byte over the window at the index, remembering what it
@@ -59,8 +59,6 @@ void write_window_byte(editor_state_t& s, int index, uint8_t byte);
 // Types over a byte already typed (its low half in the hex pane): the byte
 // it replaced stays the one an undo brings back.
 void retype_window_byte(editor_state_t& s, int index, uint8_t byte);
-// Shows the window's byte at the index where it stands on the screen.
-void show_window_byte(const editor_state_t& s, int index);
 // What kind of byte it is, for its colour when classes are shown.
 enum class byte_class { nul, printable, whitespace, control, high };
 byte_class class_of(uint8_t byte);
@@ -76,9 +74,6 @@ uint8_t selected_attr(bool typed);
 // The selected range's first offset and length in the frame's top edge, or
 // the edge alone.
 void show_selection(const editor_state_t& s);
-// Gives every byte of the window its attribute again (classes turned on or
-// off).
-void recolour_window(editor_state_t& s);
 // The hex view's width for the screen and the file: at first the widest
 // multiple of 8 that fits, later no wider than fits.
 void fit_hex_width(editor_state_t& s);

@@ -114,7 +114,8 @@ void paint_hex_window(const editor_state_t& s) {
       const int64_t offset = s.window.offset + i;
       const uint8_t attr = has_range && offset >= first_selected && offset <= last_selected
                                ? selected_attr(s.window.pending[static_cast<size_t>(i)] != 0)
-                               : s.window.cells[static_cast<size_t>(i) * 2 + 1];
+                               : byte_attr(s, s.window.bytes[static_cast<size_t>(i)],
+                                           s.window.typed[static_cast<size_t>(i)] != 0);
       const bool marked = i == cursor;
       // The cursor's own pane shows the terminal's cursor; the other marks
       // the byte.
