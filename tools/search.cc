@@ -30,6 +30,25 @@ constexpr char hex_digits_only[] = "Error, only hex digits 0-9 and A-F, and blan
 constexpr int64_t first_read = int64_t{64} << 10;
 constexpr int64_t largest_read = int64_t{1} << 20;
 
+// What a dialog's field of up to 45 bytes holds while it is typed: the
+// dialog's own, handed to the settings only when the dialog says so.
+struct typed_bytes {
+  uint8_t bytes[max_search_length] = {};
+  int length = 0;
+};
+
+typed_bytes last_search(const editor_state_t& s) {
+  typed_bytes t;
+  std::memcpy(t.bytes, s.settings.search_bytes, sizeof t.bytes);
+  t.length = s.settings.search_length;
+  return t;
+}
+
+void keep_as_search(editor_state_t& s, const typed_bytes& t) {
+  std::memcpy(s.settings.search_bytes, t.bytes, sizeof t.bytes);
+  s.settings.search_length = t.length;
+}
+
 matcher current_matcher(editor_state_t& s) {
   return matcher(s.settings.search_bytes, s.settings.search_length,
                  !s.settings.search_exact && s.settings.search_ignore_case);
@@ -105,8 +124,8 @@ void put_cell(int col, int row, uint8_t byte) {
 }
 
 // The echo and the hex text of character n (1-based).
-void show_character(editor_state_t& s, int n) {
-  const uint8_t byte = s.settings.search_bytes[n - 1];
+void show_character(const typed_bytes& typed, int n) {
+  const uint8_t byte = typed.bytes[n - 1];
   const int dx = popup_dx(), dy = popup_dy();
   put_cell(16 + n + dx, 9 + dy, byte);
   char hex[4];
@@ -152,7 +171,7 @@ key_code case_field(char* answer, bool edit) {
 // The previous string comes back to be edited. The box draws it.
 class string_typing : public mode {
  public:
-  explicit string_typing(editor_state_t& state) : s(state) {}
+  explicit string_typing(typed_bytes& typed) : t(typed) {}
   void draw() override {}
   void take_key(key_code k) override {
     if (k == key_f1 || k == key_f2) {
@@ -161,24 +180,24 @@ class string_typing : public mode {
       return;
     }
     if (k == key_alt_b) {
-      if (s.settings.search_length > 0) erase_character(s.settings.search_length--);
+      if (t.length > 0) erase_character(t.length--);
       return;
     }
-    if (s.settings.search_length == max_search_length || (k < 0 && k != key_alt_z)) return;
+    if (t.length == max_search_length || (k < 0 && k != key_alt_z)) return;
     const uint8_t byte = k == key_alt_z ? 0 : static_cast<uint8_t>(k & 0xFF);
-    s.settings.search_bytes[s.settings.search_length++] = byte;
-    show_character(s, s.settings.search_length);
+    t.bytes[t.length++] = byte;
+    show_character(t, t.length);
   }
   bool search = false;
 
  private:
-  editor_state_t& s;
+  typed_bytes& t;
 };
 
 // Edits the string over the box; false when the user left without
 // searching.
-bool search_dialog(editor_state_t& s) {
-  string_typing typing(s);
+bool search_dialog(typed_bytes& typed) {
+  string_typing typing(typed);
   run_mode(typing, mode_screen::over);
   return typing.search;
 }
@@ -247,9 +266,9 @@ namespace {
 
 // The hex dialog's first digit of a byte, waiting for its second (-1: none),
 // after the bytes typed.
-void show_pending_digit(editor_state_t& s, int pending_digit) {
+void show_pending_digit(const typed_bytes& typed, int pending_digit) {
   const int dx = popup_dx(), dy = popup_dy();
-  const int n = s.settings.search_length + 1;
+  const int n = typed.length + 1;
   if (n > max_search_length) return;
   char text[4] = "   ";
   if (pending_digit >= 0) {
@@ -263,9 +282,9 @@ void show_pending_digit(editor_state_t& s, int pending_digit) {
 // them, Esc or F1 leaves. The box draws them.
 class hex_typing : public mode {
  public:
-  explicit hex_typing(editor_state_t& state) : s(state) {}
+  explicit hex_typing(typed_bytes& typed) : t(typed) {}
   // Drawn over the box, which shows the bytes typed.
-  void draw() override { show_pending_digit(s, pending_digit); }
+  void draw() override { show_pending_digit(t, pending_digit); }
   void take_key(key_code k) override {
     status_line("");
     if (k == key_esc || k == key_f1) {
@@ -284,10 +303,10 @@ class hex_typing : public mode {
     if (k == key_alt_b) {
       if (pending_digit >= 0) {
         pending_digit = -1;
-      } else if (s.settings.search_length > 0) {
-        erase_character(s.settings.search_length--);
+      } else if (t.length > 0) {
+        erase_character(t.length--);
       }
-      show_pending_digit(s, pending_digit);
+      show_pending_digit(t, pending_digit);
       return;
     }
     const int digit = hex_digit_value(k);
@@ -300,33 +319,32 @@ class hex_typing : public mode {
       return;
     }
     if (pending_digit < 0) {
-      if (s.settings.search_length == max_search_length) return;  // as the 46th character
+      if (t.length == max_search_length) return;  // as the 46th character
       pending_digit = digit;
     } else {
-      s.settings.search_bytes[s.settings.search_length++] =
-          static_cast<uint8_t>(pending_digit * 16 + digit);
-      show_character(s, s.settings.search_length);
+      t.bytes[t.length++] = static_cast<uint8_t>(pending_digit * 16 + digit);
+      show_character(t, t.length);
       pending_digit = -1;
     }
-    show_pending_digit(s, pending_digit);
+    show_pending_digit(t, pending_digit);
   }
   bool taken = false;
 
  private:
-  editor_state_t& s;
+  typed_bytes& t;
   int pending_digit = -1;
 };
 
-// Edits the bytes over the box; false when the user left without
-// searching, the last search then kept as it was, for Alt-A.
-bool hex_search_dialog(editor_state_t& s) {
-  hex_typing typing(s);
+// Edits the bytes over the box; false when the user left without taking
+// them.
+bool hex_dialog(typed_bytes& typed) {
+  hex_typing typing(typed);
   run_mode(typing, mode_screen::over);
   return typing.taken;
 }
 
 // The box both search dialogs share, with what is typed in it so far.
-void draw_box(editor_state_t& s, bool hex, bool asking_case, char* case_answer) {
+void draw_box(const typed_bytes& typed, bool hex, bool asking_case, char* case_answer) {
   if (hex) {
     draw_search_box(" Search for Hex Data ", "Enter bytes as pairs of hex digits:", 17,
                     " Esc - Exit  F2 - Search  Alt B - Backspace ");
@@ -334,7 +352,7 @@ void draw_box(editor_state_t& s, bool hex, bool asking_case, char* case_answer) 
     draw_search_box(" Search for ASCII Data ", "Enter search string (ASCII Format):", 18,
                     " F1 - Exit  F2 - Search  Alt B - Backspace ");
   }
-  for (int n = 1; n <= s.settings.search_length; ++n) show_character(s, n);
+  for (int n = 1; n <= typed.length; ++n) show_character(typed, n);
   if (asking_case) case_field(case_answer, false);
 }
 
@@ -346,18 +364,15 @@ bool search_dialog_box(editor_state_t& s, bool hex) {
   const uint16_t kept_shape = hide_cursor();
   bool asking_case = false;
   char answer[2] = {s.settings.search_ignore_case ? 'Y' : 'N', '\0'};
-  // The hex box starts from the last search's bytes when it was a hex
-  // search; leaving it keeps the last search as it was, for Alt-A.
-  uint8_t kept[max_search_length];
-  std::memcpy(kept, s.settings.search_bytes, sizeof kept);
-  const int kept_length = s.settings.search_length;
-  if (hex && !s.settings.search_exact) s.settings.search_length = 0;
-  popup_screen box([&] { draw_box(s, hex, asking_case, answer); });
-  bool search = hex ? hex_search_dialog(s) : search_dialog(s);
-  if (hex && !search) {
-    std::memcpy(s.settings.search_bytes, kept, sizeof kept);
-    s.settings.search_length = kept_length;
-  }
+  // The dialog starts from the last search's bytes (the hex one only when
+  // it was a hex search).
+  typed_bytes typed = last_search(s);
+  if (hex && !s.settings.search_exact) typed.length = 0;
+  popup_screen box([&] { draw_box(typed, hex, asking_case, answer); });
+  bool search = hex ? hex_dialog(typed) : search_dialog(typed);
+  // Leaving the hex box keeps the last search as it was, for Alt-A; the
+  // string typed so far stays the search even when the box is left.
+  if (search || !hex) keep_as_search(s, typed);
   if (search && hex) s.settings.search_exact = 1;
   if (search && !hex) {
     // A string of characters, with the case question.
@@ -376,7 +391,8 @@ bool search_dialog_box(editor_state_t& s, bool hex) {
 intent search_under_box(editor_state_t& s, bool hex) {
   const uint16_t kept_shape = hide_cursor();
   char answer[2] = {s.settings.search_ignore_case ? 'Y' : 'N', '\0'};
-  popup_screen box([&] { draw_box(s, hex, !hex, answer); });
+  const typed_bytes typed = last_search(s);
+  popup_screen box([&] { draw_box(typed, hex, !hex, answer); });
   search_file(s);
   set_cursor_shape(kept_shape);
   box.close();
@@ -398,26 +414,19 @@ intent hex_search_command(editor_state_t& s) {
   return dialog_then_search(s, true);
 }
 
-std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t& s) {
+std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t&) {
   end_repetition();
   const uint16_t kept_shape = hide_cursor();
-  // The hex search's box and keys, over bytes of their own: the last search
-  // stays as it was.
-  uint8_t kept[max_search_length];
-  std::memcpy(kept, s.settings.search_bytes, sizeof kept);
-  const int kept_length = s.settings.search_length;
-  s.settings.search_length = 0;
+  // The hex search's box and keys, over bytes of its own.
+  typed_bytes typed;
   popup_screen box([&] {
     draw_search_box(" Fill with Hex Data ", "Enter bytes as pairs of hex digits:", 17,
                     " Esc - Exit  F2 - Fill  Alt B - Backspace ");
-    for (int n = 1; n <= s.settings.search_length; ++n) show_character(s, n);
+    for (int n = 1; n <= typed.length; ++n) show_character(typed, n);
   });
   std::optional<std::vector<uint8_t>> pattern;
-  if (hex_search_dialog(s) && s.settings.search_length > 0) {
-    pattern.emplace(s.settings.search_bytes, s.settings.search_bytes + s.settings.search_length);
-  }
-  std::memcpy(s.settings.search_bytes, kept, sizeof kept);
-  s.settings.search_length = kept_length;
+  if (hex_dialog(typed) && typed.length > 0)
+    pattern.emplace(typed.bytes, typed.bytes + typed.length);
   set_cursor_shape(kept_shape);
   box.close();
   return pattern;
