@@ -75,10 +75,15 @@ void show_value(int col, int row, const char* value, int width, bool right) {
   put_text(col, row, colours.bright, shown);
 }
 
+uint8_t label_colour(const field_place& place) {
+  return place.label_attr >= 0 ? static_cast<uint8_t>(place.label_attr)
+                               : attr_on_window(colours.normal);
+}
+
 void display_field(field_place place, const char* label, const char* spec, const char* value) {
   const int col = place.screen_col();
   const int row = place.screen_row();
-  const uint8_t label_attr = attr_on_window(colours.normal);
+  const uint8_t label_attr = label_colour(place);
   const int value_col = col + static_cast<int>(std::strlen(label));
   switch (kind_of(spec)) {
     case field_kind::text:
@@ -86,7 +91,7 @@ void display_field(field_place place, const char* label, const char* spec, const
       show_value(value_col, row, shown_text(value).c_str(), text_width(spec), false);
       break;
     case field_kind::date: {
-      put_text(col, row, colours.normal, label);
+      put_text(col, row, place.label_attr >= 0 ? place.label_attr : colours.normal, label);
       char shown[field_work_size];
       if (upper(spec[1]) == 'I' && value[0] != '\0') {
         date_from_stored(value, shown);
@@ -112,7 +117,7 @@ void display_field(field_place place, const char* label, const char* spec, const
 // Edits the field's value after its label; returns the key that ended the
 // edit.
 key_code edit_field(field_place place, const char* label, const char* spec, char* value) {
-  put_text(place.screen_col(), place.screen_row(), attr_on_window(colours.normal), label);
+  put_text(place.screen_col(), place.screen_row(), label_colour(place), label);
   const field_place at = place.after(static_cast<int>(std::strlen(label)));
   key_code end_key = 0;
   switch (kind_of(spec)) {
@@ -286,9 +291,8 @@ class letter_question : public mode {
 
 key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const char* spec,
                        char* answer) {
-  const uint8_t kept_window = window_attr;
-  const uint8_t kept_normal = colours.normal;
-  const field_place place{col, row};
+  // The field's label takes the question's colours.
+  const field_place place{col, row, false, attr};
   key_code end_key = 0;
 
   const char kind = upper(spec[0]);
@@ -312,9 +316,6 @@ key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const
     show_until_key(mode_screen::over,
                    [&] { put_text_cursor(place.screen_col(), place.screen_row(), attr, prompt); });
   } else {
-    // The field takes the question's colours.
-    colours.normal = attr;
-    window_attr = static_cast<uint8_t>(attr & 0x70);
     // The prompt and the value, drawn again under the field at a new size.
     const shown_screen question(screen_layout::over,
                                 [&] { display_field(place, prompt, spec, answer); });
@@ -326,8 +327,6 @@ key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const
   }
 
   trim_trailing(answer);
-  window_attr = kept_window;
-  colours.normal = kept_normal;
   return end_key;
 }
 

@@ -199,12 +199,17 @@ TEST_F(FormTest, PromptWithItsOwnSetAndPause) {
   EXPECT_EQ(host_.keys_left(), 0u);
 }
 
+// The field's label takes the question's colours; the scheme stays as it
+// was for everything else drawn.
 TEST_F(FormTest, PromptFieldModeEditsUntilEnterOrEsc) {
   host_.keys({'a', 'b', key_up, key_enter});
   char answer[11] = "";
-  prompt_answer(5, 12, colours.normal, "Search for: ", "A10,", answer);
+  const colour_scheme kept = colours;
+  prompt_answer(5, 12, colours.highlight, "Search for: ", "A10,", answer);
   EXPECT_STREQ(answer, "ab");
   EXPECT_EQ(messages(), std::vector<std::string>{"Bad key pressed"});
+  for (int col = 5; col < 5 + 11; ++col) EXPECT_EQ(host_.attr_at(col, 12), colours.highlight);
+  EXPECT_EQ(colours.normal, kept.normal);
 }
 
 // Every kind of field, typed far past its end into a buffer of exactly

@@ -17,10 +17,13 @@ struct field_place {
   int col;
   int row;
   bool in_popup = false;
+  // The label's colour: a question's own, or (-1) the scheme's on the
+  // window the field is in.
+  int label_attr = -1;
   int screen_col() const;
   int screen_row() const;
   // The place `cells` columns on.
-  field_place after(int cells) const { return {col + cells, row, in_popup}; }
+  field_place after(int cells) const { return {col + cells, row, in_popup, label_attr}; }
 };
 
 // Edits text (a buffer of at least width + 1 bytes, or of its own length + 1
