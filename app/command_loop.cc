@@ -439,6 +439,7 @@ class editor_mode : public mode {
   void draw() override { draw_editor_screen(s); }
   bool takes_repetition() const override { return true; }
   bool takes_pastes() const override { return true; }
+  cursor_style cursor() const override { return cursor_style::block; }
   void resized() override {
     lay_out_anew();
     if (leaving_) finish();
@@ -542,13 +543,11 @@ void editor_mode::settle(bool drawn) {
   if (!s.window.modified) return;
   if (!drawn) show();
   error_buzz();
-  hide_cursor();
   char answer[2] = "";
   const key_code ended =
       prompt_answer(1, status_line_row, colours.highlight, save_prompt, "A.,", answer);
   if (ended == key_esc) leaving_ = true;
   status_line("");
-  set_cursor_shape(s.settings.edit_cursor_shape);
   if (answer[0] == 'Y' || answer[0] == 'y') {
     write_typed_bytes(s);
   } else {
@@ -688,7 +687,6 @@ std::vector<command_name> command_names() {
 }
 
 void command_loop(editor_state_t& s) {
-  set_cursor_shape(s.settings.edit_cursor_shape);
   if (s.settings.classes && !colours.colour) {
     s.settings.classes = false;
     error_message(no_colours);

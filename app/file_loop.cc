@@ -29,8 +29,6 @@ void run_file_loop(editor_state_t& s, char* file_name, int64_t start_offset) {
   use_fixed_layout();
   // Esc on the title screen ends the program.
   if (!direct && title_screen() == key_esc) return;
-  s.settings.saved_cursor_shape = hide_cursor();
-  set_cursor_shape(s.settings.saved_cursor_shape);
   for (;;) {
     start_file_cycle(s);
     use_fixed_layout();

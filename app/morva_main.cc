@@ -29,6 +29,8 @@ int morva_main(editor_state_t& s, const command_line& options) {
   s.settings.classes = options.classes;
   run_file_loop(s, name, options.has_offset ? options.offset : -1);
   clear_screen();
+  // The terminal's own cursor back for the shell.
+  show_cursor_style(cursor_style::text);
   return exit_normal;
 }
 

@@ -72,7 +72,6 @@ std::string open_error(const std::string& name, int error) {
 }  // namespace
 
 form_result open_file_form(editor_state_t& s, char* name, int direct) {
-  set_cursor_shape(s.settings.saved_cursor_shape);
   // The form reads the user's keys, never what a repetition left.
   end_repetition();
   char width_text[8];

@@ -251,11 +251,9 @@ intent write_range_command(editor_state_t& s) {
   int result = files().save_new_file(name->c_str(), bytes.data(), bytes.size(), false);
   if (result == -EEXIST) {
     error_buzz();
-    hide_cursor();
     char answer[2] = "";
     prompt_answer(1, status_line_row, colours.highlight, exists_prompt, "A.,", answer);
     status_line("");
-    set_cursor_shape(s.settings.edit_cursor_shape);
     if (answer[0] != 'Y' && answer[0] != 'y') return {};
     result = files().save_new_file(name->c_str(), bytes.data(), bytes.size(), true);
   }

@@ -73,12 +73,10 @@ class title_mode : public mode {
 }  // namespace
 
 key_code title_screen() {
-  const uint16_t shape = hide_cursor();
   // The logo comes column by column once; a resize lays the screen out
   // again at once.
   title_mode title;
   run_mode(title, mode_screen::fixed);
-  set_cursor_shape(shape);
   return title.key;
 }
 

@@ -221,7 +221,6 @@ class browser_mode : public mode {
 
 browse_result browse_directory(char* name, size_t size) {
   const std::string given = name;
-  const uint16_t kept_shape = hide_cursor();
   const std::string prefix = dir_prefix_of(given);
   browse_result result = browse_result::not_listed;
 
@@ -277,7 +276,6 @@ browse_result browse_directory(char* name, size_t size) {
   list_up = false;
   list.entries = {};
   browser.close();
-  set_cursor_shape(kept_shape);
   return result;
 }
 

@@ -61,7 +61,6 @@ class BrowserTest : public InputTest {
 TEST_F(BrowserTest, PickAFileFromAPattern) {
   for (int i = 0; i < screen_bytes(); ++i) video_memory[i] = static_cast<uint8_t>(i);
   const std::vector<uint8_t> before(video_memory, video_memory + screen_bytes());
-  host_.set_cursor_shape(0x0607);
   browse_result result{};
   EXPECT_EQ(browse("/data/*.txt", {key_right, key_right, key_enter}, &result), "/data/notes.txt");
   EXPECT_EQ(result, browse_result::picked_file);
@@ -74,9 +73,8 @@ TEST_F(BrowserTest, PickAFileFromAPattern) {
   EXPECT_EQ(TestHost::attr_at(shown, 26, 12), attr_on_window(colours.normal));
   EXPECT_EQ(TestHost::attr_at(shown, 26, 12), 0x07);
   EXPECT_TRUE(host_.cursor_shapes_at_read[0] & cursor_hidden_bit);
-  // Everything given back.
+  // The screen given back; the cursor is the next mode's to show.
   EXPECT_EQ(std::vector<uint8_t>(video_memory, video_memory + screen_bytes()), before);
-  EXPECT_EQ(host_.cursor_shape(), 0x0607);
 }
 
 TEST_F(BrowserTest, SubdirectoriesBecomePatterns) {

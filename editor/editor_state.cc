@@ -49,7 +49,6 @@ void set_defaults(editor_state_t& s) {
   s.edit_mode = 0;
   s.file.read_only = 0;
   s.settings.tab_spaces = 8;
-  s.settings.edit_cursor_shape = 13;  // a block: scan lines 0 to 13
   s.file.handle = -1;
   s.settings.chart_col = 21;
   s.settings.chart_row = 6;

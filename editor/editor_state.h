@@ -76,12 +76,10 @@ struct view_state {
   int64_t mark;
 };
 
-// What lives across files: the tab step, the cursor shapes, the chart's
-// place, the repetition count and the last search.
+// What lives across files: the tab step, the chart's place, the
+// repetition count and the last search.
 struct editor_settings {
   int tab_spaces;
-  uint16_t edit_cursor_shape;
-  uint16_t saved_cursor_shape;
   int chart_col;
   int chart_row;
   int chart_top_code;

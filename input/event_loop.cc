@@ -41,8 +41,10 @@ std::optional<key_code> next_key(const mode& m) {
 // A screen that any key ends.
 class until_key : public mode {
  public:
-  explicit until_key(std::function<void()> draw) : draw_(std::move(draw)) {}
+  until_key(std::function<void()> draw, cursor_style cursor)
+      : draw_(std::move(draw)), cursor_(cursor) {}
   void draw() override { draw_(); }
+  cursor_style cursor() const override { return cursor_; }
   void take_key(key_code k) override {
     key = k;
     finish();
@@ -51,17 +53,18 @@ class until_key : public mode {
 
  private:
   std::function<void()> draw_;
+  cursor_style cursor_;
 };
 
 }  // namespace
 
-void show_until_key(mode_screen screen, std::function<void()> draw) {
-  until_key m(std::move(draw));
+void show_until_key(mode_screen screen, std::function<void()> draw, cursor_style cursor) {
+  until_key m(std::move(draw), cursor);
   run_mode(m, screen);
 }
 
-key_code read_one_key() {
-  until_key m([] {});
+key_code read_one_key(cursor_style cursor) {
+  until_key m([] {}, cursor);
   run_mode(m, mode_screen::over);
   return m.key;
 }
@@ -119,6 +122,7 @@ void run_mode(mode& m, mode_screen screen) {
   while (!m.finished()) {
     m.refresh();
     if (m.finished()) break;
+    show_cursor_style(m.cursor());
     const std::optional<key_code> key = next_key(m);
     if (!key) {
       lay_out_shown_screens();

@@ -12,6 +12,7 @@
 
 #include "host/keys.h"
 #include "screen/shown_screens.h"
+#include "screen/video.h"
 
 namespace morva {
 
@@ -37,6 +38,9 @@ class mode {
   // Only the editor takes the keys of a repetition, pastes and mouse
   // reports; to any other mode they are no input, dropped whole.
   virtual bool takes_repetition() const { return false; }
+  // What the cursor shows while the mode waits for a key; the mode places
+  // it as it draws.
+  virtual cursor_style cursor() const { return cursor_style::hidden; }
   virtual bool takes_pastes() const { return false; }
 
   bool finished() const { return finished_; }
@@ -59,10 +63,11 @@ class mode {
 void run_mode(mode& m, mode_screen screen);
 
 // Shows what `draw` draws until any key, which does nothing else.
-void show_until_key(mode_screen screen, std::function<void()> draw);
+void show_until_key(mode_screen screen, std::function<void()> draw,
+                    cursor_style cursor = cursor_style::hidden);
 
 // Waits for one key over what is shown, and returns it.
-key_code read_one_key();
+key_code read_one_key(cursor_style cursor = cursor_style::hidden);
 
 // Whether a key waits, for work that runs without waiting and stops at a
 // key (a search): pastes and mouse reports that came first carry no key

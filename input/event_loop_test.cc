@@ -38,7 +38,9 @@ class recording_mode : public mode {
   }
   void resized() override { log_->push_back(std::string(name_) + " resized"); }
   bool takes_repetition() const override { return repeats_; }
+  cursor_style cursor() const override { return cursor_; }
   std::function<void(key_code)> on_key;
+  cursor_style cursor_ = cursor_style::hidden;
 
  private:
   std::vector<std::string>* log_;
@@ -46,6 +48,27 @@ class recording_mode : public mode {
   key_code last_;
   bool repeats_;
 };
+
+// Each key is read under the cursor of the mode on top: a dialog's over the
+// editor's block, the block again once the dialog is gone, with nothing
+// for either to put back.
+TEST_F(EventLoopTest, KeysAreReadUnderTheCursorOfTheModeOnTop) {
+  std::vector<std::string> log;
+  recording_mode editor(&log, "editor", 'q', false);
+  recording_mode field(&log, "field", 'f', false);
+  recording_mode popup(&log, "popup", 'p', false);
+  editor.cursor_ = cursor_style::block;
+  field.cursor_ = cursor_style::text;
+  editor.on_key = [&](key_code k) {
+    if (k == 'a') run_mode(field, mode_screen::over);
+    if (k == 'b') run_mode(popup, mode_screen::popup);
+  };
+  host_.keys({'a', 'f', 'b', 'p', 'q'});
+  run_mode(editor, mode_screen::terminal);
+  const std::vector<uint16_t> want = {block_cursor_shape, start_cursor_shape, block_cursor_shape,
+                                      cursor_hidden_bit, block_cursor_shape};
+  EXPECT_EQ(host_.cursor_shapes_at_read, want);
+}
 
 TEST_F(EventLoopTest, ARepetitionFeedsOnlyTheModeThatTakesIt) {
   std::vector<std::string> log;

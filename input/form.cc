@@ -313,8 +313,10 @@ key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const
     run_mode(question, mode_screen::over);
     end_key = question.end_key;
   } else if (kind == 'P') {
-    show_until_key(mode_screen::over,
-                   [&] { put_text_cursor(place.screen_col(), place.screen_row(), attr, prompt); });
+    show_until_key(
+        mode_screen::over,
+        [&] { put_text_cursor(place.screen_col(), place.screen_row(), attr, prompt); },
+        cursor_style::text);
   } else {
     // The prompt and the value, drawn again under the field at a new size.
     const shown_screen question(screen_layout::over,

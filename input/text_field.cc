@@ -199,6 +199,7 @@ class text_field_mode : public mode {
   }
 
   void refresh() override { trim_trailing(e_.text); }
+  cursor_style cursor() const override { return place_.cursor; }
 
   void take_key(key_code k) override {
     status_line("");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/keys.h"
+#include "screen/video.h"
 
 namespace morva {
 
@@ -20,10 +21,13 @@ struct field_place {
   // The label's colour: a question's own, or (-1) the scheme's on the
   // window the field is in.
   int label_attr = -1;
+  // The cursor while the field is edited: the text cursor, unless the
+  // dialog it is in shows none.
+  cursor_style cursor = cursor_style::text;
   int screen_col() const;
   int screen_row() const;
   // The place `cells` columns on.
-  field_place after(int cells) const { return {col + cells, row, in_popup, label_attr}; }
+  field_place after(int cells) const { return {col + cells, row, in_popup, label_attr, cursor}; }
 };
 
 // Edits text (a buffer of at least width + 1 bytes, or of its own length + 1

@@ -154,6 +154,20 @@ uint16_t hide_cursor() {
 void set_cursor_shape(uint16_t shape) {
   host().set_cursor_shape(shape);
 }
+
+void show_cursor_style(cursor_style style) {
+  switch (style) {
+    case cursor_style::hidden:
+      host().set_cursor_shape(cursor_hidden_bit);
+      break;
+    case cursor_style::text:
+      host().set_cursor_shape(start_cursor_shape);
+      break;
+    case cursor_style::block:
+      host().set_cursor_shape(block_cursor_shape);
+      break;
+  }
+}
 void goto_xy(int col, int row) {
   host().set_cursor_position(col, row);
 }

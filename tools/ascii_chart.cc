@@ -120,10 +120,8 @@ class chart_mode : public mode {
 }  // namespace
 
 std::optional<uint8_t> ascii_chart(editor_state_t& s) {
-  hide_cursor();
   chart_mode chart(s);
   run_mode(chart, mode_screen::popup);
-  set_cursor_shape(s.settings.edit_cursor_shape);
   if (!chart.picked) return std::nullopt;
   return static_cast<uint8_t>(code_at(s, s.settings.chart_col, s.settings.chart_row));
 }

@@ -77,10 +77,8 @@ class help_mode : public mode {
 }  // namespace
 
 void help_window(const std::vector<const char*>& lines) {
-  const uint16_t kept_shape = hide_cursor();
   help_mode help(lines);
   run_mode(help, mode_screen::popup);
-  set_cursor_shape(kept_shape);
 }
 
 }  // namespace morva

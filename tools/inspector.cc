@@ -123,7 +123,6 @@ void inspector_dialog(const editor_state_t& s) {
     file_read(s.file.handle, bytes + in_window, count - in_window);
   }
   const std::vector<inspector_row> rows = inspect(bytes, count);
-  const uint16_t kept_shape = hide_cursor();
   show_until_key(mode_screen::popup, [&] {
     const int dx = popup_dx(), dy = popup_dy();
     const int left = 10 + dx, top = 4 + dy;
@@ -145,7 +144,6 @@ void inspector_dialog(const editor_state_t& s) {
     }
     put_text(left + 19, top + height - 1, colours.highlight, " Press any key to exit ");
   });
-  set_cursor_shape(kept_shape);
 }
 
 }  // namespace morva

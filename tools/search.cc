@@ -164,7 +164,9 @@ constexpr char case_label[] = "Ignore case sensitivity? Y/N : ";
 
 // The case question's field under the string, wherever the box is.
 key_code case_field(char* answer, bool edit) {
-  return dialog_field(field_place{17, 16, true}, case_label, "YN", answer, edit);
+  // The search's box shows no cursor, in its field either.
+  return dialog_field(field_place{17, 16, true, -1, cursor_style::hidden}, case_label, "YN", answer,
+                      edit);
 }
 
 // The string typed over the box, a key at a time; F2 searches, F1 leaves.
@@ -207,7 +209,7 @@ bool search_dialog(typed_bytes& typed) {
 namespace {
 
 // Searches from the cursor, forward or back; 1 when found (view moved).
-int run_search(editor_state_t& s, bool backward) {
+int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
   // Typed bytes were settled before: the search reads the file as the
   // device has it, and reloads the window.
   const int64_t cursor = cursor_offset(s);
@@ -229,14 +231,14 @@ int run_search(editor_state_t& s, bool backward) {
   // match was found; the key is thrown away. A paste or a mouse report is
   // no key: dropped, the search goes on.
   if (key_waiting()) {
-    read_one_key();
+    read_one_key(waiting);
     r = search_result::aborted;
   }
 
   int result = 0;
   if (r != search_result::found) {
     error_message(no_match);
-    read_one_key();
+    read_one_key(waiting);
     status_line("");
     load_window(s);
     // Bytes typed and not saved before the search are gone from the window;
@@ -254,12 +256,12 @@ int run_search(editor_state_t& s, bool backward) {
 
 }  // namespace
 
-int search_file(editor_state_t& s) {
-  return run_search(s, false);
+int search_file(editor_state_t& s, cursor_style waiting) {
+  return run_search(s, false, waiting);
 }
 
-int search_file_backward(editor_state_t& s) {
-  return run_search(s, true);
+int search_file_backward(editor_state_t& s, cursor_style waiting) {
+  return run_search(s, true, waiting);
 }
 
 namespace {
@@ -361,7 +363,6 @@ void draw_box(const typed_bytes& typed, bool hex, bool asking_case, char* case_a
 bool search_dialog_box(editor_state_t& s, bool hex) {
   // Its keys are the user's own, not a repeated Alt-S or Alt-H.
   end_repetition();
-  const uint16_t kept_shape = hide_cursor();
   bool asking_case = false;
   char answer[2] = {s.settings.search_ignore_case ? 'Y' : 'N', '\0'};
   // The dialog starts from the last search's bytes (the hex one only when
@@ -382,19 +383,16 @@ bool search_dialog_box(editor_state_t& s, bool hex) {
     s.settings.search_ignore_case = std::strcmp(answer, "Y") == 0 ? 1 : 0;
     search = ended != key_esc;
   }
-  set_cursor_shape(kept_shape);
   box.close();
   return search;
 }
 
 // The search, with the dialog's box up while it runs.
 intent search_under_box(editor_state_t& s, bool hex) {
-  const uint16_t kept_shape = hide_cursor();
   char answer[2] = {s.settings.search_ignore_case ? 'Y' : 'N', '\0'};
   const typed_bytes typed = last_search(s);
   popup_screen box([&] { draw_box(typed, hex, !hex, answer); });
-  search_file(s);
-  set_cursor_shape(kept_shape);
+  search_file(s, cursor_style::hidden);
   box.close();
   // Under the box: the window as the search left it.
   paint_window(s);
@@ -416,7 +414,6 @@ intent hex_search_command(editor_state_t& s) {
 
 std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t&) {
   end_repetition();
-  const uint16_t kept_shape = hide_cursor();
   // The hex search's box and keys, over bytes of its own.
   typed_bytes typed;
   popup_screen box([&] {
@@ -427,7 +424,6 @@ std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t&) {
   std::optional<std::vector<uint8_t>> pattern;
   if (hex_dialog(typed) && typed.length > 0)
     pattern.emplace(typed.bytes, typed.bytes + typed.length);
-  set_cursor_shape(kept_shape);
   box.close();
   return pattern;
 }

@@ -8,6 +8,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/intent.h"
+#include "screen/video.h"
 
 namespace morva {
 
@@ -25,9 +26,10 @@ intent hex_search_command(editor_state_t& s);
 std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t& s);
 // Alt-A: searches from the cursor; 1 when found (view moved), else 0.
 // Typed bytes are settled before: the search reloads the window.
-int search_file(editor_state_t& s);
+// `waiting`: the cursor while a message waits for a key.
+int search_file(editor_state_t& s, cursor_style waiting = cursor_style::block);
 // Alt-B: the last search again, backwards: the nearest match that starts
 // before the cursor's offset less the string's length.
-int search_file_backward(editor_state_t& s);
+int search_file_backward(editor_state_t& s, cursor_style waiting = cursor_style::block);
 
 }  // namespace morva

@@ -46,14 +46,13 @@ std::optional<repetition> repetition_dialog(editor_state_t& s) {
       put_text(29 + popup_dx(), 14 + popup_dy(), colours.highlight, " Press key to be repeated ");
     }
   });
-  set_cursor_shape(s.settings.saved_cursor_shape);
   const key_code ended = box_field(28, label, spec, text, true);
   s.settings.repeat_setting = std::atoi(text);
   std::optional<repetition> chosen;
   if (ended != key_esc) {
     asking_key = true;
     put_text(29 + popup_dx(), 14 + popup_dy(), colours.highlight, " Press key to be repeated ");
-    const key_code key = read_one_key();
+    const key_code key = read_one_key(cursor_style::text);
     if (key == key_alt_r) {
       // Repeating this dialog would reopen it for ever, deaf to the keyboard.
       error_buzz();
@@ -61,7 +60,6 @@ std::optional<repetition> repetition_dialog(editor_state_t& s) {
       chosen = repetition{key, s.settings.repeat_setting};
     }
   }
-  set_cursor_shape(s.settings.edit_cursor_shape);
   box.close();
   return chosen;
 }
@@ -99,7 +97,6 @@ std::optional<int64_t> go_to_offset_dialog(editor_state_t& s) {
     put_text(28 + dx, 14 + dy, colours.highlight, " Decimal, or 0x and hex ");
     box_field(24, label, spec, text, false);
   });
-  set_cursor_shape(s.settings.saved_cursor_shape);
   int64_t offset = -1;
   bool left = false;
   for (;;) {
@@ -121,13 +118,12 @@ std::optional<int64_t> go_to_offset_dialog(editor_state_t& s) {
       break;
     }
   }
-  set_cursor_shape(s.settings.edit_cursor_shape);
   box.close();
   if (left) return std::nullopt;
   return offset;
 }
 
-std::optional<std::string> file_name_dialog(editor_state_t& s, const char* title) {
+std::optional<std::string> file_name_dialog(editor_state_t&, const char* title) {
   end_repetition();
   constexpr char label[] = "File name : ";
   constexpr char spec[] = "A56,";
@@ -138,9 +134,7 @@ std::optional<std::string> file_name_dialog(editor_state_t& s, const char* title
     put_text(27 + dx, 14 + dy, colours.highlight, " Enter - Save  Esc - Exit ");
     box_field(6, label, spec, text, false);
   });
-  set_cursor_shape(s.settings.saved_cursor_shape);
   const bool left = box_field(6, label, spec, text, true) == key_esc;
-  set_cursor_shape(s.settings.edit_cursor_shape);
   box.close();
   trim_trailing(text);
   if (left || text[0] == '\0') return std::nullopt;
@@ -158,9 +152,7 @@ int tab_spaces_dialog(editor_state_t& s) {
                 colours.normal);
     box_field(30, label, spec, text, false);
   });
-  set_cursor_shape(s.settings.saved_cursor_shape);
   box_field(30, label, spec, text, true);
-  set_cursor_shape(s.settings.edit_cursor_shape);
   box.close();
   // The number in the field, whatever key ended it.
   return std::atoi(text);

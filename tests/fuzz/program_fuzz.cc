@@ -76,7 +76,7 @@ class FuzzHost : public TestHost {
     const editor_state_t& s = run_state;
     // The command loop reads with the block cursor shown over the header;
     // every dialog hides the cursor or shows the text cursor.
-    if (s.file.handle < 0 || cursor_shape() != s.settings.edit_cursor_shape) return;
+    if (s.file.handle < 0 || cursor_shape() != block_cursor_shape) return;
     const std::string row3 = raw_row(3);
     const size_t dec = row3.find("Dec:");
     if (row3.find("OffSet:") == std::string::npos || dec == std::string::npos) return;
