@@ -380,10 +380,10 @@ const command_row command_table[] = {
     {key_alt_v, "Alt-V", in_both, " <Alt> V - Paste what was copied.", paste_clipboard_command},
     {key_alt_f, "Alt-F", in_both, " <Alt> F - Fill the range with bytes.", fill_command},
     {key_alt_w, "Alt-W", in_both, " <Alt> W - Write the range to a file.", write_range_command},
-    {key_paste, "paste", in_both, nullptr,
-     [](editor_state_t& s) { return paste_text_command(s, host().paste_text()); }},
-    {key_mouse, "mouse", in_both, nullptr,
-     [](editor_state_t& s) { return mouse_command(s, host().mouse()); }},
+    {key_paste, "paste", in_both, nullptr, nullptr, nullptr,
+     [](editor_state_t& s, const input_event& e) { return paste_text_command(s, e.text); }},
+    {key_mouse, "mouse", in_both, nullptr, nullptr, nullptr,
+     [](editor_state_t& s, const input_event& e) { return mouse_command(s, e.mouse); }},
 };
 
 intent chart_command(editor_state_t& s) {
@@ -404,14 +404,14 @@ intent show_help(editor_state_t& s) {
 }
 
 // What one key wants done: its command's, or the key typed over the byte.
-intent command(editor_state_t& s, key_code key, int64_t half) {
+intent command(editor_state_t& s, const input_event& e, int64_t half) {
   // Esc ends a selection before anything else it does.
-  if (key == key_esc && clear_mark(s)) return {};
+  if (e.key == key_esc && clear_mark(s)) return {};
   const uint8_t mode = s.edit_mode ? in_edit : in_view;
   for (const command_row& c : command_table) {
-    if (c.key == key && (c.modes & mode) != 0) return c.run(s);
+    if (c.key == e.key && (c.modes & mode) != 0) return c.run ? c.run(s) : c.run_input(s, e);
   }
-  return type_key(s, key, half);
+  return type_key(s, e.key, half);
 }
 
 // What a key can change that the user sees of the file: a repeated key
@@ -459,7 +459,10 @@ class editor_mode : public mode {
     show();
   }
 
-  void take_key(key_code key) override {
+  void take_key(key_code key) override { take_input(input_event{key}); }
+
+  void take_input(const input_event& e) override {
+    const key_code key = e.key;
     const bool repeated = repetitions_left() > 0;
     const seen_state before = seen(s);
     // A message stays on the screen laid out again, until a key.
@@ -467,7 +470,7 @@ class editor_mode : public mode {
     // A half-typed byte waits for its low half only from the very next key.
     const int64_t half = s.view.half_typed;
     s.view.half_typed = -1;
-    apply(command(s, key, half));
+    apply(command(s, e, half));
     if (leaving_) {
       end_repetition();
       // Asked while the editor is still up: a resize draws it under the

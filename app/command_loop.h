@@ -20,6 +20,9 @@ struct command_row {
   intent (*run)(editor_state_t&);
   // The help line in the hex view, where it differs.
   const char* hex_help = nullptr;
+  // For input that carries more than its key (a paste, a mouse report):
+  // what it wants done, in place of `run`.
+  intent (*run_input)(editor_state_t&, const input_event&) = nullptr;
 };
 
 // A command's key, its name as the documentation gives it, and its help

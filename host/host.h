@@ -55,6 +55,18 @@ struct mouse_event {
   bool release = false;
 };
 
+// What the terminal sent that the program acts on: a key in the key codes,
+// with what it carries.
+struct input_event {
+  key_code key = 0;
+  // Of key_unicode: the character, one that code page 437 has no glyph for.
+  char32_t character = 0;
+  // Of key_paste: the text pasted (a bracketed paste).
+  std::string text = {};
+  // Of key_mouse: the report.
+  mouse_event mouse = {};
+};
+
 // Abstract so that the whole program can run against a test double.
 class Host {
  public:
@@ -85,15 +97,8 @@ class Host {
 
   // The key waiting to be read, left in place; nothing when none is.
   virtual std::optional<key_code> peek_key() = 0;
-  // Removes the next key, waiting for one as long as needed.
-  virtual key_code read_key() = 0;
-  // The character of the last key_unicode read: one that code page 437 has
-  // no glyph for.
-  char32_t key_character() const { return key_character_; }
-  // The text of the last key_paste read (a bracketed paste), and the report
-  // of the last key_mouse.
-  const std::string& paste_text() const { return paste_text_; }
-  const mouse_event& mouse() const { return mouse_; }
+  // Removes the next input, waiting for it as long as needed.
+  virtual input_event read_event() = 0;
   // Called between polls for a key: shows the screen and waits briefly for
   // input in the operating system, so that waiting never spins.
   virtual void idle() = 0;
@@ -111,16 +116,8 @@ class Host {
   // way out that a device error's prompt offers.
   virtual void end_program(int status) = 0;
 
- protected:
-  void set_key_character(char32_t c) { key_character_ = c; }
-  void set_paste_text(std::string text) { paste_text_ = std::move(text); }
-  void set_mouse(const mouse_event& m) { mouse_ = m; }
-
  private:
   bool resize_pending_ = false;
-  char32_t key_character_ = 0;
-  std::string paste_text_;
-  mouse_event mouse_;
   uint16_t cursor_shape_ = start_cursor_shape;
   int cursor_col_ = 1;
   int cursor_row_ = 1;

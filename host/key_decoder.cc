@@ -92,10 +92,10 @@ std::vector<key_sequence> make_sequences() {
   add(csi + "Z", key_shift_tab);
   // Shift with the keys that move: xterm's modifier 2, and rxvt's arrows.
   const std::pair<const char*, key_code> shifted[] = {
-      {"1;2A", key_shift_up},    {"1;2B", key_shift_down}, {"1;2C", key_shift_right},
-      {"1;2D", key_shift_left},  {"1;2H", key_shift_home}, {"1;2F", key_shift_end},
-      {"5;2~", key_shift_pgup},  {"6;2~", key_shift_pgdn}, {"a", key_shift_up},
-      {"b", key_shift_down},     {"c", key_shift_right},   {"d", key_shift_left}};
+      {"1;2A", key_shift_up},   {"1;2B", key_shift_down}, {"1;2C", key_shift_right},
+      {"1;2D", key_shift_left}, {"1;2H", key_shift_home}, {"1;2F", key_shift_end},
+      {"5;2~", key_shift_pgup}, {"6;2~", key_shift_pgdn}, {"a", key_shift_up},
+      {"b", key_shift_down},    {"c", key_shift_right},   {"d", key_shift_left}};
   for (auto [seq, k] : shifted) add(csi + seq, k);
   add(ss3 + "M", key_enter);  // keypad Enter
   return t;
@@ -169,8 +169,8 @@ std::optional<key_code> KeyDecoder::next(uint64_t now_ms) {
 std::optional<uint64_t> KeyDecoder::deadline() const {
   if (state_ == state::ground) return std::nullopt;
   // A paste may pause longer than a key's bytes (a slow link, a big paste).
-  const int wait = state_ == state::paste ? std::max(paste_wait_ms, escape_delay_ms_)
-                                          : escape_delay_ms_;
+  const int wait =
+      state_ == state::paste ? std::max(paste_wait_ms, escape_delay_ms_) : escape_delay_ms_;
   return last_byte_ms_ + static_cast<uint64_t>(wait);
 }
 

@@ -76,13 +76,14 @@ constexpr key_code key_shift_end = -206;
 constexpr key_code key_shift_pgup = -207;
 constexpr key_code key_shift_pgdn = -208;
 
-// Text the terminal pasted (bracketed paste; the host's paste_text() holds
-// it), and a mouse report (the host's mouse()). Neither is ever a byte.
+// Text the terminal pasted (bracketed paste; its input_event carries the
+// text), and a mouse report (the event carries the report). Neither is ever
+// a byte.
 constexpr key_code key_paste = -251;
 constexpr key_code key_mouse = -252;
 
-// A typed character that code page 437 has no glyph for (the host's
-// key_character() tells which): it can be part of a name, never a byte.
+// A typed character that code page 437 has no glyph for (its input_event
+// carries which): it can be part of a name, never a byte.
 constexpr key_code key_unicode = -250;
 
 // Alt with a letter: minus the scan code of the letter's key; 0 for a

@@ -27,7 +27,7 @@ struct terminal_caps {
   std::string sgr0, bold, blink, rev, smul, setaf, setab;
   std::string csr, ind, indn, ri, rin, clear, el;
   std::string civis, cnorm, smacs, rmacs, acsc;
-  std::string ich;  // insert blanks: how the last cell is drawn without am's scroll
+  std::string ich;    // insert blanks: how the last cell is drawn without am's scroll
   bool am = false;    // writing the last column wraps
   bool xenl = false;  // ... only when the next character comes
   bool bce = false;   // erasing fills with the background colour set

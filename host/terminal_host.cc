@@ -437,19 +437,19 @@ std::optional<key_code> TerminalHost::peek_key() {
   return pending_;
 }
 
-key_code TerminalHost::read_key() {
+input_event TerminalHost::read_event() {
   for (;;) {
     if (peek_key()) {
-      const key_code k = *pending_;
+      input_event e;
+      e.key = *pending_;
       pending_.reset();
-      // The character of the last key_unicode decoded: this one, when it is
-      // one; so too a paste's text and a mouse report.
-      set_key_character(decoder_.character());
-      // (The key names clash with curses' macros here: the last of each is
-      // passed on whatever the key.)
-      set_paste_text(decoder_.paste());
-      set_mouse(decoder_.mouse());
-      return k;
+      // What the decoder kept of the last key_unicode, paste and mouse
+      // report it decoded: this key's, when it is one of them. (The key
+      // names clash with curses' macros here.)
+      e.character = decoder_.character();
+      e.text = decoder_.paste();
+      e.mouse = decoder_.mouse();
+      return e;
     }
     idle();
   }

@@ -29,7 +29,7 @@ class TerminalHost : public Host {
   void terminal_size(int* cols, int* rows) override;
   void present_now() override;
   std::optional<key_code> peek_key() override;
-  key_code read_key() override;
+  input_event read_event() override;
   void idle() override;
   void sleep_ms(unsigned ms) override;
   void tone_on(unsigned hz) override;

@@ -13,9 +13,9 @@ namespace morva {
 extern const char cursor_colour_query[];
 
 enum class colour_answer {
-  waiting,     // neither answer has come yet
-  colour,      // the colour came (before the device attributes)
-  no_colour,   // the device attributes came first: the terminal will not say
+  waiting,    // neither answer has come yet
+  colour,     // the colour came (before the device attributes)
+  no_colour,  // the device attributes came first: the terminal will not say
 };
 
 // Looks through the bytes the terminal has sent since the question. The

@@ -18,21 +18,21 @@ struct repetition {
 };
 repetition repeating;
 
-// The next key for the mode on top, or none when the terminal changed size
+// The next input for the mode on top, or none when the terminal changed size
 // first. Looking for a key is when a host learns of a new size, so the key
 // is peeked at before the size is asked.
-std::optional<key_code> next_key(const mode& m) {
+std::optional<input_event> next_input(const mode& m) {
   if (m.takes_repetition() && repeating.left > 0) {
     --repeating.left;
-    return repeating.key;
+    return input_event{repeating.key};
   }
   for (;;) {
     const bool waiting = host().peek_key().has_value();
     if (host().resize_pending()) return std::nullopt;
     if (waiting) {
-      const key_code k = host().read_key();
-      if ((k == key_paste || k == key_mouse) && !m.takes_pastes()) continue;
-      return k;
+      input_event e = host().read_event();
+      if ((e.key == key_paste || e.key == key_mouse) && !m.takes_pastes()) continue;
+      return e;
     }
     idle_hook();
   }
@@ -74,7 +74,7 @@ bool key_waiting() {
     const std::optional<key_code> k = host().peek_key();
     if (!k) return false;
     if (*k != key_paste && *k != key_mouse) return true;
-    host().read_key();
+    host().read_event();
   }
 }
 
@@ -123,13 +123,13 @@ void run_mode(mode& m, mode_screen screen) {
     m.refresh();
     if (m.finished()) break;
     show_cursor_style(m.cursor());
-    const std::optional<key_code> key = next_key(m);
-    if (!key) {
+    const std::optional<input_event> input = next_input(m);
+    if (!input) {
       lay_out_shown_screens();
       m.resized();
       continue;
     }
-    m.take_key(*key);
+    m.take_input(*input);
   }
   m.popup_ = nullptr;
 }

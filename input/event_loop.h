@@ -28,6 +28,9 @@ class mode {
   // current size.
   virtual void draw() = 0;
   virtual void take_key(key_code key) = 0;
+  // What the loop hands the mode: the key alone, unless the mode wants what
+  // it carries (a character, a paste's text, a mouse report).
+  virtual void take_input(const input_event& e) { take_key(e.key); }
   // The terminal changed size, and every mode that is up (this one too) was
   // drawn again at it: whatever the mode keeps that depends on the size is
   // fitted to it here.

@@ -238,7 +238,7 @@ TEST_F(FormTest, NoFieldWritesPastItsWidth) {
     EXPECT_LE(std::strlen(value.get()), c.size - 1) << c.spec;
     form_field(form_pass{}, 1, 1, 10, "Value: ", c.spec, value.get());
     host_.screens_at_read.clear();
-    while (host_.keys_left() > 0) host_.read_key();
+    while (host_.keys_left() > 0) host_.read_event();
   }
 }
 
@@ -266,7 +266,7 @@ TEST_F(FormTest, RandomEditingStaysInsideEveryField) {
       for (int i = 0; i < 3; ++i) host_.keys({key_ctrl_backspace, key_enter});
       form_field(form_pass{1}, 1, 1, 10, "V: ", f.spec, value.get());
       ASSERT_LE(std::strlen(value.get()), f.size - 1) << f.spec;
-      while (host_.keys_left() > 0) host_.read_key();
+      while (host_.keys_left() > 0) host_.read_event();
       host_.screens_at_read.clear();
     }
   }

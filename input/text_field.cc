@@ -115,11 +115,10 @@ struct field_editor {
   // bytes in a field that takes any printable text. Returns true when it
   // was taken; *keep_first tells a rejection that leaves the next key the
   // first one.
-  bool type(key_code k, bool first_key, bool* keep_first) {
+  bool type(key_code k, char32_t ch, bool first_key, bool* keep_first) {
     const bool any_text = allowed[0] == '\0';
     std::string character;
     if (k == key_unicode) {
-      const char32_t ch = host().key_character();
       if (!any_text || ch < 0x80 || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
         refuse_key();
         return false;
@@ -201,6 +200,12 @@ class text_field_mode : public mode {
   void refresh() override { trim_trailing(e_.text); }
   cursor_style cursor() const override { return place_.cursor; }
 
+  // A character that code page 437 has not comes with the key.
+  void take_input(const input_event& e) override {
+    character_ = e.character;
+    take_key(e.key);
+  }
+
   void take_key(key_code k) override {
     status_line("");
     bool done = false;
@@ -243,7 +248,7 @@ class text_field_mode : public mode {
           end_key = k;
         } else {
           end_key = k;
-          e_.type(k, first_key_, &keep_first);
+          e_.type(k, character_, first_key_, &keep_first);
         }
         break;
     }
@@ -266,6 +271,7 @@ class text_field_mode : public mode {
   field_place place_;
   field_editor e_;
   bool first_key_ = true;
+  char32_t character_ = 0;
 };
 
 }  // namespace

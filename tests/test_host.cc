@@ -89,22 +89,24 @@ std::optional<key_code> TestHost::peek_key() {
   return script_.front().code;
 }
 
-key_code TestHost::read_key() {
+input_event TestHost::read_event() {
   for (;;) {
     if (auto k = peek_key()) {
+      input_event e;
+      e.key = *k;
       if (!script_.empty()) {
-        if (*k == key_unicode) set_key_character(script_.front().character);
-        if (*k == key_paste) set_paste_text(script_.front().text);
-        if (*k == key_mouse) set_mouse(script_.front().report);
+        e.character = script_.front().character;
+        e.text = script_.front().text;
+        e.mouse = script_.front().report;
         script_.pop_front();
       }
-      if (!record_reads) return *k;
+      if (!record_reads) return e;
       screens_at_read.emplace_back(video_memory, video_memory + screen_bytes());
       cursor_shapes_at_read.push_back(cursor_shape());
       cursors_at_read.emplace_back(cursor_col(), cursor_row());
       cols_at_read.push_back(screen_cols);
       times_at_read.push_back(now_ms);
-      return *k;
+      return e;
     }
     idle();
   }

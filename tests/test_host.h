@@ -111,7 +111,7 @@ class TestHost : public Host, public Files {
     screens_at_present.emplace_back(video_memory, video_memory + screen_bytes());
   }
   std::optional<key_code> peek_key() override;
-  key_code read_key() override;
+  input_event read_event() override;
   void idle() override;
   void sleep_ms(unsigned ms) override;
   void tone_on(unsigned hz) override;

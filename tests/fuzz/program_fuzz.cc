@@ -54,10 +54,10 @@ class FuzzHost : public TestHost {
   // Off when reads or seeks fail on purpose: the window then holds what an
   // ignored error left, not the file's bytes.
   bool check_view = true;
-  key_code read_key() override {
+  input_event read_event() override {
     check_laid_out();
     if (check_view) check_command_loop_view();
-    return TestHost::read_key();
+    return TestHost::read_event();
   }
 
   // No key is read on a screen of a size the terminal no longer has: the
