@@ -38,14 +38,10 @@ constexpr char stop_print[] = "Stop Print";
 
 enum choice { try_again = 0, leave = 1, ignore_error = 2 };
 
-critical_answer handler_adapter(int code) {
-  return critical_error_handler(code);
-}
-
 }  // namespace
 
 void install_critical_handler() {
-  set_critical_handler(handler_adapter);
+  set_critical_handler(critical_error_handler);
 }
 
 namespace {

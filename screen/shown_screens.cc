@@ -64,10 +64,6 @@ void popup_screen::close() {
   }
 }
 
-bool screens_shown() {
-  return !shown().empty();
-}
-
 void lay_out_shown_screens() {
   ++layouts;
   screen_layout layout = screen_layout::terminal;
@@ -87,10 +83,6 @@ void lay_out_shown_screens() {
   // list must not move under the loop if one does.
   const std::vector<entry> screens = shown();
   for (const entry& e : screens) e.draw();
-}
-
-unsigned layout_count() {
-  return layouts;
 }
 
 }  // namespace morva

@@ -45,13 +45,8 @@ class popup_screen {
   std::optional<shown_screen> shown_;
 };
 
-// Whether any screen is up.
-bool screens_shown();
 // Takes the terminal's size now, in the layout of the lowest screen that
 // names one, and draws every screen that is up, bottom first.
 void lay_out_shown_screens();
-// How many times the screens were laid out again: a screen that saw this
-// change knows that what it kept of the screen is gone.
-unsigned layout_count();
 
 }  // namespace morva

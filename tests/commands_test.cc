@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/command_loop.h"
+#include "app/commands.h"
 
 namespace morva {
 namespace {

@@ -1,0 +1,47 @@
+// The commands of the byte area: one table of keys, each row naming its key
+// for README.md and the manual page, giving its help line and saying what
+// the key wants done.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "editor/editor_state.h"
+#include "editor/intent.h"
+#include "host/host.h"
+
+namespace morva {
+
+// Byte classes refused on a terminal without colour.
+constexpr char no_colours[] = "No colours on this terminal, byte classes stay off!!";
+
+// One row of the command table: see commands.cc.
+struct command_row {
+  key_code key;
+  const char* name;
+  uint8_t modes;
+  const char* help;
+  // What the key wants done; the editor mode works it out.
+  intent (*run)(editor_state_t&);
+  // The help line in the hex view, where it differs.
+  const char* hex_help = nullptr;
+  // For input that carries more than its key (a paste, a mouse report):
+  // what it wants done, in place of `run`.
+  intent (*run_input)(editor_state_t&, const input_event&) = nullptr;
+};
+
+// A command's key, its name as the documentation gives it, and its help
+// line (nullptr when the help window does not list it).
+struct command_name {
+  key_code key;
+  const char* name;
+  const char* help;
+};
+std::vector<command_name> command_names();
+
+// What one input wants done in the mode the editor is in: its command's,
+// or the key typed over the byte (`half`: the offset whose high half the
+// key before typed in the hex pane, or -1).
+intent command(editor_state_t& s, const input_event& e, int64_t half);
+
+}  // namespace morva
