@@ -214,6 +214,15 @@ TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheSaveQuestion) {
        'P',
        1482,
        std::string(2000, 'P') + std::string(2000, '.')},
+      // N gives up exactly the bytes shown; the rest, in the next window,
+      // are written at the next question.
+      {"paste, N",
+       dots,
+       [&] { keys({key_f3}), host_.paste(std::string(2000, 'P')); },
+       {'n', key_f3, key_esc, 'y'},
+       'P',
+       1482,
+       std::string(1482, '.') + std::string(518, 'P') + std::string(2000, '.')},
       // 2000 bytes copied, pasted at 2000: the window there (from 1482)
       // holds 964 of them.
       {"Alt-V",
@@ -268,6 +277,21 @@ TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheSaveQuestion) {
     EXPECT_EQ(bright, w.shown);
     EXPECT_EQ(bright_glyphs, w.shown);
   }
+}
+
+// A paste that fills the screen to its last byte asks nothing: the cursor
+// stays on that byte, and the window where it was.
+TEST_F(RangeTest, APasteThatFillsTheScreenEndsOnItsLastByte) {
+  const std::string path = make_file(std::string(4000, '.'));
+  keys({key_f3});
+  host_.paste(std::string(1482, 'P'));
+  keys({key_right, key_f3, key_esc, 'y'});
+  run_loop(path, {});
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(header_at(2).offset, 1481);  // as Right is read, no question before
+  EXPECT_EQ(header_at(3).offset, 1481);  // Right stops at the line's last byte
+  EXPECT_EQ(status_at_read(5), "Save changes made to the file? Y/N :");  // at Esc
+  EXPECT_EQ(read_file(path), std::string(1482, 'P') + std::string(2518, '.'));
 }
 
 // Alt-W: the range as a new file; an existing one only after Y; a place

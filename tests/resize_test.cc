@@ -96,6 +96,18 @@ TEST_F(ResizeTest, EveryScreenOfTheEditorIsDrawnAgainAtTheNewSize) {
   }
 }
 
+// A pop-up up while only the number of rows changes: once it closes, the
+// byte area has the rows of the new size (a page is 24 lines on 80 x 30).
+TEST_F(ResizeTest, APopUpThroughAChangeOfRowsAloneLeavesTheEditorAtTheNewSize) {
+  const std::string path = make_file(pattern_bytes(30000));
+  host_.keys({key_f1});
+  host_.resize(80, 30);
+  host_.keys({key_esc, key_pgdn, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(header_at(last_read()).offset, 24 * 78);
+}
+
 // The device-error prompt on the status line follows it to the new last
 // row; Try again there writes the byte.
 TEST_F(ResizeTest, TheDeviceErrorPromptIsDrawnAgainOnTheLastRow) {
