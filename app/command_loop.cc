@@ -49,14 +49,10 @@ class editor_mode : public mode {
   bool takes_repetition() const override { return true; }
   bool takes_pastes() const override { return true; }
   cursor_style cursor() const override { return cursor_style::block; }
-  void resized() override {
-    lay_out_anew();
-    if (leaving_) finish();
-  }
-
   void refresh() override {
-    // A pop-up that lived through a resize left the screen at its new size
-    // and the window as it was.
+    // A resize, with the editor on top or under a pop-up, left the screen
+    // at its new size and the window as it was: fitted here, before the
+    // next key.
     if (s.view.display_lines != lines_for_screen() ||
         s.view.visible_width != visible_width_for_screen()) {
       lay_out_anew();

@@ -72,8 +72,6 @@ std::string open_error(const std::string& name, int error) {
 }  // namespace
 
 form_result open_file_form(editor_state_t& s, char* name, int direct) {
-  // The form reads the user's keys, never what a repetition left.
-  end_repetition();
   char width_text[8];
   std::snprintf(width_text, sizeof width_text, "%3i", s.view.display_width);
   bool opened_as_given = false;

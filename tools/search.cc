@@ -361,8 +361,6 @@ void draw_box(const typed_bytes& typed, bool hex, bool asking_case, char* case_a
 // A search dialog over the screen; true when the user asked for the
 // search, which the editor runs once typed bytes are settled.
 bool search_dialog_box(editor_state_t& s, bool hex) {
-  // Its keys are the user's own, not a repeated Alt-S or Alt-H.
-  end_repetition();
   bool asking_case = false;
   char answer[2] = {s.settings.search_ignore_case ? 'Y' : 'N', '\0'};
   // The dialog starts from the last search's bytes (the hex one only when
@@ -413,7 +411,6 @@ intent hex_search_command(editor_state_t& s) {
 }
 
 std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t&) {
-  end_repetition();
   // The hex search's box and keys, over bytes of its own.
   typed_bytes typed;
   popup_screen box([&] {

@@ -86,8 +86,6 @@ std::optional<int64_t> go_to_offset_dialog(editor_state_t& s) {
     error_message(no_bytes);
     return std::nullopt;
   }
-  // Its keys are the user's own, not a repeated Alt-G.
-  end_repetition();
   constexpr char label[] = "Go to offset : ";
   constexpr char spec[] = "A18,";
   char text[offset_field + 1] = "";
@@ -124,7 +122,6 @@ std::optional<int64_t> go_to_offset_dialog(editor_state_t& s) {
 }
 
 std::optional<std::string> file_name_dialog(editor_state_t&, const char* title) {
-  end_repetition();
   constexpr char label[] = "File name : ";
   constexpr char spec[] = "A56,";
   char text[64] = "";
@@ -142,7 +139,6 @@ std::optional<std::string> file_name_dialog(editor_state_t&, const char* title) 
 }
 
 int tab_spaces_dialog(editor_state_t& s) {
-  end_repetition();
   constexpr char label[] = "Number of spaces : ";
   constexpr char spec[] = "3I,1 500";
   char text[8];
