@@ -18,22 +18,29 @@ struct repetition {
 };
 repetition repeating;
 
-// The next input for the mode on top, or none when the terminal changed size
-// first. Looking for a key is when a host learns of a new size, so the key
-// is peeked at before the size is asked.
-std::optional<input_event> next_input(const mode& m) {
+// What the loop found for the mode on top: an input, a change of size, or
+// (for a busy mode, which does not wait) nothing yet.
+enum class found { input, resize, nothing };
+
+// The next input for the mode on top, or a change of size that came first.
+// Looking for a key is when a host learns of a new size, so the key is
+// peeked at before the size is asked. Pastes and mouse reports are dropped
+// for a mode that takes none.
+found next_input(const mode& m, input_event* e) {
   if (m.takes_repetition() && repeating.left > 0) {
     --repeating.left;
-    return input_event{repeating.key};
+    *e = input_event{repeating.key};
+    return found::input;
   }
   for (;;) {
     const bool waiting = host().peek_key().has_value();
-    if (host().resize_pending()) return std::nullopt;
+    if (host().resize_pending()) return found::resize;
     if (waiting) {
-      input_event e = host().read_event();
-      if ((e.key == key_paste || e.key == key_mouse) && !m.takes_pastes()) continue;
-      return e;
+      *e = host().read_event();
+      if ((e->key == key_paste || e->key == key_mouse) && !m.takes_pastes()) continue;
+      return found::input;
     }
+    if (m.busy()) return found::nothing;
     idle_hook();
   }
 }
@@ -69,15 +76,6 @@ key_code read_one_key(cursor_style cursor) {
   return m.key;
 }
 
-bool key_waiting() {
-  for (;;) {
-    const std::optional<key_code> k = host().peek_key();
-    if (!k) return false;
-    if (*k != key_paste && *k != key_mouse) return true;
-    host().read_event();
-  }
-}
-
 void start_repetition(key_code key, int count) {
   repeating = {key, count};
 }
@@ -99,7 +97,7 @@ void mode::redraw() {
 }
 
 void run_mode(mode& m, mode_screen screen) {
-  if (!m.takes_repetition()) end_repetition();
+  if (!m.takes_repetition() && !m.busy()) end_repetition();
   std::optional<shown_screen> shown;
   std::optional<popup_screen> popup;
   const auto draw = [&m] { m.draw(); };
@@ -123,13 +121,19 @@ void run_mode(mode& m, mode_screen screen) {
     m.refresh();
     if (m.finished()) break;
     show_cursor_style(m.cursor());
-    const std::optional<input_event> input = next_input(m);
-    if (!input) {
-      lay_out_shown_screens();
-      m.resized();
-      continue;
+    input_event input;
+    switch (next_input(m, &input)) {
+      case found::input:
+        m.take_input(input);
+        break;
+      case found::resize:
+        lay_out_shown_screens();
+        m.resized();
+        break;
+      case found::nothing:
+        m.work();
+        break;
     }
-    m.take_input(*input);
   }
   m.popup_ = nullptr;
 }

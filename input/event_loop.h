@@ -45,6 +45,12 @@ class mode {
   // it as it draws.
   virtual cursor_style cursor() const { return cursor_style::hidden; }
   virtual bool takes_pastes() const { return false; }
+  // A mode at work (a search): the loop does not wait for input while it is
+  // busy, it looks at the keyboard and, when nothing came, lets it work a
+  // step. Such a mode leaves a running repetition alone: the repeated keys
+  // are the editor's, and none reaches it.
+  virtual bool busy() const { return false; }
+  virtual void work() {}
 
   bool finished() const { return finished_; }
 
@@ -72,11 +78,6 @@ void show_until_key(mode_screen screen, std::function<void()> draw,
 // Waits for one key over what is shown, and returns it.
 key_code read_one_key(cursor_style cursor = cursor_style::hidden);
 
-// Whether a key waits, for work that runs without waiting and stops at a
-// key (a search): pastes and mouse reports that came first carry no key
-// and are dropped on the way, and a change of size is left for the loop to
-// lay out when it next waits. The key itself stays to be read.
-bool key_waiting();
 
 // A key repeated `count` times in all, fed to the editor before the
 // keyboard is read; it ends at any key the editor refuses or does not act

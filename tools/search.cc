@@ -75,48 +75,84 @@ void read_span(editor_state_t& s, int64_t start, int64_t count, std::vector<uint
 
 enum class search_result { found, none, aborted };
 
-// The first match at or after from, before end; *at is its start.
-search_result scan_forward(editor_state_t& s, const matcher& m, int64_t from, int64_t end,
-                           int64_t* at) {
-  std::vector<uint8_t> block;
-  int64_t size = first_read;
-  for (int64_t start = from; start + m.length() <= end;) {
-    if (key_waiting()) return search_result::aborted;
-    const int64_t count = end - start < size ? end - start : size;
-    read_span(s, start, count, &block);
-    const int64_t p = m.find_forward(block.data(), count);
-    if (p >= 0) {
-      *at = start + p;
-      return search_result::found;
+// The search at work, a block at a time, forward or back: reads grow with
+// need, so a match near the cursor costs a small read and a long search
+// reads a megabyte at a time. Between blocks the loop looks at the
+// keyboard: any key, the null key too, stops the search and is thrown
+// away, even one that came as the match was found; a paste or a mouse
+// report is no key and is dropped; a change of size lays the screen out
+// and the search goes on.
+class search_run : public mode {
+ public:
+  // Forward, the first match at or after `from`; backward, the last one
+  // that ends at or before it.
+  search_run(editor_state_t& s, const matcher& m, bool backward, int64_t from,
+             cursor_style cursor)
+      : s_(s), m_(m), backward_(backward), next_(from), cursor_(cursor) {}
+  void draw() override {}
+  bool busy() const override { return true; }
+  cursor_style cursor() const override { return cursor_; }
+  void take_key(key_code) override {
+    result = search_result::aborted;
+    finish();
+  }
+  void work() override {
+    // Done: the keyboard was looked at once more before this.
+    if (done_) {
+      finish();
+      return;
     }
-    if (start + count >= end) break;
+    if (backward_) {
+      step_backward();
+    } else {
+      step_forward();
+    }
+  }
+
+  search_result result = search_result::none;
+  int64_t at = -1;  // the match's start
+
+ private:
+  void ends(search_result r, int64_t match = -1) {
+    result = r;
+    at = match;
+    done_ = true;
+  }
+  void step_forward() {
+    const int64_t end = s_.file.size;
+    const int64_t start = next_;
+    if (m_.length() == 0 || start + m_.length() > end) return ends(search_result::none);
+    const int64_t count = end - start < size_ ? end - start : size_;
+    read_span(s_, start, count, &block_);
+    const int64_t p = m_.find_forward(block_.data(), count);
+    if (p >= 0) return ends(search_result::found, start + p);
+    if (start + count >= end) return ends(search_result::none);
     // The next block overlaps this one by a string's length less one, so
     // that a match across the edge lies whole in it.
-    start += count - (m.length() - 1);
-    if (size < largest_read) size *= 2;
+    next_ = start + count - (m_.length() - 1);
+    if (size_ < largest_read) size_ *= 2;
   }
-  return search_result::none;
-}
+  void step_backward() {
+    const int64_t stop = next_;
+    if (m_.length() == 0 || stop < m_.length()) return ends(search_result::none);
+    const int64_t start = stop - size_ > 0 ? stop - size_ : 0;
+    read_span(s_, start, stop - start, &block_);
+    const int64_t p = m_.find_backward(block_.data(), stop - start);
+    if (p >= 0) return ends(search_result::found, start + p);
+    if (start == 0) return ends(search_result::none);
+    next_ = start + m_.length() - 1;
+    if (size_ < largest_read) size_ *= 2;
+  }
 
-// The last match that ends at or before end; *at is its start.
-search_result scan_backward(editor_state_t& s, const matcher& m, int64_t end, int64_t* at) {
-  std::vector<uint8_t> block;
-  int64_t size = first_read;
-  for (int64_t stop = end; stop >= m.length();) {
-    if (key_waiting()) return search_result::aborted;
-    const int64_t start = stop - size > 0 ? stop - size : 0;
-    read_span(s, start, stop - start, &block);
-    const int64_t p = m.find_backward(block.data(), stop - start);
-    if (p >= 0) {
-      *at = start + p;
-      return search_result::found;
-    }
-    if (start == 0) break;
-    stop = start + m.length() - 1;
-    if (size < largest_read) size *= 2;
-  }
-  return search_result::none;
-}
+  editor_state_t& s_;
+  const matcher& m_;
+  bool backward_;
+  int64_t next_;  // forward, where the next block starts; backward, where it stops
+  int64_t size_ = first_read;
+  std::vector<uint8_t> block_;
+  bool done_ = false;
+  cursor_style cursor_;
+};
 
 void put_cell(int col, int row, uint8_t byte) {
   const uint8_t cell[2] = {byte, colours.bright};
@@ -216,24 +252,14 @@ int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
   status_line(searching);
 
   const matcher m = current_matcher(s);
-  int64_t at = -1;
-  // An empty string finds nothing, without reading the file.
-  search_result r = search_result::none;
-  if (m.length() > 0) {
-    // Backward, the match the cursor follows is skipped: a match must start
-    // before the cursor's offset less the string's length.
-    // A match lies wholly inside the file: the bytes past its end are not
-    // in it.
-    r = backward ? scan_backward(s, m, std::min(cursor - 1, s.file.size), &at)
-                 : scan_forward(s, m, cursor, s.file.size, &at);
-  }
-  // Any key, the null key too, stops the search, even one that came as a
-  // match was found; the key is thrown away. A paste or a mouse report is
-  // no key: dropped, the search goes on.
-  if (key_waiting()) {
-    read_one_key(waiting);
-    r = search_result::aborted;
-  }
+  // Backward, the match the cursor follows is skipped: a match must start
+  // before the cursor's offset less the string's length. A match lies
+  // wholly inside the file: the bytes past its end are not in it. An empty
+  // string finds nothing, without reading the file.
+  search_run run(s, m, backward, backward ? std::min(cursor - 1, s.file.size) : cursor, waiting);
+  run_mode(run, mode_screen::over);
+  const search_result r = run.result;
+  const int64_t at = run.at;
 
   int result = 0;
   if (r != search_result::found) {
