@@ -48,7 +48,6 @@ void run_file_loop(editor_state_t& s, char* file_name, int64_t start_offset) {
     draw_main_frame(s);
     draw_header(s, s.file.name.c_str());
     load_window(s);
-    paint_window(s);
     // The command line's offset, in the file it named.
     if (start_offset >= 0 && start_offset < s.file.size) move_to_offset(s, start_offset);
     start_offset = -1;

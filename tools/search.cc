@@ -266,14 +266,12 @@ int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
     error_message(no_match);
     read_one_key(waiting);
     status_line("");
+    // The window as the file has it: bytes typed before the search and
+    // given up at the question are gone from it.
     load_window(s);
-    // Bytes typed and not saved before the search are gone from the window;
-    // the screen must not go on showing them.
-    paint_window(s);
   } else {
     position_at_match(s, at + m.length() - 1);
     load_window(s);
-    paint_window(s);
     status_line("");
     result = 1;
   }
@@ -418,8 +416,6 @@ intent search_under_box(editor_state_t& s, bool hex) {
   popup_screen box([&] { draw_box(typed, hex, !hex, answer); });
   search_file(s, cursor_style::hidden);
   box.close();
-  // Under the box: the window as the search left it.
-  paint_window(s);
   return {};
 }
 
