@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/editor_state.h"
-#include "tools/settings.h"
+#include "tools/dialogs.h"
 
 namespace morva {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/settings.h"
+#include "tools/dialogs.h"
 
 namespace morva {
 namespace {

@@ -13,7 +13,7 @@
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/form.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 

@@ -13,15 +13,15 @@
 #include "editor/hex_view.h"
 #include "editor/intent.h"
 #include "input/event_loop.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 #include "tools/ascii_chart.h"
+#include "tools/dialogs.h"
 #include "tools/help_window.h"
 #include "tools/inspector.h"
 #include "tools/search.h"
-#include "tools/settings.h"
 
 namespace morva {
 

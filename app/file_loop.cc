@@ -6,7 +6,7 @@
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "input/form.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/video.h"
 
 namespace morva {

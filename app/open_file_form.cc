@@ -13,7 +13,7 @@
 #include "host/files.h"
 #include "host/host.h"
 #include "input/form.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/shown_screens.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"

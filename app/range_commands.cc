@@ -11,13 +11,13 @@
 #include "host/file_layer.h"
 #include "host/files.h"
 #include "input/form.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
+#include "tools/dialogs.h"
 #include "tools/search.h"
-#include "tools/settings.h"
 
 namespace morva {
 

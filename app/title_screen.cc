@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "input/event_loop.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/shown_screens.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dirbrowse/browser.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/video.h"
 #include "tests/test_host.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "input/event_loop.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/shown_screens.h"
 #include "screen/timing.h"
 #include "screen/video.h"

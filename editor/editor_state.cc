@@ -5,7 +5,7 @@
 
 #include "host/host.h"
 #include "input/event_loop.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 
 namespace morva {
 

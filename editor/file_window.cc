@@ -11,7 +11,7 @@
 #include "editor/hex_view.h"
 #include "editor/view.h"
 #include "host/file_layer.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "input/form.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "input/text_field.h"
 #include "screen/text_util.h"
 #include "screen/video.h"

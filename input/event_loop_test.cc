@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/video.h"
 #include "tests/test_host.h"
 

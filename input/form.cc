@@ -6,8 +6,8 @@
 
 #include "input/date_field.h"
 #include "input/event_loop.h"
-#include "input/keyboard.h"
 #include "input/numeric_field.h"
+#include "input/status_line.h"
 #include "input/text_field.h"
 #include "screen/shown_screens.h"
 #include "screen/shown_text.h"

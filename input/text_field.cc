@@ -9,7 +9,7 @@
 #include "host/cp437.h"
 #include "input/event_loop.h"
 #include "input/form.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/video.h"

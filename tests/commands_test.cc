@@ -1,5 +1,7 @@
 // The command table against what the user reads: every key it holds is
 // named in README.md and in the manual page.
+#include "app/commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "app/command_loop.h"
-#include "app/commands.h"
 
 namespace morva {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "input/form.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 #include "tests/test_host.h"

@@ -8,7 +8,7 @@
 
 #include "app/morva_main.h"
 #include "editor/editor_state.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 #include "tests/run_state.h"

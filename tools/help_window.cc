@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "input/event_loop.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/shown_screens.h"
 #include "screen/video.h"
 #include "screen/window.h"

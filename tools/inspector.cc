@@ -11,7 +11,7 @@
 #include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/shown_screens.h"
 #include "screen/video.h"
 #include "screen/window.h"

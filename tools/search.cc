@@ -10,7 +10,7 @@
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/form.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/shown_screens.h"
 #include "screen/text_util.h"
 #include "screen/video.h"
@@ -86,8 +86,7 @@ class search_run : public mode {
  public:
   // Forward, the first match at or after `from`; backward, the last one
   // that ends at or before it.
-  search_run(editor_state_t& s, const matcher& m, bool backward, int64_t from,
-             cursor_style cursor)
+  search_run(editor_state_t& s, const matcher& m, bool backward, int64_t from, cursor_style cursor)
       : s_(s), m_(m), backward_(backward), next_(from), cursor_(cursor) {}
   void draw() override {}
   bool busy() const override { return true; }

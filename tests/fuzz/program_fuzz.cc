@@ -26,7 +26,7 @@
 #include "host/file_layer.h"
 #include "host/keys.h"
 #include "input/form.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 #include "tests/run_state.h"

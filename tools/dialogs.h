@@ -1,5 +1,5 @@
-// The small one-field dialogs: key repetitions, the tab step, and going to
-// an offset.
+// The small one-field dialogs: key repetitions, the tab step, going to an
+// offset, and a file name.
 #pragma once
 
 #include <cstdint>

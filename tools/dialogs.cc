@@ -1,4 +1,4 @@
-#include "tools/settings.h"
+#include "tools/dialogs.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "editor/file_window.h"
 #include "input/event_loop.h"
 #include "input/form.h"
-#include "input/keyboard.h"
+#include "input/status_line.h"
 #include "screen/shown_screens.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"

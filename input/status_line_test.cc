@@ -1,4 +1,4 @@
-#include "input/keyboard.h"
+#include "input/status_line.h"
 
 #include <gtest/gtest.h>
 
