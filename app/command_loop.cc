@@ -8,6 +8,7 @@
 
 #include "app/commands.h"
 #include "editor/editor_state.h"
+#include "editor/drawing.h"
 #include "editor/file_window.h"
 #include "editor/intent.h"
 #include "host/file_layer.h"

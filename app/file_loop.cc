@@ -4,6 +4,7 @@
 #include "app/open_file_form.h"
 #include "app/title_screen.h"
 #include "editor/editor_state.h"
+#include "editor/drawing.h"
 #include "editor/file_window.h"
 #include "input/form.h"
 #include "input/status_line.h"

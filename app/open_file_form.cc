@@ -8,6 +8,7 @@
 
 #include "dirbrowse/browser.h"
 #include "editor/editor_state.h"
+#include "editor/drawing.h"
 #include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "host/files.h"

@@ -10,6 +10,7 @@
 
 #include "app/command_loop.h"
 #include "editor/editor_state.h"
+#include "editor/drawing.h"
 #include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "host/keys.h"

@@ -1,56 +1,16 @@
 #include "editor/file_window.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
-#include <cstring>
-#include <iterator>
-#include <string>
 
 #include "editor/editor_state.h"
 #include "editor/hex_view.h"
 #include "editor/view.h"
 #include "host/file_layer.h"
-#include "input/status_line.h"
-#include "screen/shown_text.h"
-#include "screen/text_util.h"
-#include "screen/timing.h"
 #include "screen/video.h"
-#include "screen/window.h"
 
 namespace morva {
 
 namespace {
-
-constexpr char frame_title[] = " Morva : The Binary File Utility ";
-constexpr uint8_t rule_left = 199;
-constexpr uint8_t rule_line = 196;
-constexpr uint8_t rule_right = 182;
-constexpr uint8_t frame_line = 205;
-constexpr int shown_name_length = 12;
-constexpr char read_only_badge[] = " READ-ONLY ";
-
-// The mode badge and the key bar's Esc key keep their distance from the
-// right edge (columns 69 and 68 on 80 columns).
-int badge_col() {
-  return screen_cols - 11;
-}
-int esc_key_col() {
-  return screen_cols - 12;
-}
-
-void put_number(int col, int row, const char* format, int64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  put_text(col, row, colours.bright, text);
-}
-
-// A key name in bright and its label in the normal colour.
-struct key_label {
-  int col;
-  const char* text;
-  bool bright;
-};
 
 // Reads the window's bytes from index first to its end, and their image.
 void read_window_from(editor_state_t& s, int first) {
@@ -61,25 +21,6 @@ void read_window_from(editor_state_t& s, int first) {
 }
 
 }  // namespace
-
-byte_class class_of(uint8_t byte) {
-  if (byte == 0) return byte_class::nul;
-  if (byte == ' ' || (byte >= '\t' && byte <= '\r')) return byte_class::whitespace;
-  if (byte < ' ' || byte == 0x7F) return byte_class::control;
-  if (byte < 0x80) return byte_class::printable;
-  return byte_class::high;
-}
-
-uint8_t byte_attr(const editor_state_t& s, uint8_t byte, bool typed) {
-  if (!s.settings.classes) return typed ? colours.bright : colours.normal;
-  // Dark grey, cyan, green, magenta, brown; a typed byte in the bright
-  // colour of its class (white for NUL, whose grey is already the bright
-  // black).
-  static const uint8_t class_colours[] = {0x08, 0x03, 0x02, 0x05, 0x06};
-  const uint8_t colour = class_colours[static_cast<int>(class_of(byte))];
-  if (!typed) return colour;
-  return colour == 0x08 ? 0x0F : static_cast<uint8_t>(colour | 0x08);
-}
 
 void fit_hex_width(editor_state_t& s) {
   view_state& v = s.view;
@@ -250,250 +191,12 @@ void forget_typed_bytes(editor_state_t& s) {
   s.window.modified = 0;
 }
 
-namespace {
-
-// The size's field is 8 wide; a longer size moves the display width along.
-int display_width_shift(const editor_state_t& s) {
-  char text[32];
-  const int len = std::snprintf(text, sizeof text, "%8" PRId64, s.file.size);
-  return std::max(0, 36 + len + 1 - 51);
-}
-
-}  // namespace
-
-void show_position_row(int64_t column, int64_t line, int64_t offset, int byte) {
-  struct item {
-    const char* label;
-    int label_col;  // where label and value stand when every value fits
-    int value_col;
-    int field;
-    std::string text;
-  };
-  auto number = [](const char* format, int64_t value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return std::string(text);
-  };
-  std::string bits(8, '0');
-  for (int i = 0; i < 8; ++i) {
-    if (byte & (128 >> i)) bits[static_cast<size_t>(i)] = '1';
-  }
-  const item items[] = {
-      {"Column:", 3, 10, 3, number("%3" PRId64, column)},
-      {"Line:", 16, 21, 10, number("%7" PRId64, line)},
-      {"OffSet:", 31, 38, 10, number("%8" PRId64, offset)},
-      {"Dec:", 49, 53, 3, number("%3" PRId64, byte)},
-      {"Hex:", 58, 62, 2, number("%2" PRIX64, byte)},
-      {"Bin:", 67, 71, 8, bits},
-  };
-  constexpr int count = static_cast<int>(std::size(items));
-  fill_area(colours.normal, 2, 3, screen_cols - 2, 1);
-  // A value longer than its field widens it and moves what follows, one
-  // blank apart; what then no longer fits before the frame is left out,
-  // never a digit of a value shown.
-  int next_col = 0;
-  bool moved = false;
-  for (int i = 0; i < count; ++i) {
-    const item& it = items[i];
-    const int label_col = std::max(it.label_col, next_col);
-    moved = moved || label_col > it.label_col;
-    const int value_col = label_col + (it.value_col - it.label_col);
-    const int len = static_cast<int>(it.text.size());
-    const int field = std::max(it.field, len);
-    if (value_col + field - 1 > screen_cols - 1) return;
-    put_text(label_col, 3, colours.normal, it.label);
-    // Only the value's own width is bright: the room a field keeps for
-    // longer values stays a blank in the label's colour.
-    put_text(value_col, 3, colours.bright, it.text.c_str());
-    const int usual_gap =
-        (i + 1 < count ? items[i + 1].label_col : screen_cols) - (it.value_col + it.field);
-    next_col = value_col + field + (len > it.field || moved ? 1 : usual_gap);
-  }
-}
-
 bool selected_range(const editor_state_t& s, int64_t* first, int64_t* last) {
   const view_state& v = s.view;
   if (v.mark < 0) return false;
   *first = std::min(v.mark, v.cursor);
   *last = std::max(v.mark, v.cursor);
   return true;
-}
-
-uint8_t selected_attr(bool typed) {
-  // Black on cyan, or bright white on it for typed bytes; reverse on a
-  // screen without colour.
-  if (!colours.colour) return typed ? 0x7F : 0x70;
-  return typed ? 0x3F : 0x30;
-}
-
-namespace {
-
-// The selection over the glyph view's cells; the first offset and length in
-// the frame's top edge (cut to the room left of the title).
-void paint_selection(const editor_state_t& s) {
-  int64_t first = 0, last = 0;
-  if (!selected_range(s, &first, &last) || s.view.hex) return;
-  const int w = s.view.display_width;
-  const int shown = std::min(w, s.view.visible_width);
-  for (int line = 0; line < s.view.display_lines; ++line) {
-    for (int c = 0; c < shown; ++c) {
-      const int index = line * w + s.view.scroll_col + c;
-      if (index >= window_size(s)) break;
-      const int64_t offset = s.window.offset + index;
-      if (offset < first || offset > last) continue;
-      paint_attr(selected_attr(s.window.pending[static_cast<size_t>(index)] != 0),
-                 byte_area_left + c, byte_area_top + line, 1, 1);
-    }
-  }
-}
-
-}  // namespace
-
-void show_selection(const editor_state_t& s) {
-  constexpr int col = 3;
-  // Up to the title, which stands at column 24 on 80 columns and further
-  // right on wider screens.
-  const int room = 20 + (screen_cols - fixed_cols) / 2;
-  int64_t first = 0, last = 0;
-  char text[64] = "";
-  if (selected_range(s, &first, &last)) {
-    std::snprintf(text, sizeof text, " Sel %" PRId64 "+%" PRId64 " ", first, last - first + 1);
-    if (static_cast<int>(std::strlen(text)) > room) {
-      std::snprintf(text, sizeof text, " %" PRId64 "+%" PRId64 " ", first, last - first + 1);
-    }
-    if (static_cast<int>(std::strlen(text)) > room) text[room] = '\0';
-  }
-  std::string edge(static_cast<size_t>(room), '\xCD');  // the frame's double line
-  put_text(col, 1, colours.normal, edge.c_str());
-  if (text[0] != '\0') put_text(col, 1, colours.highlight, text);
-}
-
-void paint_window(const editor_state_t& s) {
-  put_number(66 + display_width_shift(s), 2, "%3" PRId64, line_bytes(s));
-  if (s.view.hex) {
-    paint_hex_window(s);
-    return;
-  }
-  const int shown =
-      s.view.display_width < s.view.visible_width ? s.view.display_width : s.view.visible_width;
-  for (int row = byte_area_top; row <= byte_area_bottom(s); ++row) {
-    const int first = (row - byte_area_top) * s.view.display_width + s.view.scroll_col;
-    // The image ends with the window; a view scrolled past a line's end may
-    // ask for more, and gets blanks.
-    const int cells = first + shown <= window_size(s) ? shown : window_size(s) - first;
-    if (cells > 0) {
-      // Each cell from the byte and whether it was typed.
-      uint8_t line[2 * max_display_width];
-      for (int x = 0; x < cells; ++x) {
-        const size_t i = static_cast<size_t>(first + x);
-        line[2 * x] = s.window.bytes[i];
-        line[2 * x + 1] = byte_attr(s, s.window.bytes[i], s.window.typed[i] != 0);
-      }
-      copy_to_screen(byte_area_left, row, cells, 1, line);
-    }
-    if (cells < shown) {
-      fill_area(colours.normal, byte_area_left + (cells > 0 ? cells : 0), row,
-                shown - (cells > 0 ? cells : 0), 1);
-    }
-  }
-  if (shown < s.view.visible_width) {
-    fill_area(colours.normal, shown + byte_area_left, byte_area_top, s.view.visible_width - shown,
-              s.view.display_lines);
-  }
-  paint_selection(s);
-}
-
-void show_position(const editor_state_t& s) {
-  // The byte under the cursor as the window holds it (typed or read), not
-  // as the screen happens to show it.
-  const int i = cursor_index(s);
-  const int b = i >= 0 && i < window_size(s) ? s.window.bytes[static_cast<size_t>(i)] : 0;
-  const screen_cell c = cursor_cell(s);
-  put_text_cursor(c.col, c.row, colours.normal, "");
-  const int w = line_bytes(s);
-  show_position_row(i % w + 1, s.window.offset / w + i / w + 1, cursor_offset(s), b);
-  show_selection(s);
-}
-
-void draw_editor_screen(editor_state_t& s) {
-  view_state& v = s.view;
-  const int kept_lines = v.display_lines;
-  const int kept_visible = v.visible_width;
-  // The window as it stands, in as many of its lines as the screen has now;
-  // the command loop fits it to the screen when it next reads a key.
-  const int window_lines = static_cast<int>(s.window.bytes.size()) / max_display_width;
-  v.display_lines = std::min(lines_for_screen(), window_lines);
-  v.visible_width = visible_width_for_screen();
-  // Hex lines as wide as they will be once whatever is over them closes.
-  fit_hex_width(s);
-  draw_main_frame(s);
-  show_mode(s);
-  draw_header(s, s.file.name.c_str());
-  paint_window(s);
-  show_position(s);
-  v.display_lines = kept_lines;
-  v.visible_width = kept_visible;
-  redraw_status_line();
-}
-
-void draw_header(const editor_state_t& s, const char* name) {
-  fill_area(colours.normal, 2, 2, screen_cols - 2, 2);
-  put_text(3, 2, colours.normal, "File Name:                 Size:");
-  put_text(51 + display_width_shift(s), 2, colours.normal, "Display Width:    ");
-  put_text(3, 3, colours.normal, "Column:      Line:          OffSet:");
-  put_text(49, 3, colours.normal, "Dec:     Hex:     Bin:");
-  // The name's end, where names differ most; one cell a character.
-  const std::string shown = shown_text(name);
-  const size_t len = shown.size();
-  put_text(14, 2, colours.bright,
-           shown.c_str() + (len > shown_name_length ? len - shown_name_length : 0));
-  put_number(36, 2, "%8" PRId64, s.file.size);
-  put_number(66 + display_width_shift(s), 2, "%3" PRId64, line_bytes(s));
-}
-
-void show_mode(const editor_state_t& s) {
-  const bool edit = s.edit_mode != 0;
-  put_text(badge_col(), 1, colours.highlight, edit ? " EDIT " : " VIEW ");
-  put_text(26, key_bar_row(), colours.normal, edit ? "-View " : "-Edit ");
-  if (edit) {
-    const std::string line(12, static_cast<char>(frame_line));
-    put_text(esc_key_col(), key_bar_row(), colours.normal, line.c_str());
-  } else {
-    put_text(esc_key_col(), key_bar_row(), colours.bright, " <Esc>");
-    put_text(esc_key_col() + 6, key_bar_row(), colours.normal, "-Exit ");
-  }
-}
-
-void draw_main_frame(const editor_state_t& s) {
-  draw_window(1, 1, screen_cols, screen_rows - 1, 2, "NR", frame_title, colours.normal);
-  std::string rule(static_cast<size_t>(screen_cols), static_cast<char>(rule_line));
-  rule.front() = static_cast<char>(rule_left);
-  rule.back() = static_cast<char>(rule_right);
-  put_text(1, 4, colours.normal, rule.c_str());
-  put_text(badge_col(), 1, colours.highlight, " VIEW ");
-  if (s.file.read_only) put_text(badge_col() - 12, 1, colours.highlight, read_only_badge);
-  char col_left[16], col_right[16];
-  std::snprintf(col_left, sizeof col_left, "%s %c ", "-Col", 27);
-  std::snprintf(col_right, sizeof col_right, "%s %c ", "-Col", 26);
-  const key_label bar[] = {
-      {2, " F1", true},
-      {5, "-Help ", false},
-      {12, " F2", true},
-      {15, "-ASCII ", false},
-      {23, " F3", true},
-      {26, "-Edit ", false},
-      {33, " F4", true},
-      {36, "-Clear ", false},
-      {44, " F5", true},
-      {47, col_left, false},
-      {55, " F6", true},
-      {58, col_right, false},
-      {esc_key_col(), " <Esc>", true},
-      {esc_key_col() + 6, "-Exit ", false},
-  };
-  for (const auto& k : bar) {
-    put_text(k.col, key_bar_row(), k.bright ? colours.bright : colours.normal, k.text);
-  }
 }
 
 }  // namespace morva

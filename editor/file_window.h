@@ -1,4 +1,5 @@
-// The window of file bytes and the main screen around it.
+// The window of file bytes: read from the file, typed over, written back,
+// and where each of its bytes stands on the screen.
 #pragma once
 
 #include <cstdint>
@@ -59,21 +60,9 @@ void write_window_byte(editor_state_t& s, int index, uint8_t byte);
 // Types over a byte already typed (its low half in the hex pane): the byte
 // it replaced stays the one an undo brings back.
 void retype_window_byte(editor_state_t& s, int index, uint8_t byte);
-// What kind of byte it is, for its colour when classes are shown.
-enum class byte_class { nul, printable, whitespace, control, high };
-byte_class class_of(uint8_t byte);
-// The attribute a byte is shown in: normal, or bright when typed; with
-// classes shown, the colour of its class (bright when typed).
-uint8_t byte_attr(const editor_state_t& s, uint8_t byte, bool typed);
 // The selected range's first and last offset; false when nothing is
 // selected.
 bool selected_range(const editor_state_t& s, int64_t* first, int64_t* last);
-// The attribute of a selected byte: its own, readable with byte classes on
-// or off, bright when it is typed.
-uint8_t selected_attr(bool typed);
-// The selected range's first offset and length in the frame's top edge, or
-// the edge alone.
-void show_selection(const editor_state_t& s);
 // The hex view's width for the screen and the file: at first the widest
 // multiple of 8 that fits, later no wider than fits.
 void fit_hex_width(editor_state_t& s);
@@ -99,21 +88,4 @@ void write_typed_bytes(editor_state_t& s);
 // Any other answer: the typed bytes are given up (the window still shows
 // them until it is read again).
 void forget_typed_bytes(editor_state_t& s);
-// Shows display_width and copies the display lines onto the byte area.
-void paint_window(const editor_state_t& s);
-void draw_header(const editor_state_t& s, const char* name);
-// The cursor on its cell, and the header's row of its column, line, offset
-// and byte.
-void show_position(const editor_state_t& s);
-// The whole editor screen at the screen's size now: frame, mode, header,
-// the window as it stands in the lines that fit, the status line.
-void draw_editor_screen(editor_state_t& s);
-void draw_main_frame(const editor_state_t& s);
-// The header's row of the cursor's column, line and offset and the byte's
-// value. Every digit of a value is shown: a value longer than its field
-// moves what follows along the row.
-void show_position_row(int64_t column, int64_t line, int64_t offset, int byte);
-// The key bar's mode-dependent part and the mode badge.
-void show_mode(const editor_state_t& s);
-
 }  // namespace morva

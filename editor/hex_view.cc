@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editor/drawing.h"
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "screen/video.h"

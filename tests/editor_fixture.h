@@ -17,6 +17,7 @@
 #include "app/command_loop.h"
 #include "app/morva_main.h"
 #include "editor/editor_state.h"
+#include "editor/drawing.h"
 #include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "tests/input_fixture.h"

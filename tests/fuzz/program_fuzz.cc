@@ -21,6 +21,7 @@
 
 #include "app/morva_main.h"
 #include "editor/editor_state.h"
+#include "editor/drawing.h"
 #include "editor/file_window.h"
 #include "editor/hex_view.h"
 #include "host/file_layer.h"

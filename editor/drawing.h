@@ -1,0 +1,41 @@
+// The editor's screen drawn from its record: the frame with the key bar,
+// the header, the byte area, the selection, the mode badge.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/editor_state.h"
+#include "editor/file_window.h"
+
+namespace morva {
+
+// What kind of byte it is, for its colour when classes are shown.
+enum class byte_class { nul, printable, whitespace, control, high };
+byte_class class_of(uint8_t byte);
+// The attribute a byte is shown in: normal, or bright when typed; with
+// classes shown, the colour of its class (bright when typed).
+uint8_t byte_attr(const editor_state_t& s, uint8_t byte, bool typed);
+// The attribute of a selected byte: its own, readable with byte classes on
+// or off, bright when it is typed.
+uint8_t selected_attr(bool typed);
+// The selected range's first offset and length in the frame's top edge, or
+// the edge alone.
+void show_selection(const editor_state_t& s);
+// Shows display_width and copies the display lines onto the byte area.
+void paint_window(const editor_state_t& s);
+void draw_header(const editor_state_t& s, const char* name);
+// The cursor on its cell, and the header's row of its column, line, offset
+// and byte.
+void show_position(const editor_state_t& s);
+// The whole editor screen at the screen's size now: frame, mode, header,
+// the window as it stands in the lines that fit, the status line.
+void draw_editor_screen(editor_state_t& s);
+void draw_main_frame(const editor_state_t& s);
+// The header's row of the cursor's column, line and offset and the byte's
+// value. Every digit of a value is shown: a value longer than its field
+// moves what follows along the row.
+void show_position_row(int64_t column, int64_t line, int64_t offset, int byte);
+// The key bar's mode-dependent part and the mode badge.
+void show_mode(const editor_state_t& s);
+
+}  // namespace morva
