@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "editor/editor_state.h"
 #include "editor/drawing.h"
+#include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "editor/intent.h"
 #include "host/file_layer.h"
@@ -46,6 +46,11 @@ seen_state seen(editor_state_t& s) {
 class editor_mode : public mode {
  public:
   explicit editor_mode(editor_state_t& state) : s(state) {}
+  // The editor as its record stands, drawn before every key whatever the
+  // commands did (they draw nothing of it): the frame and key bar, the mode
+  // badge, the header, the byte area with the cursor's byte marked in both
+  // panes of the hex view and the selection, the cursor's place, the
+  // status line.
   void draw() override { draw_editor_screen(s); }
   bool takes_repetition() const override { return true; }
   bool takes_pastes() const override { return true; }
@@ -57,12 +62,8 @@ class editor_mode : public mode {
     if (s.view.display_lines != lines_for_screen() ||
         s.view.visible_width != visible_width_for_screen()) {
       lay_out_anew();
-      if (leaving_) {
-        finish();
-        return;
-      }
+      if (leaving_) finish();
     }
-    show();
   }
 
   void take_key(key_code key) override { take_input(input_event{key}); }
@@ -83,7 +84,7 @@ class editor_mode : public mode {
       // question.
       settle();
       // The screen left shows where the key took the view.
-      show();
+      draw();
       finish();
     }
     // Esc is a stop whatever it did.
@@ -96,19 +97,8 @@ class editor_mode : public mode {
   // what the key wanted is done.
   bool leaving_ = false;
 
-  // The editor as its record stands, drawn before every key, whatever the
-  // commands did (they draw nothing of it): the mode badge and key bar, the
-  // header, the byte area with the cursor's byte marked in both panes of
-  // the hex view and the selection, the cursor's place.
-  void show() const {
-    show_mode(s);
-    draw_header(s, s.file.name.c_str());
-    paint_window(s);
-    show_position(s);
-  }
   void apply(const intent& want);
-  // `drawn`: the editor is on the screen as it stands already.
-  void settle(bool drawn = false);
+  void settle();
   void go(view_move move);
   void go_to(int64_t offset);
   void jump(int64_t offset);
@@ -148,9 +138,8 @@ void editor_mode::apply(const intent& want) {
 // it stands, so that every typed byte it is about is seen bright. Y writes
 // them; any other answer gives them up; Esc also leaves the file once the
 // key's intent is done.
-void editor_mode::settle(bool drawn) {
+void editor_mode::settle() {
   if (!s.window.modified) return;
-  if (!drawn) show();
   error_buzz();
   char answer[2] = "";
   const key_code ended =
@@ -267,9 +256,9 @@ void editor_mode::lay_out_anew() {
                                            pending_from(s, lines * line_bytes(s)));
     if (!ask) break;
     // The question on the screen at its new size, over the window as it
-    // stands; the save itself still sees every line of it.
-    draw_editor_screen(s);
-    settle(true);
+    // stands (the editor's drawing shows what fits of it); the save itself
+    // still sees every line of it.
+    settle();
     answered = true;
     // Another resize may have come while the question waited: the window
     // is fitted to the size in force when the answer came.
@@ -283,7 +272,6 @@ void editor_mode::lay_out_anew() {
   }
   s.view.scroll_col = to.scroll_col;
   s.view.cursor = to.cursor;
-  draw_editor_screen(s);
   align_hex_window();
 }
 

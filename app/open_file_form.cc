@@ -7,8 +7,8 @@
 #include <string>
 
 #include "dirbrowse/browser.h"
-#include "editor/editor_state.h"
 #include "editor/drawing.h"
+#include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "host/files.h"

@@ -231,7 +231,8 @@ browse_result browse_directory(char* name, size_t size) {
   popup_screen browser([&] {
     if (!list_up) return;
     draw_screen(list, given);
-    list.draw_entry(list.current, colours.highlight);
+    // An empty list has no entry to highlight.
+    if (list.count() > 0) list.draw_entry(list.current, colours.highlight);
     redraw_status_line();
   });
   bool listed = false;

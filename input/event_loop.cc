@@ -71,7 +71,9 @@ void show_until_key(mode_screen screen, std::function<void()> draw, cursor_style
 }
 
 key_code read_one_key(cursor_style cursor) {
-  until_key m([] {}, cursor);
+  // The cursor stays where what is shown left it.
+  const int col = get_cursor_col(), row = get_cursor_row();
+  until_key m([col, row] { goto_xy(col, row); }, cursor);
   run_mode(m, mode_screen::over);
   return m.key;
 }
@@ -116,10 +118,14 @@ void run_mode(mode& m, mode_screen screen) {
       m.popup_ = &*popup;
       break;
   }
-  if (shown) m.draw();
+  // A busy mode is drawn once; any other before each key, below.
+  if (shown && m.busy()) m.draw();
   while (!m.finished()) {
     m.refresh();
     if (m.finished()) break;
+    // Every mode that is up drawn from its state, bottom first, so the key
+    // answers the screen as it stands.
+    if (!m.busy()) draw_shown_screens();
     show_cursor_style(m.cursor());
     input_event input;
     switch (next_input(m, &input)) {

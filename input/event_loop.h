@@ -78,7 +78,6 @@ void show_until_key(mode_screen screen, std::function<void()> draw,
 // Waits for one key over what is shown, and returns it.
 key_code read_one_key(cursor_style cursor = cursor_style::hidden);
 
-
 // A key repeated `count` times in all, fed to the editor before the
 // keyboard is read; it ends at any key the editor refuses or does not act
 // on, and at any mode run over the editor.

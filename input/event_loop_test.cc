@@ -82,9 +82,11 @@ TEST_F(EventLoopTest, ARepetitionFeedsOnlyTheModeThatTakesIt) {
   run_mode(editor, mode_screen::terminal);
   // The repeated keys first; the dialog run over the editor then reads the
   // keyboard, and the repetition (had it lasted) would have ended there.
-  const std::vector<std::string> want = {"editor draw 80", "editor key 120", "editor key 120",
-                                         "editor key 111", "dialog draw 80", "dialog key 100",
-                                         "editor key 113"};
+  // Before each key every mode that is up is drawn, bottom first.
+  const std::vector<std::string> want = {"editor draw 80", "editor key 120", "editor draw 80",
+                                         "editor key 120", "editor draw 80", "editor key 111",
+                                         "editor draw 80", "dialog draw 80", "dialog key 100",
+                                         "editor draw 80", "editor key 113"};
   EXPECT_EQ(log, want);
 
   log.clear();
@@ -99,7 +101,8 @@ TEST_F(EventLoopTest, ARepetitionFeedsOnlyTheModeThatTakesIt) {
   run_mode(editor2, mode_screen::terminal);
   EXPECT_EQ(repetitions_left(), 0);
   EXPECT_EQ(log.back(), "editor key 113");
-  EXPECT_EQ(log.size(), 5u);  // draw, x, dialog draw, d, q: four x never came
+  // draw, x, the two drawn, d, draw, q: four x never came.
+  EXPECT_EQ(log.size(), 7u);
 }
 
 // A change of size draws every mode that is up, bottom first, at the new
@@ -117,10 +120,14 @@ TEST_F(EventLoopTest, AResizeLaysOutTheWholeStackBeforeTheNextKey) {
   host_.resize(120, 40);
   host_.keys({'y', 'q'});
   run_mode(editor, mode_screen::terminal);
+  // Each size laid out and the top told, then (the stack drawn before
+  // every key) the key read at the last size.
   const std::vector<std::string> want = {
-      "editor draw 80",    "editor key 111",   "question draw 80", "editor draw 100",
-      "question draw 100", "question resized", "editor draw 120",  "question draw 120",
-      "question resized",  "question key 121", "editor key 113"};
+      "editor draw 80",    "editor key 111",    "editor draw 80",    "question draw 80",
+      "editor draw 100",   "question draw 100", "question resized",  "editor draw 100",
+      "question draw 100", "editor draw 120",   "question draw 120", "question resized",
+      "editor draw 120",   "question draw 120", "question key 121",  "editor draw 120",
+      "editor key 113"};
   EXPECT_EQ(log, want);
 }
 

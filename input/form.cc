@@ -253,9 +253,13 @@ class letter_question : public mode {
     answer_row_ = get_cursor_row();
     const char shown[2] = {answer_[0] != '\0' ? answer_[0] : ' ', '\0'};
     put_text(answer_col_, answer_row_, colours.highlight, shown);
+    // A refusal stands on the status line, over a question there, until the
+    // next key.
+    if (refused_ && place_.screen_row() == status_row()) redraw_status_line();
   }
 
   void take_key(key_code k) override {
+    refused_ = false;
     const char candidate = k > 0 ? upper(static_cast<char>(k & 0xFF)) : '\0';
     if (k == key_esc || k == key_enter ||
         (candidate != '\0' && char_pos(candidate, accepted_) != 0)) {
@@ -273,6 +277,7 @@ class letter_question : public mode {
     std::snprintf(message, sizeof message, "Invalid input '%c' only '%s' allowed",
                   candidate != '\0' ? candidate : ' ', accepted_);
     error_message(message);
+    refused_ = true;
   }
 
   key_code end_key = 0;
@@ -285,6 +290,7 @@ class letter_question : public mode {
   char* answer_;
   int answer_col_ = 0;
   int answer_row_ = 0;
+  bool refused_ = false;
 };
 
 }  // namespace
@@ -318,9 +324,15 @@ key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const
         [&] { put_text_cursor(place.screen_col(), place.screen_row(), attr, prompt); },
         cursor_style::text);
   } else {
-    // The prompt and the value, drawn again under the field at a new size.
-    const shown_screen question(screen_layout::over,
-                                [&] { display_field(place, prompt, spec, answer); });
+    // The prompt and the value, drawn again under the field; a message on
+    // the status line stands over them until the next key.
+    const shown_screen question(screen_layout::over, [&] {
+      if (place.screen_row() == status_row() && status_message_shown()) {
+        redraw_status_line();
+      } else {
+        display_field(place, prompt, spec, answer);
+      }
+    });
     for (;;) {
       end_key = edit_field(place, prompt, spec, answer);
       if (end_key == key_enter || end_key == key_esc) break;

@@ -202,6 +202,7 @@ TEST_F(FormTest, PromptWithItsOwnSetAndPause) {
 // The field's label takes the question's colours; the scheme stays as it
 // was for everything else drawn.
 TEST_F(FormTest, PromptFieldModeEditsUntilEnterOrEsc) {
+  status_line("");
   host_.keys({'a', 'b', key_up, key_enter});
   char answer[11] = "";
   const colour_scheme kept = colours;

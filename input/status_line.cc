@@ -41,6 +41,10 @@ void redraw_status_line() {
   }
 }
 
+bool status_message_shown() {
+  return !status_text.empty();
+}
+
 void error_message(const char* message) {
   status_line(message);
   refuse_key();

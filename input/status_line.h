@@ -20,6 +20,9 @@ void refuse_key();
 void status_line(const char* message);
 // Draws the status line's last message again (after a new layout).
 void redraw_status_line();
+// Whether a message stands on the status line: it stays over whatever is
+// drawn on the last row until a key clears it.
+bool status_message_shown();
 // A refusal or an error: the message, the error buzz, and a pending key
 // repetition ended.
 void error_message(const char* message);

@@ -64,6 +64,11 @@ void popup_screen::close() {
   }
 }
 
+void draw_shown_screens() {
+  const std::vector<entry> screens = shown();
+  for (const entry& e : screens) e.draw();
+}
+
 void lay_out_shown_screens() {
   ++layouts;
   screen_layout layout = screen_layout::terminal;

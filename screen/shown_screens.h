@@ -48,5 +48,7 @@ class popup_screen {
 // Takes the terminal's size now, in the layout of the lowest screen that
 // names one, and draws every screen that is up, bottom first.
 void lay_out_shown_screens();
+// Draws every screen that is up, bottom first, at the size in force.
+void draw_shown_screens();
 
 }  // namespace morva

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -88,8 +89,20 @@ void put_text_cursor(int col, int row, uint8_t attr, const char* text) {
 void fill_area(uint8_t attr, int col, int row, int width, int height) {
   if (width < 0) width = 0;
   if (width > screen_cells()) width = screen_cells();
-  const std::string blanks(static_cast<size_t>(width), ' ');
-  for (int r = row; r < row + height; ++r) put_text(col, r, attr, blanks.c_str());
+  if (col >= 1 && col + width - 1 <= screen_cols) {
+    // Within the row: one row of blank cells copied to each row, as the
+    // editor's frame is drawn before every key.
+    std::vector<uint8_t> cells(static_cast<size_t>(width) * 2);
+    for (size_t i = 0; i < cells.size(); i += 2) {
+      cells[i] = ' ';
+      cells[i + 1] = attr;
+    }
+    for (int r = row; r < row + height; ++r) copy_to_screen(col, r, width, 1, cells.data());
+  } else {
+    // Past the row's end the blanks run on as text does.
+    const std::string blanks(static_cast<size_t>(width), ' ');
+    for (int r = row; r < row + height; ++r) put_text(col, r, attr, blanks.c_str());
+  }
   window_attr = attr;
 }
 
