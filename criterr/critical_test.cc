@@ -41,7 +41,7 @@ TEST_F(CriticalTest, AlarmBeforeAnyKey) {
   critical_error_handler(10);
   ASSERT_EQ(host_.tones.size(), 12u);
   for (size_t i = 0; i < 12; ++i) {
-    EXPECT_EQ(host_.tones[i].hz, i % 2 == 0 ? 100u : 2000u);
+    EXPECT_EQ(host_.tones[i].kind, i % 2 == 0 ? sound_kind::error_buzz : sound_kind::click);
     EXPECT_LE(host_.tones[i].end_ms, host_.times_at_read[0]);
   }
   EXPECT_EQ(host_.keys_left(), 0u);  // the typed-ahead key was the first key

@@ -67,6 +67,9 @@ struct input_event {
   mouse_event mouse = {};
 };
 
+// The sounds the program makes: kinds, not frequencies.
+enum class sound_kind { error_buzz, click };
+
 // Abstract so that the whole program can run against a test double.
 class Host {
  public:
@@ -106,8 +109,11 @@ class Host {
   // Shows the screen (so a step of an animation is seen), then sleeps.
   virtual void sleep_ms(unsigned ms) = 0;
 
-  virtual void tone_on(unsigned hz) = 0;
-  virtual void tone_off() = 0;
+  // The program's two signals, from their start to sound_off: the error
+  // buzz (the terminal's bell, or the Linux console's speaker) and the
+  // click (the console's speaker only).
+  virtual void sound_on(sound_kind kind) = 0;
+  virtual void sound_off() = 0;
 
   // Puts the text on the terminal's clipboard, where the terminal has one.
   virtual void set_terminal_clipboard(const std::string& text) = 0;

@@ -34,9 +34,10 @@ namespace {
 constexpr int idle_wait_ms = 250;
 constexpr std::chrono::milliseconds peek_interval{4};
 constexpr std::chrono::milliseconds busy_present_interval{100};
-// Tones below this are the error buzz; above it the click, which has no
-// counterpart on a terminal bell.
-constexpr unsigned bell_below_hz = 1000;
+// The two sounds on the Linux console's speaker: a low buzz and a high
+// click.
+constexpr unsigned error_buzz_hz = 100;
+constexpr unsigned click_hz = 2000;
 constexpr unsigned speaker_clock_hz = 1193180;
 // DECSCUSR styles: the terminal's own, and a steady block.
 constexpr int cursor_style_default = 0;
@@ -231,7 +232,7 @@ void TerminalHost::ask_cursor_colour() {
 void TerminalHost::stop() {
   if (!started_) return;
   present();
-  tone_off();
+  sound_off();
   // The shell's prompt comes on the last line where the terminal has no
   // second screen to go back to.
   const std::string last_line = writer_->address(rows_ - 1, 0);
@@ -475,16 +476,17 @@ void TerminalHost::sleep_ms(unsigned ms) {
   }
 }
 
-void TerminalHost::tone_on(unsigned hz) {
-  if (hz == 0) return;
+void TerminalHost::sound_on(sound_kind kind) {
   if (console_speaker_) {
+    const unsigned hz = kind == sound_kind::error_buzz ? error_buzz_hz : click_hz;
     ::ioctl(STDOUT_FILENO, KIOCSOUND, static_cast<int>(speaker_clock_hz / hz));
-  } else if (hz < bell_below_hz && started_) {
+  } else if (kind == sound_kind::error_buzz && started_) {
+    // A terminal's bell for the buzz; the click has no counterpart there.
     write_to_terminal(bell_.data(), bell_.size());
   }
 }
 
-void TerminalHost::tone_off() {
+void TerminalHost::sound_off() {
   if (console_speaker_) ::ioctl(STDOUT_FILENO, KIOCSOUND, 0);
 }
 

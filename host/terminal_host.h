@@ -32,8 +32,8 @@ class TerminalHost : public Host {
   input_event read_event() override;
   void idle() override;
   void sleep_ms(unsigned ms) override;
-  void tone_on(unsigned hz) override;
-  void tone_off() override;
+  void sound_on(sound_kind kind) override;
+  void sound_off() override;
   void set_terminal_clipboard(const std::string& text) override;
   [[noreturn]] void end_program(int status) override;
 

@@ -46,8 +46,8 @@ TEST_F(KeyboardTest, ErrorsBuzzAndNoticesClick) {
   EXPECT_EQ(host_.row_text(25), std::string(23, ' ') + "No editing allowed in VIEW mode!!");
   notice_message("done");
   ASSERT_EQ(host_.tones.size(), 2u);
-  EXPECT_EQ(host_.tones[0].hz, error_buzz_hz);
-  EXPECT_EQ(host_.tones[1].hz, click_hz);
+  EXPECT_EQ(host_.tones[0].kind, sound_kind::error_buzz);
+  EXPECT_EQ(host_.tones[1].kind, sound_kind::click);
   EXPECT_FALSE(host_.sounding());
 }
 

@@ -8,23 +8,16 @@ void delay_ms(int ms) {
   if (ms > 0) host().sleep_ms(static_cast<unsigned>(ms));
 }
 
-void tone_on(unsigned hz) {
-  host().tone_on(hz);
-}
-void tone_off() {
-  host().tone_off();
-}
-
 void error_buzz() {
-  tone_on(error_buzz_hz);
+  host().sound_on(sound_kind::error_buzz);
   delay_ms(signal_ms);
-  tone_off();
+  host().sound_off();
 }
 
 void click() {
-  tone_on(click_hz);
+  host().sound_on(sound_kind::click);
   delay_ms(signal_ms);
-  tone_off();
+  host().sound_off();
 }
 
 void idle_hook() {

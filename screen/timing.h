@@ -4,14 +4,10 @@
 
 namespace morva {
 
-constexpr unsigned error_buzz_hz = 100;
-constexpr unsigned click_hz = 2000;
 constexpr int signal_ms = 50;
 
 // Shows the screen, then sleeps: the host's clock, never a counted loop.
 void delay_ms(int ms);
-void tone_on(unsigned hz);
-void tone_off();
 void error_buzz();
 void click();
 void idle_hook();

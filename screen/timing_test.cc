@@ -23,9 +23,9 @@ TEST_F(TimingTest, SignalsSoundFiftyMillisecondsAndEndSilent) {
   error_buzz();
   click();
   ASSERT_EQ(host_.tones.size(), 2u);
-  EXPECT_EQ(host_.tones[0].hz, 100u);
+  EXPECT_EQ(host_.tones[0].kind, sound_kind::error_buzz);
   EXPECT_EQ(host_.tones[0].end_ms - host_.tones[0].start_ms, 50u);
-  EXPECT_EQ(host_.tones[1].hz, 2000u);
+  EXPECT_EQ(host_.tones[1].kind, sound_kind::click);
   EXPECT_EQ(host_.tones[1].end_ms - host_.tones[1].start_ms, 50u);
   EXPECT_FALSE(host_.sounding());
 }

@@ -38,11 +38,11 @@ class InputTest : public ::testing::Test {
     }
     return out;
   }
-  int buzzes() const { return count_tones(error_buzz_hz); }
-  int clicks() const { return count_tones(click_hz); }
-  int count_tones(unsigned hz) const {
+  int buzzes() const { return count_tones(sound_kind::error_buzz); }
+  int clicks() const { return count_tones(sound_kind::click); }
+  int count_tones(sound_kind kind) const {
     int n = 0;
-    for (const auto& t : host_.tones) n += t.hz == hz ? 1 : 0;
+    for (const auto& t : host_.tones) n += t.kind == kind ? 1 : 0;
     return n;
   }
 

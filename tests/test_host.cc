@@ -123,12 +123,12 @@ void TestHost::sleep_ms(unsigned ms) {
   now_ms += ms;
 }
 
-void TestHost::tone_on(unsigned hz) {
+void TestHost::sound_on(sound_kind kind) {
   if (sounding()) tones.back().end_ms = now_ms;
-  tones.push_back({hz, now_ms, 0});
+  tones.push_back({kind, now_ms, 0});
 }
 
-void TestHost::tone_off() {
+void TestHost::sound_off() {
   if (sounding()) tones.back().end_ms = now_ms;
 }
 

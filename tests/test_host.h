@@ -17,7 +17,7 @@
 namespace morva {
 
 struct recorded_tone {
-  unsigned hz;
+  sound_kind kind;
   uint64_t start_ms;
   uint64_t end_ms;  // 0 while still sounding
 };
@@ -114,8 +114,8 @@ class TestHost : public Host, public Files {
   input_event read_event() override;
   void idle() override;
   void sleep_ms(unsigned ms) override;
-  void tone_on(unsigned hz) override;
-  void tone_off() override;
+  void sound_on(sound_kind kind) override;
+  void sound_off() override;
   bool sounding() const { return !tones.empty() && tones.back().end_ms == 0; }
   // Fake directories by the path a pattern names ("." or "/data/"); with
   // real_directories the operating system's are read instead.
