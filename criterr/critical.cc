@@ -104,11 +104,12 @@ class critical_prompt : public mode {
 critical_answer critical_error_handler(int code) {
   // A code the table does not know is a general failure.
   if (code < 0 || code >= critical_codes) code = error_general_failure;
-  const uint16_t kept_shape = hide_cursor();
+  // Asked in the middle of any work: the cursor it found is given back.
+  const cursor_style kept = shown_cursor_style();
   // The keyboard itself answers: a repetition running ends here.
   critical_prompt prompt(code);
   run_mode(prompt, mode_screen::popup);
-  set_cursor_shape(kept_shape);
+  show_cursor_style(kept);
 
   if (prompt.selected() == try_again) return critical_answer::retry;
   if (code == printer_off_line) return critical_answer::fail;

@@ -21,7 +21,7 @@ class CriticalTest : public InputTest {
 TEST_F(CriticalTest, PromptOnRowTwentyFiveGivenBackAfter) {
   status_line("an earlier message");
   const std::string before = host_.row_text(25);
-  set_cursor_shape(13);
+  show_cursor_style(cursor_style::block);
   goto_xy(30, 10);
   EXPECT_EQ(ask(2, {key_enter}), critical_answer::retry);
   const auto& shown = host_.screens_at_read[0];
@@ -30,9 +30,9 @@ TEST_F(CriticalTest, PromptOnRowTwentyFiveGivenBackAfter) {
   EXPECT_EQ(TestHost::attr_at(shown, 1, 25), colours.bright);
   EXPECT_EQ(TestHost::attr_at(shown, 39, 25), colours.highlight);  // Try again selected
   EXPECT_EQ(TestHost::attr_at(shown, 54, 25), colours.bright);
-  EXPECT_TRUE(host_.cursor_shapes_at_read[0] & cursor_hidden_bit);
+  EXPECT_EQ(host_.cursor_styles_at_read[0], cursor_style::hidden);
   EXPECT_EQ(host_.row_text(25), before);
-  EXPECT_EQ(host_.cursor_shape(), 13);
+  EXPECT_EQ(host_.cursor(), cursor_style::block);
   EXPECT_EQ(std::make_pair(host_.cursor_col(), host_.cursor_row()), std::make_pair(30, 10));
 }
 

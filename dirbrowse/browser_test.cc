@@ -72,7 +72,7 @@ TEST_F(BrowserTest, PickAFileFromAPattern) {
   EXPECT_EQ(TestHost::attr_at(shown, 12, 12), colours.highlight);  // the selection
   EXPECT_EQ(TestHost::attr_at(shown, 26, 12), attr_on_window(colours.normal));
   EXPECT_EQ(TestHost::attr_at(shown, 26, 12), 0x07);
-  EXPECT_TRUE(host_.cursor_shapes_at_read[0] & cursor_hidden_bit);
+  EXPECT_EQ(host_.cursor_styles_at_read[0], cursor_style::hidden);
   // The screen given back; the cursor is the next mode's to show.
   EXPECT_EQ(std::vector<uint8_t>(video_memory, video_memory + screen_bytes()), before);
 }

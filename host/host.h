@@ -39,11 +39,9 @@ void set_screen_size(int cols, int rows);
 // code for keys without one, or 0 for the null key.
 using key_code = int16_t;
 
-// A cursor shape: start scan line in the high byte, end scan line in the low.
-// Bit 5 of the start line hides the cursor.
-constexpr uint16_t cursor_hidden_bit = 0x2000;
-// What "read cursor shape" finds at start-up: the usual underline cursor.
-constexpr uint16_t start_cursor_shape = 0x0607;
+// What the cursor shows: nothing, the text cursor the terminal had at start
+// (the user's own, for fields), or a block (the byte area).
+enum class cursor_style { hidden, text, block };
 
 // A mouse report: which button (0 left, 1 middle, 2 right, 64 and 65 the
 // wheel up and down; 32 added while the mouse moves with a button held),
@@ -89,8 +87,8 @@ class Host {
   virtual void present_now() = 0;
 
   // The cursor is plain state; a host shows it when it presents the screen.
-  uint16_t cursor_shape() const { return cursor_shape_; }
-  void set_cursor_shape(uint16_t shape) { cursor_shape_ = shape; }
+  cursor_style cursor() const { return cursor_; }
+  void show_cursor(cursor_style style) { cursor_ = style; }
   int cursor_col() const { return cursor_col_; }
   int cursor_row() const { return cursor_row_; }
   void set_cursor_position(int col, int row) {
@@ -124,7 +122,7 @@ class Host {
 
  private:
   bool resize_pending_ = false;
-  uint16_t cursor_shape_ = start_cursor_shape;
+  cursor_style cursor_ = cursor_style::text;
   int cursor_col_ = 1;
   int cursor_row_ = 1;
 };

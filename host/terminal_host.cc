@@ -331,10 +331,8 @@ void TerminalHost::present() {
   int row = cursor_row();
   col = col < 1 ? 1 : (col > screen_cols ? screen_cols : col);
   row = row < 1 ? 1 : (row > screen_rows ? screen_rows : row);
-  const uint16_t shape = cursor_shape();
-  const bool visible = (shape & cursor_hidden_bit) == 0;
-  // A shape starting at scan line 0..3 fills most of the cell: a block.
-  const bool block = ((shape >> 8) & 0x1F) <= 3;
+  const bool visible = cursor() != cursor_style::hidden;
+  const bool block = cursor() == cursor_style::block;
   bool show = visible;
   if (visible && block && !cursor_coloured_ && top + row - 1 < rows_ && left + col - 1 < cols_) {
     // Where the cursor keeps the profile's colour (black on a light
@@ -353,14 +351,14 @@ void TerminalHost::present() {
   if (visible) {
     if (block != block_cursor_shown_) {
       block_cursor_shown_ = block;
-      set_cursor_style(block ? cursor_style_block : cursor_style_default);
+      send_cursor_style(block ? cursor_style_block : cursor_style_default);
     }
   }
   write_out();
   last_present_ = std::chrono::steady_clock::now();
 }
 
-void TerminalHost::set_cursor_style(int style) {
+void TerminalHost::send_cursor_style(int style) {
   // Style 0 asks for the shape the user configured, which fields and forms
   // use during the run; Se, which some entries make a steady block, is for
   // the way out only.

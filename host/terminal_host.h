@@ -47,7 +47,7 @@ class TerminalHost : public Host {
   bool fits() const;
   void show_too_small();
   void write_out();
-  void set_cursor_style(int style);
+  void send_cursor_style(int style);
   void ask_cursor_colour();
 
   bool started_ = false;

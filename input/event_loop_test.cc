@@ -65,9 +65,10 @@ TEST_F(EventLoopTest, KeysAreReadUnderTheCursorOfTheModeOnTop) {
   };
   host_.keys({'a', 'f', 'b', 'p', 'q'});
   run_mode(editor, mode_screen::terminal);
-  const std::vector<uint16_t> want = {block_cursor_shape, start_cursor_shape, block_cursor_shape,
-                                      cursor_hidden_bit, block_cursor_shape};
-  EXPECT_EQ(host_.cursor_shapes_at_read, want);
+  const std::vector<cursor_style> want = {cursor_style::block, cursor_style::text,
+                                          cursor_style::block, cursor_style::hidden,
+                                          cursor_style::block};
+  EXPECT_EQ(host_.cursor_styles_at_read, want);
 }
 
 TEST_F(EventLoopTest, ARepetitionFeedsOnlyTheModeThatTakesIt) {

@@ -158,29 +158,14 @@ void copy_from_screen(int col, int row, int width, int height, uint8_t* buffer) 
   }
 }
 
-uint16_t hide_cursor() {
-  const uint16_t shape = host().cursor_shape();
-  host().set_cursor_shape(cursor_hidden_bit);
-  return shape;
-}
-
-void set_cursor_shape(uint16_t shape) {
-  host().set_cursor_shape(shape);
-}
-
 void show_cursor_style(cursor_style style) {
-  switch (style) {
-    case cursor_style::hidden:
-      host().set_cursor_shape(cursor_hidden_bit);
-      break;
-    case cursor_style::text:
-      host().set_cursor_shape(start_cursor_shape);
-      break;
-    case cursor_style::block:
-      host().set_cursor_shape(block_cursor_shape);
-      break;
-  }
+  host().show_cursor(style);
 }
+
+cursor_style shown_cursor_style() {
+  return host().cursor();
+}
+
 void goto_xy(int col, int row) {
   host().set_cursor_position(col, row);
 }

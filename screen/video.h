@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/host.h"
+
 namespace morva {
 
 // The attributes everything draws in, for a colour or a monochrome screen.
@@ -60,15 +62,10 @@ void video_move(const void* src, void* dst, size_t count);
 void copy_to_screen(int col, int row, int width, int height, const uint8_t* buffer);
 void copy_from_screen(int col, int row, int width, int height, uint8_t* buffer);
 
-uint16_t hide_cursor();
-void set_cursor_shape(uint16_t shape);
-// What the cursor shows: nothing, the text cursor the terminal had at start
-// (fields), or the byte area's block. The event loop shows the style of the
+// What the cursor shows (host.h): the event loop shows the style of the
 // mode on top before it reads a key.
-enum class cursor_style { hidden, text, block };
-// The block: scan lines 0 to 13.
-constexpr uint16_t block_cursor_shape = 13;
 void show_cursor_style(cursor_style style);
+cursor_style shown_cursor_style();
 void goto_xy(int col, int row);
 int get_cursor_col();
 int get_cursor_row();

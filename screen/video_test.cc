@@ -118,15 +118,6 @@ TEST_F(VideoTest, CopyRectanglesBetweenScreenAndBuffer) {
   EXPECT_EQ(host_.char_at(43, 20), 0);
 }
 
-TEST_F(VideoTest, CursorShapeIsHiddenAndGivenBack) {
-  set_cursor_shape(0x0607);
-  const uint16_t kept = hide_cursor();
-  EXPECT_EQ(kept, 0x0607);
-  EXPECT_TRUE(host_.cursor_shape() & cursor_hidden_bit);
-  set_cursor_shape(kept);
-  EXPECT_EQ(host_.cursor_shape(), 0x0607);
-}
-
 TEST_F(VideoTest, SchemeSetupOnEitherAdapter) {
   for (const bool colour : {true, false}) {
     host_.colour = colour;

@@ -33,7 +33,7 @@ TEST_F(CommandLoopTest, HeaderFollowsTheCursor) {
   for (int i = 7; i >= 0; --i) bin += (byte >> i & 1) ? '1' : '0';
   EXPECT_EQ(h.bin, bin);
   EXPECT_EQ(cursor_at(7), std::make_pair(6, 8));
-  EXPECT_EQ(host_.cursor_shapes_at_read[7], 13);  // the block cursor
+  EXPECT_EQ(host_.cursor_styles_at_read[7], cursor_style::block);
 }
 
 TEST_F(CommandLoopTest, MainScreenLayout) {
@@ -65,8 +65,8 @@ TEST_F(CommandLoopTest, ARunStartsFromTheDefaults) {
   host_.forget_reads();
   run_program({"morva", path}, {key_tab, key_f3, key_f3, key_esc, key_esc});
   EXPECT_EQ(view_at(0).width, 78);
-  EXPECT_EQ(cursor_at(1), std::make_pair(10, 5));    // Tab moved 8
-  EXPECT_EQ(host_.cursor_shapes_at_read.at(2), 13);  // in EDIT mode
+  EXPECT_EQ(cursor_at(1), std::make_pair(10, 5));                     // Tab moved 8
+  EXPECT_EQ(host_.cursor_styles_at_read.at(2), cursor_style::block);  // in EDIT mode
   EXPECT_EQ(read_file(path), pattern_bytes(200));
 }
 
@@ -307,7 +307,8 @@ TEST_F(CommandLoopTest, SaveAnswers) {
     run_loop(path, {key_f3, 'X', key_f3, key_esc, c.answer});
     EXPECT_EQ(read_file(path), c.writes ? "Xbcdef" : "abcdef") << c.answer;
     EXPECT_EQ(status_at_read(4), save_question) << c.answer;
-    EXPECT_TRUE(host_.cursor_shapes_at_read[4] & cursor_hidden_bit);  // no cursor in the byte area
+    // No cursor in the byte area.
+    EXPECT_EQ(host_.cursor_styles_at_read[4], cursor_style::hidden);
     EXPECT_EQ(host_.reads_past_script(), 0) << c.answer;
   }
 }

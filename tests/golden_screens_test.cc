@@ -59,10 +59,9 @@ struct screen_text {
   std::map<char, uint8_t> legend;
 };
 
-std::string cursor_text(std::pair<int, int> at, uint16_t shape) {
-  if (shape & cursor_hidden_bit) return "hidden";
-  // A shape whose first scan line is 0..3 fills the cell: a block.
-  const bool block = ((shape >> 8) & 0x1F) <= 3;
+std::string cursor_text(std::pair<int, int> at, cursor_style style) {
+  if (style == cursor_style::hidden) return "hidden";
+  const bool block = style == cursor_style::block;
   return std::to_string(at.first) + "," + std::to_string(at.second) + (block ? " block" : " text");
 }
 
@@ -291,7 +290,7 @@ TEST_P(GoldenScreens, AreAsTheLayoutHasThem) {
   EXPECT_EQ(host_.reads_past_script(), 0) << "the script does not end the program";
   const screen_text now = from_screen(
       host_.screens_at_read.at(c.shot),
-      cursor_text(host_.cursors_at_read.at(c.shot), host_.cursor_shapes_at_read.at(c.shot)));
+      cursor_text(host_.cursors_at_read.at(c.shot), host_.cursor_styles_at_read.at(c.shot)));
 
   const char* write = std::getenv("MORVA_WRITE_GOLDENS");
   if (write != nullptr && std::string(write) == "1") {

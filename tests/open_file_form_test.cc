@@ -56,7 +56,7 @@ TEST_F(OpenFileFormTest, MissingNameFromTheCommandLineIsEditedNext) {
                 : "Cannot open the file ..." +
                       missing.substr(missing.size() - (80 - 21 - 3 - why.size())) + why);
   EXPECT_EQ(name_field(0), padded(missing, 64));
-  EXPECT_EQ(host_.cursor_shapes_at_read[0], start_cursor_shape);  // the text cursor
+  EXPECT_EQ(host_.cursor_styles_at_read[0], cursor_style::text);
   EXPECT_EQ(host_.opens, (std::vector<std::string>{missing, path}));
   EXPECT_NE(host_.row_at_read(last_read() - 1, 2).find("Display Width:  78"), std::string::npos);
 }

@@ -263,8 +263,10 @@ TEST_F(SearchTest, TheCursorComesBackAfterTheDialog) {
     set_defaults(run_state);  // a new run: the dialog opens empty
     for (key_code k : c.keys) host_.keys({k});
     run_loop(path, {key_right, key_esc});
-    EXPECT_EQ(host_.cursor_shapes_at_read.back(), 13) << c.how;
-    EXPECT_EQ(host_.cursor_shapes_at_read.at(host_.cursor_shapes_at_read.size() - 2), 13) << c.how;
+    EXPECT_EQ(host_.cursor_styles_at_read.back(), cursor_style::block) << c.how;
+    EXPECT_EQ(host_.cursor_styles_at_read.at(host_.cursor_styles_at_read.size() - 2),
+              cursor_style::block)
+        << c.how;
   }
 }
 

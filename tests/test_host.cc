@@ -102,7 +102,7 @@ input_event TestHost::read_event() {
       }
       if (!record_reads) return e;
       screens_at_read.emplace_back(video_memory, video_memory + screen_bytes());
-      cursor_shapes_at_read.push_back(cursor_shape());
+      cursor_styles_at_read.push_back(cursor());
       cursors_at_read.emplace_back(cursor_col(), cursor_row());
       cols_at_read.push_back(screen_cols);
       times_at_read.push_back(now_ms);

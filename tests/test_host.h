@@ -67,14 +67,14 @@ class TestHost : public Host, public Files {
   bool record_reads = true;
   // The screen as it stood each time a key was read.
   std::vector<std::vector<uint8_t>> screens_at_read;
-  std::vector<uint16_t> cursor_shapes_at_read;
+  std::vector<cursor_style> cursor_styles_at_read;
   std::vector<std::pair<int, int>> cursors_at_read;  // (column, row)
   std::vector<int> cols_at_read;                     // the screen's width
   std::vector<uint64_t> times_at_read;               // the fake clock
   // Forgets what every read recorded: a table of cases starts each afresh.
   void forget_reads() {
     screens_at_read.clear();
-    cursor_shapes_at_read.clear();
+    cursor_styles_at_read.clear();
     cursors_at_read.clear();
     cols_at_read.clear();
     times_at_read.clear();

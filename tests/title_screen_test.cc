@@ -69,16 +69,16 @@ TEST_F(TitleScreenTest, TitleScreenThenEscEndsWithACleanScreen) {
   }
   EXPECT_EQ(host_.cursor_col(), 1);
   EXPECT_EQ(host_.cursor_row(), 1);
-  EXPECT_FALSE(host_.cursor_shape() & cursor_hidden_bit);
+  EXPECT_NE(host_.cursor(), cursor_style::hidden);
 }
 
 TEST_F(TitleScreenTest, TheCursorIsHiddenOnTheTitleScreenAndGivenBack) {
-  host_.set_cursor_shape(0x0607);
+  host_.show_cursor(cursor_style::text);
   host_.keys({key_esc});
   run({"morva"});
-  ASSERT_EQ(host_.cursor_shapes_at_read.size(), 1u);
-  EXPECT_TRUE(host_.cursor_shapes_at_read[0] & cursor_hidden_bit);
-  EXPECT_EQ(host_.cursor_shape(), 0x0607);
+  ASSERT_EQ(host_.cursor_styles_at_read.size(), 1u);
+  EXPECT_EQ(host_.cursor_styles_at_read[0], cursor_style::hidden);
+  EXPECT_EQ(host_.cursor(), cursor_style::text);
 }
 
 TEST_F(TitleScreenTest, TwoArgumentsAreNoneAndAKeyGoesOnToTheForm) {

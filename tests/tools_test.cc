@@ -127,11 +127,11 @@ TEST_F(ToolsTest, HelpWindow) {
   for (const auto& c : cells) {
     EXPECT_EQ(TestHost::attr_at(help, c.col, c.row), c.attr) << c.col << "," << c.row;
   }
-  EXPECT_TRUE(host_.cursor_shapes_at_read[2] & cursor_hidden_bit);
+  EXPECT_EQ(host_.cursor_styles_at_read[2], cursor_style::hidden);
   // Esc closed the window, not the loop; the screen and cursor came back.
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[5], 10),
             TestHost::row_text(host_.screens_at_read[1], 10));
-  EXPECT_EQ(host_.cursor_shapes_at_read[5], 13);
+  EXPECT_EQ(host_.cursor_styles_at_read[5], cursor_style::block);
 }
 
 TEST_F(ToolsTest, RepetitionsOfAMove) {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/morva_main.h"
-#include "editor/editor_state.h"
 #include "editor/drawing.h"
+#include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "editor/hex_view.h"
 #include "host/file_layer.h"
@@ -77,7 +77,7 @@ class FuzzHost : public TestHost {
     const editor_state_t& s = run_state;
     // The command loop reads with the block cursor shown over the header;
     // every dialog hides the cursor or shows the text cursor.
-    if (s.file.handle < 0 || cursor_shape() != block_cursor_shape) return;
+    if (s.file.handle < 0 || cursor() != cursor_style::block) return;
     const std::string row3 = raw_row(3);
     const size_t dec = row3.find("Dec:");
     if (row3.find("OffSet:") == std::string::npos || dec == std::string::npos) return;
