@@ -51,7 +51,7 @@ class editor_mode : public mode {
   // badge, the header, the byte area with the cursor's byte marked in both
   // panes of the hex view and the selection, the cursor's place, the
   // status line.
-  void draw() override { draw_editor_screen(s); }
+  void draw() override { draw_editor_screen(s, bar_); }
   bool takes_repetition() const override { return true; }
   bool takes_pastes() const override { return true; }
   cursor_style cursor() const override { return cursor_style::block; }
@@ -93,6 +93,7 @@ class editor_mode : public mode {
 
  private:
   editor_state_t& s;
+  const std::vector<key_bar_key> bar_ = key_bar();
   // Esc answered the save question, or the file is left: the mode ends once
   // what the key wanted is done.
   bool leaving_ = false;

@@ -226,15 +226,20 @@ const command_row command_table[] = {
      [](editor_state_t&) { return moving(view_move::tab_left); }},
     // The file is left, and so is a running repetition: the save question
     // and the form that follow read the keyboard.
-    {key_esc, "Esc", in_view, nullptr, [](editor_state_t&) { return intent::leaving(); }},
-    {key_f1, "F1", in_both, " F1 - Pulls up this help menu.", show_help},
-    {key_f2, "F2", in_both, " F2 - Pop-Up ASCII Chart.", chart_command},
-    {key_f3, "F3", in_both, " F3 - Switch between Edit/View.", switch_mode},
-    {key_f4, "F4", in_both, " F4 - Clear editing changes.", reload},
+    {key_esc, "Esc", in_view, nullptr, [](editor_state_t&) { return intent::leaving(); }, nullptr,
+     nullptr, "<Esc>-Exit", nullptr, true},
+    {key_f1, "F1", in_both, " F1 - Pulls up this help menu.", show_help, nullptr, nullptr,
+     "F1-Help"},
+    {key_f2, "F2", in_both, " F2 - Pop-Up ASCII Chart.", chart_command, nullptr, nullptr,
+     "F2-ASCII"},
+    {key_f3, "F3", in_both, " F3 - Switch between Edit/View.", switch_mode, nullptr, nullptr,
+     "F3-Edit", "F3-View"},
+    {key_f4, "F4", in_both, " F4 - Clear editing changes.", reload, nullptr, nullptr, "F4-Clear"},
+    // The arrows are the code page's glyphs 27 and 26.
     {key_f5, "F5", in_both, " F5 - Contract Display Width by 1.",
-     [](editor_state_t& s) { return change_width(s, -1, false); }},
+     [](editor_state_t& s) { return change_width(s, -1, false); }, nullptr, nullptr, "F5-Col \x1b"},
     {key_f6, "F6", in_both, " F6 - Expand Display Width by 1.",
-     [](editor_state_t& s) { return change_width(s, 1, false); }},
+     [](editor_state_t& s) { return change_width(s, 1, false); }, nullptr, nullptr, "F6-Col \x1a"},
     {key_shift_f5, "Shift-F5", in_both, " <Shft> F5 - Contract Display Width by 10.",
      [](editor_state_t& s) { return change_width(s, -1, true); },
      " <Shft> F5 - Contract Display Width by 8."},
@@ -347,6 +352,26 @@ intent command(editor_state_t& s, const input_event& e, int64_t half) {
     if (c.key == e.key && (c.modes & mode) != 0) return c.run ? c.run(s) : c.run_input(s, e);
   }
   return type_key(s, e.key, half);
+}
+
+std::vector<key_bar_key> key_bar() {
+  // "KEY-LABEL": the key's name and what it does.
+  const auto part = [](const char* text, bool label) {
+    const std::string t = text;
+    const size_t dash = t.find('-');
+    return label ? t.substr(dash + 1) : t.substr(0, dash);
+  };
+  std::vector<key_bar_key> bar;
+  for (const command_row& c : command_table) {
+    if (c.bar == nullptr) continue;
+    key_bar_key k;
+    k.key = part(c.bar, false);
+    if (c.modes & in_view) k.view_label = part(c.bar, true);
+    if (c.modes & in_edit) k.edit_label = part(c.bar_edit ? c.bar_edit : c.bar, true);
+    k.right = c.bar_right;
+    bar.push_back(k);
+  }
+  return bar;
 }
 
 std::vector<command_name> command_names() {

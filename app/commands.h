@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/drawing.h"
 #include "editor/editor_state.h"
 #include "editor/intent.h"
 #include "host/host.h"
@@ -28,6 +29,11 @@ struct command_row {
   // For input that carries more than its key (a paste, a mouse report):
   // what it wants done, in place of `run`.
   intent (*run_input)(editor_state_t&, const input_event&) = nullptr;
+  // Its place on the key bar, "KEY-LABEL", in the modes it works in (in
+  // EDIT mode `bar_edit` where it differs), and whether at the right end.
+  const char* bar = nullptr;
+  const char* bar_edit = nullptr;
+  bool bar_right = false;
 };
 
 // A command's key, its name as the documentation gives it, and its help
@@ -38,6 +44,9 @@ struct command_name {
   const char* help;
 };
 std::vector<command_name> command_names();
+
+// The key bar, from the command table.
+std::vector<key_bar_key> key_bar();
 
 // What one input wants done in the mode the editor is in: its command's,
 // or the key typed over the byte (`half`: the offset whose high half the

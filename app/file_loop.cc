@@ -1,6 +1,7 @@
 #include "app/file_loop.h"
 
 #include "app/command_loop.h"
+#include "app/commands.h"
 #include "app/open_file_form.h"
 #include "app/title_screen.h"
 #include "editor/drawing.h"
@@ -34,7 +35,7 @@ void run_file_loop(editor_state_t& s, char* file_name, int64_t start_offset) {
     start_file_cycle(s);
     use_fixed_layout();
     fit_window_to_screen(s, false);
-    draw_main_frame(s);
+    draw_main_frame(s, key_bar());
     // A new layout starts from empty cells: the status row is drawn too.
     redraw_status_line();
     const form_result opened = open_file_form(s, file_name, direct);
@@ -46,7 +47,7 @@ void run_file_loop(editor_state_t& s, char* file_name, int64_t start_offset) {
     use_terminal_screen();
     fit_window_to_screen(s, false);
     fit_hex_width(s);
-    draw_main_frame(s);
+    draw_main_frame(s, key_bar());
     draw_header(s, s.file.name.c_str());
     load_window(s);
     // The command line's offset, in the file it named.

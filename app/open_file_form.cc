@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/commands.h"
 #include "dirbrowse/browser.h"
 #include "editor/drawing.h"
 #include "editor/editor_state.h"
@@ -86,7 +87,7 @@ form_result open_file_form(editor_state_t& s, char* name, int direct) {
   form_pass pass;
   key_code key = 0;
   const shown_screen form(screen_layout::fixed, [&] {
-    draw_main_frame(s);
+    draw_main_frame(s, key_bar());
     fields(form_pass{});
     redraw_status_line();
   });

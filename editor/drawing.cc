@@ -24,17 +24,13 @@ constexpr char frame_title[] = " Morva : The Binary File Utility ";
 constexpr uint8_t rule_left = 199;
 constexpr uint8_t rule_line = 196;
 constexpr uint8_t rule_right = 182;
-constexpr uint8_t frame_line = 205;
 constexpr int shown_name_length = 12;
 constexpr char read_only_badge[] = " READ-ONLY ";
 
-// The mode badge and the key bar's Esc key keep their distance from the
-// right edge (columns 69 and 68 on 80 columns).
+// The mode badge keeps its distance from the right edge (column 69 on 80
+// columns).
 int badge_col() {
   return screen_cols - 11;
-}
-int esc_key_col() {
-  return screen_cols - 12;
 }
 
 void put_number(int col, int row, const char* format, int64_t value) {
@@ -42,13 +38,6 @@ void put_number(int col, int row, const char* format, int64_t value) {
   std::snprintf(text, sizeof text, format, value);
   put_text(col, row, colours.bright, text);
 }
-
-// A key name in bright and its label in the normal colour.
-struct key_label {
-  int col;
-  const char* text;
-  bool bright;
-};
 
 }  // namespace
 
@@ -228,7 +217,7 @@ void show_position(const editor_state_t& s) {
   show_selection(s);
 }
 
-void draw_editor_screen(editor_state_t& s) {
+void draw_editor_screen(editor_state_t& s, const std::vector<key_bar_key>& bar) {
   view_state& v = s.view;
   const int kept_lines = v.display_lines;
   const int kept_visible = v.visible_width;
@@ -239,7 +228,7 @@ void draw_editor_screen(editor_state_t& s) {
   v.visible_width = visible_width_for_screen();
   // Hex lines as wide as they will be once whatever is over them closes.
   fit_hex_width(s);
-  draw_main_frame(s);
+  draw_main_frame(s, bar);
   show_mode(s);
   draw_header(s, s.file.name.c_str());
   paint_window(s);
@@ -265,19 +254,10 @@ void draw_header(const editor_state_t& s, const char* name) {
 }
 
 void show_mode(const editor_state_t& s) {
-  const bool edit = s.edit_mode != 0;
-  put_text(badge_col(), 1, colours.highlight, edit ? " EDIT " : " VIEW ");
-  put_text(26, key_bar_row(), colours.normal, edit ? "-View " : "-Edit ");
-  if (edit) {
-    const std::string line(12, static_cast<char>(frame_line));
-    put_text(esc_key_col(), key_bar_row(), colours.normal, line.c_str());
-  } else {
-    put_text(esc_key_col(), key_bar_row(), colours.bright, " <Esc>");
-    put_text(esc_key_col() + 6, key_bar_row(), colours.normal, "-Exit ");
-  }
+  put_text(badge_col(), 1, colours.highlight, s.edit_mode ? " EDIT " : " VIEW ");
 }
 
-void draw_main_frame(const editor_state_t& s) {
+void draw_main_frame(const editor_state_t& s, const std::vector<key_bar_key>& bar) {
   draw_window(1, 1, screen_cols, screen_rows - 1, 2, "NR", frame_title, colours.normal);
   std::string rule(static_cast<size_t>(screen_cols), static_cast<char>(rule_line));
   rule.front() = static_cast<char>(rule_left);
@@ -285,27 +265,27 @@ void draw_main_frame(const editor_state_t& s) {
   put_text(1, 4, colours.normal, rule.c_str());
   put_text(badge_col(), 1, colours.highlight, " VIEW ");
   if (s.file.read_only) put_text(badge_col() - 12, 1, colours.highlight, read_only_badge);
-  char col_left[16], col_right[16];
-  std::snprintf(col_left, sizeof col_left, "%s %c ", "-Col", 27);
-  std::snprintf(col_right, sizeof col_right, "%s %c ", "-Col", 26);
-  const key_label bar[] = {
-      {2, " F1", true},
-      {5, "-Help ", false},
-      {12, " F2", true},
-      {15, "-ASCII ", false},
-      {23, " F3", true},
-      {26, "-Edit ", false},
-      {33, " F4", true},
-      {36, "-Clear ", false},
-      {44, " F5", true},
-      {47, col_left, false},
-      {55, " F6", true},
-      {58, col_right, false},
-      {esc_key_col(), " <Esc>", true},
-      {esc_key_col() + 6, "-Exit ", false},
+  // The keys of the mode, each its name in bright and what it does, a
+  // frame line apart, from the left; those marked so at the right end.
+  const bool edit = s.edit_mode != 0;
+  const auto width = [](const key_bar_key& k, const std::string& label) {
+    return static_cast<int>(k.key.size() + label.size()) + 3;
   };
-  for (const auto& k : bar) {
-    put_text(k.col, key_bar_row(), k.bright ? colours.bright : colours.normal, k.text);
+  int left = 2;
+  int right_width = 0;
+  for (const key_bar_key& k : bar) {
+    const std::string& label = edit ? k.edit_label : k.view_label;
+    if (k.right && !label.empty()) right_width += width(k, label);
+  }
+  int right = screen_cols - right_width;
+  for (const key_bar_key& k : bar) {
+    const std::string& label = edit ? k.edit_label : k.view_label;
+    if (label.empty()) continue;
+    int& col = k.right ? right : left;
+    put_text(col, key_bar_row(), colours.bright, (" " + k.key).c_str());
+    put_text(col + static_cast<int>(k.key.size()) + 1, key_bar_row(), colours.normal,
+             ("-" + label + " ").c_str());
+    col += width(k, label) + (k.right ? 0 : 1);
   }
 }
 

@@ -3,11 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 
 namespace morva {
+
+// A key on the frame's bottom edge, as the command table gives it: its
+// name, what it does there in VIEW and in EDIT mode (empty: not shown in
+// that mode), and whether it stands at the right end.
+struct key_bar_key {
+  std::string key;
+  std::string view_label;
+  std::string edit_label;
+  bool right = false;
+};
 
 // What kind of byte it is, for its colour when classes are shown.
 enum class byte_class { nul, printable, whitespace, control, high };
@@ -29,13 +41,15 @@ void draw_header(const editor_state_t& s, const char* name);
 void show_position(const editor_state_t& s);
 // The whole editor screen at the screen's size now: frame, mode, header,
 // the window as it stands in the lines that fit, the status line.
-void draw_editor_screen(editor_state_t& s);
-void draw_main_frame(const editor_state_t& s);
+void draw_editor_screen(editor_state_t& s, const std::vector<key_bar_key>& bar);
+// The frame, the title, the rule under the header, the badge and the key
+// bar of the mode.
+void draw_main_frame(const editor_state_t& s, const std::vector<key_bar_key>& bar);
 // The header's row of the cursor's column, line and offset and the byte's
 // value. Every digit of a value is shown: a value longer than its field
 // moves what follows along the row.
 void show_position_row(int64_t column, int64_t line, int64_t offset, int byte);
-// The key bar's mode-dependent part and the mode badge.
+// The mode badge.
 void show_mode(const editor_state_t& s);
 
 }  // namespace morva

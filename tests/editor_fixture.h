@@ -15,6 +15,7 @@
 
 #include "app/command_line.h"
 #include "app/command_loop.h"
+#include "app/commands.h"
 #include "app/morva_main.h"
 #include "editor/drawing.h"
 #include "editor/editor_state.h"
@@ -85,7 +86,7 @@ class EditorTest : public InputTest {
     ASSERT_GE(s.file.handle, 0);
     s.file.size = file_length(s.file.handle);
     s.file.name = path;
-    draw_main_frame(run_state);
+    draw_main_frame(run_state, key_bar());
     draw_header(run_state, path.c_str());
     load_window(run_state);
     paint_window(run_state);
