@@ -338,5 +338,15 @@ TEST_F(SearchTest, AMousePasteOrResizeDuringASearchLeavesItRunning) {
   }
 }
 
+// A search run by a repeated Alt-A lets the repetition go on: Alt-R 3
+// Alt-A finds the third match after the cursor.
+TEST_F(SearchTest, ARepeatedSearchFindsMatchAfterMatch) {
+  const std::string path = make_file("..ab..ab..ab..ab..ab..");
+  run_loop(path, {key_alt_s, 'a', 'b', key_f2, key_enter, pause, key_alt_r, '3', key_enter,
+                  key_alt_a, pause, key_esc});
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(offset_at(last_read()), 16);  // after the matches at 2, 6, 10 and 14
+}
+
 }  // namespace
 }  // namespace morva
