@@ -159,11 +159,14 @@ void show_selection(const editor_state_t& s) {
   int64_t first = 0, last = 0;
   char text[64] = "";
   if (selected_range(s, &first, &last)) {
-    std::snprintf(text, sizeof text, " Sel %" PRId64 "+%" PRId64 " ", first, last - first + 1);
+    // The bytes the range holds of the file: the tools act on no more.
+    const int64_t length = std::max<int64_t>(std::min(last, s.file.size - 1) - first + 1, 0);
+    std::snprintf(text, sizeof text, " Sel %" PRId64 "+%" PRId64 " ", first, length);
     if (static_cast<int>(std::strlen(text)) > room) {
-      std::snprintf(text, sizeof text, " %" PRId64 "+%" PRId64 " ", first, last - first + 1);
+      std::snprintf(text, sizeof text, " %" PRId64 "+%" PRId64 " ", first, length);
     }
-    if (static_cast<int>(std::strlen(text)) > room) text[room] = '\0';
+    // Too long even so, it runs over the title while the range is marked
+    // rather than lose a digit.
   }
   std::string edge(static_cast<size_t>(room), '\xCD');  // the frame's double line
   put_text(col, 1, colours.normal, edge.c_str());

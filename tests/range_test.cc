@@ -66,6 +66,35 @@ TEST_F(RangeTest, MarkAndExtendAcrossTheWindow) {
   EXPECT_EQ(attr_at_read(after + 2, 2, 22), colours.normal);
 }
 
+// The frame's edge counts only the bytes of the range that the file
+// holds, as the tools do, and shows every digit of a range far into a large
+// file, over the title when it must.
+TEST_F(RangeTest, TheEdgeCountsTheFilesBytesAndEveryDigit) {
+  const std::string small = make_file(std::string(40, '.'));
+  keys({key_right});
+  times(key_right, 29);
+  keys({key_alt_m, key_end, key_esc, key_esc});
+  run_loop(small, {});
+  const size_t marked = 32;  // as the first Esc is read, the range 30 to 77
+  EXPECT_EQ(header_at(marked).offset, 77);
+  EXPECT_NE(top_edge(marked).find(" Sel 30+10 "), std::string::npos) << top_edge(marked);
+
+  const std::string large = make_sparse(int64_t{12884901888});
+  keys({key_alt_g});
+  host_.text("1000000000");
+  keys({key_enter, key_alt_m, key_alt_g});
+  host_.text("12884901887");
+  keys({key_enter, key_esc, key_esc});
+  host_.forget_reads();
+  run_loop(large, {});
+  const size_t far = host_.screens_at_read.size() - 2;  // as the first Esc is read
+  EXPECT_NE(host_.row_at_read(far, 1).find(" 1000000000+11884901888 "), std::string::npos)
+      << host_.row_at_read(far, 1);
+  // Unmarked, the title is whole again.
+  EXPECT_NE(host_.row_at_read(far + 1, 1).find(" Morva : The Binary File Utility "),
+            std::string::npos);
+}
+
 // Copy four bytes, paste them at offset 100, save: exactly those four
 // bytes change, at exactly their offsets. The terminal's clipboard gets the
 // glyph pane's text, or hex pairs where it is not printable.
