@@ -157,5 +157,40 @@ TEST(OsFiles, ReplacingRefusesNodesAndTheLookUpKnowsTheOpenFile) {
   ::unlink(file.c_str());
 }
 
+// A save that fails after its temporary file was made (here at a file size
+// limit) leaves no temporary file behind; a stale EINTR from an earlier
+// call does not make a write that went through count as interrupted.
+TEST(OsFiles, AFailedSaveLeavesNothingAndAStaleInterruptIsNoFailure) {
+  const std::string dir = temp_path("morva_os_fail");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  const std::string file = dir + "/new.bin";
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {10, 10};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const uint8_t bytes[100] = {};
+    ::_exit(os_save_new_file(file.c_str(), bytes, sizeof bytes, false) == -EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  DIR* listing = ::opendir(dir.c_str());
+  ASSERT_NE(listing, nullptr);
+  int names = 0;
+  while (dirent* e = ::readdir(listing)) names += e->d_name[0] != '.' || e->d_name[1] == 'm';
+  ::closedir(listing);
+  EXPECT_EQ(names, 0);
+
+  const uint8_t abc[] = {'a', 'b', 'c'};
+  errno = EINTR;
+  ASSERT_EQ(os_save_new_file(file.c_str(), abc, 3, false), 0);
+  EXPECT_EQ(contents(file), "abc");
+  ::unlink(file.c_str());
+  ::rmdir(dir.c_str());
+}
+
 }  // namespace
 }  // namespace morva

@@ -348,5 +348,17 @@ TEST_F(SearchTest, ARepeatedSearchFindsMatchAfterMatch) {
   EXPECT_EQ(offset_at(last_read()), 16);  // after the matches at 2, 6, 10 and 14
 }
 
+// A match far past the first blocks read (from 64 KiB up to 1 MiB) is
+// found: the search goes on block after block.
+TEST_F(SearchTest, AMatchFarPastTheFirstBlockIsFound) {
+  const std::string path = make_file(std::string(3000000, '.') + "FAR" + std::string(10, '.'));
+  host_.keys({key_alt_s});
+  host_.text("FAR");
+  host_.keys({key_f2, key_enter, pause, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(host_.keys_left(), 0u);
+  EXPECT_EQ(offset_at(last_read()), 3000003);
+}
+
 }  // namespace
 }  // namespace morva
