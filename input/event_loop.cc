@@ -1,7 +1,9 @@
 #include "input/event_loop.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "host/host.h"
 #include "screen/timing.h"
@@ -98,31 +100,86 @@ void mode::redraw() {
   }
 }
 
-void run_mode(mode& m, mode_screen screen) {
-  if (!m.takes_repetition() && !m.busy()) end_repetition();
+// What the loop alone changes in a mode.
+struct mode_access {
+  static void set_popup(mode& m, popup_screen* p) { m.popup_ = p; }
+};
+
+namespace {
+
+// A mode that is up, with the screen it takes, and what its pusher does once
+// it is taken down.
+struct mode_frame {
+  mode_frame(mode& m, mode_screen screen, std::unique_ptr<mode> owned, std::function<void()> then)
+      : m(m), owned(std::move(owned)), then(std::move(then)) {
+    const auto draw = [&m] { m.draw(); };
+    switch (screen) {
+      case mode_screen::fixed:
+        shown.emplace(screen_layout::fixed, draw);
+        break;
+      case mode_screen::terminal:
+        shown.emplace(screen_layout::terminal, draw);
+        break;
+      case mode_screen::over:
+        shown.emplace(screen_layout::over, draw);
+        break;
+      case mode_screen::popup:
+        popup.emplace(draw);  // drawn as it is made
+        break;
+    }
+  }
+  mode& m;
+  std::unique_ptr<mode> owned;
+  std::function<void()> then;
   std::optional<shown_screen> shown;
   std::optional<popup_screen> popup;
-  const auto draw = [&m] { m.draw(); };
-  switch (screen) {
-    case mode_screen::fixed:
-      shown.emplace(screen_layout::fixed, draw);
-      break;
-    case mode_screen::terminal:
-      shown.emplace(screen_layout::terminal, draw);
-      break;
-    case mode_screen::over:
-      shown.emplace(screen_layout::over, draw);
-      break;
-    case mode_screen::popup:
-      popup.emplace(draw);  // drawn as it is made
-      m.popup_ = &*popup;
-      break;
-  }
-  // A busy mode is drawn once; any other before each key, below.
-  if (shown && m.busy()) m.draw();
-  while (!m.finished()) {
+};
+
+// The modes of the innermost run, bottom first: the one it was started with,
+// and those pushed over it since.
+std::vector<std::unique_ptr<mode_frame>>* running = nullptr;
+
+void put_up(std::vector<std::unique_ptr<mode_frame>>& stack, mode& m, mode_screen screen,
+            std::unique_ptr<mode> owned, std::function<void()> then) {
+  if (!m.takes_repetition() && !m.busy()) end_repetition();
+  stack.push_back(std::make_unique<mode_frame>(m, screen, std::move(owned), std::move(then)));
+  mode_frame& f = *stack.back();
+  if (f.popup) mode_access::set_popup(m, &*f.popup);
+  // A busy mode is drawn once; any other before each key, in the loop.
+  if (f.shown && m.busy()) m.draw();
+}
+
+// Takes the top mode down (what it covered comes back), then lets its pusher
+// go on.
+void take_down(std::vector<std::unique_ptr<mode_frame>>& stack) {
+  std::function<void()> then = std::move(stack.back()->then);
+  // Its pusher may still read its result.
+  const std::unique_ptr<mode> done = std::move(stack.back()->owned);
+  mode_access::set_popup(stack.back()->m, nullptr);
+  stack.pop_back();
+  if (then) then();
+}
+
+}  // namespace
+
+void push_mode(std::unique_ptr<mode> m, mode_screen screen, std::function<void()> then) {
+  mode& pushed = *m;
+  put_up(*running, pushed, screen, std::move(m), std::move(then));
+}
+
+void run_mode(mode& base, mode_screen screen) {
+  std::vector<std::unique_ptr<mode_frame>> stack;
+  std::vector<std::unique_ptr<mode_frame>>* const outer = running;
+  running = &stack;
+  put_up(stack, base, screen, nullptr, {});
+  while (!base.finished()) {
+    mode& m = stack.back()->m;
+    if (&m != &base && m.finished()) {
+      take_down(stack);
+      continue;
+    }
     m.refresh();
-    if (m.finished()) break;
+    if (m.finished()) continue;
     // Every mode that is up drawn from its state, bottom first, so the key
     // answers the screen as it stands.
     if (!m.busy()) draw_shown_screens();
@@ -141,7 +198,14 @@ void run_mode(mode& m, mode_screen screen) {
         break;
     }
   }
-  m.popup_ = nullptr;
+  // Whatever is still up over the mode goes with it, its pusher told nothing.
+  while (stack.size() > 1) {
+    stack.back()->then = {};
+    take_down(stack);
+  }
+  mode_access::set_popup(base, nullptr);
+  stack.clear();
+  running = outer;
 }
 
 }  // namespace morva

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "host/keys.h"
 #include "screen/shown_screens.h"
@@ -61,7 +62,7 @@ class mode {
   void redraw();
 
  private:
-  friend void run_mode(mode& m, mode_screen screen);
+  friend struct mode_access;
   bool finished_ = false;
   popup_screen* popup_ = nullptr;
 };
@@ -70,6 +71,12 @@ class mode {
 // repetition ends any that runs: repeated keys never reach a dialog or a
 // question.
 void run_mode(mode& m, mode_screen screen);
+
+// Puts a mode up over the ones that are up, from inside a mode's key, and
+// returns at once: the loop that runs them hands it the input until it
+// finishes, takes it down (what it covered comes back), then calls `then`,
+// which may push the next.
+void push_mode(std::unique_ptr<mode> m, mode_screen screen, std::function<void()> then = {});
 
 // Shows what `draw` draws until any key, which does nothing else.
 void show_until_key(mode_screen screen, std::function<void()> draw,

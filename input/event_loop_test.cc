@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,31 @@ TEST_F(EventLoopTest, AResizeLaysOutTheWholeStackBeforeTheNextKey) {
       "question draw 100", "editor draw 120",   "question draw 120", "question resized",
       "editor draw 120",   "question draw 120", "question key 121",  "editor draw 120",
       "editor key 113"};
+  EXPECT_EQ(log, want);
+}
+
+// A mode pushed from a key is up from the next key on, without a loop of its
+// own: taken down when it finishes, then its pusher goes on (and may push
+// the next); the mode below never sees the keys it took.
+TEST_F(EventLoopTest, APushedModeTakesTheKeysUntilItFinishes) {
+  std::vector<std::string> log;
+  recording_mode editor(&log, "editor", 'q', false);
+  editor.on_key = [&](key_code k) {
+    if (k != 'a') return;
+    push_mode(std::make_unique<recording_mode>(&log, "first", 'y', false), mode_screen::popup, [&] {
+      log.push_back("then first");
+      push_mode(std::make_unique<recording_mode>(&log, "second", 'z', false), mode_screen::over,
+                [&] { log.push_back("then second"); });
+    });
+    log.push_back("pushed");
+  };
+  host_.keys({'a', 'y', 'z', 'q'});
+  run_mode(editor, mode_screen::terminal);
+  // A pop-up is drawn as it is made.
+  const std::vector<std::string> want = {
+      "editor draw 80", "editor key 97", "first draw 80",  "pushed",         "editor draw 80",
+      "first draw 80",  "first key 121", "then first",     "editor draw 80", "second draw 80",
+      "second key 122", "then second",   "editor draw 80", "editor key 113"};
   EXPECT_EQ(log, want);
 }
 

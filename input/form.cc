@@ -7,6 +7,7 @@
 #include "input/date_field.h"
 #include "input/event_loop.h"
 #include "input/numeric_field.h"
+#include "input/question.h"
 #include "input/status_line.h"
 #include "input/text_field.h"
 #include "screen/shown_screens.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr float default_lowest = -10000000000.0f;
 constexpr float default_highest = 10000000000.0f;
 constexpr int date_width = 8;
-constexpr int prompt_pause_ms = 250;
 
 enum class field_kind { text, date, yes_no, number, none };
 
@@ -237,64 +237,6 @@ bool form_navigate(form_pass& pass, key_code key, int count) {
   return f <= count;
 }
 
-namespace {
-
-// A one-letter question: the prompt, and the answer's cell after it; a key
-// of the accepted set, Enter or Esc answers it.
-class letter_question : public mode {
- public:
-  letter_question(field_place place, uint8_t attr, const char* prompt, const char* accepted,
-                  char* answer)
-      : place_(place), attr_(attr), prompt_(prompt), accepted_(accepted), answer_(answer) {}
-
-  void draw() override {
-    put_text_cursor(place_.screen_col(), place_.screen_row(), attr_, prompt_);
-    answer_col_ = get_cursor_col();
-    answer_row_ = get_cursor_row();
-    const char shown[2] = {answer_[0] != '\0' ? answer_[0] : ' ', '\0'};
-    put_text(answer_col_, answer_row_, colours.highlight, shown);
-    // A refusal stands on the status line, over a question there, until the
-    // next key.
-    if (refused_ && place_.screen_row() == status_row()) redraw_status_line();
-  }
-
-  void take_key(key_code k) override {
-    refused_ = false;
-    const char candidate = k > 0 ? upper(static_cast<char>(k & 0xFF)) : '\0';
-    if (k == key_esc || k == key_enter ||
-        (candidate != '\0' && char_pos(candidate, accepted_) != 0)) {
-      end_key = k == key_esc ? key_esc : key_enter;
-      answer_[0] = candidate;
-      answer_[1] = '\0';
-      put_text(answer_col_, answer_row_, colours.bright, answer_);
-      delay_ms(prompt_pause_ms);
-      finish();
-      return;
-    }
-    // A key without a character is shown as a blank, not as the end of the
-    // message.
-    char message[field_work_size + 48];
-    std::snprintf(message, sizeof message, "Invalid input '%c' only '%s' allowed",
-                  candidate != '\0' ? candidate : ' ', accepted_);
-    error_message(message);
-    refused_ = true;
-  }
-
-  key_code end_key = 0;
-
- private:
-  field_place place_;
-  uint8_t attr_;
-  const char* prompt_;
-  const char* accepted_;
-  char* answer_;
-  int answer_col_ = 0;
-  int answer_row_ = 0;
-  bool refused_ = false;
-};
-
-}  // namespace
-
 key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const char* spec,
                        char* answer) {
   // The field's label takes the question's colours.
@@ -315,9 +257,11 @@ key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const
     }
     // Up while it waits: a resize draws it again on the new last row, and
     // no key answers a question the user cannot see.
-    letter_question question(place, attr, prompt, accepted, answer);
+    letter_question question(col, row, attr, prompt, accepted, answer[0]);
     run_mode(question, mode_screen::over);
-    end_key = question.end_key;
+    end_key = question.answer().end;
+    answer[0] = question.answer().letter;
+    answer[1] = '\0';
   } else if (kind == 'P') {
     show_until_key(
         mode_screen::over,
