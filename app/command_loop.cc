@@ -13,7 +13,7 @@
 #include "editor/intent.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
-#include "input/form.h"
+#include "input/question.h"
 #include "input/status_line.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -59,11 +59,8 @@ class editor_mode : public mode {
     // A resize, with the editor on top or under a pop-up, left the screen
     // at its new size and the window as it was: fitted here, before the
     // next key.
-    if (s.view.display_lines != lines_for_screen() ||
-        s.view.visible_width != visible_width_for_screen()) {
-      lay_out_anew();
-      if (leaving_) finish();
-    }
+    if (resized_since_laid_out()) lay_out_anew(false);
+    conclude();
   }
 
   void take_key(key_code key) override { take_input(input_event{key}); }
@@ -78,15 +75,7 @@ class editor_mode : public mode {
     const int64_t half = s.view.half_typed;
     s.view.half_typed = -1;
     apply(command(s, e, half));
-    if (leaving_) {
-      end_repetition();
-      // Asked while the editor is still up: a resize draws it under the
-      // question.
-      settle();
-      // The screen left shows where the key took the view.
-      draw();
-      finish();
-    }
+    conclude();
     // Esc is a stop whatever it did.
     if (repeated && (key == key_esc || finished() || seen(s) == before)) end_repetition();
   }
@@ -97,88 +86,117 @@ class editor_mode : public mode {
   // Esc answered the save question, or the file is left: the mode ends once
   // what the key wanted is done.
   bool leaving_ = false;
+  // The save question is up: what the key wanted goes on once it is
+  // answered.
+  bool asking_ = false;
 
   void apply(const intent& want);
-  void settle();
-  void go(view_move move);
-  void go_to(int64_t offset);
+  void ask_then(std::function<void()> then);
+  void ask_then(intent want);
+  void conclude();
+  bool go(view_move move);
   void jump(int64_t offset);
   void write_typed(int64_t offset, const std::vector<uint8_t>& data);
   void align_hex_window();
-  void lay_out_anew();
+  bool resized_since_laid_out() const {
+    return s.view.display_lines != lines_for_screen() ||
+           s.view.visible_width != visible_width_for_screen();
+  }
+  void lay_out_anew(bool answered);
 };
 
+// Works out what a key wants. Where that would move the window past typed
+// bytes, the save question is put up over the editor as it stands, and the
+// rest of the intent waits for the answer.
 void editor_mode::apply(const intent& want) {
   switch (want.what) {
     case intent::kind::none:
       break;
     case intent::kind::move:
-      for (int i = 0; i < want.times; ++i) go(want.move);
+      for (int i = 0; i < want.times; ++i) {
+        if (!go(want.move)) return ask_then(intent::moving(want.move, want.times - i));
+      }
       break;
     case intent::kind::go_to:
-      go_to(want.offset);
+      if (!window_holds(s, want.offset) && s.window.modified) return ask_then(want);
+      move_to_offset(s, want.offset);
       break;
     case intent::kind::jump:
+      if (s.window.modified) return ask_then(want);
       jump(want.offset);
       break;
     case intent::kind::write:
       write_typed(want.offset, want.bytes);
+      if (asking_) return;
       break;
     case intent::kind::leave:
       leaving_ = true;
       break;
     case intent::kind::settle_then:
-      settle();
-      apply(want.next(s));
-      break;
+      if (s.window.modified) return ask_then(want);
+      return apply(want.next(s));
   }
   align_hex_window();
 }
 
-// The save question, when bytes are typed: asked over the editor drawn as
-// it stands, so that every typed byte it is about is seen bright. Y writes
-// them; any other answer gives them up; Esc also leaves the file once the
-// key's intent is done.
-void editor_mode::settle() {
-  if (!s.window.modified) return;
+// The save question, pushed over the editor drawn as it stands, so that
+// every typed byte it is about is seen bright. Y writes them; any other
+// answer gives them up; Esc also leaves the file once the key's intent is
+// done. Then the intent goes on, for the screen as it is at the answer.
+void editor_mode::ask_then(std::function<void()> then) {
+  asking_ = true;
   error_buzz();
-  char answer[2] = "";
-  const key_code ended =
-      prompt_answer(1, status_line_row, colours.highlight, save_prompt, "A.,", answer);
-  if (ended == key_esc) leaving_ = true;
-  status_line("");
-  if (answer[0] == 'Y' || answer[0] == 'y') {
-    write_typed_bytes(s);
-  } else {
-    forget_typed_bytes(s);
-  }
+  ask_letter(save_prompt, nullptr, colours.highlight, [this, then](letter_answer a) {
+    asking_ = false;
+    if (a.left()) leaving_ = true;
+    status_line("");
+    if (a.yes()) {
+      write_typed_bytes(s);
+    } else {
+      forget_typed_bytes(s);
+    }
+    then();
+    conclude();
+  });
+}
+
+void editor_mode::ask_then(intent want) {
+  ask_then([this, want = std::move(want)] {
+    // The terminal may have changed its size while the question waited.
+    if (resized_since_laid_out()) lay_out_anew(true);
+    apply(want);
+  });
+}
+
+// The file is left once nothing waits for an answer and no typed byte is
+// left unasked about; the screen left shows where the key took the view.
+void editor_mode::conclude() {
+  if (!leaving_ || asking_) return;
+  if (s.window.modified) return ask_then(intent{});
+  end_repetition();
+  draw();
+  finish();
 }
 
 // Takes the view where a move of the byte area leads: the window read
-// again (after the save question for typed bytes) when it moves, the lines
-// painted again when they scroll.
-void editor_mode::go(view_move move) {
+// again when it moves, the lines painted again when they scroll. False,
+// and nothing moved, when the window would move past typed bytes.
+bool editor_mode::go(view_move move) {
   const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
-  view_place to = after_move(at, move, shape_shown(s), s.settings.tab_spaces);
+  const view_place to = after_move(at, move, shape_shown(s), s.settings.tab_spaces);
   if (to.window_offset != at.window_offset) {
-    settle();
-    to = after_move(at, move, shape_shown(s), s.settings.tab_spaces);
+    if (s.window.modified) return false;
     s.window.offset = to.window_offset;
     load_window(s);
   }
   s.view.scroll_col = to.scroll_col;
   s.view.cursor = to.cursor;
-}
-
-void editor_mode::go_to(int64_t offset) {
-  if (!window_holds(s, offset)) settle();
-  move_to_offset(s, offset);
+  return true;
 }
 
 // The window read again from the page that holds the offset, whatever it
 // showed.
 void editor_mode::jump(int64_t offset) {
-  settle();
   const view_place p = place_at(offset, shape_shown(s));
   s.window.offset = p.window_offset;
   s.view.scroll_col = p.scroll_col;
@@ -189,25 +207,32 @@ void editor_mode::jump(int64_t offset) {
 // Writes the bytes over the file's from the offset on, as typed bytes:
 // bright, taken back by Alt-U, saved only after Y. None past the file's end
 // (what would go there is dropped, and said). When they reach past what the
-// screen shows, the window moves on as any move makes it: after the save
-// question, asked over the bytes written so far. The cursor ends just after
-// them, where the screen shows that.
+// screen shows, the window moves on as any move makes it: the save question
+// is asked over the bytes written so far, and the rest written after the
+// answer. The cursor ends just after them, where the screen shows that.
 void editor_mode::write_typed(int64_t offset, const std::vector<uint8_t>& data) {
   const int64_t room = std::max<int64_t>(s.file.size - offset, 0);
   const int64_t count = std::min<int64_t>(static_cast<int64_t>(data.size()), room);
-  const auto shown_end = [this] {
-    return s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
-  };
-  for (int64_t done = 0; done < count;) {
-    go_to(offset + done);
-    for (const int64_t end = shown_end(); done < count && offset + done < end; ++done) {
-      write_window_byte(s, static_cast<int>(offset + done - s.window.offset),
-                        data[static_cast<size_t>(done)]);
+  if (count > 0) {
+    if (!window_holds(s, offset) && s.window.modified) {
+      return ask_then(intent::writing(offset, data));
     }
+    move_to_offset(s, offset);
+  }
+  const int64_t shown_end =
+      s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
+  int64_t done = 0;
+  for (; done < count && offset + done < shown_end; ++done) {
+    write_window_byte(s, static_cast<int>(offset + done - s.window.offset),
+                      data[static_cast<size_t>(done)]);
+  }
+  if (done < count) {
+    return ask_then(
+        intent::writing(offset + done, std::vector<uint8_t>(data.begin() + done, data.end())));
   }
   if (count > 0) {
     const int64_t after = offset + count;
-    go_to(after < shown_end() ? after : after - 1);
+    move_to_offset(s, after < shown_end ? after : after - 1);
   }
   const int64_t dropped = static_cast<int64_t>(data.size()) - count;
   if (dropped > 0) {
@@ -225,9 +250,9 @@ void editor_mode::write_typed(int64_t offset, const std::vector<uint8_t>& data) 
 void editor_mode::align_hex_window() {
   if (!s.view.hex) return;
   const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
-  if (aligned_to_lines(at, shape_shown(s)).window_offset == at.window_offset) return;
-  settle();
   const view_place to = aligned_to_lines(at, shape_shown(s));
+  if (to.window_offset == at.window_offset) return;
+  if (s.window.modified) return ask_then(intent{});
   // The cursor keeps its byte.
   s.window.offset = to.window_offset;
   s.view.scroll_col = to.scroll_col;
@@ -238,31 +263,24 @@ void editor_mode::align_hex_window() {
 // the byte under the cursor stays under it, the window moving only as far
 // as it must. Typed bytes are kept unless the window must move or shrink
 // past them; then they are offered for saving first, on the screen at its
-// new size, and the window is read again whatever the answer, so that no
-// byte shows as typed that is not pending.
-void editor_mode::lay_out_anew() {
+// new size, and the window is read again whatever the answer (`answered`),
+// so that no byte shows as typed that is not pending.
+void editor_mode::lay_out_anew(bool answered) {
   const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
-  view_place to = at;
-  bool answered = false;
-  for (;;) {
-    use_terminal_screen();
-    // A narrower screen may hold fewer bytes of a hex line.
-    fit_hex_width(s);
-    const int lines = lines_for_screen();
-    to = after_resize(
-        at, {line_bytes(s), lines, s.view.hex ? line_bytes(s) : visible_width_for_screen()});
-    // Typed bytes that would leave the screen, at its top or past its last
-    // line, are asked about first.
-    const bool ask = s.window.modified && (to.window_offset != at.window_offset ||
-                                           pending_from(s, lines * line_bytes(s)));
-    if (!ask) break;
-    // The question on the screen at its new size, over the window as it
-    // stands (the editor's drawing shows what fits of it); the save itself
-    // still sees every line of it.
-    settle();
-    answered = true;
-    // Another resize may have come while the question waited: the window
-    // is fitted to the size in force when the answer came.
+  use_terminal_screen();
+  // A narrower screen may hold fewer bytes of a hex line.
+  fit_hex_width(s);
+  const int lines = lines_for_screen();
+  const view_place to = after_resize(
+      at, {line_bytes(s), lines, s.view.hex ? line_bytes(s) : visible_width_for_screen()});
+  // Typed bytes that would leave the screen, at its top or past its last
+  // line, are asked about first: the question on the screen at its new
+  // size, over the window as it stands (the editor's drawing shows what fits
+  // of it); the save itself still sees every line of it. The window is then
+  // fitted to the size in force when the answer came.
+  if (s.window.modified &&
+      (to.window_offset != at.window_offset || pending_from(s, lines * line_bytes(s)))) {
+    return ask_then([this] { lay_out_anew(true); });
   }
   s.window.offset = to.window_offset;
   if (answered || to.window_offset != at.window_offset) {

@@ -179,7 +179,8 @@ void run_mode(mode& base, mode_screen screen) {
       continue;
     }
     m.refresh();
-    if (m.finished()) continue;
+    // Bringing it up to date may have finished it, or put a mode up over it.
+    if (m.finished() || &stack.back()->m != &m) continue;
     // Every mode that is up drawn from its state, bottom first, so the key
     // answers the screen as it stands.
     if (!m.busy()) draw_shown_screens();

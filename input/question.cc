@@ -69,7 +69,14 @@ void letter_question::take_key(key_code k) {
 
 void ask_letter(const char* prompt, const char* accepted, uint8_t attr,
                 std::function<void(letter_answer)> answered) {
-  auto question = std::make_unique<letter_question>(1, status_line_row, attr, prompt, accepted);
+  // Without a set of its own, the printable characters up to Z.
+  std::string letters;
+  if (accepted != nullptr) {
+    letters = accepted;
+  } else {
+    for (char c = ' '; c <= 'Z'; ++c) letters += c;
+  }
+  auto question = std::make_unique<letter_question>(1, status_line_row, attr, prompt, letters);
   const letter_question* asked = question.get();
   push_mode(std::move(question), mode_screen::over,
             [asked, answered = std::move(answered)] { answered(asked->answer()); });

@@ -43,7 +43,8 @@ class letter_question : public mode {
 };
 
 // Puts the question up on the status line, over what is shown, and returns
-// at once; `answered` gets the answer once it is given.
+// at once; `answered` gets the answer once it is given. Without `accepted`,
+// any printable character up to Z answers it.
 void ask_letter(const char* prompt, const char* accepted, uint8_t attr,
                 std::function<void(letter_answer)> answered);
 
