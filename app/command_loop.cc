@@ -135,6 +135,17 @@ void editor_mode::apply(const intent& want) {
     case intent::kind::settle_then:
       if (s.window.modified) return ask_then(want);
       return apply(want.next(s));
+    case intent::kind::ask:
+      asking_ = true;
+      error_buzz();
+      ask_letter(want.prompt, nullptr, colours.highlight,
+                 [this, answered = want.answered](letter_answer a) {
+                   asking_ = false;
+                   status_line("");
+                   apply(answered(s, a));
+                   conclude();
+                 });
+      return;
   }
   align_hex_window();
 }

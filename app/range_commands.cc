@@ -10,7 +10,6 @@
 #include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "host/files.h"
-#include "input/form.h"
 #include "input/status_line.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
@@ -226,6 +225,21 @@ intent fill_command(editor_state_t& s) {
   return intent::writing(first, std::move(bytes));
 }
 
+namespace {
+
+intent report_write(const std::string& name, int64_t count, int result) {
+  if (result != 0) {
+    error_message(
+        with_name("Cannot write the file ", name, std::string("! (") + std::strerror(-result) + ")")
+            .c_str());
+  } else {
+    notice_message(with_name("Wrote " + std::to_string(count) + " bytes to ", name, "").c_str());
+  }
+  return {};
+}
+
+}  // namespace
+
 intent write_range_command(editor_state_t& s) {
   int64_t first = 0, count = 0;
   if (!held_range(s, "write", &first, &count)) return {};
@@ -248,23 +262,14 @@ intent write_range_command(editor_state_t& s) {
     return {};
   }
   const std::vector<uint8_t> bytes = range_bytes(s, first, count);
-  int result = files().save_new_file(name->c_str(), bytes.data(), bytes.size(), false);
-  if (result == -EEXIST) {
-    error_buzz();
-    char answer[2] = "";
-    prompt_answer(1, status_line_row, colours.highlight, exists_prompt, "A.,", answer);
-    status_line("");
-    if (answer[0] != 'Y' && answer[0] != 'y') return {};
-    result = files().save_new_file(name->c_str(), bytes.data(), bytes.size(), true);
-  }
-  if (result != 0) {
-    error_message(with_name("Cannot write the file ", *name,
-                            std::string("! (") + std::strerror(-result) + ")")
-                      .c_str());
-    return {};
-  }
-  notice_message(with_name("Wrote " + std::to_string(count) + " bytes to ", *name, "").c_str());
-  return {};
+  const int result = files().save_new_file(name->c_str(), bytes.data(), bytes.size(), false);
+  if (result != -EEXIST) return report_write(*name, count, result);
+  // The file is replaced only after Y.
+  return intent::asking(exists_prompt, [name = *name, bytes](editor_state_t&, letter_answer a) {
+    if (!a.yes()) return intent{};
+    const int replaced = files().save_new_file(name.c_str(), bytes.data(), bytes.size(), true);
+    return report_write(name, static_cast<int64_t>(bytes.size()), replaced);
+  });
 }
 
 }  // namespace morva

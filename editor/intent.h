@@ -11,6 +11,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/view.h"
+#include "input/question.h"
 
 namespace morva {
 
@@ -35,6 +36,9 @@ struct intent {
     // `next` run, and what it wants worked out in turn: a search reads the
     // file as it is on the device.
     settle_then,
+    // A question of one letter on the status line, `prompt`, with the error
+    // buzz; what `answered` wants, given the answer, is worked out in turn.
+    ask,
   };
   kind what = kind::none;
   view_move move = view_move::up;
@@ -42,6 +46,8 @@ struct intent {
   int64_t offset = 0;
   std::vector<uint8_t> bytes = {};
   std::function<intent(editor_state_t&)> next = {};
+  const char* prompt = nullptr;
+  std::function<intent(editor_state_t&, letter_answer)> answered = {};
 
   static intent moving(view_move m, int times = 1) { return {kind::move, m, times}; }
   static intent going_to(int64_t offset) { return {kind::go_to, view_move::up, 1, offset}; }
@@ -52,6 +58,10 @@ struct intent {
   static intent leaving() { return {kind::leave}; }
   static intent settling_then(std::function<intent(editor_state_t&)> next) {
     return {kind::settle_then, view_move::up, 1, 0, {}, std::move(next)};
+  }
+  static intent asking(const char* prompt,
+                       std::function<intent(editor_state_t&, letter_answer)> answered) {
+    return {kind::ask, view_move::up, 1, 0, {}, {}, prompt, std::move(answered)};
   }
 };
 
