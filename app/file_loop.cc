@@ -1,12 +1,14 @@
 #include "app/file_loop.h"
 
-#include "app/command_loop.h"
-#include "app/commands.h"
 #include "app/open_file_form.h"
 #include "app/title_screen.h"
+#include "editor/commands.h"
 #include "editor/drawing.h"
+#include "editor/editor_mode.h"
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
+#include "host/file_layer.h"
+#include "input/event_loop.h"
 #include "input/form.h"
 #include "input/status_line.h"
 #include "screen/video.h"
@@ -23,6 +25,12 @@ bool has_visible_char(const char* s) {
 }
 
 }  // namespace
+
+void command_loop(editor_state_t& s) {
+  run_mode(*editor_mode_for(s), mode_screen::terminal);
+  file_close(s.file.handle);
+  s.file.handle = -1;
+}
 
 void run_file_loop(editor_state_t& s, char* file_name, int64_t start_offset) {
   int direct = has_visible_char(file_name) ? 1 : 0;

@@ -9,6 +9,9 @@ namespace morva {
 // One file cycle after another until the user leaves with Esc. The first
 // file, when named on the command line, opens with the cursor on the byte
 // at start_offset (none when negative).
+// The open file in the editor until the user leaves it; then it is closed.
+void command_loop(editor_state_t& s);
+
 void run_file_loop(editor_state_t& s, char* file_name, int64_t start_offset = -1);
 
 }  // namespace morva

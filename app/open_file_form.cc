@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/commands.h"
+#include "editor/commands.h"
 #include "dirbrowse/browser.h"
 #include "editor/drawing.h"
 #include "editor/editor_state.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/command_loop.h"
+#include "app/file_loop.h"
 #include "editor/editor_state.h"
 #include "editor/drawing.h"
 #include "editor/file_window.h"

@@ -1,6 +1,6 @@
 // The command table against what the user reads: every key it holds is
 // named in README.md and in the manual page.
-#include "app/commands.h"
+#include "editor/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/command_loop.h"
+#include "app/file_loop.h"
 
 namespace morva {
 namespace {

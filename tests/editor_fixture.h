@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/command_loop.h"
-#include "app/commands.h"
+#include "app/file_loop.h"
+#include "editor/commands.h"
 #include "app/morva_main.h"
 #include "editor/drawing.h"
 #include "editor/editor_state.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/range_commands.h"
+#include "editor/range_commands.h"
 #include "editor/hex_view.h"
 #include "tests/editor_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/mouse.h"
+#include "editor/mouse.h"
 
 #include <optional>
 

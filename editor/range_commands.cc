@@ -1,4 +1,4 @@
-#include "app/range_commands.h"
+#include "editor/range_commands.h"
 
 #include <algorithm>
 #include <cerrno>

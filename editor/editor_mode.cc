@@ -1,12 +1,14 @@
-#include "app/command_loop.h"
+#include "editor/editor_mode.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "app/commands.h"
+#include "editor/commands.h"
 #include "editor/drawing.h"
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
@@ -307,7 +309,7 @@ void editor_mode::lay_out_anew(bool answered) {
 
 }  // namespace
 
-void command_loop(editor_state_t& s) {
+std::unique_ptr<mode> editor_mode_for(editor_state_t& s) {
   if (s.settings.classes && !colours.colour) {
     s.settings.classes = false;
     error_message(no_colours);
@@ -317,10 +319,7 @@ void command_loop(editor_state_t& s) {
     fit_hex_width(s);
     move_to_offset(s, cursor_offset(s));
   }
-  editor_mode editor(s);
-  run_mode(editor, mode_screen::terminal);
-  file_close(s.file.handle);
-  s.file.handle = -1;
+  return std::make_unique<editor_mode>(s);
 }
 
 }  // namespace morva

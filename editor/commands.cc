@@ -1,4 +1,4 @@
-#include "app/commands.h"
+#include "editor/commands.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/mouse.h"
-#include "app/range_commands.h"
+#include "editor/mouse.h"
+#include "editor/range_commands.h"
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "editor/hex_view.h"
