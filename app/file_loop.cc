@@ -1,5 +1,7 @@
 #include "app/file_loop.h"
 
+#include <cstring>
+
 #include "app/open_file_form.h"
 #include "app/title_screen.h"
 #include "editor/commands.h"
@@ -32,7 +34,14 @@ void command_loop(editor_state_t& s) {
   s.file.handle = -1;
 }
 
-void run_file_loop(editor_state_t& s, char* file_name, int64_t start_offset) {
+void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t start_offset) {
+  // The form's name field: the name to open next, kept across files. The
+  // command line's name is kept whole, since a name cut short could open a
+  // different file; one too long for the system is not taken.
+  char file_name[file_name_size] = " ";
+  if (!first_name.empty() && first_name.size() < sizeof file_name) {
+    std::strcpy(file_name, first_name.c_str());
+  }
   int direct = has_visible_char(file_name) ? 1 : 0;
   // The title screen and the form keep their fixed 80 x 25 layout; the editor
   // fills the terminal.

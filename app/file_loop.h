@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "editor/editor_state.h"
 
@@ -12,6 +13,6 @@ namespace morva {
 // The open file in the editor until the user leaves it; then it is closed.
 void command_loop(editor_state_t& s);
 
-void run_file_loop(editor_state_t& s, char* file_name, int64_t start_offset = -1);
+void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t start_offset = -1);
 
 }  // namespace morva

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "editor/commands.h"
 #include "dirbrowse/browser.h"
+#include "editor/commands.h"
 #include "editor/drawing.h"
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
@@ -103,7 +103,7 @@ form_result open_file_form(editor_state_t& s, char* name, int direct) {
       // file of that name.
       bool picked = false;
       while (!picked && has_wildcard(name) && !files().names_file(name) && key != key_esc) {
-        const browse_result r = browse_directory(name, sizeof s.file_name);
+        const browse_result r = browse_directory(name, file_name_size);
         picked = r == browse_result::picked_file;
         if (r == browse_result::left || r == browse_result::not_listed) {
           picked = false;

@@ -13,7 +13,8 @@ enum class form_result { left, opened, opened_as_given };
 // goes through the directory browser) and the display width. Once a file
 // is open (the record's `file`) its size and the display width are set. With
 // direct, a name given on the command line is opened without editing the
-// form, byte for byte as it was given.
+// form, byte for byte as it was given. name: the field's buffer, of
+// file_name_size bytes, kept by the caller across files.
 form_result open_file_form(editor_state_t& s, char* name, int direct);
 
 }  // namespace morva

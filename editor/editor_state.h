@@ -104,8 +104,6 @@ struct editor_state_t {
   view_state view;
   editor_settings settings;
   int edit_mode;
-  // The form's name field: the name to open next, kept across files.
-  char file_name[file_name_size];
 };
 
 // The window's size in bytes: display_lines lines of up to 500 bytes.
@@ -129,8 +127,8 @@ int visible_width_for_screen();
 // The display width a run starts with: as many bytes as the terminal shows.
 int start_display_width();
 
-// The start values of the record (the file name is set by main), the byte
-// area sized for the screen as it is.
+// The start values of the record, the byte area sized for the screen as it
+// is.
 void set_defaults(editor_state_t& s);
 // What each file cycle starts from: the window at 0, VIEW mode, nothing
 // modified, the cursor on the first byte.
