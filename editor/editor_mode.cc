@@ -88,8 +88,7 @@ class editor_mode : public mode {
   // Esc answered the save question, or the file is left: the mode ends once
   // what the key wanted is done.
   bool leaving_ = false;
-  // The save question is up: what the key wanted goes on once it is
-  // answered.
+  // A question is up: what the key wanted goes on once it is answered.
   bool asking_ = false;
 
   void apply(const intent& want);
@@ -99,6 +98,7 @@ class editor_mode : public mode {
   bool go(view_move move);
   void jump(int64_t offset);
   void write_typed(int64_t offset, const std::vector<uint8_t>& data);
+  void paste(const intent& want);
   void align_hex_window();
   bool resized_since_laid_out() const {
     return s.view.display_lines != lines_for_screen() ||
@@ -129,6 +129,10 @@ void editor_mode::apply(const intent& want) {
       break;
     case intent::kind::write:
       write_typed(want.offset, want.bytes);
+      if (asking_) return;
+      break;
+    case intent::kind::paste:
+      paste(want);
       if (asking_) return;
       break;
     case intent::kind::leave:
@@ -256,6 +260,46 @@ void editor_mode::write_typed(int64_t offset, const std::vector<uint8_t>& data) 
   }
 }
 
+// A paste that the screen shows whole is a write of typed bytes. A longer
+// one settles the bytes typed before it first, shows its first screen
+// bright, and asks once for all of it: Y writes it straight to the file, N
+// or Esc drops all of it.
+void editor_mode::paste(const intent& want) {
+  const int64_t offset = want.offset;
+  const int64_t room = std::max<int64_t>(s.file.size - offset, 0);
+  const int64_t count = std::min<int64_t>(static_cast<int64_t>(want.bytes.size()), room);
+  if (count > 0 && !window_holds(s, offset)) {
+    if (s.window.modified) return ask_then(want);
+    move_to_offset(s, offset);
+  }
+  const int64_t shown_end =
+      s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
+  if (offset + count <= shown_end) return write_typed(offset, want.bytes);
+  if (s.window.modified) return ask_then(want);
+  write_typed(offset,
+              std::vector<uint8_t>(want.bytes.begin(), want.bytes.begin() + (shown_end - offset)));
+  char question[96];
+  std::snprintf(question, sizeof question, "Write %" PRId64 " pasted bytes? Y/N : ", count);
+  apply(intent::asking(
+      question, [offset, count, bytes = want.bytes](editor_state_t& s, letter_answer a) {
+        if (!a.yes()) {
+          forget_typed_bytes(s);
+          load_window(s);
+          return intent{};
+        }
+        write_in_place(s, offset, bytes, count);
+        const int64_t dropped = static_cast<int64_t>(bytes.size()) - count;
+        if (dropped > 0) {
+          char message[96];
+          std::snprintf(message, sizeof message,
+                        "%" PRId64 " bytes past the end of the file dropped!!", dropped);
+          error_message(message);
+        }
+        // The cursor just after the bytes, on the last of them at the file's end.
+        return intent::going_to(offset + count < s.file.size ? offset + count : offset + count - 1);
+      }));
+}
+
 // In the hex view every line starts at a multiple of its width, as its
 // offset column says: a window that starts elsewhere (the glyph view's, or
 // one of another width) is read again from the line that holds its start,
@@ -280,7 +324,6 @@ void editor_mode::align_hex_window() {
 // so that no byte shows as typed that is not pending.
 void editor_mode::lay_out_anew(bool answered) {
   const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
-  use_terminal_screen();
   // A narrower screen may hold fewer bytes of a hex line.
   fit_hex_width(s);
   const int lines = lines_for_screen();

@@ -185,6 +185,20 @@ void write_typed_bytes(editor_state_t& s) {
   forget_typed_bytes(s);
 }
 
+void write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t>& data,
+                    int64_t count) {
+  const int64_t held = file_length(s.file.handle) - offset;
+  count = std::min({count, held, static_cast<int64_t>(data.size())});
+  if (count > 0) {
+    file_seek(s.file.handle, offset);
+    file_write(s.file.handle, data.data(), count);
+    host().present_now();  // the flush may take a while on a slow device
+    file_sync(s.file.handle);
+  }
+  forget_typed_bytes(s);
+  load_window(s);
+}
+
 void forget_typed_bytes(editor_state_t& s) {
   std::fill(s.window.pending.begin(), s.window.pending.end(), 0);
   s.window.history.clear();

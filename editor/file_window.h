@@ -88,4 +88,9 @@ void write_typed_bytes(editor_state_t& s);
 // Any other answer: the typed bytes are given up (the window still shows
 // them until it is read again).
 void forget_typed_bytes(editor_state_t& s);
+// Writes `count` bytes of data over the file's from the offset on, straight
+// to the file (never past what it holds now), with one sync, as a confirmed
+// save: typed bytes are given up and the window read again.
+void write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t>& data,
+                    int64_t count);
 }  // namespace morva

@@ -30,6 +30,10 @@ struct intent {
     // `bytes` written as typed bytes from `offset` on, as far as the file
     // goes; the window moves on past what the screen shows.
     write,
+    // `bytes` pasted from `offset` on: a write, but one that runs past what
+    // the screen shows is asked about once, for all of it, its first screen
+    // shown bright, and written straight to the file after Y.
+    paste,
     // The file is left.
     leave,
     // Typed bytes settled first (the question, when there are any), then
@@ -54,6 +58,9 @@ struct intent {
   static intent jumping_to(int64_t offset) { return {kind::jump, view_move::up, 1, offset}; }
   static intent writing(int64_t offset, std::vector<uint8_t> bytes) {
     return {kind::write, view_move::up, 1, offset, std::move(bytes)};
+  }
+  static intent pasting(int64_t offset, std::vector<uint8_t> bytes) {
+    return {kind::paste, view_move::up, 1, offset, std::move(bytes)};
   }
   static intent leaving() { return {kind::leave}; }
   static intent settling_then(std::function<intent(editor_state_t&)> next) {

@@ -146,13 +146,38 @@ intent copy_command(editor_state_t& s) {
   return {};
 }
 
+namespace {
+
+// A paste replaces the marked range from its first byte (what does not fit
+// in it is dropped, and said; a shorter paste leaves the rest of the range
+// as it was), and the range is done with; with none marked it writes from
+// the cursor.
+intent paste_over(editor_state_t& s, std::vector<uint8_t> bytes) {
+  int64_t first = 0, last = 0;
+  if (!selected_range(s, &first, &last)) return intent::pasting(cursor_offset(s), std::move(bytes));
+  clear_mark(s);
+  const auto held =
+      static_cast<size_t>(std::max<int64_t>(std::min(last, s.file.size - 1) - first + 1, 0));
+  if (bytes.size() > held) {
+    char message[96];
+    std::snprintf(message, sizeof message, "%zu pasted bytes past the range dropped!!",
+                  bytes.size() - held);
+    error_message(message);
+    bytes.resize(held);
+  }
+  if (bytes.empty()) return {};
+  return intent::pasting(first, std::move(bytes));
+}
+
+}  // namespace
+
 intent paste_clipboard_command(editor_state_t& s) {
   if (!may_edit(s)) return {};
   if (s.settings.clipboard.empty()) {
     error_message(nothing_copied);
     return {};
   }
-  return intent::writing(cursor_offset(s), s.settings.clipboard);
+  return paste_over(s, s.settings.clipboard);
 }
 
 bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char* bad) {
@@ -209,7 +234,7 @@ intent paste_text_command(editor_state_t& s, const std::string& text) {
     bytes.assign(text.begin(), text.end());
   }
   if (bytes.empty()) return {};
-  return intent::writing(cursor_offset(s), std::move(bytes));
+  return paste_over(s, std::move(bytes));
 }
 
 intent fill_command(editor_state_t& s) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/range_commands.h"
 #include "editor/hex_view.h"
+#include "editor/range_commands.h"
 #include "tests/editor_fixture.h"
 
 namespace morva {
@@ -102,9 +102,9 @@ TEST_F(RangeTest, CopyThenPasteElsewhereWritesOnlyThePastedBytes) {
   std::string file = bytes_;
   file.replace(0, 4, "Moro");
   const std::string path = make_file(file);
-  // Esc unmarks before it leaves.
-  keys({key_alt_m, key_right, key_right, key_right, key_alt_k, key_alt_g, '1', '0', '0', key_enter,
-        key_f3, key_alt_v, key_f3, key_esc, key_esc, 'y'});
+  // Alt-M again unmarks: the paste goes to the cursor.
+  keys({key_alt_m, key_right, key_right, key_right, key_alt_k, key_alt_m, key_alt_g, '1', '0', '0',
+        key_enter, key_f3, key_alt_v, key_f3, key_esc, 'y'});
   run_loop(path, {});
   std::string want = file;
   want.replace(100, 4, "Moro");
@@ -119,6 +119,37 @@ TEST_F(RangeTest, CopyThenPasteElsewhereWritesOnlyThePastedBytes) {
   run_loop(make_file(bytes_, "b.bin"), {key_alt_m, key_right, key_alt_k, key_esc, key_esc});
   ASSERT_EQ(host_.clipboards.size(), 1u);
   EXPECT_EQ(host_.clipboards[0], "00 07");
+}
+
+// With a range marked, a paste replaces it from its first byte, not from
+// the cursor at its end: a longer one is cut to the range (and says so), a shorter
+// one leaves the rest of the range; the range is done with.
+TEST_F(RangeTest, APasteReplacesTheMarkedRange) {
+  struct paste_case {
+    const char* name;
+    std::string pasted;
+    std::string written;
+    std::string message;  // after the paste
+  };
+  const std::vector<paste_case> cases = {
+      {"longer", "ABCDEFG", "0ABCD56789", "3 pasted bytes past the range dropped!!"},
+      {"shorter", "AB", "0AB3456789", ""},
+      {"as long", "ABCD", "0ABCD56789", ""},
+  };
+  for (const paste_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = make_file("0123456789");
+    // Marked from 1 to 4, the cursor on 4.
+    keys({key_f3, key_right, key_alt_m, key_right, key_right, key_right});
+    host_.paste(c.pasted);
+    keys({key_f3, key_esc, 'y'});
+    host_.forget_reads();
+    run_loop(path, {});
+    EXPECT_EQ(read_file(path), c.written);
+    EXPECT_EQ(status_at_read(7), c.message);
+    EXPECT_NE(top_edge(6).find(" Sel 1+4 "), std::string::npos) << top_edge(6);
+    EXPECT_EQ(top_edge(7).find(" Sel "), std::string::npos) << top_edge(7);
+  }
 }
 
 // A range that runs past the file's end copies only the bytes the file
@@ -219,39 +250,44 @@ TEST_F(RangeTest, FillAndUndo) {
 }
 
 // Bytes written from a paste, Alt-V or Alt-F that reach past the screen:
-// the save question comes before the window moves on, over the screen
-// showing every byte written so far bright, and Y writes exactly those;
-// the rest follow in the next window and are written at the next question.
-TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheSaveQuestion) {
+// the question comes before the window moves on, over the screen showing
+// every byte written so far bright. A paste asks once for all of it: Y
+// writes all of it, N none. Alt-F asks the save question: Y writes
+// exactly what was shown, the rest follows in the next window and is
+// written at the next question.
+TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheQuestion) {
   struct way {
     const char* name;
     std::string file;
     std::function<void()> script;  // up to the first question
     std::vector<key_code> rest;    // the answers, and leaving the file
+    std::string question;
     char glyph;
     int shown;  // bytes written, and bright, when the question comes
     std::string written;
   };
   const std::string dots(4000, '.');
   const std::string ks = std::string(2000, 'K') + std::string(2000, '.');
+  const std::string save = "Save changes made to the file? Y/N :";
   const std::vector<way> ways = {
       // 19 lines of 78 hold 1482.
       {"paste",
        dots,
        [&] { keys({key_f3}), host_.paste(std::string(2000, 'P')); },
-       {'y', key_f3, key_esc, 'y'},
+       {'y', key_f3, key_esc},
+       "Write 2000 pasted bytes? Y/N :",
        'P',
        1482,
        std::string(2000, 'P') + std::string(2000, '.')},
-      // N gives up exactly the bytes shown; the rest, in the next window,
-      // are written at the next question.
+      // N gives up all of it, the bytes shown too.
       {"paste, N",
        dots,
        [&] { keys({key_f3}), host_.paste(std::string(2000, 'P')); },
-       {'n', key_f3, key_esc, 'y'},
+       {'n', key_f3, key_esc},
+       "Write 2000 pasted bytes? Y/N :",
        'P',
        1482,
-       std::string(1482, '.') + std::string(518, 'P') + std::string(2000, '.')},
+       dots},
       // 2000 bytes copied, pasted at 2000: the window there (from 1482)
       // holds 964 of them.
       {"Alt-V",
@@ -260,7 +296,8 @@ TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheSaveQuestion) {
          keys({key_alt_m, key_alt_g, '1', '9', '9', '9', key_enter, key_alt_k, key_esc, key_alt_g,
                '2', '0', '0', '0', key_enter, key_f3, key_alt_v});
        },
-       {'y', key_f3, key_esc, 'y'},
+       {'y', key_f3, key_esc},
+       "Write 2000 pasted bytes? Y/N :",
        'K',
        964,
        std::string(4000, 'K')},
@@ -272,6 +309,7 @@ TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheSaveQuestion) {
        },
        // Esc unmarks first.
        {'y', key_esc, key_f3, key_esc, 'y'},
+       save,
        'A',
        1482,
        std::string(2000, 'A') + std::string(2000, '.')},
@@ -287,7 +325,7 @@ TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheSaveQuestion) {
     EXPECT_EQ(read_file(path), w.written);
     size_t asked = 0;
     while (asked < host_.screens_at_read.size() &&
-           host_.row_at_read(asked, 25).rfind("Save changes made to the file? Y/N :", 0) != 0) {
+           host_.row_at_read(asked, 25).rfind(w.question, 0) != 0) {
       ++asked;
     }
     ASSERT_LT(asked, host_.screens_at_read.size());
