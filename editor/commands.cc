@@ -6,12 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "editor/mouse.h"
-#include "editor/range_commands.h"
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "editor/hex_view.h"
 #include "editor/intent.h"
+#include "editor/mouse.h"
+#include "editor/range_commands.h"
 #include "input/event_loop.h"
 #include "input/status_line.h"
 #include "screen/text_util.h"

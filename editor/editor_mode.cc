@@ -99,6 +99,7 @@ class editor_mode : public mode {
   void jump(int64_t offset);
   void write_typed(int64_t offset, const std::vector<uint8_t>& data);
   void paste(const intent& want);
+  void fill(const intent& want);
   void align_hex_window();
   bool resized_since_laid_out() const {
     return s.view.display_lines != lines_for_screen() ||
@@ -133,6 +134,10 @@ void editor_mode::apply(const intent& want) {
       break;
     case intent::kind::paste:
       paste(want);
+      if (asking_) return;
+      break;
+    case intent::kind::fill:
+      fill(want);
       if (asking_) return;
       break;
     case intent::kind::leave:
@@ -298,6 +303,40 @@ void editor_mode::paste(const intent& want) {
         // The cursor just after the bytes, on the last of them at the file's end.
         return intent::going_to(offset + count < s.file.size ? offset + count : offset + count - 1);
       }));
+}
+
+// A fill the screen shows whole is written as typed bytes. A longer one
+// settles the bytes typed before it first, then asks once: Y writes it
+// straight to the file, for good. The cursor and the range stay as they
+// were either way.
+void editor_mode::fill(const intent& want) {
+  const int64_t first = want.offset, count = want.length;
+  const std::vector<uint8_t>& pattern = want.bytes;
+  if (pattern.empty() || count <= 0) return;
+  const int64_t shown_end =
+      s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
+  if (first >= s.window.offset && first + count <= shown_end) {
+    for (int64_t i = 0; i < count; ++i) {
+      write_window_byte(s, static_cast<int>(first + i - s.window.offset),
+                        pattern[static_cast<size_t>(i) % pattern.size()]);
+    }
+    return;
+  }
+  if (s.window.modified) return ask_then(want);
+  char question[120];
+  std::snprintf(
+      question, sizeof question,
+      "Fill %" PRId64 " bytes? Y/N (written at once, Alt-U cannot take it back) : ", count);
+  apply(intent::asking(question, [first, count, pattern](editor_state_t& s, letter_answer a) {
+    if (!a.yes()) return intent{};
+    const int64_t filled = fill_in_place(s, first, count, pattern);
+    if (filled == count) {
+      char message[96];
+      std::snprintf(message, sizeof message, "Filled %" PRId64 " bytes in the file", filled);
+      notice_message(message);
+    }
+    return intent{};
+  }));
 }
 
 // In the hex view every line starts at a multiple of its width, as its

@@ -199,6 +199,33 @@ void write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t
   load_window(s);
 }
 
+int64_t fill_in_place(editor_state_t& s, int64_t offset, int64_t count,
+                      const std::vector<uint8_t>& pattern) {
+  const int64_t held = file_length(s.file.handle) - offset;
+  count = std::min(count, held);
+  int64_t done = 0;
+  if (count > 0 && !pattern.empty()) {
+    // Whole patterns to a block, so that every block starts the pattern
+    // over.
+    const int64_t n = static_cast<int64_t>(pattern.size());
+    const int64_t block = std::min<int64_t>(count, (int64_t{1} << 20) / n * n + n);
+    std::vector<uint8_t> bytes(static_cast<size_t>(block));
+    for (int64_t i = 0; i < block; ++i) bytes[static_cast<size_t>(i)] = pattern[i % n];
+    const int64_t step = block / n * n > 0 ? block / n * n : block;
+    file_seek(s.file.handle, offset);
+    while (done < count) {
+      const int64_t part = std::min(step, count - done);
+      if (file_write(s.file.handle, bytes.data(), part) != part) break;
+      done += part;
+    }
+    host().present_now();  // the flush may take a while on a slow device
+    file_sync(s.file.handle);
+  }
+  forget_typed_bytes(s);
+  load_window(s);
+  return done;
+}
+
 void forget_typed_bytes(editor_state_t& s) {
   std::fill(s.window.pending.begin(), s.window.pending.end(), 0);
   s.window.history.clear();

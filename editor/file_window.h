@@ -93,4 +93,8 @@ void forget_typed_bytes(editor_state_t& s);
 // save: typed bytes are given up and the window read again.
 void write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t>& data,
                     int64_t count);
+// The same for `count` bytes filled with the pattern from the offset on, in
+// blocks; returns how many were written (fewer when the device failed).
+int64_t fill_in_place(editor_state_t& s, int64_t offset, int64_t count,
+                      const std::vector<uint8_t>& pattern);
 }  // namespace morva

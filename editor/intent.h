@@ -34,6 +34,10 @@ struct intent {
     // the screen shows is asked about once, for all of it, its first screen
     // shown bright, and written straight to the file after Y.
     paste,
+    // The `length` bytes from `offset` on filled with the pattern `bytes`,
+    // the cursor and the range kept: as typed bytes when the screen shows
+    // all of them, otherwise after one question, straight to the file.
+    fill,
     // The file is left.
     leave,
     // Typed bytes settled first (the question, when there are any), then
@@ -52,6 +56,7 @@ struct intent {
   std::function<intent(editor_state_t&)> next = {};
   const char* prompt = nullptr;
   std::function<intent(editor_state_t&, letter_answer)> answered = {};
+  int64_t length = 0;
 
   static intent moving(view_move m, int times = 1) { return {kind::move, m, times}; }
   static intent going_to(int64_t offset) { return {kind::go_to, view_move::up, 1, offset}; }
@@ -61,6 +66,11 @@ struct intent {
   }
   static intent pasting(int64_t offset, std::vector<uint8_t> bytes) {
     return {kind::paste, view_move::up, 1, offset, std::move(bytes)};
+  }
+  static intent filling(int64_t offset, int64_t length, std::vector<uint8_t> pattern) {
+    intent i{kind::fill, view_move::up, 1, offset, std::move(pattern)};
+    i.length = length;
+    return i;
   }
   static intent leaving() { return {kind::leave}; }
   static intent settling_then(std::function<intent(editor_state_t&)> next) {

@@ -65,8 +65,9 @@ std::string with_name(const std::string& head, const std::string& name, const st
 
 // The selected range as far as the file holds it: its first offset and
 // length; false, with the reason on the status line, when there is none or
-// it is too long to work on (to copy, fill or write).
-bool held_range(editor_state_t& s, const char* verb, int64_t* first, int64_t* count) {
+// (with a limit: a copy goes to memory) it is too long to work on.
+bool held_range(editor_state_t& s, const char* verb, int64_t* first, int64_t* count,
+                int64_t limit = INT64_MAX) {
   int64_t last = 0;
   if (!selected_range(s, first, &last)) {
     error_message(no_range);
@@ -76,9 +77,9 @@ bool held_range(editor_state_t& s, const char* verb, int64_t* first, int64_t* co
   char message[96];
   if (*count <= 0) {
     std::snprintf(message, sizeof message, "Nothing to %s past the end of the file!!", verb);
-  } else if (*count > max_clipboard_bytes) {
+  } else if (*count > limit) {
     std::snprintf(message, sizeof message, "Range too long to %s, over %" PRId64 " bytes!!", verb,
-                  max_clipboard_bytes);
+                  limit);
   } else {
     return true;
   }
@@ -120,7 +121,7 @@ bool clear_mark(editor_state_t& s) {
 
 intent copy_command(editor_state_t& s) {
   int64_t first = 0, count = 0;
-  if (!held_range(s, "copy", &first, &count)) return {};
+  if (!held_range(s, "copy", &first, &count, max_clipboard_bytes)) return {};
   s.settings.clipboard = range_bytes(s, first, count);
   const auto& bytes = s.settings.clipboard;
   char message[120];
@@ -241,13 +242,9 @@ intent fill_command(editor_state_t& s) {
   if (!may_edit(s)) return {};
   int64_t first = 0, count = 0;
   if (!held_range(s, "fill", &first, &count)) return {};
-  const auto pattern = fill_pattern_dialog(s);
+  auto pattern = fill_pattern_dialog(s);
   if (!pattern) return {};
-  std::vector<uint8_t> bytes;
-  for (int64_t i = 0; i < count; ++i) {
-    bytes.push_back((*pattern)[static_cast<size_t>(i) % pattern->size()]);
-  }
-  return intent::writing(first, std::move(bytes));
+  return intent::filling(first, count, std::move(*pattern));
 }
 
 namespace {
@@ -267,7 +264,8 @@ intent report_write(const std::string& name, int64_t count, int result) {
 
 intent write_range_command(editor_state_t& s) {
   int64_t first = 0, count = 0;
-  if (!held_range(s, "write", &first, &count)) return {};
+  // The range goes to the new file from memory.
+  if (!held_range(s, "write", &first, &count, max_clipboard_bytes)) return {};
   const auto name = file_name_dialog(s, " Write Range to File ");
   if (!name) return {};
   // Only a regular file or a new one: never the file open here (it would

@@ -51,7 +51,6 @@ void letter_question::take_key(key_code k) {
       (candidate != '\0' && char_pos(candidate, accepted_.c_str()) != 0)) {
     answer_.end = k == key_esc ? key_esc : key_enter;
     answer_.letter = answer_.end == key_enter && k != key_enter ? candidate : '\0';
-    shown_ = candidate;
     const char shown[2] = {candidate, '\0'};
     put_text(answer_col_, answer_row_, colours.bright, shown);
     delay_ms(answer_pause_ms);

@@ -229,6 +229,60 @@ TEST_F(RangeTest, HexPastesNameTheFirstWrongCharacter) {
   }
 }
 
+// Alt-F leaves the cursor and the range as they were: a second Alt-F
+// fills the same bytes. A range longer than the screen asks once, after
+// the save question for bytes typed before, and goes straight to the file:
+// nothing is left to save or to take back.
+TEST_F(RangeTest, AFillKeepsTheRangeAndALongOneAsksOnce) {
+  const std::string dots(4000, '.');
+  const std::string path = make_file(dots);
+  keys({key_f3, key_alt_m, key_right, key_right, key_right, key_alt_f, '4', '1', key_enter});
+  keys({key_alt_f, '4', '2', key_enter, key_f3, key_esc, key_esc, 'y'});
+  run_loop(path, {});
+  EXPECT_EQ(read_file(path), "BBBB" + dots.substr(4));
+  EXPECT_NE(top_edge(9).find(" Sel 0+4 "), std::string::npos) << top_edge(9);  // the second Alt-F
+  EXPECT_EQ(header_at(9).offset, 3);
+  EXPECT_NE(top_edge(13).find(" Sel 0+4 "), std::string::npos) << top_edge(13);
+
+  const std::string question =
+      "Fill 2000 bytes? Y/N (written at once, Alt-U cannot take it back) :";
+  for (const char answer : {'y', 'n'}) {
+    SCOPED_TRACE(answer);
+    const std::string big = make_file(dots, "big.bin");
+    // A byte typed at the range's end first: the save question comes
+    // before the fill's.
+    keys({key_f3,    key_alt_m, key_alt_g, '1',
+          '9',       '9',       '9',       key_enter,
+          'T',       key_left,  key_alt_f, '4',
+          '1',       key_enter, 'y',       static_cast<key_code>(answer),
+          key_alt_u, key_f3,    key_esc,   key_esc});
+    host_.forget_reads();
+    run_loop(big, {});
+    EXPECT_EQ(host_.keys_left(), 0u);
+    EXPECT_EQ(status_at_read(14), "Save changes made to the file? Y/N :");
+    EXPECT_EQ(status_at_read(15), question);
+    for (size_t i = 16; i < host_.screens_at_read.size(); ++i) {
+      EXPECT_NE(status_at_read(i), "Save changes made to the file? Y/N :") << i;
+    }
+    EXPECT_EQ(
+        read_file(big),
+        (answer == 'y' ? std::string(2000, 'A') : dots.substr(0, 1999) + "T") + dots.substr(2000));
+  }
+}
+
+// A fill has no limit but the file: two MiB and three bytes, a pattern of
+// three, every byte in its place, across the blocks it is written in.
+TEST_F(RangeTest, AFillOverAMebibyte) {
+  const std::string path = make_file(std::string((2 << 20) + 3, '.'));
+  run_loop(path, {key_f3, key_alt_m, key_ctrl_pgdn, key_alt_f, '0', '1', '0', '2', '0', '3',
+                  key_enter, 'y', key_f3, key_esc, key_esc});
+  std::string want;
+  while (want.size() < (2u << 20) + 3) want += "\x01\x02\x03";
+  want.resize((2u << 20) + 3);
+  EXPECT_TRUE(read_file(path) == want) << "not the pattern in place";
+  EXPECT_EQ(status_at_read(12), "Filled 2097155 bytes in the file");
+}
+
 // Alt-F fills ten bytes with a three-byte pattern, as typed bytes; Alt-U
 // after a paste takes back its last byte.
 TEST_F(RangeTest, FillAndUndo) {
@@ -249,12 +303,9 @@ TEST_F(RangeTest, FillAndUndo) {
   EXPECT_EQ(read_file(undo), "xy23456789");
 }
 
-// Bytes written from a paste, Alt-V or Alt-F that reach past the screen:
-// the question comes before the window moves on, over the screen showing
-// every byte written so far bright. A paste asks once for all of it: Y
-// writes all of it, N none. Alt-F asks the save question: Y writes
-// exactly what was shown, the rest follows in the next window and is
-// written at the next question.
+// A paste or Alt-V that reaches past the screen: the question comes before
+// the window moves on, over the screen showing the bytes it wrote bright,
+// and asks once for all of it: Y writes all of it, N none.
 TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheQuestion) {
   struct way {
     const char* name;
@@ -268,7 +319,6 @@ TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheQuestion) {
   };
   const std::string dots(4000, '.');
   const std::string ks = std::string(2000, 'K') + std::string(2000, '.');
-  const std::string save = "Save changes made to the file? Y/N :";
   const std::vector<way> ways = {
       // 19 lines of 78 hold 1482.
       {"paste",
@@ -301,18 +351,6 @@ TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheQuestion) {
        'K',
        964,
        std::string(4000, 'K')},
-      {"Alt-F",
-       dots,
-       [&] {
-         keys({key_alt_m, key_alt_g, '1', '9', '9', '9', key_enter, key_f3, key_alt_f, '4', '1',
-               key_f2});
-       },
-       // Esc unmarks first.
-       {'y', key_esc, key_f3, key_esc, 'y'},
-       save,
-       'A',
-       1482,
-       std::string(2000, 'A') + std::string(2000, '.')},
   };
   for (const way& w : ways) {
     SCOPED_TRACE(w.name);
