@@ -320,7 +320,7 @@ const command_row command_table[] = {
     {key_alt_f, "Alt-F", in_both, " <Alt> F - Fill the range with bytes.", fill_command},
     {key_alt_w, "Alt-W", in_both, " <Alt> W - Write the range to a file.", write_range_command},
     {key_paste, "paste", in_both, nullptr, nullptr, nullptr,
-     [](editor_state_t& s, const input_event& e) { return paste_text_command(s, e.text); }},
+     [](editor_state_t& s, const input_event& e) { return paste_text_command(s, e); }},
     {key_mouse, "mouse", in_both, nullptr, nullptr, nullptr,
      [](editor_state_t& s, const input_event& e) { return mouse_command(s, e.mouse); }},
 };

@@ -10,6 +10,7 @@
 #include "editor/file_window.h"
 #include "host/file_layer.h"
 #include "host/files.h"
+#include "host/key_decoder.h"
 #include "input/status_line.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
@@ -214,8 +215,16 @@ bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char*
   return true;
 }
 
-intent paste_text_command(editor_state_t& s, const std::string& text) {
+intent paste_text_command(editor_state_t& s, const input_event& e) {
   if (!may_edit(s)) return {};
+  if (e.too_long) {
+    char message[96];
+    std::snprintf(message, sizeof message, "Paste refused: over %zu bytes, more than Morva takes!!",
+                  max_paste_bytes);
+    error_message(message);
+    return {};
+  }
+  const std::string& text = e.text;
   std::vector<uint8_t> bytes;
   if (hex_pane(s)) {
     char bad = 0;

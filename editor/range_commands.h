@@ -27,7 +27,7 @@ intent copy_command(editor_state_t& s);
 // Alt-V: Morva's clipboard written at the cursor, as typed bytes.
 intent paste_clipboard_command(editor_state_t& s);
 // A bracketed paste: hex pairs in the hex pane, the text's bytes elsewhere.
-intent paste_text_command(editor_state_t& s, const std::string& text);
+intent paste_text_command(editor_state_t& s, const input_event& e);
 // Alt-F: the range filled with a pattern of bytes.
 intent fill_command(editor_state_t& s);
 // Alt-W: the range written to a new file.

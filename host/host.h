@@ -59,8 +59,10 @@ struct input_event {
   key_code key = 0;
   // Of key_unicode: the character, one that code page 437 has no glyph for.
   char32_t character = 0;
-  // Of key_paste: the text pasted (a bracketed paste).
+  // Of key_paste: the text pasted (a bracketed paste), and whether it was
+  // longer than Morva takes (its text then dropped, none of it kept).
   std::string text = {};
+  bool too_long = false;
   // Of key_mouse: the report.
   mouse_event mouse = {};
 };

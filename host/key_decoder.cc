@@ -159,6 +159,8 @@ std::optional<key_code> KeyDecoder::next(uint64_t now_ms) {
   } else if (k == key_paste) {
     paste_ = std::move(pastes_.front());
     pastes_.pop_front();
+    paste_dropped_ = pastes_dropped_.front();
+    pastes_dropped_.pop_front();
   } else if (k == key_mouse) {
     mouse_ = mice_.front();
     mice_.pop_front();
@@ -178,6 +180,7 @@ void KeyDecoder::clear() {
   keys_.clear();
   characters_.clear();
   pastes_.clear();
+  pastes_dropped_.clear();
   mice_.clear();
   pasting_.clear();
   state_ = state::ground;
@@ -403,10 +406,12 @@ void KeyDecoder::step(uint8_t b) {
       if (pasting_.size() >= end_length &&
           pasting_.compare(pasting_.size() - end_length, end_length, end_marker) == 0) {
         pasting_.resize(pasting_.size() - end_length);
-        if (!paste_too_long_) {
-          pastes_.push_back(std::move(pasting_));
-          emit(key_paste);
-        }
+        // One too long to keep still comes, without its text, so that it
+        // can be refused with a word instead of vanishing.
+        if (paste_too_long_) pasting_.clear();
+        pastes_.push_back(std::move(pasting_));
+        pastes_dropped_.push_back(paste_too_long_);
+        emit(key_paste);
         pasting_.clear();
         state_ = state::ground;
       }

@@ -18,8 +18,9 @@
 
 namespace morva {
 
-// The most a paste may hold; a longer one is dropped whole, as is one whose
-// end never comes (nothing for paste_wait_ms).
+// The most a paste may hold; a longer one is dropped whole (it comes as a
+// paste that says so, with no text), as is one whose end never comes
+// (nothing for paste_wait_ms).
 constexpr size_t max_paste_bytes = 1 << 20;
 constexpr int paste_wait_ms = 5000;
 
@@ -53,6 +54,8 @@ class KeyDecoder {
   char32_t character() const { return character_; }
   // The text of the last key_paste, and what the last key_mouse reported.
   const std::string& paste() const { return paste_; }
+  // Whether the last key_paste was too long to keep, its text dropped.
+  bool paste_too_long() const { return paste_dropped_; }
   const mouse_event& mouse() const { return mouse_; }
   // When an unfinished sequence will be settled if nothing more arrives;
   // nothing while none is held.
@@ -113,7 +116,9 @@ class KeyDecoder {
   char32_t character_ = 0;
   // Pastes and mouse reports decoded and not yet taken, and the last taken.
   std::deque<std::string> pastes_;
+  std::deque<bool> pastes_dropped_;
   std::string paste_;
+  bool paste_dropped_ = false;
   std::string pasting_;  // the paste under way, its end marker included
   bool paste_too_long_ = false;
   std::deque<mouse_event> mice_;

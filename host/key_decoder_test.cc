@@ -297,10 +297,18 @@ TEST(KeyDecoder, PastesAreOneKeyAndNeverTyped) {
   // A pause in a paste shorter than the paste wait keeps it one paste.
   EXPECT_EQ(decode_pieces(d, {"\033[200~ab", "cd\033[201~"}, paste_wait_ms - 1), keys{key_paste});
   EXPECT_EQ(d.paste(), "abcd");
-  // Too long: dropped whole, and what follows is a key again.
+  EXPECT_FALSE(d.paste_too_long());
+  // Too long: its text dropped whole, the paste still said, and what
+  // follows is a key again.
   const std::string big = "\033[200~" + std::string(max_paste_bytes + 1, 'a') + "\033[201~x";
-  EXPECT_EQ(decode_pieces(d, {big}), keys{'x'});
+  EXPECT_EQ(decode_pieces(d, {big}), (keys{key_paste, 'x'}));
+  EXPECT_TRUE(d.paste_too_long());
+  EXPECT_EQ(d.paste(), "");
   EXPECT_LE(d.held_bytes(), 32u);
+  const std::string most = "\033[200~" + std::string(max_paste_bytes, 'a') + "\033[201~";
+  EXPECT_EQ(decode_pieces(d, {most}), keys{key_paste});
+  EXPECT_FALSE(d.paste_too_long());
+  EXPECT_EQ(d.paste().size(), max_paste_bytes);
 }
 
 // SGR mouse reports are mouse keys with their report; malformed ones are

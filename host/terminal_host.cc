@@ -447,6 +447,7 @@ input_event TerminalHost::read_event() {
       // names clash with curses' macros here.)
       e.character = decoder_.character();
       e.text = decoder_.paste();
+      e.too_long = decoder_.paste_too_long();
       e.mouse = decoder_.mouse();
       return e;
     }

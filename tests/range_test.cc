@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -162,6 +163,21 @@ TEST_F(RangeTest, CopyStopsAtTheFilesEnd) {
   EXPECT_EQ(host_.clipboards[0], "9");
   EXPECT_EQ(status_at_read(4), "Copied 1 bytes, as text");
   EXPECT_EQ(status_at_read(8), "Nothing to copy past the end of the file!!");
+}
+
+// A paste longer than Morva takes is refused with a word, and writes
+// nothing.
+TEST_F(RangeTest, APasteTooLongIsRefusedAloud) {
+  const std::string path = make_file("0123456789");
+  keys({key_f3});
+  host_.paste_too_long();
+  keys({key_f3, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(status_at_read(2), "Paste refused: over 1048576 bytes, more than Morva takes!!");
+  EXPECT_EQ(std::count_if(host_.tones.begin(), host_.tones.end(),
+                          [](const auto& t) { return t.kind == sound_kind::error_buzz; }),
+            1);
+  EXPECT_EQ(read_file(path), "0123456789");
 }
 
 // Pastes from the terminal: a glyph-pane paste past the file's end drops

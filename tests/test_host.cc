@@ -46,6 +46,12 @@ void TestHost::paste(const std::string& text) {
   script_.push_back(item);
 }
 
+void TestHost::paste_too_long() {
+  script_item item{script_item::key, key_paste, 0, 0};
+  item.too_long = true;
+  script_.push_back(item);
+}
+
 void TestHost::mouse(int button, int col, int row, bool release) {
   script_item item{script_item::key, key_mouse, 0, 0};
   item.report = {button, col, row, release};
@@ -97,6 +103,7 @@ input_event TestHost::read_event() {
       if (!script_.empty()) {
         e.character = script_.front().character;
         e.text = script_.front().text;
+        e.too_long = script_.front().too_long;
         e.mouse = script_.front().report;
         script_.pop_front();
       }

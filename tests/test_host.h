@@ -42,6 +42,8 @@ class TestHost : public Host, public Files {
   // A bracketed paste of the text, and a mouse report, as the terminal's
   // decoder hands them on.
   void paste(const std::string& text);
+  // A paste longer than the decoder keeps: it comes without its text.
+  void paste_too_long();
   void mouse(int button, int col, int row, bool release = false);
   // A click: the left button down and up on the cell.
   void click(int col, int row) {
@@ -170,6 +172,7 @@ class TestHost : public Host, public Files {
     int rows;
     char32_t character = 0;   // of a key_unicode
     std::string text = {};    // of a key_paste
+    bool too_long = false;    // of a key_paste
     mouse_event report = {};  // of a key_mouse
   };
   std::deque<script_item> script_;
