@@ -8,6 +8,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
+#include "host/cp437.h"
 #include "host/file_layer.h"
 #include "host/files.h"
 #include "host/key_decoder.h"
@@ -133,9 +134,10 @@ intent copy_command(editor_state_t& s) {
     notice_message(message);
     return {};
   }
-  const bool printable = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) {
-    return (b >= 32 && b < 127) || b == '\t' || b == '\n' || b == '\r';
-  });
+  // Text only when a paste gives the same bytes back: a terminal turns line
+  // ends and tabs into others of its own.
+  const bool printable =
+      std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b >= 32 && b < 127; });
   if (!hex_pane(s) && printable) {
     host().set_terminal_clipboard(std::string(bytes.begin(), bytes.end()));
     std::snprintf(message, sizeof message, "Copied %" PRId64 " bytes, as text", count);
@@ -194,23 +196,59 @@ bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char*
       ++i;
       continue;
     }
-    // 0x before a pair.
+    // 0x before a run of digits.
     if (text[i] == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
-    if (digit(i) < 0) {
+    // A run of digits, as many pairs as it holds: "de ad", "dead", a hash,
+    // the lines of xxd -p.
+    const size_t start = i;
+    while (digit(i) >= 0) ++i;
+    if (i == start) {
       *bad = i < text.size() ? text[i] : text[i - 1];
       return false;
     }
-    if (digit(i + 1) < 0) {
-      // A lone digit is named; so is what stands where its second should.
-      *bad = i + 1 >= text.size() || separator(i + 1) ? text[i] : text[i + 1];
+    if (i < text.size() && !separator(i)) {
+      *bad = text[i];
       return false;
     }
-    if (digit(i + 2) >= 0) {  // a third digit: no pair
-      *bad = text[i + 2];
+    if ((i - start) % 2 != 0) {  // the run's last digit is alone
+      *bad = text[i - 1];
       return false;
     }
-    bytes->push_back(static_cast<uint8_t>(digit(i) * 16 + digit(i + 1)));
-    i += 2;
+    for (size_t d = start; d < i; d += 2) {
+      bytes->push_back(static_cast<uint8_t>(digit(d) * 16 + digit(d + 1)));
+    }
+  }
+  return true;
+}
+
+bool parse_glyph_paste(const std::string& text, std::vector<uint8_t>* bytes, char32_t* bad) {
+  bytes->clear();
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    if (lead < 0x80) {
+      bytes->push_back(lead);
+      ++i;
+      continue;
+    }
+    // A character of more bytes: the byte whose glyph it is.
+    const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    char32_t c = more == 3 ? lead & 0x07 : more == 2 ? lead & 0x0F : lead & 0x1F;
+    bool whole = more > 0 && lead < 0xF8 && i + static_cast<size_t>(more) < text.size();
+    for (int k = 1; whole && k <= more; ++k) {
+      const auto b = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
+      whole = (b & 0xC0) == 0x80;
+      c = (c << 6) | (b & 0x3F);
+    }
+    // The shortest form only.
+    const char32_t least = more == 3 ? 0x10000 : more == 2 ? 0x800 : 0x80;
+    whole = whole && c >= least;
+    const int byte = whole ? cp437_from_unicode(c) : -1;
+    if (byte < 0) {
+      *bad = whole ? c : 0xFFFD;
+      return false;
+    }
+    bytes->push_back(static_cast<uint8_t>(byte));
+    i += static_cast<size_t>(more) + 1;
   }
   return true;
 }
@@ -241,7 +279,18 @@ intent paste_text_command(editor_state_t& s, const input_event& e) {
       return {};
     }
   } else {
-    bytes.assign(text.begin(), text.end());
+    char32_t bad = 0;
+    if (!parse_glyph_paste(text, &bytes, &bad)) {
+      char message[96];
+      if (bad == 0xFFFD) {
+        std::snprintf(message, sizeof message, "Paste refused: not UTF-8 text!!");
+      } else {
+        std::snprintf(message, sizeof message, "Paste refused at U+%04X: no byte shows it here!!",
+                      static_cast<unsigned>(bad));
+      }
+      error_message(message);
+      return {};
+    }
   }
   if (bytes.empty()) return {};
   return paste_over(s, std::move(bytes));

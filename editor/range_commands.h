@@ -33,9 +33,15 @@ intent fill_command(editor_state_t& s);
 // Alt-W: the range written to a new file.
 intent write_range_command(editor_state_t& s);
 
-// The bytes of a hex paste: pairs of hex digits with blanks, commas, 0x
-// and line ends between them. On anything else, false and *bad the first
-// character that is not allowed.
+// The bytes of a hex paste: runs of hex digits, two to a byte ("dead",
+// a hash, the lines of xxd -p), with blanks, commas, 0x and line ends
+// between them. On anything else, false and *bad the first character that
+// is not allowed (the last digit of a run of odd length).
 bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char* bad);
+// The bytes of a paste into the glyph pane, as typing it writes them: a
+// character below 128 its own byte, any other the byte whose glyph it is.
+// False, with *bad the character that has none (U+FFFD for text that is
+// not UTF-8).
+bool parse_glyph_paste(const std::string& text, std::vector<uint8_t>* bytes, char32_t* bad);
 
 }  // namespace morva

@@ -115,11 +115,15 @@ TEST_F(RangeTest, CopyThenPasteElsewhereWritesOnlyThePastedBytes) {
   EXPECT_EQ(status_at_read(5), "Copied 4 bytes, as text");
   EXPECT_EQ(host_.writes, std::vector<int64_t>{4});
 
-  // Bytes that are not all printable go as hex pairs.
+  // Bytes that are not all printable go as hex pairs; so do a tab and line
+  // ends, which a terminal would not paste back as they are.
   host_.clipboards.clear();
   run_loop(make_file(bytes_, "b.bin"), {key_alt_m, key_right, key_alt_k, key_esc, key_esc});
-  ASSERT_EQ(host_.clipboards.size(), 1u);
+  run_loop(make_file("a\tb\r\n", "c.bin"),
+           {key_alt_m, key_right, key_right, key_right, key_right, key_alt_k, key_esc, key_esc});
+  ASSERT_EQ(host_.clipboards.size(), 2u);
   EXPECT_EQ(host_.clipboards[0], "00 07");
+  EXPECT_EQ(host_.clipboards[1], "61 09 62 0D 0A");
 }
 
 // With a range marked, a paste replaces it from its first byte, not from
@@ -227,9 +231,14 @@ TEST_F(RangeTest, HexPastesNameTheFirstWrongCharacter) {
       {"de ad be ef", true, 0, {0xDE, 0xAD, 0xBE, 0xEF}},
       {"0xDE, 0x0a\r\n\t7f", true, 0, {0xDE, 0x0A, 0x7F}},
       {"", true, 0, {}},
+      {"dead", true, 0, {0xDE, 0xAD}},
+      // xxd -p's lines, a hash.
+      {"deadbeef\n0011\n", true, 0, {0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x11}},
+      {"0xdeadBEEF", true, 0, {0xDE, 0xAD, 0xBE, 0xEF}},
       {"de a", false, 'a', {}},  // a lone digit
-      {"dead", false, 'a', {}},  // a pair runs on
+      {"dea", false, 'a', {}},   // a run of odd length
       {"de-ad", false, '-', {}},
+      {"dead0x11", false, 'x', {}},
       {"0x", false, 'x', {}},
       {"de ad g0", false, 'g', {}},
   };
@@ -243,6 +252,48 @@ TEST_F(RangeTest, HexPastesNameTheFirstWrongCharacter) {
       EXPECT_EQ(bad, c.bad) << c.text;
     }
   }
+}
+
+// A paste into the glyph pane writes what typing it writes: a glyph its
+// byte, so that a copy of Morva's own screen pastes back as the bytes it
+// shows.
+TEST_F(RangeTest, GlyphPastesWriteTheBytesTheirGlyphsShow) {
+  const struct {
+    const char* text;
+    bool ok;
+    char32_t bad;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"\u00E9\u263A", true, 0, {0x82, 0x01}},  // é☺
+      {"a\n\u2591\u25D9", true, 0, {'a', 0x0A, 0xB0, 0x0A}},
+      {"\u2302\u00A0", true, 0, {0x7F, 0xFF}},
+      {"x\u20AC", false, 0x20AC, {}},   // no glyph is €
+      {"\xC3", false, 0xFFFD, {}},      // cut short
+      {"\xC0\xAF", false, 0xFFFD, {}},  // not the shortest form
+      {"\xE2\x98", false, 0xFFFD, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes;
+    char32_t bad = 0;
+    EXPECT_EQ(parse_glyph_paste(c.text, &bytes, &bad), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(bytes, c.bytes) << c.text;
+    } else {
+      EXPECT_EQ(bad, c.bad) << c.text;
+    }
+  }
+  // In the editor: a copy of the screen's glyphs pastes back as its bytes;
+  // a character no byte shows refuses the whole paste.
+  const std::string path = make_file("0123456789");
+  keys({key_f3});
+  host_.paste("\u00E9\u263A");
+  host_.paste("\u20AC");
+  keys({key_f3, key_esc, 'y'});
+  run_loop(path, {});
+  EXPECT_EQ(read_file(path),
+            "\x82\x01"
+            "23456789");
+  EXPECT_EQ(status_at_read(3), "Paste refused at U+20AC: no byte shows it here!!");
 }
 
 // Alt-F leaves the cursor and the range as they were: a second Alt-F
