@@ -8,10 +8,9 @@
 
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
-#include "host/cp437.h"
 #include "host/file_layer.h"
 #include "host/files.h"
-#include "host/key_decoder.h"
+#include "input/pasted_keys.h"
 #include "input/status_line.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
@@ -223,45 +222,19 @@ bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char*
 
 bool parse_glyph_paste(const std::string& text, std::vector<uint8_t>* bytes, char32_t* bad) {
   bytes->clear();
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    if (lead < 0x80) {
-      bytes->push_back(lead);
-      ++i;
-      continue;
-    }
-    // A character of more bytes: the byte whose glyph it is.
-    const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    char32_t c = more == 3 ? lead & 0x07 : more == 2 ? lead & 0x0F : lead & 0x1F;
-    bool whole = more > 0 && lead < 0xF8 && i + static_cast<size_t>(more) < text.size();
-    for (int k = 1; whole && k <= more; ++k) {
-      const auto b = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
-      whole = (b & 0xC0) == 0x80;
-      c = (c << 6) | (b & 0x3F);
-    }
-    // The shortest form only.
-    const char32_t least = more == 3 ? 0x10000 : more == 2 ? 0x800 : 0x80;
-    whole = whole && c >= least;
-    const int byte = whole ? cp437_from_unicode(c) : -1;
-    if (byte < 0) {
-      *bad = whole ? c : 0xFFFD;
+  for (const typed_key& k : keys_of_paste(text)) {
+    if (k.key == key_unicode) {
+      *bad = k.character;
       return false;
     }
-    bytes->push_back(static_cast<uint8_t>(byte));
-    i += static_cast<size_t>(more) + 1;
+    bytes->push_back(static_cast<uint8_t>(k.key));
   }
   return true;
 }
 
 intent paste_text_command(editor_state_t& s, const input_event& e) {
   if (!may_edit(s)) return {};
-  if (e.too_long) {
-    char message[96];
-    std::snprintf(message, sizeof message, "Paste refused: over %zu bytes, more than Morva takes!!",
-                  max_paste_bytes);
-    error_message(message);
-    return {};
-  }
+  if (refuse_long_paste(e)) return {};
   const std::string& text = e.text;
   std::vector<uint8_t> bytes;
   if (hex_pane(s)) {

@@ -9,6 +9,7 @@
 #include "host/cp437.h"
 #include "input/event_loop.h"
 #include "input/form.h"
+#include "input/pasted_keys.h"
 #include "input/status_line.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
@@ -200,10 +201,27 @@ class text_field_mode : public mode {
   void refresh() override { trim_trailing(e_.text); }
   cursor_style cursor() const override { return place_.cursor; }
 
-  // A character that code page 437 has not comes with the key.
+  bool takes_pastes() const override { return true; }
+
+  // A character that code page 437 has not comes with the key. A paste is
+  // typed a character at a time, up to the first the field refuses; none
+  // of it ends the field, a line end or a tab included.
   void take_input(const input_event& e) override {
-    character_ = e.character;
-    take_key(e.key);
+    if (e.key == key_mouse) return;
+    if (e.key != key_paste) {
+      character_ = e.character;
+      take_key(e.key);
+      return;
+    }
+    status_line("");
+    if (refuse_long_paste(e)) return;
+    for (const typed_key& k : keys_of_paste(e.text)) {
+      bool keep_first = false;
+      const bool typed = e_.type(k.key, k.character, first_key_, &keep_first);
+      if (!keep_first) first_key_ = false;
+      if (!typed) break;
+    }
+    trim_trailing(e_.text);
   }
 
   void take_key(key_code k) override {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/editor_fixture.h"
 
@@ -268,6 +269,62 @@ TEST_F(SearchTest, TheCursorComesBackAfterTheDialog) {
               cursor_style::block)
         << c.how;
   }
+}
+
+// A paste into a dialog's field is typed into it, a character at a time,
+// up to the first the field refuses; a line end in it ends nothing. A
+// question still drops a paste.
+TEST_F(SearchTest, PastesAreTypedIntoTheDialogs) {
+  const struct {
+    const char* what;
+    std::vector<key_code> before;
+    const char* pasted;
+    std::vector<key_code> after;  // up to the pause after the search or move
+    int64_t offset;               // where the cursor then stands
+    const char* message;          // on the status line then
+    int open = 0;                 // dialogs still open then
+  } cases[] = {
+      {"go to", {key_alt_g}, "0x7", {key_enter}, 7, ""},
+      {"search", {key_alt_s}, "wor", {key_f2, key_enter}, 10, ""},
+      {"hex search", {key_alt_h}, "77 6f\n72", {key_enter}, 10, ""},
+      {"hex search, run on", {key_alt_h}, "776f72", {key_enter}, 10, ""},
+      {"hex search, a letter",
+       {key_alt_h},
+       "77 q",
+       {},
+       0,
+       "Error, only hex digits 0-9 and A-F, and blanks, are allowed.",
+       1},
+      {"repetitions", {key_alt_r}, "5x", {}, 0, "Bad entry 'x', only '0123456789' allowed.", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = make_file("Hello, world! 0123");
+    set_defaults(run_state);
+    host_.forget_reads();
+    for (key_code k : c.before) host_.keys({k});
+    host_.paste(c.pasted);
+    for (key_code k : c.after) host_.keys({k});
+    host_.keys({pause, 'k'});
+    const size_t read = c.before.size() + 1 + c.after.size();  // as 'k' is read
+    // Esc from each dialog still open, and from the editor.
+    for (int i = 0; i < c.open; ++i) host_.keys({key_esc});
+    run_loop(path, {key_esc});
+    EXPECT_EQ(host_.keys_left(), 0u);
+    EXPECT_EQ(status_at_read(read), c.message);
+    if (c.message[0] == '\0') {
+      EXPECT_EQ(offset_at(read), c.offset);
+    }
+  }
+
+  // At the save question a paste is no answer: the key after it is.
+  const std::string path = make_file("abc");
+  host_.forget_reads();
+  host_.keys({key_f3, 'Q', key_f3, key_esc});
+  host_.paste("y");
+  run_loop(path, {'n'});
+  EXPECT_EQ(status_at_read(5), "Save changes made to the file? Y/N :");  // as n is read
+  EXPECT_EQ(read_file(path), "abc");
 }
 
 TEST_F(SearchTest, EscAtTheCaseQuestionCancels) {

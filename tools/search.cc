@@ -10,6 +10,7 @@
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/form.h"
+#include "input/pasted_keys.h"
 #include "input/status_line.h"
 #include "screen/shown_screens.h"
 #include "screen/text_util.h"
@@ -210,6 +211,22 @@ class string_typing : public mode {
  public:
   explicit string_typing(typed_bytes& typed) : t(typed) {}
   void draw() override {}
+  bool takes_pastes() const override { return true; }
+  // A paste is typed a character at a time; one that no byte shows is
+  // refused, and ends it.
+  void take_input(const input_event& e) override {
+    if (e.key == key_mouse) return;
+    if (e.key != key_paste) return take_key(e.key);
+    status_line("");
+    if (refuse_long_paste(e)) return;
+    for (const typed_key& k : keys_of_paste(e.text)) {
+      if (k.key == key_unicode) {
+        refuse_key();
+        return;
+      }
+      take_key(k.key);
+    }
+  }
   void take_key(key_code k) override {
     if (k == key_f1 || k == key_f2) {
       search = k == key_f2;
@@ -310,6 +327,24 @@ class hex_typing : public mode {
   explicit hex_typing(typed_bytes& typed) : t(typed) {}
   // Drawn over the box, which shows the bytes typed.
   void draw() override { show_pending_digit(t, pending_digit); }
+  bool takes_pastes() const override { return true; }
+  // A paste is typed a digit at a time, a line end or a tab as a blank, up
+  // to the first character refused; none of it takes the bytes or leaves.
+  void take_input(const input_event& e) override {
+    if (e.key == key_mouse) return;
+    if (e.key != key_paste) return take_key(e.key);
+    status_line("");
+    if (refuse_long_paste(e)) return;
+    for (const typed_key& k : keys_of_paste(e.text)) {
+      const bool blank = k.key == ' ' || k.key == '\n' || k.key == '\r' || k.key == '\t';
+      if (!blank && hex_digit_value(k.key) < 0) {
+        error_message(hex_digits_only);
+        return;
+      }
+      take_key(blank ? key_code{' '} : k.key);
+      if (status_message_shown()) return;
+    }
+  }
   void take_key(key_code k) override {
     status_line("");
     if (k == key_esc || k == key_f1) {
