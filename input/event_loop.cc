@@ -205,7 +205,6 @@ void run_mode(mode& base, mode_screen screen) {
     take_down(stack);
   }
   mode_access::set_popup(base, nullptr);
-  stack.clear();
   running = outer;
 }
 

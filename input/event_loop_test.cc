@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +157,36 @@ TEST_F(EventLoopTest, APushedModeTakesTheKeysUntilItFinishes) {
       "first draw 80",  "first key 121", "then first",     "editor draw 80", "second draw 80",
       "second key 122", "then second",   "editor draw 80", "editor key 113"};
   EXPECT_EQ(log, want);
+}
+
+// A mode that finishes with a mode still pushed over it takes that one down
+// with it: what the pop-up covered comes back, and its pusher is not told.
+TEST_F(EventLoopTest, AModeThatFinishesTakesDownWhatIsUpOverIt) {
+  std::vector<std::string> log;
+  recording_mode editor(&log, "editor", 'q', false);
+  class marking : public mode {
+   public:
+    void draw() override { put_text(1, 1, colours.normal, "P"); }
+    void take_key(key_code) override {}
+  };
+  editor.on_key = [&](key_code k) {
+    if (k != 'a') return;
+    push_mode(std::make_unique<marking>(), mode_screen::popup, [&] { log.push_back("then"); });
+    EXPECT_EQ(host_.text_at(1, 1, 1), "P");
+    editor.on_key = {};
+    // Finished with the pop-up up.
+    editor.take_key('q');
+  };
+  host_.keys({'a'});
+  run_mode(editor, mode_screen::terminal);
+  EXPECT_EQ(host_.text_at(1, 1, 1), " ");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "then"), 0);
+  // The next run starts with nothing left over it.
+  host_.keys({'q'});
+  log.clear();
+  recording_mode next(&log, "next", 'q', false);
+  run_mode(next, mode_screen::terminal);
+  EXPECT_EQ(log, (std::vector<std::string>{"next draw 80", "next key 113"}));
 }
 
 // The null key is a key; a paste or a mouse report is no dialog's input;
