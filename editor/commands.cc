@@ -299,7 +299,13 @@ const command_row command_table[] = {
        return intent{};
      }},
     {key_alt_m, "Alt-M", in_both, " <Alt> M - Mark a range (again: unmark).", mark_command},
-    {key_shift_up, "Shift-Up", in_both, nullptr,
+    {key_alt_k, "Alt-K", in_both, " <Alt> K - Copy the range.", copy_command},
+    {key_alt_v, "Alt-V", in_both, " <Alt> V - Paste what was copied.", paste_clipboard_command},
+    {key_alt_f, "Alt-F", in_both, " <Alt> F - Fill the range with bytes.", fill_command},
+    {key_alt_w, "Alt-W", in_both, " <Alt> W - Write the range to a file.", write_range_command},
+    // Their help lines come after all the others, on the help window's
+    // last page.
+    {key_shift_up, "Shift-Up", in_both, " <Shft> moves - Extend the range.",
      [](editor_state_t& s) { return extend(s, view_move::up); }},
     {key_shift_down, "Shift-Down", in_both, nullptr,
      [](editor_state_t& s) { return extend(s, view_move::down); }},
@@ -315,13 +321,9 @@ const command_row command_table[] = {
      [](editor_state_t& s) { return extend(s, view_move::page_up); }},
     {key_shift_pgdn, "Shift-PgDn", in_both, nullptr,
      [](editor_state_t& s) { return extend(s, view_move::page_down); }},
-    {key_alt_k, "Alt-K", in_both, " <Alt> K - Copy the range.", copy_command},
-    {key_alt_v, "Alt-V", in_both, " <Alt> V - Paste what was copied.", paste_clipboard_command},
-    {key_alt_f, "Alt-F", in_both, " <Alt> F - Fill the range with bytes.", fill_command},
-    {key_alt_w, "Alt-W", in_both, " <Alt> W - Write the range to a file.", write_range_command},
-    {key_paste, "paste", in_both, nullptr, nullptr, nullptr,
+    {key_paste, "paste", in_both, " Paste - At the cursor, or over the range.", nullptr, nullptr,
      [](editor_state_t& s, const input_event& e) { return paste_text_command(s, e); }},
-    {key_mouse, "mouse", in_both, nullptr, nullptr, nullptr,
+    {key_mouse, "mouse", in_both, " Mouse - Click, drag, Shift-click, wheel.", nullptr, nullptr,
      [](editor_state_t& s, const input_event& e) { return mouse_command(s, e.mouse); }},
 };
 

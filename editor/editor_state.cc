@@ -71,6 +71,7 @@ void start_file_cycle(editor_state_t& s) {
   s.view.cursor = 0;
   s.view.half_typed = -1;
   s.view.mark = -1;
+  s.view.last_click = -1;
 }
 
 }  // namespace morva

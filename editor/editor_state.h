@@ -74,6 +74,10 @@ struct view_state {
   // The other end of the selected range, a file offset (the cursor is the
   // one end); -1 when nothing is selected.
   int64_t mark;
+  // The byte of the last click and its time, for a second click on it to
+  // be a double-click; -1 when none counts.
+  int64_t last_click;
+  uint64_t last_click_ms;
 };
 
 // What lives across files: the tab step, the chart's place, the

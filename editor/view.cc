@@ -131,6 +131,19 @@ view_place after_move(const view_place& at, view_move move, const view_shape& sh
         ++to.cursor;
       }
       break;
+    case view_move::scroll_up:
+    case view_move::scroll_down: {
+      if (move == view_move::scroll_up && at.window_offset == 0) break;
+      to.window_offset =
+          std::max<int64_t>(at.window_offset + (move == view_move::scroll_up ? -w : w), 0);
+      const int64_t first = to.window_offset, past = first + page;
+      if (at.cursor < first) {
+        to.cursor = first + column;
+      } else if (at.cursor >= past) {
+        to.cursor = past - w + column;
+      }
+      break;
+    }
   }
   return to;
 }

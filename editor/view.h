@@ -55,6 +55,11 @@ enum class view_move {
   // After a typed byte: along the line, or to the next line's start; none
   // past the last line.
   next_byte,
+  // The wheel: the window a line up or down (none before the file's
+  // start), the cursor on its byte while the screen shows it, else riding
+  // on the edge line in its column.
+  scroll_up,
+  scroll_down,
 };
 
 // Where a move takes the view. Up and Down move the window a line when the

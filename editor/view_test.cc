@@ -83,6 +83,12 @@ TEST(View, Moves) {
       {"next byte: the next line's start", {0, 22, 199}, m::next_byte, {0, 0, 200}},
       {"next byte: onto the last line", {0, 22, 1799}, m::next_byte, {0, 0, 1800}},
       {"next byte after the last line's last", {0, 22, 1899}, m::next_byte, {0, 22, 1899}},
+      {"wheel down: the cursor keeps its byte", {1000, 0, 1550}, m::scroll_down, {1100, 0, 1550}},
+      {"wheel down: off the top, it rides there", {1000, 0, 1050}, m::scroll_down, {1100, 0, 1150}},
+      {"wheel up: the cursor keeps its byte", {1000, 0, 1550}, m::scroll_up, {900, 0, 1550}},
+      {"wheel up: off the bottom, it rides there", {1000, 0, 2850}, m::scroll_up, {900, 0, 2750}},
+      {"wheel up at the file's start", {0, 3, 50}, m::scroll_up, {0, 3, 50}},
+      {"wheel up from a window at 5 stops at 0", {5, 0, 1855}, m::scroll_up, {0, 0, 1855}},
   };
   for (const auto& c : cases) {
     const view_place p = after_move(c.at, c.move, shape, 8);

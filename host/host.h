@@ -108,6 +108,8 @@ class Host {
 
   // Shows the screen (so a step of an animation is seen), then sleeps.
   virtual void sleep_ms(unsigned ms) = 0;
+  // The clock: milliseconds from any start, never going back.
+  virtual uint64_t clock_ms() = 0;
 
   // The program's two signals, from their start to sound_off: the error
   // buzz (the terminal's bell, or the Linux console's speaker) and the

@@ -468,6 +468,10 @@ void TerminalHost::idle() {
   last_empty_peek_ = {};  // after a wait, look at once
 }
 
+uint64_t TerminalHost::clock_ms() {
+  return now_ms();
+}
+
 void TerminalHost::sleep_ms(unsigned ms) {
   present();
   struct timespec t = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};

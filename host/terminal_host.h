@@ -32,6 +32,7 @@ class TerminalHost : public Host {
   input_event read_event() override;
   void idle() override;
   void sleep_ms(unsigned ms) override;
+  uint64_t clock_ms() override;
   void sound_on(sound_kind kind) override;
   void sound_off() override;
   void set_terminal_clipboard(const std::string& text) override;

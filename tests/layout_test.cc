@@ -125,7 +125,9 @@ TEST_F(LayoutTest, PopUpsMoveByHalfTheExtraSize) {
     size_case size;
     int dx;
     int dy;
-  } cases[] = {{{80, 25}, 0, 0}, {{80, 24}, 0, 0}, {{132, 43}, 26, 9}, {{200, 60}, 60, 17}};
+    int more_row;  // the help's first page ends with "PgDn - more keys" there; 0: one page
+  } cases[] = {
+      {{80, 25}, 0, 0, 23}, {{80, 24}, 0, 0, 23}, {{132, 43}, 26, 9, 41}, {{200, 60}, 60, 17, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.size.cols) + "x" + std::to_string(c.size.rows));
     terminal(c.size.cols, c.size.rows);
@@ -135,12 +137,13 @@ TEST_F(LayoutTest, PopUpsMoveByHalfTheExtraSize) {
     const auto& help = host_.screens_at_read.at(1);
     EXPECT_EQ(TestHost::text_at(help, 20 + c.dx, 5 + c.dy, 1), "╔");
     EXPECT_EQ(TestHost::text_at(help, 36 + c.dx, 5 + c.dy, 13), " VIEW - Help ");
-    // Every key on one page where the rows allow; on 80 x 25 and 80 x 24 a
-    // second page holds the rest.
-    if (c.dy > 0) {
-      EXPECT_EQ(TestHost::text_at(help, 32 + c.dx, 32 + c.dy, 23), " Press any key to exit ");
+    // Every key on one page where the rows allow; elsewhere a second page
+    // holds the rest.
+    if (c.more_row == 0) {
+      EXPECT_EQ(TestHost::text_at(help, 32 + c.dx, 35 + c.dy, 23), " Press any key to exit ");
     } else {
-      EXPECT_EQ(TestHost::text_at(help, 23, 23, 36), " PgDn - more keys, any other - exit ");
+      EXPECT_EQ(TestHost::text_at(help, 23 + c.dx, c.more_row, 36),
+                " PgDn - more keys, any other - exit ");
     }
     const auto& chart = host_.screens_at_read.at(3);
     EXPECT_EQ(TestHost::text_at(chart, 28 + c.dx, 3 + c.dy, 13), " ASCII Chart ");

@@ -573,25 +573,23 @@ TEST_F(RangeTest, TheMouse) {
   host_.mouse(0, 5, 6);
   host_.mouse(32, 7, 8);  // a drag
   host_.mouse(0, 7, 8, true);
-  keys({key_f3, 'Q', key_f3});
-  for (int i = 0; i < 6; ++i) host_.mouse(65, 10, 10);  // the wheel, down
+  keys({key_esc, key_f3, 'Q', key_f3});
+  host_.mouse(65, 10, 10);  // the wheel, down: the window must move
   keys({'n', key_f1});
   host_.click(10, 7);  // over the help: dropped
-  keys({key_esc, key_esc, key_esc});
+  keys({key_esc, key_esc});
   run_loop(path, {});
   EXPECT_EQ(host_.keys_left(), 0u);
   EXPECT_EQ(header_at(2).offset, 2 * 78 + 8);
   EXPECT_EQ(header_at(3).offset, 2 * 78 + 8);  // the header click did nothing
   EXPECT_EQ(header_at(6).offset, 3 * 78 + 5);
   EXPECT_NE(top_edge(6).find(" Sel 81+159 "), std::string::npos) << top_edge(6);
-  // Q typed at 239; the wheel moves the cursor 3 lines at a time, and asks
-  // before the window must move: at the sixth turn, from the last line.
-  EXPECT_EQ(header_at(15).line, 19);
-  EXPECT_EQ(host_.row_at_read(16, 25).substr(0, 36), "Save changes made to the file? Y/N :");
-  EXPECT_EQ(header_at(17).line, 22);
+  // Q typed at 239; the wheel asks before the window moves past it.
+  EXPECT_EQ(host_.row_at_read(12, 25).substr(0, 36), "Save changes made to the file? Y/N :");
+  EXPECT_EQ(view_at(13).window, 3 * 78);
   EXPECT_TRUE(read_file(path) == bytes_);
   // The click over the help was dropped: the help is still up at Esc.
-  EXPECT_NE(host_.row_at_read(20, 6).find("F1 - Pulls up this help menu."), std::string::npos);
+  EXPECT_NE(host_.row_at_read(16, 6).find("F1 - Pulls up this help menu."), std::string::npos);
 
   // In the hex view a click in the other pane switches panes.
   host_.forget_reads();
@@ -604,6 +602,80 @@ TEST_F(RangeTest, TheMouse) {
   run_state.view.hex = false;
   EXPECT_EQ(header_at(2).offset, 16 + 3);
   EXPECT_EQ(cursor_at(2), std::make_pair(2 + hex_digit_col(8, 3), 6));  // in the hex pane
+}
+
+// The wheel scrolls the view three lines, the cursor on its byte while the
+// screen shows it and riding on the edge line after; it never moves a
+// range (with one marked it stops where the cursor would leave the screen)
+// and stops with the file's last line on top. Shift-click extends the range
+// to the byte; a double-click marks the byte's line; a drag past the byte
+// area's edge scrolls and extends.
+TEST_F(RangeTest, TheWheelShiftClickDoubleClickAndDragPastTheEdge) {
+  const std::string path = make_file(std::string(20000, '.'));
+  host_.click(10, 10);  // line 5, column 8: offset 398
+  host_.mouse(65, 10, 10);
+  host_.mouse(65, 10, 10);
+  host_.mouse(64, 10, 10);
+  keys({key_alt_m});
+  host_.mouse(65, 10, 10);
+  host_.mouse(65, 10, 10);
+  keys({key_esc});
+  host_.mouse(4, 20, 6);  // Shift-click: line 1, column 18
+  host_.mouse(4, 20, 6, true);
+  host_.click(30, 8);  // twice on one byte: line 3, column 28
+  host_.click(30, 8);
+  host_.later(1000);
+  host_.click(30, 8);  // a second apart: two clicks
+  host_.later(1000);
+  host_.click(30, 8);
+  keys({key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(host_.keys_left(), 0u);
+  // Down: the cursor keeps 398, three rows higher; then rides on the top.
+  EXPECT_EQ(view_at(3).window, 234);
+  EXPECT_EQ(header_at(3).offset, 398);
+  EXPECT_EQ(cursor_at(3).second, 7);
+  EXPECT_EQ(view_at(4).window, 468);
+  EXPECT_EQ(header_at(4).offset, 476);
+  // Up: it keeps 476, three rows lower.
+  EXPECT_EQ(view_at(5).window, 234);
+  EXPECT_EQ(header_at(5).offset, 476);
+  EXPECT_EQ(cursor_at(5).second, 8);
+  // Marked at 476 on line 3: three lines down, then no further.
+  EXPECT_NE(top_edge(7).find(" Sel 476+1 "), std::string::npos) << top_edge(7);
+  EXPECT_EQ(view_at(7).window, 468);
+  EXPECT_EQ(view_at(8).window, 468);
+  EXPECT_NE(top_edge(8).find(" Sel 476+1 "), std::string::npos) << top_edge(8);
+  // Shift-click: from the cursor (476) to 468 + 78 + 18.
+  EXPECT_NE(top_edge(11).find(" Sel 476+89 "), std::string::npos) << top_edge(11);
+  // The double-click: line 3 of the window, 702 to 779.
+  EXPECT_NE(top_edge(15).find(" Sel 702+78 "), std::string::npos) << top_edge(15);
+  EXPECT_EQ(header_at(15).offset, 779);
+  // Clicks a second apart only place the cursor.
+  EXPECT_EQ(top_edge(19).find(" Sel "), std::string::npos) << top_edge(19);
+  EXPECT_EQ(header_at(19).offset, 702 + 28);
+
+  // A drag from the last line past the bottom edge: a line on, the range
+  // from where the button went down.
+  host_.forget_reads();
+  host_.mouse(0, 10, 23);  // line 18, column 8: offset 1412
+  host_.mouse(32, 10, 24);
+  host_.mouse(32, 10, 24);
+  host_.mouse(0, 10, 24, true);
+  keys({key_esc, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(view_at(3).window, 156);
+  EXPECT_NE(top_edge(3).find(" Sel 1412+157 "), std::string::npos) << top_edge(3);
+
+  // At the file's end the wheel stops with the last line on top.
+  const std::string small = make_file(std::string(1000, '.'), "small.bin");
+  host_.forget_reads();
+  for (int i = 0; i < 5; ++i) host_.mouse(65, 10, 10);
+  keys({key_esc});
+  run_loop(small, {});
+  EXPECT_EQ(view_at(3).window, 702);
+  EXPECT_EQ(view_at(4).window, 936);
+  EXPECT_EQ(view_at(5).window, 936);
 }
 
 }  // namespace

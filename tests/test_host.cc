@@ -70,15 +70,24 @@ void TestHost::no_key() {
   script_.push_back({script_item::pause, 0, 0, 0});
 }
 
+void TestHost::later(unsigned ms) {
+  script_.push_back({script_item::later, 0, static_cast<int>(ms), 0});
+}
+
 void TestHost::resize(int cols, int rows) {
   script_.push_back({script_item::resize, 0, cols, rows});
 }
 
 std::optional<key_code> TestHost::peek_key() {
-  while (!script_.empty() && script_.front().kind == script_item::resize) {
-    terminal_cols = script_.front().cols;
-    terminal_rows = script_.front().rows;
-    set_resize_pending(true);
+  while (!script_.empty() && (script_.front().kind == script_item::resize ||
+                              script_.front().kind == script_item::later)) {
+    if (script_.front().kind == script_item::later) {
+      now_ms += static_cast<uint64_t>(script_.front().cols);
+    } else {
+      terminal_cols = script_.front().cols;
+      terminal_rows = script_.front().rows;
+      set_resize_pending(true);
+    }
     script_.pop_front();
   }
   if (script_.empty() && key_source) {

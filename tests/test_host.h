@@ -39,6 +39,8 @@ class TestHost : public Host, public Files {
   // Text as a UTF-8 terminal sends it, through the terminal's key decoder.
   void typed(const std::string& utf8);
   void no_key();
+  // Time passing before the next input: the clock moves on by ms.
+  void later(unsigned ms);
   // A bracketed paste of the text, and a mouse report, as the terminal's
   // decoder hands them on.
   void paste(const std::string& text);
@@ -116,6 +118,7 @@ class TestHost : public Host, public Files {
   input_event read_event() override;
   void idle() override;
   void sleep_ms(unsigned ms) override;
+  uint64_t clock_ms() override { return now_ms; }
   void sound_on(sound_kind kind) override;
   void sound_off() override;
   bool sounding() const { return !tones.empty() && tones.back().end_ms == 0; }
@@ -166,7 +169,7 @@ class TestHost : public Host, public Files {
 
  private:
   struct script_item {
-    enum { key, pause, resize } kind;
+    enum { key, pause, resize, later } kind;
     key_code code;
     int cols;
     int rows;

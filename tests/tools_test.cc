@@ -113,8 +113,12 @@ TEST_F(ToolsTest, HelpWindow) {
   EXPECT_EQ(TestHost::text_at(more, 21, 6, 30), " <Alt> X - Hex view on or off.");
   EXPECT_EQ(TestHost::text_at(more, 21, 9, 26), " <Alt> I - Data inspector.");
   EXPECT_EQ(TestHost::text_at(more, 21, 14, 37), " <Alt> W - Write the range to a file.");
-  EXPECT_EQ(TestHost::text_at(more, 20, 15, 1), "╚");
-  EXPECT_EQ(TestHost::text_at(more, 23, 15, 35), " PgUp - back, any other key - exit ");
+  // The Shift moves, a paste and the mouse come last.
+  EXPECT_EQ(TestHost::text_at(more, 21, 15, 33), " <Shft> moves - Extend the range.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 16, 42), " Paste - At the cursor, or over the range.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 17, 41), " Mouse - Click, drag, Shift-click, wheel.");
+  EXPECT_EQ(TestHost::text_at(more, 20, 18, 1), "╚");
+  EXPECT_EQ(TestHost::text_at(more, 23, 18, 35), " PgUp - back, any other key - exit ");
   // What the longer first page covered is back below the shorter one.
   EXPECT_EQ(TestHost::row_text(more, 20), TestHost::row_text(host_.screens_at_read[1], 20));
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[4], 22), TestHost::row_text(help, 22));
