@@ -88,7 +88,8 @@ class editor_mode : public mode {
   // Esc answered the save question, or the file is left: the mode ends once
   // what the key wanted is done.
   bool leaving_ = false;
-  // A question is up: what the key wanted goes on once it is answered.
+  // A question or work is up over the editor: what the key wanted goes on
+  // once it is done.
   bool asking_ = false;
 
   void apply(const intent& want);
@@ -146,6 +147,13 @@ void editor_mode::apply(const intent& want) {
     case intent::kind::settle_then:
       if (s.window.modified) return ask_then(want);
       return apply(want.next(s));
+    case intent::kind::work:
+      asking_ = true;
+      push_mode(want.start(), mode_screen::over, [this] {
+        asking_ = false;
+        conclude();
+      });
+      return;
     case intent::kind::ask:
       asking_ = true;
       error_buzz();

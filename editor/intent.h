@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "editor/editor_state.h"
 #include "editor/view.h"
+#include "input/event_loop.h"
 #include "input/question.h"
 
 namespace morva {
@@ -47,6 +49,9 @@ struct intent {
     // A question of one letter on the status line, `prompt`, with the error
     // buzz; what `answered` wants, given the answer, is worked out in turn.
     ask,
+    // Work that takes a while, as the mode `start` makes: put up over the
+    // editor until it is done.
+    work,
   };
   kind what = kind::none;
   view_move move = view_move::up;
@@ -57,6 +62,7 @@ struct intent {
   const char* prompt = nullptr;
   std::function<intent(editor_state_t&, letter_answer)> answered = {};
   int64_t length = 0;
+  std::function<std::unique_ptr<mode>()> start = {};
 
   static intent moving(view_move m, int times = 1) { return {kind::move, m, times}; }
   static intent going_to(int64_t offset) { return {kind::go_to, view_move::up, 1, offset}; }
@@ -70,6 +76,11 @@ struct intent {
   static intent filling(int64_t offset, int64_t length, std::vector<uint8_t> pattern) {
     intent i{kind::fill, view_move::up, 1, offset, std::move(pattern)};
     i.length = length;
+    return i;
+  }
+  static intent working(std::function<std::unique_ptr<mode>()> start) {
+    intent i{kind::work};
+    i.start = std::move(start);
     return i;
   }
   static intent leaving() { return {kind::leave}; }

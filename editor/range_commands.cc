@@ -280,6 +280,9 @@ intent fill_command(editor_state_t& s) {
 
 namespace {
 
+// A range goes to a new file this many bytes at a time.
+constexpr int64_t write_block = int64_t{1} << 20;
+
 intent report_write(const std::string& name, int64_t count, int result) {
   if (result != 0) {
     error_message(
@@ -293,10 +296,83 @@ intent report_write(const std::string& name, int64_t count, int result) {
 
 }  // namespace
 
+namespace {
+
+// Alt-W at work on a range longer than a block: the range read a block at
+// a time (with the typed bytes in it) and written to the new file, its
+// progress on the status line. Esc stops it, and nothing of the new file
+// is left; any other key is refused, the work going on.
+class range_writing : public mode {
+ public:
+  range_writing(editor_state_t& s, std::string name, int handle, int64_t first, int64_t count,
+                int64_t done)
+      : s_(s), name_(std::move(name)), handle_(handle), first_(first), count_(count), done_(done) {}
+
+  void draw() override { status_line(progress().c_str()); }
+  bool busy() const override { return !finished(); }
+  void take_key(key_code k) override {
+    if (k != key_esc) {
+      refuse_key();
+      return;
+    }
+    files().abandon_new_file(handle_);
+    error_message(with_name("Stopped, nothing written to ", name_, "").c_str());
+    finish();
+  }
+  void work() override {
+    const int64_t n = std::min(write_block, count_ - done_);
+    const std::vector<uint8_t> bytes = range_bytes(s_, first_ + done_, n);
+    int result = files().write_new_file(handle_, bytes.data(), bytes.size());
+    done_ += n;
+    if (result == 0 && done_ == count_) result = files().finish_new_file(handle_);
+    if (result != 0 || done_ == count_) {
+      report_write(name_, count_, result);
+      finish();
+      return;
+    }
+    // The progress seen about ten times a second, not at every block.
+    const uint64_t now = host().clock_ms();
+    if (now - shown_ms_ >= 100) {
+      shown_ms_ = now;
+      draw();
+      host().present_now();
+    }
+  }
+
+ private:
+  std::string progress() const {
+    return with_name(
+        "Writing " + std::to_string(done_) + " of " + std::to_string(count_) + " bytes to ", name_,
+        ", Esc stops");
+  }
+  editor_state_t& s_;
+  std::string name_;
+  int handle_;
+  int64_t first_, count_, done_;
+  uint64_t shown_ms_ = 0;
+};
+
+// Writes the range to the new file begun at the handle (or says why it
+// could not be begun): a range that one block holds at once, a longer one
+// by the mode above.
+intent write_range(editor_state_t& s, const std::string& name, int handle, int64_t first,
+                   int64_t count) {
+  if (handle < 0) return report_write(name, count, handle);
+  const int64_t n = std::min(write_block, count);
+  const std::vector<uint8_t> bytes = range_bytes(s, first, n);
+  int result = files().write_new_file(handle, bytes.data(), bytes.size());
+  if (result == 0 && n == count) result = files().finish_new_file(handle);
+  if (result != 0 || n == count) return report_write(name, count, result);
+  return intent::working([&s, name, handle, first, count, n] {
+    return std::make_unique<range_writing>(s, name, handle, first, count, n);
+  });
+}
+
+}  // namespace
+
 intent write_range_command(editor_state_t& s) {
   int64_t first = 0, count = 0;
-  // The range goes to the new file from memory.
-  if (!held_range(s, "write", &first, &count, max_clipboard_bytes)) return {};
+  if (!held_range(s, "write", &first, &count)) return {};
   const auto name = file_name_dialog(s, " Write Range to File ");
   if (!name) return {};
   // Only a regular file or a new one: never the file open here (it would
@@ -315,15 +391,15 @@ intent write_range_command(editor_state_t& s) {
         with_name("Cannot write the file ", *name, std::string("! (") + refusal + ")").c_str());
     return {};
   }
-  const std::vector<uint8_t> bytes = range_bytes(s, first, count);
-  const int result = files().save_new_file(name->c_str(), bytes.data(), bytes.size(), false);
-  if (result != -EEXIST) return report_write(*name, count, result);
+  const int handle = files().begin_new_file(name->c_str(), false);
+  if (handle != -EEXIST) return write_range(s, *name, handle, first, count);
   // The file is replaced only after Y.
-  return intent::asking(exists_prompt, [name = *name, bytes](editor_state_t&, letter_answer a) {
-    if (!a.yes()) return intent{};
-    const int replaced = files().save_new_file(name.c_str(), bytes.data(), bytes.size(), true);
-    return report_write(name, static_cast<int64_t>(bytes.size()), replaced);
-  });
+  return intent::asking(exists_prompt,
+                        [name = *name, first, count](editor_state_t& s, letter_answer a) {
+                          if (!a.yes()) return intent{};
+                          const int replacing = files().begin_new_file(name.c_str(), true);
+                          return write_range(s, name, replacing, first, count);
+                        });
 }
 
 }  // namespace morva

@@ -43,10 +43,16 @@ class Files {
   // What the name names, following symbolic links, and whether that is the
   // file open at the handle (the same device and inode, however spelled).
   virtual name_status look_up_name(const char* name, int open_handle) = 0;
-  // Writes the bytes as a new file of the name, whole or not at all; an
-  // existing file only with replace (-EEXIST otherwise), and only a regular
-  // one. 0, or minus errno.
-  virtual int save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) = 0;
+  // A new file of the name, written in parts, whole or not at all: begun
+  // (an existing file only with replace, -EEXIST otherwise, and only a
+  // regular one), written to, then finished, when it takes the name's
+  // place, or given up, when nothing of it is left. Begin answers a handle
+  // for the others, which answer 0; each minus errno on a failure, after
+  // which the new file is gone.
+  virtual int begin_new_file(const char* name, bool replace) = 0;
+  virtual int write_new_file(int handle, const uint8_t* data, size_t count) = 0;
+  virtual int finish_new_file(int handle) = 0;
+  virtual void abandon_new_file(int handle) = 0;
   // The entries of dir whose names match, with their attributes; false when
   // the directory cannot be read.
   virtual bool list_directory(const std::string& dir, const std::string& name_pattern,

@@ -53,7 +53,7 @@ name_status os_look_up_name(const char* name, int open_handle) {
   return status;
 }
 
-int os_save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) {
+int os_new_files::begin(const char* name, bool replace) {
   if (name == nullptr || name[0] == '\0') return -ENOENT;
   // A symbolic link stays a link: what it points to is written, the
   // temporary file beside that.
@@ -90,32 +90,72 @@ int os_save_new_file(const char* name, const uint8_t* data, size_t count, bool r
     ::umask(mask);
     if (::fchmod(fd, 0666 & ~mask) != 0) result = -errno;
   }
-  for (size_t done = 0; result == 0 && done < count;) {
-    const ssize_t n = ::write(fd, data + done, count - done);
+  if (result != 0) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return result;
+  }
+  const int handle = next_++;
+  files_[handle] = under_way{fd, temp, target, replace};
+  return handle;
+}
+
+int os_new_files::write(int handle, const uint8_t* data, size_t count) {
+  const auto f = files_.find(handle);
+  if (f == files_.end()) return -EBADF;
+  for (size_t done = 0; done < count;) {
+    const ssize_t n = ::write(f->second.fd, data + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      result = n < 0 ? -errno : -EIO;
-      break;
+      const int result = n < 0 ? -errno : -EIO;
+      abandon(handle);
+      return result;
     }
     done += static_cast<size_t>(n);
   }
-  if (result == 0 && ::fsync(fd) != 0) result = -errno;
-  if (::close(fd) != 0 && result == 0) result = -errno;
+  return 0;
+}
+
+int os_new_files::finish(int handle) {
+  const auto f = files_.find(handle);
+  if (f == files_.end()) return -EBADF;
+  const under_way w = f->second;
+  files_.erase(f);
+  int result = 0;
+  if (::fsync(w.fd) != 0) result = -errno;
+  if (::close(w.fd) != 0 && result == 0) result = -errno;
   if (result == 0) {
     // Never over a node that came meanwhile; without replace, never over
     // any file that came meanwhile either.
     struct stat now_st;
-    if (replace && ::stat(target.c_str(), &now_st) == 0 && !S_ISREG(now_st.st_mode)) {
+    if (w.replace && ::stat(w.target.c_str(), &now_st) == 0 && !S_ISREG(now_st.st_mode)) {
       result = -EINVAL;
     } else {
-      const int r =
-          replace ? ::rename(temp.c_str(), target.c_str())
-                  : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+      const int r = w.replace ? ::rename(w.temp.c_str(), w.target.c_str())
+                              : ::renameat2(AT_FDCWD, w.temp.c_str(), AT_FDCWD, w.target.c_str(),
+                                            RENAME_NOREPLACE);
       if (r != 0) result = -errno;
     }
   }
-  if (result != 0) ::unlink(temp.c_str());
+  if (result != 0) ::unlink(w.temp.c_str());
   return result;
+}
+
+void os_new_files::abandon(int handle) {
+  const auto f = files_.find(handle);
+  if (f == files_.end()) return;
+  ::close(f->second.fd);
+  ::unlink(f->second.temp.c_str());
+  files_.erase(f);
+}
+
+int os_save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) {
+  os_new_files files;
+  const int handle = files.begin(name, replace);
+  if (handle < 0) return handle;
+  const int written = files.write(handle, data, count);
+  if (written != 0) return written;
+  return files.finish(handle);
 }
 
 bool os_names_file(const char* name) {

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "host/files.h"
 
@@ -32,6 +34,24 @@ name_status os_look_up_name(const char* name, int open_handle);
 // 0, or minus errno.
 int os_save_new_file(const char* name, const uint8_t* data, size_t count, bool replace);
 
+// The same in parts: the new files under way, by handle.
+class os_new_files {
+ public:
+  int begin(const char* name, bool replace);
+  int write(int handle, const uint8_t* data, size_t count);
+  int finish(int handle);
+  void abandon(int handle);
+
+ private:
+  struct under_way {
+    int fd;
+    std::string temp, target;
+    bool replace;
+  };
+  std::map<int, under_way> files_;
+  int next_ = 0;
+};
+
 // The operating system's files, as the program's seam has them.
 class OsFiles : public Files {
  public:
@@ -50,13 +70,21 @@ class OsFiles : public Files {
   name_status look_up_name(const char* name, int open_handle) override {
     return os_look_up_name(name, open_handle);
   }
-  int save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) override {
-    return os_save_new_file(name, data, count, replace);
+  int begin_new_file(const char* name, bool replace) override {
+    return new_files_.begin(name, replace);
   }
+  int write_new_file(int handle, const uint8_t* data, size_t count) override {
+    return new_files_.write(handle, data, count);
+  }
+  int finish_new_file(int handle) override { return new_files_.finish(handle); }
+  void abandon_new_file(int handle) override { new_files_.abandon(handle); }
   bool list_directory(const std::string& dir, const std::string& name_pattern,
                       std::vector<dir_entry>* entries) override {
     return os_list_directory(dir, name_pattern, entries);
   }
+
+ private:
+  os_new_files new_files_;
 };
 
 }  // namespace morva

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -602,6 +603,37 @@ TEST_F(RangeTest, TheMouse) {
   run_state.view.hex = false;
   EXPECT_EQ(header_at(2).offset, 16 + 3);
   EXPECT_EQ(cursor_at(2), std::make_pair(2 + hex_digit_col(8, 3), 6));  // in the hex pane
+}
+
+// A range longer than a block goes to the new file a block at a time, its
+// progress on the status line; Esc stops it and leaves nothing behind.
+TEST_F(RangeTest, ALongRangeIsWrittenInBlocksAndEscStopsIt) {
+  std::string bytes(3 << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
+  const std::string path = make_file(bytes);
+  const std::string out = dir_ + "/out.bin";
+  files_.push_back(out);
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "Esc" : "to the end");
+    host_.forget_reads();
+    keys({key_alt_m, key_ctrl_pgdn, key_alt_w});
+    host_.text(out);
+    keys({key_enter});
+    if (stop) keys({key_esc});
+    keys({TestHost::no_key_now, 'k', key_esc, key_esc});
+    run_loop(path, {});
+    EXPECT_EQ(host_.keys_left(), 0u);
+    const size_t asked = 3 + out.size() + 1;  // the first key after Enter
+    if (stop) {
+      EXPECT_EQ(status_at_read(asked).substr(0, 37), "Writing 1048576 of 3145728 bytes to /");
+      EXPECT_EQ(status_at_read(asked + 1), "Stopped, nothing written to " + out);
+      for (const std::string& n : names_in_dir()) EXPECT_NE(n.rfind(".morva-", 0), 0u) << n;
+      EXPECT_FALSE(std::ifstream(out).good());
+    } else {
+      EXPECT_EQ(status_at_read(asked), "Wrote 3145728 bytes to " + out);
+      EXPECT_TRUE(read_file(out) == bytes) << "not the range";
+    }
+  }
 }
 
 // The wheel scrolls the view three lines, the cursor on its byte while the

@@ -62,10 +62,6 @@ name_status TestHost::look_up_name(const char* name, int open_handle) {
   return os_look_up_name(name, open_handle);
 }
 
-int TestHost::save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) {
-  return os_save_new_file(name, data, count, replace);
-}
-
 void TestHost::no_key() {
   script_.push_back({script_item::pause, 0, 0, 0});
 }

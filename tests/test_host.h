@@ -13,6 +13,7 @@
 
 #include "host/files.h"
 #include "host/host.h"
+#include "host/os_files.h"
 
 namespace morva {
 
@@ -136,7 +137,14 @@ class TestHost : public Host, public Files {
   void close_file(int handle) override;
   bool names_file(const char* name) override;
   name_status look_up_name(const char* name, int open_handle) override;
-  int save_new_file(const char* name, const uint8_t* data, size_t count, bool replace) override;
+  int begin_new_file(const char* name, bool replace) override {
+    return new_files_.begin(name, replace);
+  }
+  int write_new_file(int handle, const uint8_t* data, size_t count) override {
+    return new_files_.write(handle, data, count);
+  }
+  int finish_new_file(int handle) override { return new_files_.finish(handle); }
+  void abandon_new_file(int handle) override { new_files_.abandon(handle); }
   // What the program put on the terminal's clipboard, in order.
   std::vector<std::string> clipboards;
   void set_terminal_clipboard(const std::string& text) override { clipboards.push_back(text); }
@@ -179,6 +187,7 @@ class TestHost : public Host, public Files {
     mouse_event report = {};  // of a key_mouse
   };
   std::deque<script_item> script_;
+  os_new_files new_files_;
   int reads_past_script_ = 0;
   int past_real_end_handle_ = -1;
 };
