@@ -50,7 +50,7 @@ class FuzzHost : public TestHost {
   }
   [[noreturn]] void end_program(int) override { throw program_ended{}; }
   // A range written to a file goes nowhere: the run's only file is its own.
-  int save_new_file(const char*, const uint8_t*, size_t, bool) override { return -13; }
+  int begin_new_file(const char*, bool) override { return -13; }  // EACCES
 
   // Off when reads or seeks fail on purpose: the window then holds what an
   // ignored error left, not the file's bytes.
