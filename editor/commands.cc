@@ -21,6 +21,7 @@
 #include "tools/dialogs.h"
 #include "tools/help_window.h"
 #include "tools/inspector.h"
+#include "tools/run_skip.h"
 #include "tools/search.h"
 
 namespace morva {
@@ -325,6 +326,10 @@ const command_row command_table[] = {
      [](editor_state_t& s, const input_event& e) { return paste_text_command(s, e); }},
     {key_mouse, "mouse", in_both, " Mouse - Click, drag, Shift-click, wheel.", nullptr, nullptr,
      [](editor_state_t& s, const input_event& e) { return mouse_command(s, e.mouse); }},
+    {key_ctrl_right, "Ctrl-Right", in_both, " <Ctrl> Right - Past the run of this byte.",
+     [](editor_state_t& s) { return skip_run_command(s, true); }},
+    {key_ctrl_left, "Ctrl-Left", in_both, " <Ctrl> Left - Back past the run of it.",
+     [](editor_state_t& s) { return skip_run_command(s, false); }},
 };
 
 intent chart_command(editor_state_t& s) {

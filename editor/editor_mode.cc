@@ -183,7 +183,9 @@ void editor_mode::ask_then(std::function<void()> then) {
     if (a.yes()) {
       write_typed_bytes(s);
     } else {
+      // The window shows the file again, whatever the intent does next.
       forget_typed_bytes(s);
+      load_window(s);
     }
     then();
     conclude();

@@ -36,6 +36,10 @@ class Files {
   virtual int64_t write_file(int handle, const void* buffer, int64_t count) = 0;
   // Makes what was written reach the device: 0, or minus errno.
   virtual int sync_file(int handle) = 0;
+  // Where the next data (or, with hole, the next hole) of a sparse file
+  // lies at or after the offset, the file's end counting as a hole; minus
+  // errno when there is none (-ENXIO) or the file system cannot tell.
+  virtual int64_t seek_data(int handle, int64_t offset, bool hole) = 0;
   virtual void close_file(int handle) = 0;
   // Whether the name, taken literally, names something other than a
   // directory: a name with * or ? that does is a file, not a pattern.

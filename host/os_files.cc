@@ -173,6 +173,11 @@ int64_t os_file_size(int handle) {
   return end;
 }
 
+int64_t os_seek_data(int handle, int64_t offset, bool hole) {
+  const off_t at = ::lseek(handle, static_cast<off_t>(offset), hole ? SEEK_HOLE : SEEK_DATA);
+  return at < 0 ? -errno : at;
+}
+
 int os_seek_file(int handle, int64_t offset) {
   return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? -errno : 0;
 }

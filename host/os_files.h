@@ -19,6 +19,7 @@ int os_seek_file(int handle, int64_t offset);
 int64_t os_read_file(int handle, void* buffer, int64_t count);
 int64_t os_write_file(int handle, const void* buffer, int64_t count);
 int os_sync_file(int handle);
+int64_t os_seek_data(int handle, int64_t offset, bool hole);
 void os_close_file(int handle);
 // Whether the name, taken literally, is an entry of the file system other
 // than a directory (following symbolic links).
@@ -65,6 +66,9 @@ class OsFiles : public Files {
     return os_write_file(handle, buffer, count);
   }
   int sync_file(int handle) override { return os_sync_file(handle); }
+  int64_t seek_data(int handle, int64_t offset, bool hole) override {
+    return os_seek_data(handle, offset, hole);
+  }
   void close_file(int handle) override { os_close_file(handle); }
   bool names_file(const char* name) override { return os_names_file(name); }
   name_status look_up_name(const char* name, int open_handle) override {

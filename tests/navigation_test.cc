@@ -1,6 +1,8 @@
 // Going to an offset (Alt-G, --offset), searching for hex bytes (Alt-H) and
 // backwards (Alt-B), and taking back typed bytes (Alt-U).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -322,6 +324,74 @@ TEST_F(NavigationTest, UndoOfAByteOffTheScreenIsRefused) {
     EXPECT_EQ(host_.keys_left(), 0u) << c.width;
     EXPECT_EQ(read_file(path), pattern_bytes(5000));
   }
+}
+
+// Ctrl-Right and Ctrl-Left: past the run of the byte under the cursor to
+// the next (the previous) byte that differs from it.
+TEST_F(NavigationTest, PastTheRunOfTheByteUnderTheCursor) {
+  // Joined by append: operator+ on these sizes trips a false warning of g++.
+  const auto join = [](std::string a, const std::string& b) { return a.append(b); };
+  const std::string zeros_then_q = join(std::string(3 << 20, '\0'), "Q");
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* from;  // typed into Alt-G
+    key_code key;
+    int64_t offset;       // where the cursor then is
+    const char* message;  // on the status line then
+  } cases[] = {
+      {"a run", "AAAAB....", "0", key_ctrl_right, 4, ""},
+      {"a run of one byte", "ABC", "0", key_ctrl_right, 1, ""},
+      {"a run at the file's end", join("AB", std::string(10, '\0')), "2", key_ctrl_right, 2,
+       "No other byte to the end"},
+      {"no other byte, forward", std::string(100, '\xFF'), "0", key_ctrl_right, 0,
+       "No other byte to the end"},
+      {"no other byte, back", std::string(100, '\xFF'), "99", key_ctrl_left, 99,
+       "No other byte to the start"},
+      {"back over blanks", join(join("XY", std::string(3000, ' ')), "Z"), "3001", key_ctrl_left, 1,
+       ""},
+      {"on the first byte, back", "AAB", "0", key_ctrl_left, 0, "No other byte to the start"},
+      {"zeros longer than a block", zeros_then_q, "0", key_ctrl_right, 3 << 20, ""},
+      {"back over them", join("Q", std::string(3 << 20, '\0')), "3145728", key_ctrl_left, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = make_file(c.bytes);
+    host_.forget_reads();
+    host_.keys({key_alt_g});
+    type(c.from);
+    host_.keys({key_enter, c.key, pause, 'k', key_esc});
+    run_loop(path, {});
+    const size_t read = 1 + std::string(c.from).size() + 2;  // as 'k' is read
+    EXPECT_EQ(status_at_read(read), c.message);
+    EXPECT_EQ(offset_at(read), c.offset);
+  }
+}
+
+// On a sparse file the holes are skipped unread: a terabyte with data at
+// its two ends, from one to the other, both ways.
+TEST_F(NavigationTest, PastAHoleUnread) {
+  const std::string path = make_file("A");
+  const int64_t size = int64_t{1} << 40;
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const bool sparse = ::ftruncate(fd, size) == 0 && ::pwrite(fd, "B", 1, size - 1) == 1;
+    ::close(fd);
+    if (!sparse) GTEST_SKIP() << "no sparse file of a terabyte here";
+  }
+  host_.forget_reads();
+  host_.bytes_read = 0;
+  host_.keys({key_right, key_ctrl_right, pause, 'k', key_left, key_ctrl_left, pause, 'k', key_esc});
+  run_loop(path, {});
+  // From the hole after A to B (the header's fields run together at such
+  // offsets), and from the hole before B back to A.
+  EXPECT_NE(host_.row_at_read(2, 3).find("OffSet:1099511627775 Dec: 66"), std::string::npos)
+      << host_.row_at_read(2, 3);
+  EXPECT_EQ(offset_at(5), 0);
+  EXPECT_GT(host_.data_seeks, 0);
+  EXPECT_LT(host_.bytes_read, int64_t{64} << 20);
+  EXPECT_TRUE(::truncate(path.c_str(), 0) == 0);
 }
 
 }  // namespace

@@ -625,7 +625,10 @@ TEST_F(RangeTest, ALongRangeIsWrittenInBlocksAndEscStopsIt) {
     EXPECT_EQ(host_.keys_left(), 0u);
     const size_t asked = 3 + out.size() + 1;  // the first key after Enter
     if (stop) {
-      EXPECT_EQ(status_at_read(asked).substr(0, 37), "Writing 1048576 of 3145728 bytes to /");
+      // The name's start gives way to the rest where the line is short.
+      const std::string progress = status_at_read(asked);
+      EXPECT_EQ(progress.rfind("Writing 1048576 of 3145728 bytes to ", 0), 0u) << progress;
+      EXPECT_EQ(progress.substr(progress.size() - 19), "/out.bin, Esc stops") << progress;
       EXPECT_EQ(status_at_read(asked + 1), "Stopped, nothing written to " + out);
       for (const std::string& n : names_in_dir()) EXPECT_NE(n.rfind(".morva-", 0), 0u) << n;
       EXPECT_FALSE(std::ifstream(out).good());

@@ -89,6 +89,8 @@ class TestHost : public Host, public Files {
   // What reached the files: every seek's offset and every write's size.
   // Injected failures: the next this many requests fail with the errno.
   int failing_writes = 0;
+  // The looks for a sparse file's data or holes.
+  int data_seeks = 0;
   int failing_reads = 0;
   int failing_seeks = 0;
   int failing_syncs = 0;
@@ -134,6 +136,10 @@ class TestHost : public Host, public Files {
   int64_t read_file(int handle, void* buffer, int64_t count) override;
   int64_t write_file(int handle, const void* buffer, int64_t count) override;
   int sync_file(int handle) override;
+  int64_t seek_data(int handle, int64_t offset, bool hole) override {
+    ++data_seeks;
+    return os_seek_data(handle, offset, hole);
+  }
   void close_file(int handle) override;
   bool names_file(const char* name) override;
   name_status look_up_name(const char* name, int open_handle) override;

@@ -1,0 +1,189 @@
+#include "tools/run_skip.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "editor/file_window.h"
+#include "host/file_layer.h"
+#include "host/files.h"
+#include "input/event_loop.h"
+#include "input/status_line.h"
+
+namespace morva {
+
+namespace {
+
+constexpr int64_t scan_block = int64_t{1} << 20;
+// More data extents than this below the cursor, and a scan back reads the
+// holes as zeros instead of holding the list.
+constexpr size_t most_extents = size_t{1} << 20;
+constexpr char skipping[] = "Skipping the run, please wait...";
+
+// The first byte of [bytes, bytes + n) other than b; n when there is none.
+// Eight bytes compared at a time.
+int64_t first_other(const uint8_t* bytes, int64_t n, uint8_t b) {
+  const uint64_t all = 0x0101010101010101ull * b;
+  int64_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, bytes + i, sizeof w);
+    if (((w[0] ^ all) | (w[1] ^ all) | (w[2] ^ all) | (w[3] ^ all)) != 0) break;
+  }
+  for (; i < n; ++i) {
+    if (bytes[i] != b) return i;
+  }
+  return n;
+}
+
+// The last byte of [bytes, bytes + n) other than b; -1 when there is none.
+int64_t last_other(const uint8_t* bytes, int64_t n, uint8_t b) {
+  const uint64_t all = 0x0101010101010101ull * b;
+  int64_t i = n;
+  for (; i >= 32; i -= 32) {
+    uint64_t w[4];
+    std::memcpy(w, bytes + i - 32, sizeof w);
+    if (((w[0] ^ all) | (w[1] ^ all) | (w[2] ^ all) | (w[3] ^ all)) != 0) break;
+  }
+  for (--i; i >= 0; --i) {
+    if (bytes[i] != b) return i;
+  }
+  return -1;
+}
+
+// Reads [start, start + n) into the block; the count read (short at a
+// device error that was ignored).
+int64_t read_block(int handle, int64_t start, int64_t n, std::vector<uint8_t>* block) {
+  if (block->size() < static_cast<size_t>(n)) block->resize(static_cast<size_t>(n));
+  file_seek(handle, start);
+  int64_t got = 0;
+  while (got < n) {
+    const int64_t r = file_read(handle, block->data() + got, n - got);
+    if (r <= 0) break;
+    got += r;
+  }
+  return got;
+}
+
+// The scan at work: a block between looks at the keyboard; any key stops
+// it, as a search's does.
+class run_skipping : public mode {
+ public:
+  explicit run_skipping(run_scan& scan) : scan_(scan) {}
+  void draw() override {}
+  bool busy() const override { return true; }
+  cursor_style cursor() const override { return cursor_style::block; }
+  void take_key(key_code) override {
+    stopped = true;
+    finish();
+  }
+  void work() override {
+    if (scan_.step()) finish();
+  }
+  bool stopped = false;
+
+ private:
+  run_scan& scan_;
+};
+
+}  // namespace
+
+run_scan::run_scan(int handle, int64_t size, uint8_t byte, int64_t from, bool forward)
+    : handle_(handle), size_(size), byte_(byte), pos_(from), forward_(forward), holes_(byte == 0) {}
+
+bool run_scan::step() {
+  return forward_ ? step_forward() : step_backward();
+}
+
+bool run_scan::step_forward() {
+  if (pos_ >= size_) return true;
+  if (holes_) {
+    const int64_t data = files().seek_data(handle_, pos_, false);
+    if (data == -ENXIO) return true;  // holes to the end: zeros
+    if (data < 0) {
+      holes_ = false;  // the file system cannot tell: the zeros are read
+    } else if (data > pos_) {
+      pos_ = data;
+      if (pos_ >= size_) return true;
+    }
+  }
+  const int64_t n = read_block(handle_, pos_, std::min(scan_block, size_ - pos_), &block_);
+  if (n <= 0) return true;
+  const int64_t i = first_other(block_.data(), n, byte_);
+  if (i < n) {
+    found_ = pos_ + i;
+    return true;
+  }
+  pos_ += n;
+  return false;
+}
+
+bool run_scan::learn_extents() {
+  extents_known_ = true;
+  for (int64_t at = 0; at <= pos_;) {
+    const int64_t data = files().seek_data(handle_, at, false);
+    if (data == -ENXIO) break;
+    if (data < 0 || extents_.size() == most_extents) return false;
+    const int64_t hole = files().seek_data(handle_, data, true);
+    const int64_t end = hole < 0 ? size_ : hole;
+    extents_.emplace_back(data, end);
+    if (end <= data) return false;
+    at = end;
+  }
+  return true;
+}
+
+bool run_scan::step_backward() {
+  if (pos_ < 0) return true;
+  if (holes_) {
+    if (!extents_known_ && !learn_extents()) {
+      holes_ = false;
+    } else {
+      // The data at or before pos_: in a hole, the scan goes on from the
+      // last byte of the data before it.
+      const auto after = std::upper_bound(
+          extents_.begin(), extents_.end(), pos_,
+          [](int64_t p, const std::pair<int64_t, int64_t>& e) { return p < e.first; });
+      if (after == extents_.begin()) return true;  // holes to the start
+      const auto& e = *(after - 1);
+      if (pos_ >= e.second) pos_ = e.second - 1;
+    }
+  }
+  const int64_t start = std::max<int64_t>(pos_ - scan_block + 1, 0);
+  const int64_t n = read_block(handle_, start, pos_ - start + 1, &block_);
+  if (n <= 0) return true;
+  const int64_t i = last_other(block_.data(), n, byte_);
+  if (i >= 0) {
+    found_ = start + i;
+    return true;
+  }
+  pos_ = start - 1;
+  return false;
+}
+
+intent skip_run_command(editor_state_t&, bool forward) {
+  return intent::settling_then([forward](editor_state_t& s) -> intent {
+    const int64_t at = cursor_offset(s);
+    if (at >= s.file.size) {
+      error_message("Nothing past the end of the file!!");
+      return {};
+    }
+    // The byte as the device has it.
+    std::vector<uint8_t> under;
+    if (read_block(s.file.handle, at, 1, &under) != 1) return {};
+    const uint8_t byte = under[0];
+    run_scan scan(s.file.handle, s.file.size, byte, forward ? at + 1 : at - 1, forward);
+    status_line(skipping);
+    run_skipping skipping_mode(scan);
+    run_mode(skipping_mode, mode_screen::over);
+    status_line("");
+    if (skipping_mode.stopped) return {};
+    if (scan.found() < 0) {
+      error_message(forward ? "No other byte to the end" : "No other byte to the start");
+      return {};
+    }
+    return intent::going_to(scan.found());
+  });
+}
+
+}  // namespace morva

@@ -1,0 +1,51 @@
+// Past a run: from the byte under the cursor to the next (or the previous)
+// byte that differs from it, a run of zeros, of 0xFF or of blanks skipped
+// at the speed of reading it, and a sparse file's holes without reading
+// them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "editor/editor_state.h"
+#include "editor/intent.h"
+
+namespace morva {
+
+// The scan of the open file a block at a time, for a byte other than
+// `byte`: forward from `from` on, or backward from it down to the start.
+class run_scan {
+ public:
+  run_scan(int handle, int64_t size, uint8_t byte, int64_t from, bool forward);
+  // One block more; true once the scan is over.
+  bool step();
+  // Where the other byte is, once the scan is over; -1 when none is.
+  int64_t found() const { return found_; }
+
+ private:
+  bool step_forward();
+  bool step_backward();
+  // The data of the file below `from_`, as (start, end) pairs, for a scan
+  // back over zeros; false when the file system cannot tell.
+  bool learn_extents();
+
+  int handle_;
+  int64_t size_;
+  uint8_t byte_;
+  int64_t pos_;  // the next byte to look at
+  bool forward_;
+  int64_t found_ = -1;
+  // A run of zeros may hold holes, which are skipped unread while the file
+  // system says where they are.
+  bool holes_;
+  bool extents_known_ = false;
+  std::vector<std::pair<int64_t, int64_t>> extents_;
+  std::vector<uint8_t> block_;
+};
+
+// Ctrl-Right, Ctrl-Left: the cursor to the next (the previous) byte that
+// differs from the one under it, after the save question for typed bytes
+// (the scan reads the file as the device has it).
+intent skip_run_command(editor_state_t& s, bool forward);
+
+}  // namespace morva
