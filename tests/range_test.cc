@@ -171,7 +171,7 @@ TEST_F(RangeTest, CopyStopsAtTheFilesEnd) {
 }
 
 // A paste longer than Morva takes is refused with a word, and writes
-// nothing.
+// nothing; so is Alt-V with nothing copied.
 TEST_F(RangeTest, APasteTooLongIsRefusedAloud) {
   const std::string path = make_file("0123456789");
   keys({key_f3});
@@ -182,6 +182,13 @@ TEST_F(RangeTest, APasteTooLongIsRefusedAloud) {
   EXPECT_EQ(std::count_if(host_.tones.begin(), host_.tones.end(),
                           [](const auto& t) { return t.kind == sound_kind::error_buzz; }),
             1);
+  EXPECT_EQ(read_file(path), "0123456789");
+
+  // Alt-V before anything was copied says so, and writes nothing either.
+  run_state.settings.clipboard.clear();
+  host_.forget_reads();
+  run_loop(path, {key_f3, key_alt_v, key_f3, key_esc});
+  EXPECT_EQ(status_at_read(2), "Nothing copied yet, Alt-K first!!");
   EXPECT_EQ(read_file(path), "0123456789");
 }
 
