@@ -183,8 +183,8 @@ void editor_mode::ask_then(std::function<void()> then) {
     if (a.yes()) {
       write_typed_bytes(s);
     } else {
-      // The window shows the file again, whatever the intent does next.
-      forget_typed_bytes(s);
+      // Read again, the window gives the typed bytes up and shows the file,
+      // whatever the intent does next.
       load_window(s);
     }
     then();
@@ -298,8 +298,7 @@ void editor_mode::paste(const intent& want) {
   apply(intent::asking(
       question, [offset, count, bytes = want.bytes](editor_state_t& s, letter_answer a) {
         if (!a.yes()) {
-          forget_typed_bytes(s);
-          load_window(s);
+          load_window(s);  // the bytes shown given up
           return intent{};
         }
         write_in_place(s, offset, bytes, count);

@@ -195,7 +195,6 @@ void write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t
     host().present_now();  // the flush may take a while on a slow device
     file_sync(s.file.handle);
   }
-  forget_typed_bytes(s);
   load_window(s);
 }
 
@@ -221,7 +220,6 @@ int64_t fill_in_place(editor_state_t& s, int64_t offset, int64_t count,
     host().present_now();  // the flush may take a while on a slow device
     file_sync(s.file.handle);
   }
-  forget_typed_bytes(s);
   load_window(s);
   return done;
 }

@@ -319,6 +319,16 @@ TEST_F(RangeTest, AFillKeepsTheRangeAndALongOneAsksOnce) {
   EXPECT_EQ(header_at(9).offset, 3);
   EXPECT_NE(top_edge(13).find(" Sel 0+4 "), std::string::npos) << top_edge(13);
 
+  // To the screen's last byte: typed bytes still, no question of its own.
+  const std::string screen = make_file(dots, "screen.bin");
+  host_.forget_reads();
+  keys({key_f3, key_alt_m, key_alt_g, '1', '4', '8', '1', key_enter, key_alt_f, '4', '3', key_enter,
+        key_f3, key_esc, key_esc, 'y'});
+  run_loop(screen, {});
+  EXPECT_EQ(status_at_read(12), "");                                      // after the fill
+  EXPECT_EQ(status_at_read(15), "Save changes made to the file? Y/N :");  // leaving
+  EXPECT_EQ(read_file(screen), std::string(1482, 'C') + dots.substr(1482));
+
   const std::string question =
       "Fill 2000 bytes? Y/N (written at once, Alt-U cannot take it back) :";
   for (const char answer : {'y', 'n'}) {
@@ -391,6 +401,7 @@ TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheQuestion) {
     char glyph;
     int shown;  // bytes written, and bright, when the question comes
     std::string written;
+    int64_t cursor;  // after the answer
   };
   const std::string dots(4000, '.');
   const std::string ks = std::string(2000, 'K') + std::string(2000, '.');
@@ -403,7 +414,18 @@ TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheQuestion) {
        "Write 2000 pasted bytes? Y/N :",
        'P',
        1482,
-       std::string(2000, 'P') + std::string(2000, '.')},
+       std::string(2000, 'P') + std::string(2000, '.'),
+       2000},
+      // To the file's end: the rest dropped, the cursor on the last byte.
+      {"paste past the end",
+       std::string(2000, '.'),
+       [&] { keys({key_f3}), host_.paste(std::string(2500, 'P')); },
+       {'y', key_f3, key_esc},
+       "Write 2000 pasted bytes? Y/N :",
+       'P',
+       1482,
+       std::string(2000, 'P'),
+       1999},
       // N gives up all of it, the bytes shown too.
       {"paste, N",
        dots,
@@ -412,7 +434,8 @@ TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheQuestion) {
        "Write 2000 pasted bytes? Y/N :",
        'P',
        1482,
-       dots},
+       dots,
+       1481},
       // 2000 bytes copied, pasted at 2000: the window there (from 1482)
       // holds 964 of them.
       {"Alt-V",
@@ -425,7 +448,8 @@ TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheQuestion) {
        "Write 2000 pasted bytes? Y/N :",
        'K',
        964,
-       std::string(4000, 'K')},
+       std::string(4000, 'K'),
+       3999},
   };
   for (const way& w : ways) {
     SCOPED_TRACE(w.name);
@@ -456,6 +480,11 @@ TEST_F(RangeTest, ALongWriteShowsItsBytesBeforeTheQuestion) {
     }
     EXPECT_EQ(bright, w.shown);
     EXPECT_EQ(bright_glyphs, w.shown);
+    // After the answer nothing is left to save.
+    EXPECT_EQ(header_at(asked + 1).offset, w.cursor);
+    for (size_t i = asked + 1; i < host_.screens_at_read.size(); ++i) {
+      EXPECT_NE(status_at_read(i), "Save changes made to the file? Y/N :") << i;
+    }
   }
 }
 
