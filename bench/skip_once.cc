@@ -1,11 +1,12 @@
 // Runs the scan past a run over a file, for timing against cat in
 // skip_vs_cat.sh:
-//   skip_once [-b] FILE
-// from the file's first byte to the next that differs from it (-b: from
-// its last byte back); prints where it stopped (-1: no other byte).
+//   skip_once [-b] FILE [FROM]
+// from the byte at FROM (the first; -b: the last) to the next that differs
+// from it (-b: the previous); prints where it stopped (-1: no other byte).
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/file_layer.h"
 #include "tests/test_host.h"
@@ -18,8 +19,8 @@ int main(int argc, char** argv) {
     if (c == 'b') backward = true;
     if (c == '?') return 2;
   }
-  if (argc - optind != 1) {
-    std::fprintf(stderr, "usage: skip_once [-b] FILE\n");
+  if (argc - optind != 1 && argc - optind != 2) {
+    std::fprintf(stderr, "usage: skip_once [-b] FILE [FROM]\n");
     return 2;
   }
   TestHost host;
@@ -31,10 +32,12 @@ int main(int argc, char** argv) {
   }
   const int64_t size = file_length(handle);
   if (size <= 0) return 2;
+  const int64_t from =
+      argc - optind == 2 ? std::strtoll(argv[optind + 1], nullptr, 10) : backward ? size - 1 : 0;
   uint8_t first = 0;
-  file_seek(handle, backward ? size - 1 : 0);
+  file_seek(handle, from);
   if (file_read(handle, &first, 1) != 1) return 2;
-  run_scan scan(handle, size, first, backward ? size - 2 : 1, !backward);
+  run_scan scan(handle, size, first, backward ? from - 1 : from + 1, !backward);
   while (!scan.step()) {
   }
   std::printf("%lld\n", static_cast<long long>(scan.found()));

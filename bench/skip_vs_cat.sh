@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The scan past a run (Ctrl-Right, Ctrl-Left) against cat, side by side: a
-# GiB of zeros written out (in the page cache), then a terabyte hole with a
-# byte at each end. Prints the medians of five runs and the ratio.
+# GiB of zeros written out (in the page cache) and a Q after it, scanned
+# from the first zero on and from the last one back; then a terabyte hole
+# with a byte at each end, crossed both ways. Prints the medians of five
+# runs and the ratios.
 # Usage: bench/skip_vs_cat.sh [BUILD_DIR]
 set -euo pipefail
 build="${1:-build}"
@@ -31,9 +33,9 @@ cat_t=() skip_t=() back_t=() hole_t=() hole_back_t=()
 for _ in 1 2 3 4 5; do  # in turn, so that drift weighs on all alike
   cat_t+=("$(ms cat "$zeros")")
   skip_t+=("$(ms "$once" "$zeros")")
-  back_t+=("$(ms "$once" -b "$zeros")")
-  hole_t+=("$(ms "$once" "$sparse")")
-  hole_back_t+=("$(ms "$once" -b "$sparse")")
+  back_t+=("$(ms "$once" -b "$zeros" 1073741823)")
+  hole_t+=("$(ms "$once" "$sparse" 1)")
+  hole_back_t+=("$(ms "$once" -b "$sparse" 1099511627774)")
 done
 cat_ms=$(median "${cat_t[@]}")
 skip_ms=$(median "${skip_t[@]}")
@@ -42,5 +44,5 @@ echo "1 GiB of zeros, cached: cat ${cat_ms} ms, forward ${skip_ms} ms, backward 
 awk -v c="$cat_ms" -v f="$skip_ms" -v b="$back_ms" \
   'BEGIN { printf "ratio to cat: forward %.2f, backward %.2f\n", f / c, b / c }'
 echo "1 TiB hole: forward $(median "${hole_t[@]}") ms, backward $(median "${hole_back_t[@]}") ms" \
-  "(found $("$once" "$sparse"), $("$once" -b "$sparse"))"
+  "(found $("$once" "$sparse" 1), $("$once" -b "$sparse" 1099511627774))"
 rm -f "$sparse"
