@@ -48,4 +48,10 @@ bool refuse_long_paste(const input_event& e) {
   return true;
 }
 
+std::vector<typed_key> keys_to_type(const input_event& e) {
+  status_line("");
+  if (refuse_long_paste(e)) return {};
+  return keys_of_paste(e.text);
+}
+
 }  // namespace morva

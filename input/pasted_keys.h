@@ -25,4 +25,8 @@ std::vector<typed_key> keys_of_paste(const std::string& text);
 // without its text.
 bool refuse_long_paste(const input_event& e);
 
+// The keys a paste types into a field, the status line cleared as for a
+// typed key; none for one refused as too long.
+std::vector<typed_key> keys_to_type(const input_event& e);
+
 }  // namespace morva

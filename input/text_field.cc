@@ -213,9 +213,7 @@ class text_field_mode : public mode {
       take_key(e.key);
       return;
     }
-    status_line("");
-    if (refuse_long_paste(e)) return;
-    for (const typed_key& k : keys_of_paste(e.text)) {
+    for (const typed_key& k : keys_to_type(e)) {
       bool keep_first = false;
       const bool typed = e_.type(k.key, k.character, first_key_, &keep_first);
       if (!keep_first) first_key_ = false;

@@ -217,9 +217,7 @@ class string_typing : public mode {
   void take_input(const input_event& e) override {
     if (e.key == key_mouse) return;
     if (e.key != key_paste) return take_key(e.key);
-    status_line("");
-    if (refuse_long_paste(e)) return;
-    for (const typed_key& k : keys_of_paste(e.text)) {
+    for (const typed_key& k : keys_to_type(e)) {
       if (k.key == key_unicode) {
         refuse_key();
         return;
@@ -333,9 +331,7 @@ class hex_typing : public mode {
   void take_input(const input_event& e) override {
     if (e.key == key_mouse) return;
     if (e.key != key_paste) return take_key(e.key);
-    status_line("");
-    if (refuse_long_paste(e)) return;
-    for (const typed_key& k : keys_of_paste(e.text)) {
+    for (const typed_key& k : keys_to_type(e)) {
       const bool blank = k.key == ' ' || k.key == '\n' || k.key == '\r' || k.key == '\t';
       if (!blank && hex_digit_value(k.key) < 0) {
         error_message(hex_digits_only);
