@@ -173,7 +173,6 @@ TEST_F(EventLoopTest, AModeThatFinishesTakesDownWhatIsUpOverIt) {
     if (k != 'a') return;
     push_mode(std::make_unique<marking>(), mode_screen::popup, [&] { log.push_back("then"); });
     EXPECT_EQ(host_.text_at(1, 1, 1), "P");
-    editor.on_key = {};
     // Finished with the pop-up up.
     editor.take_key('q');
   };
