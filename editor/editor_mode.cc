@@ -210,6 +210,15 @@ void editor_mode::conclude() {
   finish();
 }
 
+// Bytes that would have gone past the file's end, said.
+void say_dropped(int64_t dropped) {
+  if (dropped <= 0) return;
+  char message[96];
+  std::snprintf(message, sizeof message, "%" PRId64 " bytes past the end of the file dropped!!",
+                dropped);
+  error_message(message);
+}
+
 // Takes the view where a move of the byte area leads: the window read
 // again when it moves, the lines painted again when they scroll. False,
 // and nothing moved, when the window would move past typed bytes.
@@ -266,13 +275,7 @@ void editor_mode::write_typed(int64_t offset, const std::vector<uint8_t>& data) 
     const int64_t after = offset + count;
     move_to_offset(s, after < shown_end ? after : after - 1);
   }
-  const int64_t dropped = static_cast<int64_t>(data.size()) - count;
-  if (dropped > 0) {
-    char message[96];
-    std::snprintf(message, sizeof message, "%" PRId64 " bytes past the end of the file dropped!!",
-                  dropped);
-    error_message(message);
-  }
+  say_dropped(static_cast<int64_t>(data.size()) - count);
 }
 
 // A paste that the screen shows whole is a write of typed bytes. A longer
@@ -302,13 +305,7 @@ void editor_mode::paste(const intent& want) {
           return intent{};
         }
         write_in_place(s, offset, bytes, count);
-        const int64_t dropped = static_cast<int64_t>(bytes.size()) - count;
-        if (dropped > 0) {
-          char message[96];
-          std::snprintf(message, sizeof message,
-                        "%" PRId64 " bytes past the end of the file dropped!!", dropped);
-          error_message(message);
-        }
+        say_dropped(static_cast<int64_t>(bytes.size()) - count);
         // The cursor just after the bytes, on the last of them at the file's end.
         return intent::going_to(offset + count < s.file.size ? offset + count : offset + count - 1);
       }));

@@ -36,12 +36,7 @@ bool hex_pane(editor_state_t& s) {
 // pending there, the file's elsewhere.
 std::vector<uint8_t> range_bytes(editor_state_t& s, int64_t first, int64_t count) {
   std::vector<uint8_t> bytes(static_cast<size_t>(count), 0);
-  file_seek(s.file.handle, first);
-  for (int64_t got = 0; got < count;) {
-    const int64_t n = file_read(s.file.handle, bytes.data() + got, count - got);
-    if (n <= 0) break;
-    got += n;
-  }
+  file_read_at(s.file.handle, first, bytes.data(), count);
   const int64_t size = window_size(s);
   for (int64_t i = 0; i < count; ++i) {
     const int64_t at = first + i - s.window.offset;

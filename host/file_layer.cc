@@ -94,6 +94,17 @@ int64_t file_read(int handle, void* buffer, int64_t count) {
   return with_handler(false, count, [=] { return files().read_file(handle, buffer, count); });
 }
 
+int64_t file_read_at(int handle, int64_t offset, void* buffer, int64_t count) {
+  file_seek(handle, offset);
+  int64_t got = 0;
+  while (got < count) {
+    const int64_t n = file_read(handle, static_cast<uint8_t*>(buffer) + got, count - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  return got;
+}
+
 int64_t file_write(int handle, const void* buffer, int64_t count) {
   return with_handler(true, count, [=] { return files().write_file(handle, buffer, count); });
 }

@@ -34,6 +34,9 @@ void file_seek(int handle, int64_t offset);
 // Bytes read or written, or -1 when the handler failed the request.
 int64_t file_read(int handle, void* buffer, int64_t count);
 int64_t file_write(int handle, const void* buffer, int64_t count);
+// Reads [offset, offset + count) whole, read by read; the count read, short
+// at the file's end or where the handler failed a read.
+int64_t file_read_at(int handle, int64_t offset, void* buffer, int64_t count);
 // Makes the writes reach the device; false when the handler failed it.
 bool file_sync(int handle);
 void file_close(int handle);

@@ -51,18 +51,10 @@ int64_t last_other(const uint8_t* bytes, int64_t n, uint8_t b) {
   return -1;
 }
 
-// Reads [start, start + n) into the block; the count read (short at a
-// device error that was ignored).
+// Reads [start, start + n) into the block; the count read.
 int64_t read_block(int handle, int64_t start, int64_t n, std::vector<uint8_t>* block) {
   if (block->size() < static_cast<size_t>(n)) block->resize(static_cast<size_t>(n));
-  file_seek(handle, start);
-  int64_t got = 0;
-  while (got < n) {
-    const int64_t r = file_read(handle, block->data() + got, n - got);
-    if (r <= 0) break;
-    got += r;
-  }
-  return got;
+  return file_read_at(handle, start, block->data(), n);
 }
 
 // The scan at work: a block between looks at the keyboard; any key stops

@@ -60,15 +60,7 @@ matcher current_matcher(editor_state_t& s) {
 void read_span(editor_state_t& s, int64_t start, int64_t count, std::vector<uint8_t>* bytes) {
   if (bytes->size() < static_cast<size_t>(count)) bytes->resize(static_cast<size_t>(count));
   const int64_t held = s.file.size - start < count ? s.file.size - start : count;
-  int64_t got = 0;
-  if (held > 0) {
-    file_seek(s.file.handle, start);
-    while (got < held) {
-      const int64_t n = file_read(s.file.handle, bytes->data() + got, held - got);
-      if (n <= 0) break;
-      got += n;
-    }
-  }
+  const int64_t got = held > 0 ? file_read_at(s.file.handle, start, bytes->data(), held) : 0;
   // Only what the file did not fill is cleared: a pass over a megabyte
   // saved for every block read.
   std::fill(bytes->begin() + got, bytes->begin() + count, 0);
