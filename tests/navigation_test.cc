@@ -351,6 +351,7 @@ TEST_F(NavigationTest, PastTheRunOfTheByteUnderTheCursor) {
       {"back over blanks", join(join("XY", std::string(3000, ' ')), "Z"), "3001", key_ctrl_left, 1,
        ""},
       {"on the first byte, back", "AAB", "0", key_ctrl_left, 0, "No other byte to the start"},
+      {"back, the byte before", "AAB", "2", key_ctrl_left, 1, ""},
       {"zeros longer than a block", zeros_then_q, "0", key_ctrl_right, 3 << 20, ""},
       {"back over them", join("Q", std::string(3 << 20, '\0')), "3145728", key_ctrl_left, 0, ""},
   };
@@ -391,6 +392,21 @@ TEST_F(NavigationTest, PastAHoleUnread) {
   EXPECT_EQ(offset_at(5), 0);
   EXPECT_GT(host_.data_seeks, 0);
   EXPECT_LT(host_.bytes_read, int64_t{64} << 20);
+
+  // Back from the byte after the first of a stretch of data: that first
+  // byte, not the data before the hole.
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "C", 1, 1 << 20), 1);
+    ::close(fd);
+  }
+  host_.forget_reads();
+  host_.keys({key_alt_g});
+  type("1048577");
+  host_.keys({key_enter, key_ctrl_left, pause, 'k', key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(offset_at(10), 1 << 20);
   EXPECT_TRUE(::truncate(path.c_str(), 0) == 0);
 }
 

@@ -738,6 +738,18 @@ TEST_F(RangeTest, TheWheelShiftClickDoubleClickAndDragPastTheEdge) {
   EXPECT_EQ(view_at(3).window, 156);
   EXPECT_NE(top_edge(3).find(" Sel 1412+157 "), std::string::npos) << top_edge(3);
 
+  // Up with a range marked on the next-to-last line: one line, as far as
+  // the cursor stays on the screen.
+  host_.forget_reads();
+  keys({key_pgdn});
+  for (int i = 0; i < 17; ++i) keys({key_down});
+  keys({key_alt_m});
+  host_.mouse(64, 10, 10);
+  keys({key_esc, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(view_at(19).window, 1482);
+  EXPECT_EQ(view_at(20).window, 1404);
+
   // At the file's end the wheel stops with the last line on top.
   const std::string small = make_file(std::string(1000, '.'), "small.bin");
   host_.forget_reads();
