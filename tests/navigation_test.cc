@@ -407,6 +407,17 @@ TEST_F(NavigationTest, PastAHoleUnread) {
   host_.keys({key_enter, key_ctrl_left, pause, 'k', key_esc});
   run_loop(path, {});
   EXPECT_EQ(offset_at(10), 1 << 20);
+
+  // Back over the hole from B onto the last byte of that stretch of data.
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "E", 1, (1 << 20) + 4095), 1);
+    ::close(fd);
+  }
+  host_.forget_reads();
+  run_loop(path, {key_ctrl_pgdn, key_left, key_ctrl_left, pause, 'k', key_esc});
+  EXPECT_EQ(offset_at(3), (1 << 20) + 4095);
   EXPECT_TRUE(::truncate(path.c_str(), 0) == 0);
 }
 
