@@ -301,9 +301,11 @@ const command_row command_table[] = {
      }},
     {key_alt_m, "Alt-M", in_both, " <Alt> M - Mark a range (again: unmark).", mark_command},
     {key_alt_k, "Alt-K", in_both, " <Alt> K - Copy the range.", copy_command},
+    {key_alt_e, "Alt-E", in_both, " <Alt> E - Copy as C, Python, base64, xxd.", copy_as_command},
     {key_alt_v, "Alt-V", in_both, " <Alt> V - Paste what was copied.", paste_clipboard_command},
     {key_alt_f, "Alt-F", in_both, " <Alt> F - Fill the range with bytes.", fill_command},
     {key_alt_w, "Alt-W", in_both, " <Alt> W - Write the range to a file.", write_range_command},
+    {key_alt_d, "Alt-D", in_both, " <Alt> D - Checksums of the range or file.", checksum_command},
     // Their help lines come after all the others, on the help window's
     // last page.
     {key_shift_up, "Shift-Up", in_both, " <Shft> moves - Extend the range.",

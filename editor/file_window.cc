@@ -116,6 +116,20 @@ undo_result undo_edit(editor_state_t& s) {
   return undo_result::taken_back;
 }
 
+bool lay_typed_over(const editor_state_t& s, int64_t first, uint8_t* bytes, int64_t count) {
+  const int64_t from = std::max(first, s.window.offset);
+  const int64_t to = std::min(first + count, s.window.offset + window_size(s));
+  bool any = false;
+  for (int64_t at = from; at < to; ++at) {
+    const auto i = static_cast<size_t>(at - s.window.offset);
+    if (s.window.pending[i]) {
+      bytes[at - first] = s.window.bytes[i];
+      any = true;
+    }
+  }
+  return any;
+}
+
 bool window_holds(const editor_state_t& s, int64_t offset) {
   const int64_t shown = static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
   return offset >= s.window.offset && offset - s.window.offset < shown;

@@ -74,6 +74,9 @@ bool pending_from(const editor_state_t& s, int index);
 // does not show (after the display was narrowed).
 enum class undo_result { taken_back, nothing, off_screen };
 undo_result undo_edit(editor_state_t& s);
+// Lays the typed bytes the window holds over `count` bytes read from the
+// file at `first`: the bytes as the screen shows them. True when any was.
+bool lay_typed_over(const editor_state_t& s, int64_t first, uint8_t* bytes, int64_t count);
 // Whether the byte at the offset is on a line the window shows.
 bool window_holds(const editor_state_t& s, int64_t offset);
 // Puts the cursor on the byte at the offset: only the cursor moves when the

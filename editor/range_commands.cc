@@ -16,6 +16,8 @@
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
+#include "tools/checksums.h"
+#include "tools/copy_as.h"
 #include "tools/dialogs.h"
 #include "tools/search.h"
 
@@ -37,13 +39,7 @@ bool hex_pane(editor_state_t& s) {
 std::vector<uint8_t> range_bytes(editor_state_t& s, int64_t first, int64_t count) {
   std::vector<uint8_t> bytes(static_cast<size_t>(count), 0);
   file_read_at(s.file.handle, first, bytes.data(), count);
-  const int64_t size = window_size(s);
-  for (int64_t i = 0; i < count; ++i) {
-    const int64_t at = first + i - s.window.offset;
-    if (at >= 0 && at < size && s.window.pending[static_cast<size_t>(at)]) {
-      bytes[static_cast<size_t>(i)] = s.window.bytes[static_cast<size_t>(at)];
-    }
-  }
+  lay_typed_over(s, first, bytes.data(), count);
   return bytes;
 }
 
@@ -89,18 +85,6 @@ bool may_edit(editor_state_t& s) {
   return false;
 }
 
-// Hex pairs as a person reads them: "DE AD BE EF".
-std::string hex_pairs(const std::vector<uint8_t>& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) text += ' ';
-    text += digits[bytes[i] >> 4];
-    text += digits[bytes[i] & 0x0F];
-  }
-  return text;
-}
-
 }  // namespace
 
 intent mark_command(editor_state_t& s) {
@@ -115,7 +99,12 @@ bool clear_mark(editor_state_t& s) {
   return true;
 }
 
-intent copy_command(editor_state_t& s) {
+namespace {
+
+// Copies the range: its bytes to Morva's clipboard, and to the terminal's
+// as the form makes them (by Alt-K's rule without one) while it holds no
+// more than terminals take.
+intent copy_range(editor_state_t& s, const std::optional<copy_form>& form) {
   int64_t first = 0, count = 0;
   if (!held_range(s, "copy", &first, &count, max_clipboard_bytes)) return {};
   s.settings.clipboard = range_bytes(s, first, count);
@@ -128,19 +117,52 @@ intent copy_command(editor_state_t& s) {
     notice_message(message);
     return {};
   }
+  static const char* const form_names[] = {"hex pairs", "a C array", "a Python literal", "base64",
+                                           "an xxd dump"};
   // Text only when a paste gives the same bytes back: a terminal turns line
   // ends and tabs into others of its own.
   const bool printable =
       std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b >= 32 && b < 127; });
-  if (!hex_pane(s) && printable) {
+  if (form) {
+    host().set_terminal_clipboard(copy_as_text(*form, bytes, s.file.name));
+    std::snprintf(message, sizeof message, "Copied %" PRId64 " bytes, as %s", count,
+                  form_names[static_cast<int>(*form)]);
+  } else if (!hex_pane(s) && printable) {
     host().set_terminal_clipboard(std::string(bytes.begin(), bytes.end()));
     std::snprintf(message, sizeof message, "Copied %" PRId64 " bytes, as text", count);
   } else {
-    host().set_terminal_clipboard(hex_pairs(bytes));
+    host().set_terminal_clipboard(copy_as_text(copy_form::hex_pairs, bytes, s.file.name));
     std::snprintf(message, sizeof message, "Copied %" PRId64 " bytes, as hex pairs%s", count,
                   hex_pane(s) ? "" : " (not all printable)");
   }
   notice_message(message);
+  return {};
+}
+
+}  // namespace
+
+intent copy_command(editor_state_t& s) {
+  return copy_range(s, std::nullopt);
+}
+
+intent copy_as_command(editor_state_t& s) {
+  int64_t first = 0, last = 0;
+  if (!selected_range(s, &first, &last)) {
+    error_message(no_range);
+    return {};
+  }
+  if (const auto form = copy_form_dialog()) return copy_range(s, *form);
+  return {};
+}
+
+intent checksum_command(editor_state_t& s) {
+  int64_t first = 0, last = 0;
+  if (!selected_range(s, &first, &last)) {
+    checksum_dialog(s, 0, s.file.size, true);
+    return {};
+  }
+  int64_t count = 0;
+  if (held_range(s, "checksum", &first, &count)) checksum_dialog(s, first, count, false);
   return {};
 }
 

@@ -24,12 +24,17 @@ intent mark_command(editor_state_t& s);
 bool clear_mark(editor_state_t& s);
 // Alt-K: the range to Morva's clipboard and the terminal's.
 intent copy_command(editor_state_t& s);
+// Alt-E: the range copied as the form picked in a pop-up: hex pairs, a C
+// array, a Python literal, base64, an xxd dump.
+intent copy_as_command(editor_state_t& s);
 // Alt-V: Morva's clipboard written at the cursor, as typed bytes.
 intent paste_clipboard_command(editor_state_t& s);
 // A bracketed paste: hex pairs in the hex pane, the text's bytes elsewhere.
 intent paste_text_command(editor_state_t& s, const input_event& e);
 // Alt-F: the range filled with a pattern of bytes.
 intent fill_command(editor_state_t& s);
+// Alt-D: the checksums of the range, or of the whole file without one.
+intent checksum_command(editor_state_t& s);
 // Alt-W: the range written to a new file.
 intent write_range_command(editor_state_t& s);
 

@@ -7,6 +7,7 @@ namespace morva {
 namespace {
 
 critical_handler_fn handler = nullptr;
+int64_t ignored = 0;
 
 // Carries out the handler's answer for a failed request; true to retry.
 // *result is what the request gives back when it is not retried.
@@ -17,6 +18,7 @@ bool answer_error(int err, bool writing, int64_t done_as_if, int64_t* result) {
     case critical_answer::retry:
       return true;
     case critical_answer::ignore:
+      ++ignored;
       *result = done_as_if;
       return false;
     case critical_answer::abort:
@@ -34,6 +36,10 @@ bool answer_error(int err, bool writing, int64_t done_as_if, int64_t* result) {
 
 void set_critical_handler(critical_handler_fn h) {
   handler = h;
+}
+
+int64_t ignored_device_errors() {
+  return ignored;
 }
 
 int device_error_of(int err, bool writing) {

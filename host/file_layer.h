@@ -25,6 +25,9 @@ constexpr int exit_device_abort = 3;
 
 void set_critical_handler(critical_handler_fn handler);
 int device_error_of(int err, bool writing);
+// How many failed requests the handler's Ignore answer let pass as done:
+// a reader that must not work on bytes it never read compares the count.
+int64_t ignored_device_errors();
 
 // -1 when the file cannot be opened, with the system's errno in *error if
 // asked; opening errors are the caller's to report, not a device error.

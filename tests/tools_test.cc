@@ -112,17 +112,18 @@ TEST_F(ToolsTest, HelpWindow) {
   const auto& more = host_.screens_at_read[3];
   EXPECT_EQ(TestHost::text_at(more, 21, 6, 30), " <Alt> X - Hex view on or off.");
   EXPECT_EQ(TestHost::text_at(more, 21, 9, 26), " <Alt> I - Data inspector.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 14, 37), " <Alt> W - Write the range to a file.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 15, 37), " <Alt> W - Write the range to a file.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 16, 42), " <Alt> D - Checksums of the range or file.");
   // The Shift moves, a paste, the mouse and the runs come last.
-  EXPECT_EQ(TestHost::text_at(more, 21, 15, 33), " <Shft> moves - Extend the range.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 16, 42), " Paste - At the cursor, or over the range.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 17, 41), " Mouse - Click, drag, Shift-click, wheel.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 18, 42), " <Ctrl> Right - Past the run of this byte.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 19, 39), " <Ctrl> Left - Back past the run of it.");
-  EXPECT_EQ(TestHost::text_at(more, 20, 20, 1), "╚");
-  EXPECT_EQ(TestHost::text_at(more, 23, 20, 35), " PgUp - back, any other key - exit ");
+  EXPECT_EQ(TestHost::text_at(more, 21, 17, 33), " <Shft> moves - Extend the range.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 18, 42), " Paste - At the cursor, or over the range.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 19, 41), " Mouse - Click, drag, Shift-click, wheel.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 20, 42), " <Ctrl> Right - Past the run of this byte.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 21, 39), " <Ctrl> Left - Back past the run of it.");
+  EXPECT_EQ(TestHost::text_at(more, 20, 22, 1), "╚");
+  EXPECT_EQ(TestHost::text_at(more, 23, 22, 35), " PgUp - back, any other key - exit ");
   // What the longer first page covered is back below the shorter one.
-  EXPECT_EQ(TestHost::row_text(more, 21), TestHost::row_text(host_.screens_at_read[1], 21));
+  EXPECT_EQ(TestHost::row_text(more, 23), TestHost::row_text(host_.screens_at_read[1], 23));
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[4], 22), TestHost::row_text(help, 22));
   const struct {
     int col, row;

@@ -1,0 +1,295 @@
+#include "tools/checksums.h"
+
+#include <openssl/evp.h>
+#include <xxhash.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "editor/file_window.h"
+#include "host/file_layer.h"
+#include "input/event_loop.h"
+#include "input/status_line.h"
+#include "screen/shown_screens.h"
+#include "screen/video.h"
+#include "screen/window.h"
+
+namespace morva {
+
+struct checksummer::state {
+  std::vector<checksum_kind> kinds;
+  uLong crc = crc32(0, nullptr, 0);
+  uLong adler = adler32(0, nullptr, 0);
+  // One context per digest of libcrypto's, in the order of the kinds.
+  std::vector<EVP_MD_CTX*> digests;
+  XXH3_state_t* xxh3 = nullptr;
+};
+
+namespace {
+
+const EVP_MD* digest_of(checksum_kind kind) {
+  switch (kind) {
+    case checksum_kind::md5:
+      return EVP_md5();
+    case checksum_kind::sha1:
+      return EVP_sha1();
+    case checksum_kind::sha256:
+      return EVP_sha256();
+    case checksum_kind::sha512:
+      return EVP_sha512();
+    default:
+      return nullptr;
+  }
+}
+
+std::vector<uint8_t> big_endian(uint64_t value, int bytes) {
+  std::vector<uint8_t> out(static_cast<size_t>(bytes));
+  for (int i = bytes - 1; i >= 0; --i, value >>= 8) out[static_cast<size_t>(i)] = value & 0xFF;
+  return out;
+}
+
+}  // namespace
+
+std::string checksum_value::hex() const {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (const uint8_t b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 0x0F];
+  }
+  return text;
+}
+
+checksummer::checksummer(std::vector<checksum_kind> kinds) : state_(std::make_unique<state>()) {
+  state_->kinds = std::move(kinds);
+  for (const checksum_kind k : state_->kinds) {
+    if (const EVP_MD* md = digest_of(k)) {
+      EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+      EVP_DigestInit_ex(ctx, md, nullptr);
+      state_->digests.push_back(ctx);
+    } else if (k == checksum_kind::xxh3_64) {
+      state_->xxh3 = XXH3_createState();
+      XXH3_64bits_reset(state_->xxh3);
+    }
+  }
+}
+
+checksummer::~checksummer() {
+  for (EVP_MD_CTX* ctx : state_->digests) EVP_MD_CTX_free(ctx);
+  if (state_->xxh3 != nullptr) XXH3_freeState(state_->xxh3);
+}
+
+void checksummer::update(const uint8_t* bytes, size_t count) {
+  size_t digest = 0;
+  for (const checksum_kind k : state_->kinds) {
+    switch (k) {
+      case checksum_kind::crc32:
+        state_->crc = crc32_z(state_->crc, bytes, count);
+        break;
+      case checksum_kind::adler32:
+        state_->adler = adler32_z(state_->adler, bytes, count);
+        break;
+      case checksum_kind::xxh3_64:
+        XXH3_64bits_update(state_->xxh3, bytes, count);
+        break;
+      default:
+        EVP_DigestUpdate(state_->digests[digest++], bytes, count);
+    }
+  }
+}
+
+std::vector<checksum_value> checksummer::finish() {
+  std::vector<checksum_value> values;
+  size_t digest = 0;
+  for (const checksum_kind k : state_->kinds) {
+    checksum_value v{name_of(k), {}};
+    switch (k) {
+      case checksum_kind::crc32:
+        v.bytes = big_endian(state_->crc, 4);
+        break;
+      case checksum_kind::adler32:
+        v.bytes = big_endian(state_->adler, 4);
+        break;
+      case checksum_kind::xxh3_64:
+        v.bytes = big_endian(XXH3_64bits_digest(state_->xxh3), 8);
+        break;
+      default: {
+        unsigned char out[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(state_->digests[digest++], out, &length);
+        v.bytes.assign(out, out + length);
+      }
+    }
+    values.push_back(std::move(v));
+  }
+  return values;
+}
+
+std::vector<checksum_kind> checksummer::all() {
+  return {checksum_kind::crc32,  checksum_kind::adler32, checksum_kind::md5,    checksum_kind::sha1,
+          checksum_kind::sha256, checksum_kind::sha512,  checksum_kind::xxh3_64};
+}
+
+const char* checksummer::name_of(checksum_kind kind) {
+  static const char* const names[checksum_kinds] = {"CRC-32",  "Adler-32", "MD5",    "SHA-1",
+                                                    "SHA-256", "SHA-512",  "XXH3-64"};
+  return names[static_cast<int>(kind)];
+}
+
+namespace {
+
+// Read a block at a time: large enough that the libraries run at their
+// speed, small enough that Esc is heard at once.
+constexpr int64_t checksum_block = 1 << 20;
+
+// The bytes made into checksums a block at a time while the loop looks at
+// the keyboard: Esc stops, any other key is refused.
+class checksumming : public mode {
+ public:
+  checksumming(editor_state_t& s, int64_t first, int64_t count)
+      : s_(s), first_(first), count_(count), block_(static_cast<size_t>(checksum_block)) {}
+
+  void draw() override {
+    char message[96];
+    std::snprintf(message, sizeof message, "Checksums: %" PRId64 " of %" PRId64 " bytes, Esc stops",
+                  done_, count_);
+    status_line(message);
+  }
+  bool busy() const override { return !finished(); }
+  void take_key(key_code k) override {
+    if (k != key_esc) {
+      refuse_key();
+      return;
+    }
+    stopped = true;
+    finish();
+  }
+  void work() override {
+    const int64_t n = std::min(checksum_block, count_ - done_);
+    if (n > 0) {
+      // A read ignored at the device-error prompt gave no bytes: no value
+      // is made of them.
+      const int64_t ignored = ignored_device_errors();
+      if (file_read_at(s_.file.handle, first_ + done_, block_.data(), n) != n ||
+          ignored_device_errors() != ignored) {
+        failed = true;
+        finish();
+        return;
+      }
+      typed |= lay_typed_over(s_, first_ + done_, block_.data(), n);
+      sums.update(block_.data(), static_cast<size_t>(n));
+      done_ += n;
+    }
+    if (done_ == count_) {
+      finish();
+      return;
+    }
+    // The progress about ten times a second, not at every block.
+    const uint64_t now = host().clock_ms();
+    if (now - shown_ms_ >= 100) {
+      shown_ms_ = now;
+      draw();
+      host().present_now();
+    }
+  }
+
+  checksummer sums;
+  bool stopped = false;
+  bool failed = false;
+  bool typed = false;
+
+ private:
+  editor_state_t& s_;
+  int64_t first_, count_, done_ = 0;
+  std::vector<uint8_t> block_;
+  uint64_t shown_ms_ = 0;
+};
+
+// The pop-up: the range, then a line for each value (SHA-512's on two), one
+// of them picked.
+class checksum_popup : public mode {
+ public:
+  checksum_popup(std::vector<checksum_value> values, std::string covered, bool typed)
+      : values_(std::move(values)), covered_(std::move(covered)), typed_(typed) {}
+
+  void draw() override {
+    const int left = 2 + popup_dx(), top = 5 + popup_dy();
+    const int height = 13 + (typed_ ? 1 : 0);
+    draw_window(left, top, 78, height, 2, "NR", " Checksums ", colours.normal);
+    put_text(left + 2, top + 1, colours.normal, covered_.c_str());
+    if (typed_) {
+      put_text(left + 2, top + 2, colours.bright, "Typed bytes not yet saved are included.");
+    }
+    int row = top + (typed_ ? 4 : 3);
+    for (size_t i = 0; i < values_.size(); ++i) {
+      const uint8_t attr = static_cast<int>(i) == picked_ ? colours.highlight : colours.normal;
+      const std::string hex = values_[i].hex();
+      fill_area(attr, left + 1, row, 76, hex.size() > 64 ? 2 : 1);
+      put_text(left + 2, row, attr, values_[i].name);
+      for (size_t at = 0; at < hex.size(); at += 64, ++row) {
+        put_text(left + 12, row, attr, hex.substr(at, 64).c_str());
+      }
+    }
+    put_text(left + 19, top + height - 1, colours.highlight,
+             " Up/Down picks, Enter copies, Esc exits ");
+  }
+  void take_key(key_code k) override {
+    const int last = static_cast<int>(values_.size()) - 1;
+    if (k == key_up || k == key_down) {
+      picked_ = std::clamp(picked_ + (k == key_up ? -1 : 1), 0, last);
+      redraw();
+    } else if (k == key_enter) {
+      copied = &values_[static_cast<size_t>(picked_)];
+      finish();
+    } else if (k == key_esc) {
+      finish();
+    } else {
+      refuse_key();
+    }
+  }
+
+  const checksum_value* copied = nullptr;
+
+ private:
+  std::vector<checksum_value> values_;
+  std::string covered_;
+  bool typed_;
+  int picked_ = 0;
+};
+
+}  // namespace
+
+void checksum_dialog(editor_state_t& s, int64_t first, int64_t count, bool whole_file) {
+  checksumming work(s, first, count);
+  run_mode(work, mode_screen::over);
+  status_line("");
+  if (work.stopped) {
+    error_message("Checksums stopped, none made");
+    return;
+  }
+  if (work.failed) {
+    error_message("Checksums not made: the file could not be read!!");
+    return;
+  }
+  char covered[96];
+  if (whole_file) {
+    std::snprintf(covered, sizeof covered, "The whole file, %" PRId64 " bytes", count);
+  } else {
+    std::snprintf(covered, sizeof covered,
+                  "The range from offset %" PRId64 " to %" PRId64 ", %" PRId64 " bytes", first,
+                  first + count - 1, count);
+  }
+  checksum_popup popup(work.sums.finish(), covered, work.typed);
+  run_mode(popup, mode_screen::popup);
+  if (popup.copied == nullptr) return;
+  s.settings.clipboard = popup.copied->bytes;
+  host().set_terminal_clipboard(popup.copied->hex());
+  char message[96];
+  std::snprintf(message, sizeof message, "Copied the %s value, %zu bytes", popup.copied->name,
+                popup.copied->bytes.size());
+  notice_message(message);
+}
+
+}  // namespace morva

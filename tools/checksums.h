@@ -1,0 +1,54 @@
+// The checksums and digests of a range or of the whole file, made by the
+// libraries made for each (zlib, OpenSSL's libcrypto, xxHash), in one pass
+// over the bytes, and the pop-up that shows them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/editor_state.h"
+
+namespace morva {
+
+enum class checksum_kind { crc32, adler32, md5, sha1, sha256, sha512, xxh3_64 };
+constexpr int checksum_kinds = 7;
+
+// One result: its name and its value, as the bytes that make it in the
+// order they are written down (a CRC's most significant byte first).
+struct checksum_value {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  std::string hex() const;
+};
+
+// Every kind asked for, fed the bytes in order, a block at a time.
+class checksummer {
+ public:
+  explicit checksummer(std::vector<checksum_kind> kinds = all());
+  ~checksummer();
+  checksummer(const checksummer&) = delete;
+  checksummer& operator=(const checksummer&) = delete;
+
+  void update(const uint8_t* bytes, size_t count);
+  // The values, in the order of the kinds; the checksummer is done with.
+  std::vector<checksum_value> finish();
+
+  static std::vector<checksum_kind> all();
+  static const char* name_of(checksum_kind kind);
+
+ private:
+  struct state;
+  std::unique_ptr<state> state_;
+};
+
+// The pop-up for [first, first + count) of the open file, the typed bytes
+// the window holds included: made a block at a time with the progress on
+// the status line (Esc stops, and nothing is shown), then shown; Up and
+// Down pick a line, Enter copies its value (its bytes to Morva's clipboard,
+// its hex digits to the terminal's).
+void checksum_dialog(editor_state_t& s, int64_t first, int64_t count, bool whole_file);
+
+}  // namespace morva
