@@ -31,8 +31,10 @@ std::string usage_text() {
   return "Usage: morva [OPTION]... [FILE]\n"
          "Look through FILE as raw bytes, one screen cell per byte drawn as its code\n"
          "page 437 glyph, and overwrite bytes in place; the file never grows or shrinks.\n"
-         "With no FILE, or with more than one, Morva shows its title screen and asks\n"
-         "for a file name. A name with * or ? opens a directory browser.\n"
+         "With FILE -, or with no FILE and data piped in, Morva reads standard input\n"
+         "(read-only, keys from the terminal). With no FILE, or with more than one,\n"
+         "Morva shows its title screen and asks for a file name. A name with * or ?\n"
+         "opens a directory browser.\n"
          "\n"
          "  -r, --readonly     open the file for reading only\n"
          "  -w, --width N      show N bytes a line at start (1 to 500)\n"
@@ -115,7 +117,13 @@ command_line_action parse_command_line(int argc, char** argv, command_line* out,
     }
   }
   // Exactly one name opens a file at once; none, or more, mean the form.
-  if (argc - optind == 1) out->file = argv[optind];
+  // "-" is standard input (./- names a file of that name).
+  out->names = argc - optind;
+  if (out->names == 1) out->file = argv[optind];
+  if (out->file == "-") {
+    out->file.clear();
+    out->standard_input = true;
+  }
   return command_line_action::run;
 }
 

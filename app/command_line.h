@@ -21,6 +21,11 @@ struct command_line {
   bool hex = false;      // start in the hex view
   bool classes = false;  // start with bytes coloured by class
   bool mouse = true;     // mouse reports asked of the terminal
+  int names = 0;         // how many names the command line gave
+  // The data comes from standard input ("-", or no name with standard input
+  // not a terminal): read from data_source, once the executable has it.
+  bool standard_input = false;
+  int data_source = -1;
 };
 
 enum class command_line_action { run, help, version, usage_error };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/open_file_form.h"
+#include "app/standard_input.h"
 #include "app/title_screen.h"
 #include "editor/commands.h"
 #include "editor/drawing.h"
@@ -34,7 +35,8 @@ void command_loop(editor_state_t& s) {
   s.file.handle = -1;
 }
 
-void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t start_offset) {
+void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t start_offset,
+                   int data_source) {
   // The form's name field: the name to open next, kept across files. The
   // command line's name is kept whole, since a name cut short could open a
   // different file; one too long for the system is not taken.
@@ -47,21 +49,32 @@ void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t sta
   // fills the terminal.
   use_fixed_layout();
   // Esc on the title screen ends the program.
-  if (!direct && title_screen() == key_esc) return;
+  if (!direct && data_source < 0 && title_screen() == key_esc) return;
   for (;;) {
     start_file_cycle(s);
-    use_fixed_layout();
-    fit_window_to_screen(s, false);
-    draw_main_frame(s, key_bar());
-    // A new layout starts from empty cells: the status row is drawn too.
-    redraw_status_line();
-    const form_result opened = open_file_form(s, file_name, direct);
-    direct = 0;
-    if (opened == form_result::left) break;
-    // The command line's offset belongs to the file it named, opened as
-    // named; another file typed in the form opens at its start.
-    if (opened != form_result::opened_as_given) start_offset = -1;
-    use_terminal_screen();
+    if (data_source >= 0) {
+      // The data piped in, read on the editor's screen.
+      use_terminal_screen();
+      fit_window_to_screen(s, false);
+      draw_main_frame(s, key_bar());
+      redraw_status_line();
+      const bool opened = open_standard_input(s, data_source);
+      data_source = -1;
+      if (!opened) continue;
+    } else {
+      use_fixed_layout();
+      fit_window_to_screen(s, false);
+      draw_main_frame(s, key_bar());
+      // A new layout starts from empty cells: the status row is drawn too.
+      redraw_status_line();
+      const form_result opened = open_file_form(s, file_name, direct);
+      direct = 0;
+      if (opened == form_result::left) break;
+      // The command line's offset belongs to the file it named, opened as
+      // named; another file typed in the form opens at its start.
+      if (opened != form_result::opened_as_given) start_offset = -1;
+      use_terminal_screen();
+    }
     fit_window_to_screen(s, false);
     fit_hex_width(s);
     draw_main_frame(s, key_bar());

@@ -13,6 +13,8 @@ namespace morva {
 // The open file in the editor until the user leaves it; then it is closed.
 void command_loop(editor_state_t& s);
 
-void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t start_offset = -1);
+// With a data source, the data piped in is the first file, read-only.
+void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t start_offset = -1,
+                   int data_source = -1);
 
 }  // namespace morva

@@ -1,5 +1,8 @@
 // The morva executable: the command line, then the program on the real
 // terminal.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -24,6 +27,23 @@ int main(int argc, char** argv) {
     case morva::command_line_action::run:
       break;
   }
+  // Data piped in: read from a descriptor of its own, the keys from the
+  // terminal, which becomes standard input, as less does.
+  if (options.standard_input || (options.names == 0 && !::isatty(STDIN_FILENO))) {
+    if (::isatty(STDIN_FILENO)) {
+      std::fprintf(stderr, "morva: - reads the data from standard input, which is the terminal\n%s",
+                   morva::usage_text().c_str());
+      return morva::exit_usage;
+    }
+    options.standard_input = true;
+    options.data_source = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (options.data_source < 0 || tty < 0 || ::dup2(tty, STDIN_FILENO) < 0) {
+      std::fprintf(stderr, "morva needs a terminal on its standard input and output\n");
+      return morva::exit_no_terminal;
+    }
+    ::close(tty);
+  }
   if (options.has_offset) {
     // An offset must lie in the file it names; said now, before the screen
     // is taken over.
@@ -36,7 +56,7 @@ int main(int argc, char** argv) {
       }
     }
     std::string problem;
-    if (options.file.empty()) {
+    if (options.file.empty() && !options.standard_input) {
       problem = "--offset needs a FILE";
     } else if (size >= 0 && options.offset >= size) {
       problem = "offset " + std::to_string(options.offset) + " is past the last byte of " +

@@ -243,16 +243,19 @@ void draw_editor_screen(editor_state_t& s, const std::vector<key_bar_key>& bar) 
 
 void draw_header(const editor_state_t& s, const char* name) {
   fill_area(colours.normal, 2, 2, screen_cols - 2, 2);
-  put_text(3, 2, colours.normal, "File Name:                 Size:");
+  // Data piped in is named whole, the size moved on to make room.
+  const int size_shift = s.file.piped ? 2 : 0;
+  put_text(3, 2, colours.normal, "File Name:");
+  put_text(30 + size_shift, 2, colours.normal, "Size:");
   put_text(51 + display_width_shift(s), 2, colours.normal, "Display Width:    ");
   put_text(3, 3, colours.normal, "Column:      Line:          OffSet:");
   put_text(49, 3, colours.normal, "Dec:     Hex:     Bin:");
   // The name's end, where names differ most; one cell a character.
   const std::string shown = shown_text(name);
   const size_t len = shown.size();
-  put_text(14, 2, colours.bright,
-           shown.c_str() + (len > shown_name_length ? len - shown_name_length : 0));
-  put_number(36, 2, "%8" PRId64, s.file.size);
+  const size_t room = s.file.piped ? len : shown_name_length;
+  put_text(14, 2, colours.bright, shown.c_str() + (len > room ? len - room : 0));
+  put_number(36 + size_shift, 2, "%8" PRId64, s.file.size);
   put_number(66 + display_width_shift(s), 2, "%3" PRId64, line_bytes(s));
 }
 

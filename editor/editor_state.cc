@@ -66,6 +66,7 @@ void start_file_cycle(editor_state_t& s) {
   s.window.offset = 0;
   s.edit_mode = 0;
   s.file.read_only = 0;
+  s.file.piped = false;
   s.view.scroll_col = 0;
   s.window.modified = 0;
   s.view.cursor = 0;

@@ -33,6 +33,8 @@ struct open_file {
   int64_t size = 0;
   // Opened for reading only: EDIT mode is refused.
   int read_only = 0;
+  // Data piped in, kept in a file of Morva's own: the name is no file's.
+  bool piped = false;
 };
 
 // The window of bytes read from the file, with what was typed over it.

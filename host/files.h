@@ -21,6 +21,8 @@ struct name_status {
   bool open_file = false;  // it is the file open at the handle asked about
 };
 
+constexpr int64_t spool_source_ended = INT64_MIN;
+
 // Abstract so that the whole program can run against a test double.
 class Files {
  public:
@@ -57,6 +59,16 @@ class Files {
   virtual int write_new_file(int handle, const uint8_t* data, size_t count) = 0;
   virtual int finish_new_file(int handle) = 0;
   virtual void abandon_new_file(int handle) = 0;
+  // A file of the program's own for data that comes down a pipe: made in
+  // the folder for temporary files ($TMPDIR, else /tmp) with no name, so
+  // that nothing of it is left once it is closed, and open for reading and
+  // writing. A handle for the calls above, or minus errno.
+  virtual int begin_spool() = 0;
+  // Moves what the source has ready (waiting at most wait_ms for some) to
+  // the spool's end: the count moved, 0 when nothing came in the wait,
+  // spool_source_ended at the source's end, minus errno when a read or a
+  // write failed.
+  virtual int64_t spool_some(int source, int spool, int wait_ms) = 0;
   // The entries of dir whose names match, with their attributes; false when
   // the directory cannot be read.
   virtual bool list_directory(const std::string& dir, const std::string& name_pattern,

@@ -1,6 +1,7 @@
 #include "host/os_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace morva {
 
@@ -176,6 +178,69 @@ int64_t os_file_size(int handle) {
 int64_t os_seek_data(int handle, int64_t offset, bool hole) {
   const off_t at = ::lseek(handle, static_cast<off_t>(offset), hole ? SEEK_HOLE : SEEK_DATA);
   return at < 0 ? -errno : at;
+}
+
+int os_begin_spool() {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
+  int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  // File systems without unnamed files: a named one, unlinked at once.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -errno;
+  std::string name = std::string(folder) + "/.morva-stdin-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -errno;
+  ::unlink(name.c_str());
+  return fd;
+}
+
+int64_t os_spool_some(int source, int spool, int wait_ms) {
+  struct pollfd p = {source, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&p, 1, wait_ms);
+  } while (ready < 0 && errno == EINTR);
+  if (ready < 0) return -errno;
+  if (ready == 0) return 0;
+  const off_t end = ::lseek(spool, 0, SEEK_END);
+  if (end < 0) return -errno;
+  // Up to a few MiB at a go: a pipe's pages moved to the file without a
+  // copy where the kernel can, read and written otherwise.
+  constexpr size_t most = size_t{4} << 20;
+  int64_t moved = 0;
+  bool splicing = true;
+  std::vector<char> buffer;
+  while (static_cast<size_t>(moved) < most) {
+    ssize_t n;
+    if (splicing) {
+      n = ::splice(source, nullptr, spool, nullptr, most - static_cast<size_t>(moved),
+                   SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+      if (n < 0 && errno == EINVAL) {  // the source is no pipe
+        splicing = false;
+        continue;
+      }
+    } else {
+      if (buffer.empty()) buffer.resize(size_t{1} << 20);
+      n = ::read(source, buffer.data(), buffer.size());
+      for (ssize_t done = 0; n > 0 && done < n;) {
+        const ssize_t w = ::write(spool, buffer.data() + done, static_cast<size_t>(n - done));
+        // The bytes read are lost with the write: the failure is said.
+        if (w < 0 && errno != EINTR) return -errno;
+        if (w > 0) done += w;
+      }
+    }
+    if (n > 0) {
+      moved += n;
+      // More only while it is there already.
+      if (::poll(&p, 1, 0) != 1 || (p.revents & POLLIN) == 0) break;
+      continue;
+    }
+    if (n == 0) return moved > 0 ? moved : spool_source_ended;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) break;
+    return moved > 0 ? moved : -errno;
+  }
+  return moved;
 }
 
 int os_seek_file(int handle, int64_t offset) {

@@ -21,6 +21,8 @@ int64_t os_write_file(int handle, const void* buffer, int64_t count);
 int os_sync_file(int handle);
 int64_t os_seek_data(int handle, int64_t offset, bool hole);
 void os_close_file(int handle);
+int os_begin_spool();
+int64_t os_spool_some(int source, int spool, int wait_ms);
 // Whether the name, taken literally, is an entry of the file system other
 // than a directory (following symbolic links).
 bool os_names_file(const char* name);
@@ -82,6 +84,10 @@ class OsFiles : public Files {
   }
   int finish_new_file(int handle) override { return new_files_.finish(handle); }
   void abandon_new_file(int handle) override { new_files_.abandon(handle); }
+  int begin_spool() override { return os_begin_spool(); }
+  int64_t spool_some(int source, int spool, int wait_ms) override {
+    return os_spool_some(source, spool, wait_ms);
+  }
   bool list_directory(const std::string& dir, const std::string& name_pattern,
                       std::vector<dir_entry>* entries) override {
     return os_list_directory(dir, name_pattern, entries);

@@ -63,6 +63,76 @@ TEST(OsFiles, AWriteFailingHalfWayIsAFailureAtItsStart) {
   ::unlink(file.c_str());
 }
 
+// Everything the source gives, moved to the spool's end: the result of
+// the last step (its end, or minus errno).
+int64_t spool_all(int source, int spool) {
+  for (;;) {
+    const int64_t n = os_spool_some(source, spool, 1000);
+    if (n < 0) return n;
+  }
+}
+
+std::string spooled(int spool) {
+  std::string out(static_cast<size_t>(::lseek(spool, 0, SEEK_END)), '\0');
+  if (::pread(spool, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size())) return {};
+  return out;
+}
+
+// The spool has no name in $TMPDIR; it takes a pipe's bytes (moved by the
+// kernel) and a regular file's (read and written), all of them in order;
+// a write that fails (here past a size limit) is a failure said, not an end.
+TEST(OsFiles, TheSpoolTakesAPipeOrAFileAndSaysAFailure) {
+  const std::string folder = temp_path("morva_spool_dir");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ::setenv("TMPDIR", folder.c_str(), 1);
+  std::string bytes(200000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  ASSERT_EQ(::fcntl(p[1], F_SETPIPE_SZ, 1 << 20) >= static_cast<int>(bytes.size()), true);
+  ASSERT_EQ(::write(p[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(p[1]);
+  int spool = os_begin_spool();
+  ASSERT_GE(spool, 0);
+  EXPECT_EQ(spool_all(p[0], spool), spool_source_ended);
+  EXPECT_TRUE(spooled(spool) == bytes);
+  ::close(p[0]);
+  ::close(spool);
+
+  const std::string file = temp_path("morva_spool_source");
+  {
+    FILE* f = std::fopen(file.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  const int source = ::open(file.c_str(), O_RDONLY);
+  spool = os_begin_spool();
+  EXPECT_EQ(spool_all(source, spool), spool_source_ended);
+  EXPECT_TRUE(spooled(spool) == bytes);
+  ::close(spool);
+
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::lseek(source, 0, SEEK_SET);
+    const int s = os_begin_spool();
+    ::_exit(s >= 0 && spool_all(source, s) == -EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::close(source);
+  ::unlink(file.c_str());
+  EXPECT_EQ(::rmdir(folder.c_str()), 0) << "a spool left a name behind";
+  ::unsetenv("TMPDIR");
+}
+
 std::string contents(const std::string& name) {
   std::string out;
   if (FILE* f = std::fopen(name.c_str(), "rb")) {

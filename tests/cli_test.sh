@@ -49,7 +49,10 @@ expect "an offset that is no number" 2 - 'offset must be a number' -- -o 0xZZ f
 printf '0123456789' >"$work/ten.bin"
 expect "an offset past the last byte" 2 - 'offset 10 is past the last byte' -- -o 10 "$work/ten.bin"
 expect "an offset past the end, in hex" 2 - 'offset 16 is past the last byte' -- --offset=0x10 "$work/ten.bin"
-expect "an offset without a file" 2 - '--offset needs a FILE' -- -o 3
+expect "an offset without a file" 2 - '--offset needs a FILE' -- -o 3 a b
+# Data on standard input (here /dev/null) still needs a terminal for keys.
+expect "standard input without a terminal" 1 - 'needs a terminal' -- -
+expect "no name, standard input no terminal" 1 - 'needs a terminal' -- -r
 expect "the last byte is an offset" 1 - 'needs a terminal' -- -o 9 "$work/ten.bin"
 # Options read, a terminal is wanted: without one the program says so.
 expect "-- ends the options" 1 - 'needs a terminal' -- -- -r

@@ -66,6 +66,10 @@ void TestHost::no_key() {
   script_.push_back({script_item::pause, 0, 0, 0});
 }
 
+void TestHost::no_key_for_looks(int looks) {
+  script_.push_back({script_item::looks, 0, looks, 0});
+}
+
 void TestHost::later(unsigned ms) {
   script_.push_back({script_item::later, 0, static_cast<int>(ms), 0});
 }
@@ -97,6 +101,10 @@ std::optional<key_code> TestHost::peek_key() {
     return key_code{27};
   }
   if (script_.front().kind == script_item::pause) return std::nullopt;
+  if (script_.front().kind == script_item::looks) {
+    if (--script_.front().cols <= 0) script_.pop_front();
+    return std::nullopt;
+  }
   return script_.front().code;
 }
 

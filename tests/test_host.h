@@ -40,6 +40,9 @@ class TestHost : public Host, public Files {
   // Text as a UTF-8 terminal sends it, through the terminal's key decoder.
   void typed(const std::string& utf8);
   void no_key();
+  // No key for as many looks at the keyboard: a busy mode works that many
+  // steps before the next key comes.
+  void no_key_for_looks(int looks);
   // Time passing before the next input: the clock moves on by ms.
   void later(unsigned ms);
   // A bracketed paste of the text, and a mouse report, as the terminal's
@@ -143,6 +146,14 @@ class TestHost : public Host, public Files {
   void close_file(int handle) override;
   bool names_file(const char* name) override;
   name_status look_up_name(const char* name, int open_handle) override;
+  int begin_spool() override {
+    const int h = os_begin_spool();
+    if (h >= 0) ++open_handles;
+    return h;
+  }
+  int64_t spool_some(int source, int spool, int wait_ms) override {
+    return os_spool_some(source, spool, wait_ms);
+  }
   int begin_new_file(const char* name, bool replace) override {
     return new_files_.begin(name, replace);
   }
@@ -183,7 +194,7 @@ class TestHost : public Host, public Files {
 
  private:
   struct script_item {
-    enum { key, pause, resize, later } kind;
+    enum { key, pause, resize, later, looks } kind;
     key_code code;
     int cols;
     int rows;

@@ -1,0 +1,102 @@
+#include "app/standard_input.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "editor/commands.h"
+#include "editor/drawing.h"
+#include "editor/file_window.h"
+#include "host/file_layer.h"
+#include "host/files.h"
+#include "input/event_loop.h"
+#include "input/status_line.h"
+
+namespace morva {
+
+namespace {
+
+// Reads while nothing is typed; Esc stops, any other key is refused.
+class spooling : public mode {
+ public:
+  spooling(int source, int spool) : source_(source), spool_(spool) {}
+
+  void draw() override {
+    char message[96];
+    std::snprintf(message, sizeof message, "Reading standard input: %" PRId64 " bytes, Esc stops",
+                  spooled);
+    status_line(message);
+  }
+  bool busy() const override { return !finished(); }
+  void take_key(key_code k) override {
+    if (k != key_esc) {
+      refuse_key();
+      return;
+    }
+    stopped = true;
+    finish();
+  }
+  void work() override {
+    // A short wait, so that a key is heard at once while the pipe is idle.
+    const int64_t n = files().spool_some(source_, spool_, 50);
+    if (n == spool_source_ended || n < 0) {
+      error = n < 0 ? static_cast<int>(-n) : 0;
+      finish();
+      return;
+    }
+    spooled += n;
+    const uint64_t now = host().clock_ms();
+    if (now - shown_ms_ >= 100) {
+      shown_ms_ = now;
+      draw();
+      host().present_now();
+    }
+  }
+
+  int64_t spooled = 0;
+  bool stopped = false;
+  int error = 0;
+
+ private:
+  int source_, spool_;
+  uint64_t shown_ms_ = 0;
+};
+
+}  // namespace
+
+bool open_standard_input(editor_state_t& s, int source) {
+  const int spool = files().begin_spool();
+  if (spool < 0) {
+    files().close_file(source);
+    const std::string message =
+        std::string("Standard input cannot be kept: ") + std::strerror(-spool) + "!!";
+    error_message(message.c_str());
+    return false;
+  }
+  s.file.name = standard_input_name;
+  s.file.size = 0;
+  s.file.read_only = 1;
+  s.file.piped = true;
+  draw_header(s, standard_input_name);
+  spooling reading(source, spool);
+  run_mode(reading, mode_screen::over);
+  files().close_file(source);
+  s.file.handle = spool;
+  s.file.size = file_length(spool);
+  status_line("");
+  char message[160];
+  if (reading.error != 0) {
+    std::snprintf(message, sizeof message, "Standard input stopped after %" PRId64 " bytes: %s!!",
+                  s.file.size, std::strerror(reading.error));
+    error_message(message);
+  } else if (reading.stopped) {
+    std::snprintf(message, sizeof message,
+                  "Stopped reading standard input: the first %" PRId64 " bytes are shown",
+                  s.file.size);
+    notice_message(message);
+  }
+  return true;
+}
+
+}  // namespace morva
