@@ -2,9 +2,11 @@
 // skip_vs_cat.sh:
 //   skip_once [-b] FILE [FROM]
 // from the byte at FROM (the first; -b: the last) to the next that differs
-// from it (-b: the previous); prints where it stopped (-1: no other byte).
+// from it (-b: the previous); prints where it stopped (-1: no other byte)
+// and how long the scan itself took.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,9 +39,14 @@ int main(int argc, char** argv) {
   uint8_t first = 0;
   file_seek(handle, from);
   if (file_read(handle, &first, 1) != 1) return 2;
+  const auto start = std::chrono::steady_clock::now();
   run_scan scan(handle, size, first, backward ? from - 1 : from + 1, !backward);
   while (!scan.step()) {
   }
-  std::printf("%lld\n", static_cast<long long>(scan.found()));
+  const auto took = std::chrono::steady_clock::now() - start;
+  // Where it stopped, and the scan's own time (the process's start left out).
+  std::printf("%lld %lld us\n", static_cast<long long>(scan.found()),
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
   return 0;
 }

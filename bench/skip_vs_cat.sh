@@ -44,5 +44,5 @@ echo "1 GiB of zeros, cached: cat ${cat_ms} ms, forward ${skip_ms} ms, backward 
 awk -v c="$cat_ms" -v f="$skip_ms" -v b="$back_ms" \
   'BEGIN { printf "ratio to cat: forward %.2f, backward %.2f\n", f / c, b / c }'
 echo "1 TiB hole: forward $(median "${hole_t[@]}") ms, backward $(median "${hole_back_t[@]}") ms" \
-  "(found $("$once" "$sparse" 1), $("$once" -b "$sparse" 1099511627774))"
+  "with the process; the scan alone: found $("$once" "$sparse" 1), $("$once" -b "$sparse" 1099511627774)"
 rm -f "$sparse"

@@ -204,6 +204,11 @@ int64_t os_spool_some(int source, int spool, int wait_ms) {
   if (ready == 0) return 0;
   const off_t end = ::lseek(spool, 0, SEEK_END);
   if (end < 0) return -errno;
+  // A pipe of a MiB (what any user may ask for) takes a fast writer's
+  // bytes in fewer, larger moves.
+  if (::fcntl(source, F_GETPIPE_SZ) > 0 && ::fcntl(source, F_GETPIPE_SZ) < (1 << 20)) {
+    ::fcntl(source, F_SETPIPE_SZ, 1 << 20);
+  }
   // Up to a few MiB at a go: a pipe's pages moved to the file without a
   // copy where the kernel can, read and written otherwise.
   constexpr size_t most = size_t{4} << 20;
@@ -231,8 +236,9 @@ int64_t os_spool_some(int source, int spool, int wait_ms) {
     }
     if (n > 0) {
       moved += n;
-      // More only while it is there already.
-      if (::poll(&p, 1, 0) != 1 || (p.revents & POLLIN) == 0) break;
+      // More while it is there already: a splice says EAGAIN when it is
+      // not, a read would wait.
+      if (!splicing && (::poll(&p, 1, 0) != 1 || (p.revents & POLLIN) == 0)) break;
       continue;
     }
     if (n == 0) return moved > 0 ? moved : spool_source_ended;

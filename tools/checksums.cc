@@ -144,17 +144,16 @@ namespace {
 // speed, small enough that Esc is heard at once.
 constexpr int64_t checksum_block = 1 << 20;
 
-// The bytes made into checksums a block at a time while the loop looks at
-// the keyboard: Esc stops, any other key is refused.
+// The values made while the loop looks at the keyboard: Esc stops, any
+// other key is refused.
 class checksumming : public mode {
  public:
-  checksumming(editor_state_t& s, int64_t first, int64_t count)
-      : s_(s), first_(first), count_(count), block_(static_cast<size_t>(checksum_block)) {}
+  explicit checksumming(checksum_scan& scan, int64_t count) : scan_(scan), count_(count) {}
 
   void draw() override {
     char message[96];
     std::snprintf(message, sizeof message, "Checksums: %" PRId64 " of %" PRId64 " bytes, Esc stops",
-                  done_, count_);
+                  scan_.done(), count_);
     status_line(message);
   }
   bool busy() const override { return !finished(); }
@@ -167,22 +166,7 @@ class checksumming : public mode {
     finish();
   }
   void work() override {
-    const int64_t n = std::min(checksum_block, count_ - done_);
-    if (n > 0) {
-      // A read ignored at the device-error prompt gave no bytes: no value
-      // is made of them.
-      const int64_t ignored = ignored_device_errors();
-      if (file_read_at(s_.file.handle, first_ + done_, block_.data(), n) != n ||
-          ignored_device_errors() != ignored) {
-        failed = true;
-        finish();
-        return;
-      }
-      typed |= lay_typed_over(s_, first_ + done_, block_.data(), n);
-      sums.update(block_.data(), static_cast<size_t>(n));
-      done_ += n;
-    }
-    if (done_ == count_) {
+    if (scan_.step()) {
       finish();
       return;
     }
@@ -195,15 +179,11 @@ class checksumming : public mode {
     }
   }
 
-  checksummer sums;
   bool stopped = false;
-  bool failed = false;
-  bool typed = false;
 
  private:
-  editor_state_t& s_;
-  int64_t first_, count_, done_ = 0;
-  std::vector<uint8_t> block_;
+  checksum_scan& scan_;
+  int64_t count_;
   uint64_t shown_ms_ = 0;
 };
 
@@ -261,15 +241,39 @@ class checksum_popup : public mode {
 
 }  // namespace
 
+checksum_scan::checksum_scan(const editor_state_t& s, int64_t first, int64_t count,
+                             std::vector<checksum_kind> kinds)
+    : s_(s),
+      first_(first),
+      count_(count),
+      sums_(std::move(kinds)),
+      block_(static_cast<size_t>(std::min(count, checksum_block))) {}
+
+bool checksum_scan::step() {
+  const int64_t n = std::min(checksum_block, count_ - done_);
+  if (n <= 0) return true;
+  const int64_t ignored = ignored_device_errors();
+  if (file_read_at(s_.file.handle, first_ + done_, block_.data(), n) != n ||
+      ignored_device_errors() != ignored) {
+    failed_ = true;
+    return true;
+  }
+  typed_ |= lay_typed_over(s_, first_ + done_, block_.data(), n);
+  sums_.update(block_.data(), static_cast<size_t>(n));
+  done_ += n;
+  return done_ == count_;
+}
+
 void checksum_dialog(editor_state_t& s, int64_t first, int64_t count, bool whole_file) {
-  checksumming work(s, first, count);
+  checksum_scan scan(s, first, count);
+  checksumming work(scan, count);
   run_mode(work, mode_screen::over);
   status_line("");
   if (work.stopped) {
     error_message("Checksums stopped, none made");
     return;
   }
-  if (work.failed) {
+  if (scan.failed()) {
     error_message("Checksums not made: the file could not be read!!");
     return;
   }
@@ -281,7 +285,7 @@ void checksum_dialog(editor_state_t& s, int64_t first, int64_t count, bool whole
                   "The range from offset %" PRId64 " to %" PRId64 ", %" PRId64 " bytes", first,
                   first + count - 1, count);
   }
-  checksum_popup popup(work.sums.finish(), covered, work.typed);
+  checksum_popup popup(scan.finish(), covered, scan.typed());
   run_mode(popup, mode_screen::popup);
   if (popup.copied == nullptr) return;
   s.settings.clipboard = popup.copied->bytes;

@@ -44,6 +44,29 @@ class checksummer {
   std::unique_ptr<state> state_;
 };
 
+// The checksums of [first, first + count) of the open file as the screen
+// shows it (typed bytes included), made a block at a time.
+class checksum_scan {
+ public:
+  checksum_scan(const editor_state_t& s, int64_t first, int64_t count,
+                std::vector<checksum_kind> kinds = checksummer::all());
+  // One block more; true once all are in, or a read failed (or was ignored
+  // at the device-error prompt: no value is made of bytes not read).
+  bool step();
+  bool failed() const { return failed_; }
+  // Whether typed bytes were among them.
+  bool typed() const { return typed_; }
+  int64_t done() const { return done_; }
+  std::vector<checksum_value> finish() { return sums_.finish(); }
+
+ private:
+  const editor_state_t& s_;
+  int64_t first_, count_, done_ = 0;
+  checksummer sums_;
+  std::vector<uint8_t> block_;
+  bool failed_ = false, typed_ = false;
+};
+
 // The pop-up for [first, first + count) of the open file, the typed bytes
 // the window holds included: made a block at a time with the progress on
 // the status line (Esc stops, and nothing is shown), then shown; Up and

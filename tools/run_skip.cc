@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "editor/file_window.h"
 #include "host/file_layer.h"
@@ -25,6 +28,18 @@ constexpr char skipping[] = "Skipping the run, please wait...";
 int64_t first_other(const uint8_t* bytes, int64_t n, uint8_t b) {
   const uint64_t all = 0x0101010101010101ull * b;
   int64_t i = 0;
+#ifdef __SSE2__
+  const __m128i v = _mm_set1_epi8(static_cast<char>(b));
+  const auto same = [&v](const uint8_t* p) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), v);
+  };
+  for (; i + 64 <= n; i += 64) {
+    const uint8_t* p = bytes + i;
+    const __m128i eq = _mm_and_si128(_mm_and_si128(same(p), same(p + 16)),
+                                     _mm_and_si128(same(p + 32), same(p + 48)));
+    if (_mm_movemask_epi8(eq) != 0xFFFF) break;
+  }
+#endif
   for (; i + 32 <= n; i += 32) {
     uint64_t w[4];
     std::memcpy(w, bytes + i, sizeof w);
@@ -40,6 +55,18 @@ int64_t first_other(const uint8_t* bytes, int64_t n, uint8_t b) {
 int64_t last_other(const uint8_t* bytes, int64_t n, uint8_t b) {
   const uint64_t all = 0x0101010101010101ull * b;
   int64_t i = n;
+#ifdef __SSE2__
+  const __m128i v = _mm_set1_epi8(static_cast<char>(b));
+  const auto same = [&v](const uint8_t* p) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), v);
+  };
+  for (; i >= 64; i -= 64) {
+    const uint8_t* p = bytes + i - 64;
+    const __m128i eq = _mm_and_si128(_mm_and_si128(same(p), same(p + 16)),
+                                     _mm_and_si128(same(p + 32), same(p + 48)));
+    if (_mm_movemask_epi8(eq) != 0xFFFF) break;
+  }
+#endif
   for (; i >= 32; i -= 32) {
     uint64_t w[4];
     std::memcpy(w, bytes + i - 32, sizeof w);
