@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -131,7 +132,22 @@ TEST_F(StandardInputTest, EscStopsAPipeThatNeverEnds) {
 }
 
 // No folder for the kept file: its reason, then the form as with no file.
+// A write that fails on the way (a full disk) stops the reading, says why,
+// and shows what came.
 TEST_F(StandardInputTest, NoRoomForTheBytesIsSaid) {
+  {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::write(p[1], "abc", 3), 3);
+    host_.failing_writes = 1;
+    host_.failure_errno = ENOSPC;
+    run_on(p[0], {TestHost::no_key_now, key_esc, key_esc});
+    ::close(p[1]);
+    EXPECT_TRUE(said("Standard input stopped after 0 bytes: No space left on device!!"));
+    EXPECT_NE(host_.row_at_read(0, 2).find("(standard input)"), std::string::npos);
+    EXPECT_EQ(entries_left(), 0);
+    host_.forget_reads();
+  }
   ::setenv("TMPDIR", (dir_ + "/missing").c_str(), 1);
   int p[2];
   ASSERT_EQ(::pipe(p), 0);

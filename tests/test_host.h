@@ -151,7 +151,12 @@ class TestHost : public Host, public Files {
     if (h >= 0) ++open_handles;
     return h;
   }
+  // A failing write fails the step, as a full disk does.
   int64_t spool_some(int source, int spool, int wait_ms) override {
+    if (failing_writes > 0) {
+      --failing_writes;
+      return -failure_errno;
+    }
     return os_spool_some(source, spool, wait_ms);
   }
   int begin_new_file(const char* name, bool replace) override {
