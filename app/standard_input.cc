@@ -12,13 +12,14 @@
 #include "host/files.h"
 #include "input/event_loop.h"
 #include "input/status_line.h"
+#include "input/work_mode.h"
 
 namespace morva {
 
 namespace {
 
-// Reads while nothing is typed; Esc stops, any other key is refused.
-class spooling : public mode {
+// Reads while nothing is typed.
+class spooling : public work_mode {
  public:
   spooling(int source, int spool) : source_(source), spool_(spool) {}
 
@@ -28,39 +29,23 @@ class spooling : public mode {
                   spooled);
     status_line(message);
   }
-  bool busy() const override { return !finished(); }
-  void take_key(key_code k) override {
-    if (k != key_esc) {
-      refuse_key();
-      return;
-    }
-    stopped = true;
-    finish();
-  }
-  void work() override {
-    // A short wait, so that a key is heard at once while the pipe is idle.
-    const int64_t n = files().spool_some(source_, spool_, 50);
-    if (n == spool_source_ended || n < 0) {
-      error = n < 0 ? static_cast<int>(-n) : 0;
-      finish();
-      return;
-    }
-    spooled += n;
-    const uint64_t now = host().clock_ms();
-    if (now - shown_ms_ >= 100) {
-      shown_ms_ = now;
-      draw();
-      host().present_now();
-    }
-  }
 
   int64_t spooled = 0;
-  bool stopped = false;
   int error = 0;
 
  private:
+  bool step() override {
+    // A short wait, so that a key is heard at once while the pipe is idle.
+    const int64_t n = files().spool_some(source_, spool_, 50);
+    if (n == spool_source_ended) return true;
+    if (n < 0) {
+      error = static_cast<int>(-n);
+      return true;
+    }
+    spooled += n;
+    return false;
+  }
   int source_, spool_;
-  uint64_t shown_ms_ = 0;
 };
 
 }  // namespace
@@ -90,7 +75,7 @@ bool open_standard_input(editor_state_t& s, int source) {
     std::snprintf(message, sizeof message, "Standard input stopped after %" PRId64 " bytes: %s!!",
                   s.file.size, std::strerror(reading.error));
     error_message(message);
-  } else if (reading.stopped) {
+  } else if (reading.stopped()) {
     std::snprintf(message, sizeof message,
                   "Stopped reading standard input: the first %" PRId64 " bytes are shown",
                   s.file.size);

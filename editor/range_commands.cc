@@ -12,6 +12,7 @@
 #include "host/files.h"
 #include "input/pasted_keys.h"
 #include "input/status_line.h"
+#include "input/work_mode.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
@@ -319,24 +320,21 @@ namespace {
 // a time (with the typed bytes in it) and written to the new file, its
 // progress on the status line. Esc stops it, and nothing of the new file
 // is left; any other key is refused, the work going on.
-class range_writing : public mode {
+class range_writing : public work_mode {
  public:
   range_writing(editor_state_t& s, std::string name, int handle, int64_t first, int64_t count,
                 int64_t done)
       : s_(s), name_(std::move(name)), handle_(handle), first_(first), count_(count), done_(done) {}
 
-  void draw() override { status_line(progress().c_str()); }
-  bool busy() const override { return !finished(); }
-  void take_key(key_code k) override {
-    if (k != key_esc) {
-      refuse_key();
-      return;
-    }
-    files().abandon_new_file(handle_);
-    error_message(with_name("Stopped, nothing written to ", name_, "").c_str());
-    finish();
+  void draw() override {
+    status_line(with_name("Writing " + std::to_string(done_) + " of " + std::to_string(count_) +
+                              " bytes to ",
+                          name_, ", Esc stops")
+                    .c_str());
   }
-  void work() override {
+
+ private:
+  bool step() override {
     const int64_t n = std::min(write_block, count_ - done_);
     const std::vector<uint8_t> bytes = range_bytes(s_, first_ + done_, n);
     int result = files().write_new_file(handle_, bytes.data(), bytes.size());
@@ -344,29 +342,18 @@ class range_writing : public mode {
     if (result == 0 && done_ == count_) result = files().finish_new_file(handle_);
     if (result != 0 || done_ == count_) {
       report_write(name_, count_, result);
-      finish();
-      return;
+      return true;
     }
-    // The progress seen about ten times a second, not at every block.
-    const uint64_t now = host().clock_ms();
-    if (now - shown_ms_ >= 100) {
-      shown_ms_ = now;
-      draw();
-      host().present_now();
-    }
+    return false;
   }
-
- private:
-  std::string progress() const {
-    return with_name(
-        "Writing " + std::to_string(done_) + " of " + std::to_string(count_) + " bytes to ", name_,
-        ", Esc stops");
+  void stopping() override {
+    files().abandon_new_file(handle_);
+    error_message(with_name("Stopped, nothing written to ", name_, "").c_str());
   }
   editor_state_t& s_;
   std::string name_;
   int handle_;
   int64_t first_, count_, done_;
-  uint64_t shown_ms_ = 0;
 };
 
 // Writes the range to the new file begun at the handle (or says why it

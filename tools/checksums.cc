@@ -12,6 +12,7 @@
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/status_line.h"
+#include "input/work_mode.h"
 #include "screen/shown_screens.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -144,11 +145,10 @@ namespace {
 // speed, small enough that Esc is heard at once.
 constexpr int64_t checksum_block = 1 << 20;
 
-// The values made while the loop looks at the keyboard: Esc stops, any
-// other key is refused.
-class checksumming : public mode {
+// The values made while the loop looks at the keyboard.
+class checksumming : public work_mode {
  public:
-  explicit checksumming(checksum_scan& scan, int64_t count) : scan_(scan), count_(count) {}
+  checksumming(checksum_scan& scan, int64_t count) : scan_(scan), count_(count) {}
 
   void draw() override {
     char message[96];
@@ -156,35 +156,11 @@ class checksumming : public mode {
                   scan_.done(), count_);
     status_line(message);
   }
-  bool busy() const override { return !finished(); }
-  void take_key(key_code k) override {
-    if (k != key_esc) {
-      refuse_key();
-      return;
-    }
-    stopped = true;
-    finish();
-  }
-  void work() override {
-    if (scan_.step()) {
-      finish();
-      return;
-    }
-    // The progress about ten times a second, not at every block.
-    const uint64_t now = host().clock_ms();
-    if (now - shown_ms_ >= 100) {
-      shown_ms_ = now;
-      draw();
-      host().present_now();
-    }
-  }
-
-  bool stopped = false;
 
  private:
+  bool step() override { return scan_.step(); }
   checksum_scan& scan_;
   int64_t count_;
-  uint64_t shown_ms_ = 0;
 };
 
 // The pop-up: the range, then a line for each value (SHA-512's on two), one
@@ -269,7 +245,7 @@ void checksum_dialog(editor_state_t& s, int64_t first, int64_t count, bool whole
   checksumming work(scan, count);
   run_mode(work, mode_screen::over);
   status_line("");
-  if (work.stopped) {
+  if (work.stopped()) {
     error_message("Checksums stopped, none made");
     return;
   }

@@ -1,0 +1,34 @@
+// Work done a step at a time while the loop looks at the keyboard between
+// steps (a checksum, a long write, reading a pipe): its progress on the
+// status line about ten times a second, Esc stops it, any other key is
+// refused with the buzz.
+#pragma once
+
+#include <cstdint>
+
+#include "input/event_loop.h"
+
+namespace morva {
+
+class work_mode : public mode {
+ public:
+  bool busy() const override { return !finished(); }
+  void take_key(key_code k) override;
+  void work() override;
+  // The progress, on the status line.
+  void draw() override = 0;
+  // Whether Esc stopped the work before it was done.
+  bool stopped() const { return stopped_; }
+
+ protected:
+  // One step; true once the work is over.
+  virtual bool step() = 0;
+  // Esc: what stopping leaves to undo.
+  virtual void stopping() {}
+
+ private:
+  bool stopped_ = false;
+  uint64_t shown_ms_ = 0;
+};
+
+}  // namespace morva
