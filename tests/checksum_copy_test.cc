@@ -110,7 +110,15 @@ TEST_F(ChecksumTest, ValuesOverManyBlocks) {
 // file stays as it was when they are given up.
 TEST_F(ChecksumTest, TypedBytesAreIncludedAndSaid) {
   const std::string path = make_file("xbc");
-  run_loop(path, {key_f3, 'a', key_alt_d, TestHost::no_key_now, key_enter, key_f3, key_esc, 'n'});
+  // A key the pop-up does not take is refused; the pop-up stays.
+  run_loop(path,
+           {key_f3, 'a', key_alt_d, TestHost::no_key_now, 'x', key_enter, key_f3, key_esc, 'n'});
+  std::vector<uint64_t> buzzes;
+  for (const auto& tone : host_.tones) {
+    if (tone.kind == sound_kind::error_buzz) buzzes.push_back(tone.start_ms);
+  }
+  ASSERT_FALSE(buzzes.empty());
+  EXPECT_EQ(buzzes[0], host_.times_at_read.at(3));
   ASSERT_EQ(host_.clipboards.size(), 1u);
   EXPECT_EQ(host_.clipboards[0], "352441c2");  // of "abc"
   EXPECT_TRUE(shown("Typed bytes not yet saved are included."));
