@@ -38,6 +38,14 @@ class ChecksumTest : public EditorTest {
     }
     return false;
   }
+  // When the error buzz sounded.
+  std::vector<uint64_t> buzzes() const {
+    std::vector<uint64_t> out;
+    for (const auto& tone : host_.tones) {
+      if (tone.kind == sound_kind::error_buzz) out.push_back(tone.start_ms);
+    }
+    return out;
+  }
   bool shown(const std::string& text, int row_from = 1, int row_to = 25) const {
     for (size_t i = 0; i < host_.screens_at_read.size(); ++i) {
       for (int row = row_from; row <= row_to; ++row) {
@@ -113,12 +121,8 @@ TEST_F(ChecksumTest, TypedBytesAreIncludedAndSaid) {
   // A key the pop-up does not take is refused; the pop-up stays.
   run_loop(path,
            {key_f3, 'a', key_alt_d, TestHost::no_key_now, 'x', key_enter, key_f3, key_esc, 'n'});
-  std::vector<uint64_t> buzzes;
-  for (const auto& tone : host_.tones) {
-    if (tone.kind == sound_kind::error_buzz) buzzes.push_back(tone.start_ms);
-  }
-  ASSERT_FALSE(buzzes.empty());
-  EXPECT_EQ(buzzes[0], host_.times_at_read.at(3));
+  ASSERT_FALSE(buzzes().empty());
+  EXPECT_EQ(buzzes()[0], host_.times_at_read.at(3));
   ASSERT_EQ(host_.clipboards.size(), 1u);
   EXPECT_EQ(host_.clipboards[0], "352441c2");  // of "abc"
   EXPECT_TRUE(shown("Typed bytes not yet saved are included."));
@@ -190,8 +194,12 @@ TEST_F(CopyAsTest, EveryFormReadsBackToTheSameBytes) {
   host_.keys({key_alt_m, key_alt_g});
   host_.text("299");
   host_.keys({key_enter});
-  for (const key_code digit : {'1', '2', '3', '4', '5'}) host_.keys({key_alt_e, digit});
+  for (const key_code digit : {'1', '2', '3', '4'}) host_.keys({key_alt_e, digit});
+  // The last form by Down, past the last line too; a key the pop-up does
+  // not take is refused.
+  host_.keys({key_alt_e, 'x', key_down, key_down, key_down, key_down, key_down, key_enter});
   run_loop(path, {key_esc, key_esc});
+  EXPECT_EQ(buzzes().size(), 1u);
   ASSERT_EQ(host_.clipboards.size(), 5u);
   EXPECT_TRUE(said("Copied 300 bytes, as a C array"));
 
@@ -215,6 +223,8 @@ TEST_F(CopyAsTest, EveryFormReadsBackToTheSameBytes) {
   files_.push_back(program);
   ASSERT_EQ(std::system((std::string(MORVA_CXX) + " -o " + program + " " + c_file).c_str()), 0);
   EXPECT_TRUE(run(program) == bytes) << "the C array";
+  // The array as xxd -i writes it, named after the file.
+  EXPECT_EQ(host_.clipboards[1], run("cd " + dir_ + " && xxd -i data.bin"));
   const std::string py = write("literal.py", host_.clipboards[2]);
   EXPECT_TRUE(run("python3 -c 'import sys; sys.stdout.buffer.write(eval(open(\"" + py +
                   "\").read()))'") == bytes)

@@ -195,7 +195,6 @@ class checksum_popup : public mode {
     const int last = static_cast<int>(values_.size()) - 1;
     if (k == key_up || k == key_down) {
       picked_ = std::clamp(picked_ + (k == key_up ? -1 : 1), 0, last);
-      redraw();
     } else if (k == key_enter) {
       copied = &values_[static_cast<size_t>(picked_)];
       finish();

@@ -131,7 +131,6 @@ class form_menu : public mode {
   void take_key(key_code k) override {
     if (k == key_up || k == key_down) {
       picked_ = std::clamp(picked_ + (k == key_up ? -1 : 1), 0, form_count - 1);
-      redraw();
     } else if (k == key_enter) {
       chosen = form_rows[picked_].form;
       finish();
