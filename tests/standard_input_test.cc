@@ -123,6 +123,7 @@ TEST_F(StandardInputTest, EscStopsAPipeThatNeverEnds) {
   host_.keys({'x', key_esc, TestHost::no_key_now, key_esc, key_esc});
   run_on(p[0], {});
   ::close(p[1]);
+  EXPECT_TRUE(said("Reading standard input: 0 bytes, Esc stops"));  // as x is read
   EXPECT_TRUE(said("Stopped reading standard input: the first 3 bytes are shown"));
   EXPECT_NE(host_.row_at_read(host_.screens_at_read.size() - 2, 5).find("abc"), std::string::npos);
   ASSERT_FALSE(host_.tones.empty());

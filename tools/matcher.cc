@@ -21,35 +21,47 @@ constexpr int64_t work_allowance = 4096;
 }  // namespace
 
 matcher::matcher(const uint8_t* needle, int length, bool fold)
-    : length_(length < 0 ? 0 : (length > longest ? longest : length)), fold_(fold) {
+    : length_(length < 0 ? 0 : (length > longest ? longest : length)) {
   for (int i = 0; i < length_; ++i) {
     const uint8_t c = needle[i];
-    const bool folded = fold_ && is_letter(c);
+    const bool folded = fold && is_letter(c);
     mask_[i] = folded ? 0x20 : 0;
     value_[i] = folded ? static_cast<uint8_t>(c | 0x20) : c;
   }
+  prepare();
+}
+
+matcher::matcher(const pattern_byte* pattern, int length)
+    : length_(length < 0 ? 0 : (length > longest ? longest : length)) {
+  for (int i = 0; i < length_; ++i) {
+    mask_[i] = pattern[i].mask;
+    value_[i] = static_cast<uint8_t>(pattern[i].value | pattern[i].mask);
+  }
+  prepare();
+}
+
+void matcher::prepare() {
   auto same = [this](int a, int b) { return value_[a] == value_[b] && mask_[a] == mask_[b]; };
-  probe_ = length_ > 0 ? length_ - 1 : 0;
-  for (int j = length_ - 1; j > 0; --j) {
-    if (!same(j, 0)) {
+  anchor_ = 0;
+  while (anchor_ < length_ - 1 && mask_[anchor_] == 0xFF) ++anchor_;
+  probe_ = anchor_;
+  for (int j = length_ - 1; j > anchor_; --j) {
+    if (mask_[j] != 0xFF && !same(j, anchor_)) {
       probe_ = j;
       break;
     }
   }
-  // Failure functions: the longest proper border of each prefix, of the
-  // string and of the string reversed.
-  auto border = [this, &same](int* table, bool reversed) {
-    auto at = [this, reversed](int i) { return reversed ? length_ - 1 - i : i; };
-    table[0] = -1;
-    int k = -1;
+  for (int b = 0; b < 256; ++b) {
+    uint64_t forward = 0, backward = 0;
     for (int i = 0; i < length_; ++i) {
-      while (k >= 0 && !same(at(k), at(i))) k = table[k];
-      ++k;
-      table[i + 1] = k;
+      if ((b | mask_[i]) == value_[i]) {
+        forward |= uint64_t{1} << i;
+        backward |= uint64_t{1} << (length_ - 1 - i);
+      }
     }
-  };
-  border(next_, false);
-  border(back_next_, true);
+    accepts_[b] = forward;
+    back_accepts_[b] = backward;
+  }
 }
 
 bool matcher::matches_at(const uint8_t* at) const {
@@ -59,22 +71,22 @@ bool matcher::matches_at(const uint8_t* at) const {
   return true;
 }
 
-int64_t matcher::kmp_forward(const uint8_t* bytes, int64_t size, int64_t from) const {
-  int k = 0;
+int64_t matcher::shift_and_forward(const uint8_t* bytes, int64_t size, int64_t from) const {
+  const uint64_t whole = uint64_t{1} << (length_ - 1);
+  uint64_t state = 0;  // bit i: the last i + 1 bytes match the pattern's first i + 1
   for (int64_t i = from; i < size; ++i) {
-    const uint8_t b = bytes[i];
-    while (k >= 0 && (b | mask_[k]) != value_[k]) k = next_[k];
-    if (++k == length_) return i - length_ + 1;
+    state = ((state << 1) | 1) & accepts_[bytes[i]];
+    if (state & whole) return i - length_ + 1;
   }
   return -1;
 }
 
-int64_t matcher::kmp_backward(const uint8_t* bytes, int64_t size) const {
-  int k = 0;
+int64_t matcher::shift_and_backward(const uint8_t* bytes, int64_t size) const {
+  const uint64_t whole = uint64_t{1} << (length_ - 1);
+  uint64_t state = 0;
   for (int64_t i = size - 1; i >= 0; --i) {
-    const uint8_t b = bytes[i];
-    while (k >= 0 && (b | mask_[length_ - 1 - k]) != value_[length_ - 1 - k]) k = back_next_[k];
-    if (++k == length_) return i;
+    state = ((state << 1) | 1) & back_accepts_[bytes[i]];
+    if (state & whole) return i;
   }
   return -1;
 }
@@ -86,12 +98,12 @@ int64_t matcher::find_forward(const uint8_t* bytes, int64_t size, int64_t from) 
   int64_t p = from;
   int64_t work = 0;
 #if defined(__SSE2__)
-  const __m128i v0 = _mm_set1_epi8(static_cast<char>(value_[0]));
-  const __m128i m0 = _mm_set1_epi8(static_cast<char>(mask_[0]));
+  const __m128i v0 = _mm_set1_epi8(static_cast<char>(value_[anchor_]));
+  const __m128i m0 = _mm_set1_epi8(static_cast<char>(mask_[anchor_]));
   const __m128i vp = _mm_set1_epi8(static_cast<char>(value_[probe_]));
   const __m128i mp = _mm_set1_epi8(static_cast<char>(mask_[probe_]));
   for (; p + 15 <= last; p += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p + anchor_));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p + probe_));
     unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
         _mm_cmpeq_epi8(_mm_or_si128(a, m0), v0), _mm_cmpeq_epi8(_mm_or_si128(b, mp), vp))));
@@ -101,11 +113,13 @@ int64_t matcher::find_forward(const uint8_t* bytes, int64_t size, int64_t from) 
       work += m;
       hits &= hits - 1;
     }
-    if (work > (p - from) * work_per_byte + work_allowance) return kmp_forward(bytes, size, p + 16);
+    if (work > (p - from) * work_per_byte + work_allowance) {
+      return shift_and_forward(bytes, size, p + 16);
+    }
   }
 #endif
   for (; p <= last; ++p) {
-    if ((bytes[p] | mask_[0]) == value_[0] &&
+    if ((bytes[p + anchor_] | mask_[anchor_]) == value_[anchor_] &&
         (bytes[p + probe_] | mask_[probe_]) == value_[probe_] && matches_at(bytes + p)) {
       return p;
     }
@@ -119,14 +133,14 @@ int64_t matcher::find_backward(const uint8_t* bytes, int64_t size) const {
   int64_t p = size - m;  // the last position not yet tried
   int64_t work = 0;
 #if defined(__SSE2__)
-  const __m128i v0 = _mm_set1_epi8(static_cast<char>(value_[0]));
-  const __m128i m0 = _mm_set1_epi8(static_cast<char>(mask_[0]));
+  const __m128i v0 = _mm_set1_epi8(static_cast<char>(value_[anchor_]));
+  const __m128i m0 = _mm_set1_epi8(static_cast<char>(mask_[anchor_]));
   const __m128i vp = _mm_set1_epi8(static_cast<char>(value_[probe_]));
   const __m128i mp = _mm_set1_epi8(static_cast<char>(mask_[probe_]));
   const int64_t top = p;
   for (; p >= 15; p -= 16) {
     const int64_t base = p - 15;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + base));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + base + anchor_));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + base + probe_));
     unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
         _mm_cmpeq_epi8(_mm_or_si128(a, m0), v0), _mm_cmpeq_epi8(_mm_or_si128(b, mp), vp))));
@@ -136,11 +150,13 @@ int64_t matcher::find_backward(const uint8_t* bytes, int64_t size) const {
       work += m;
       hits &= ~(1u << bit);
     }
-    if (work > (top - p) * work_per_byte + work_allowance) return kmp_backward(bytes, base + m - 1);
+    if (work > (top - p) * work_per_byte + work_allowance) {
+      return shift_and_backward(bytes, base + m - 1);
+    }
   }
 #endif
   for (; p >= 0; --p) {
-    if ((bytes[p] | mask_[0]) == value_[0] &&
+    if ((bytes[p + anchor_] | mask_[anchor_]) == value_[anchor_] &&
         (bytes[p + probe_] | mask_[probe_]) == value_[probe_] && matches_at(bytes + p)) {
       return p;
     }

@@ -1,11 +1,14 @@
-// Finding a string of up to 45 bytes in a block of bytes, exactly or with
-// the letters a..z and A..Z matching each other, forward or backward.
+// Finding a pattern of up to 45 bytes in a block of bytes, forward or
+// backward. Each byte of the pattern is a value and a mask of the bits that
+// do not count: none for an exact byte, 0x20 for a letter a..z or A..Z that
+// matches either case, a half for a nibble wildcard (4?, ?F), all for ??.
 //
-// Two bytes of the string (the first, and the last that differs from it) are
-// looked for sixteen positions at a time; only where both are in place is
-// the whole string compared. Where that happens too often to pay (a periodic
-// string in a periodic block), the rest of the block is searched with
-// Knuth-Morris-Pratt, so the work stays linear on every input.
+// Two bytes of the pattern (the first that is not ??, and the last that
+// differs from it) are looked for sixteen positions at a time; only where
+// both are in place is the whole pattern compared. Where that happens too
+// often to pay (a periodic pattern in a periodic block, wildcards), the rest
+// of the block is searched with Shift-And, a bit of state a pattern byte, so
+// the work stays linear on every input.
 #pragma once
 
 #include <cstddef>
@@ -13,11 +16,19 @@
 
 namespace morva {
 
+// A byte of a pattern: it matches b when (b | mask) == value (value holds
+// the mask's bits).
+struct pattern_byte {
+  uint8_t value;
+  uint8_t mask;
+};
+
 class matcher {
  public:
   static constexpr int longest = 45;
 
   matcher(const uint8_t* needle, int length, bool fold);
+  matcher(const pattern_byte* pattern, int length);
 
   // The first position p >= from at which the string lies whole in
   // [0, size) and matches; -1 when there is none.
@@ -28,20 +39,20 @@ class matcher {
   int length() const { return length_; }
 
  private:
+  void prepare();
   bool matches_at(const uint8_t* at) const;
-  int64_t kmp_forward(const uint8_t* bytes, int64_t size, int64_t from) const;
-  int64_t kmp_backward(const uint8_t* bytes, int64_t size) const;
+  int64_t shift_and_forward(const uint8_t* bytes, int64_t size, int64_t from) const;
+  int64_t shift_and_backward(const uint8_t* bytes, int64_t size) const;
 
   int length_;
-  bool fold_;
-  // Byte i matches b when (b | mask_[i]) == value_[i]: the mask is 0x20 for
-  // a folded letter, 0 otherwise.
   uint8_t value_[longest];
   uint8_t mask_[longest];
-  int probe_;  // the second byte looked for: the last that differs from the first
-  // Failure functions of the string read forward and read backward.
-  int next_[longest + 1];
-  int back_next_[longest + 1];
+  int anchor_;  // the first byte looked for: the first that is not ??
+  int probe_;   // the second: the last that differs from it
+  // Bit i of accepts_[b]: byte i of the pattern matches b; of
+  // back_accepts_[b]: byte length - 1 - i does.
+  uint64_t accepts_[256];
+  uint64_t back_accepts_[256];
 };
 
 }  // namespace morva

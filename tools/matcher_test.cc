@@ -134,5 +134,102 @@ TEST(Matcher, RandomBlocksAndStrings) {
   }
 }
 
+// Patterns with wildcards: each byte a value and the mask of the bits that
+// do not count, against a plain reference.
+struct masked {
+  std::string values;
+  std::string masks;
+};
+
+bool masked_at(const std::string& hay, int64_t p, const masked& pat) {
+  for (size_t i = 0; i < pat.values.size(); ++i) {
+    const uint8_t mask = static_cast<uint8_t>(pat.masks[i]);
+    if ((static_cast<uint8_t>(hay[p + i]) | mask) != (static_cast<uint8_t>(pat.values[i]) | mask)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void expect_masked_as_reference(const std::string& hay, const masked& pat,
+                                const std::string& what) {
+  const std::vector<uint8_t> block(hay.begin(), hay.end());
+  const int64_t n = static_cast<int64_t>(hay.size()), m = static_cast<int64_t>(pat.values.size());
+  std::vector<pattern_byte> bytes;
+  for (size_t i = 0; i < pat.values.size(); ++i) {
+    bytes.push_back({static_cast<uint8_t>(pat.values[i]), static_cast<uint8_t>(pat.masks[i])});
+  }
+  const matcher mt(bytes.data(), static_cast<int>(m));
+  int64_t first = -1, last = -1, from_third = -1;
+  for (int64_t p = 0; p + m <= n; ++p) {
+    if (!masked_at(hay, p, pat)) continue;
+    if (first < 0) first = p;
+    if (from_third < 0 && p >= n / 3) from_third = p;
+    last = p;
+  }
+  ASSERT_EQ(mt.find_forward(block.data(), n), first) << what << " forward";
+  ASSERT_EQ(mt.find_backward(block.data(), n), last) << what << " backward";
+  ASSERT_EQ(mt.find_forward(block.data(), n, n / 3), from_third) << what << " from a third";
+}
+
+TEST(Matcher, Wildcards) {
+  const std::string any(1, '\xff'), high(1, '\xf0'), low(1, '\x0f'), none(1, '\0');
+  const struct {
+    const char* what;
+    std::string hay;
+    masked pattern;
+  } cases[] = {
+      {"?? in the middle", "xxAzBxxAyB", {"A?B", none + any + none}},
+      {"?? at the start", "..ab..cb", {"?b", any + none}},
+      {"?? at the end", "..ab..ac", {"a?", none + any}},
+      {"?? at both ends", "abcd", {"?bc?", any + none + none + any}},
+      {"4? takes 40 to 4F only", "\x3f\x50\x4a\x4f", {"\x40", low}},
+      {"?F takes x0F only", "\x0e\x1f\xff", {"\x0f", high}},
+      {"4? ?F", "\x41\x1e\x4e\x2f", {"\x40\x0f", low + high}},
+      {"overlapping matches", "\x01\x01\x01\x02", {"\x01?", none + any}},
+      {"a nibble at the 16-byte edge",
+       std::string(15, '.') + "\x4c" + "z" + std::string(30, '.'),
+       {"\x40z", low + none}},
+      // Candidates everywhere: the vector scan gives way to Shift-And.
+      {"?? a a ... b in a MiB of a",
+       std::string(1 << 20, 'a') + "ab",
+       {"?aaaaaaaab", any + std::string(9, '\0')}},
+      {"a?a?a?b in a periodic block",
+       periodic("ab", 1 << 20),
+       {"aaaaaab", none + any + none + any + none + any + none}},
+      {"the same, matching at its end",
+       periodic("ab", 1 << 20) + "ab" + "b",
+       {"aaab", none + any + none + none}},
+      // A candidate at every other byte that fails at its second byte.
+      {"a?a..ab in a MiB of ab",
+       periodic("ab", 1 << 20),
+       {std::string(43, 'a') + "b", none + none + any + std::string(40, '\0') + none}},
+      {"a?a..ab in a MiB of ab, matching at the end",
+       periodic("ab", 1 << 20) + std::string(43, 'a') + "b",
+       {std::string(43, 'a') + "b", none + none + any + std::string(40, '\0') + none}},
+      {"a?a..ab before a MiB of ab",
+       std::string(43, 'a') + "b" + periodic("ab", 1 << 20),
+       {std::string(43, 'a') + "b", none + none + any + std::string(40, '\0') + none}},
+  };
+  for (const auto& c : cases) expect_masked_as_reference(c.hay, c.pattern, c.what);
+}
+
+TEST(Matcher, RandomWildcards) {
+  std::mt19937 rng(7);
+  const uint8_t masks[] = {0, 0, 0, 0x0F, 0xF0, 0xFF};
+  for (int run = 0; run < 3000; ++run) {
+    std::string hay(rng() % 300, ' ');
+    for (char& c : hay) c = static_cast<char>(0x40 + rng() % 4 + (rng() % 2) * 0x10);
+    masked pat;
+    const size_t m = 1 + rng() % 45;
+    for (size_t i = 0; i < m; ++i) {
+      pat.values += static_cast<char>(0x40 + rng() % 4 + (rng() % 2) * 0x10);
+      pat.masks += static_cast<char>(masks[rng() % std::size(masks)]);
+    }
+    if (run % 2 == 0 && hay.size() >= m) pat.values = hay.substr(rng() % (hay.size() - m + 1), m);
+    expect_masked_as_reference(hay, pat, "run " + std::to_string(run));
+  }
+}
+
 }  // namespace
 }  // namespace morva
