@@ -55,6 +55,7 @@ void set_defaults(editor_state_t& s) {
   s.settings.chart_top_code = 0;
   s.settings.repeat_setting = 1;
   std::fill(std::begin(s.settings.search_bytes), std::end(s.settings.search_bytes), 0);
+  std::fill(std::begin(s.settings.search_masks), std::end(s.settings.search_masks), 0);
   s.settings.search_length = 0;
   s.settings.search_ignore_case = 0;
   s.settings.search_exact = 0;

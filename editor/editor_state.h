@@ -92,6 +92,9 @@ struct editor_settings {
   int repeat_setting;
   // The last search's bytes, which Alt-A and Alt-B repeat in later files.
   uint8_t search_bytes[max_search_length];
+  // The bits of each that do not count (a hex search's ?? and nibble
+  // wildcards): 0 for an exact byte.
+  uint8_t search_masks[max_search_length];
   int search_length;
   int search_ignore_case;
   // 1 when the last search was for hex bytes: they match exactly.

@@ -174,6 +174,43 @@ TEST_F(NavigationTest, HexSearchDialog) {
   EXPECT_EQ(status_at_read(3), "Error, hex digits must come in pairs.");
 }
 
+// A ? is a nibble that matches any: ?? any byte, 4? 40 to 4F, ?A any byte
+// ending in A; the hex line shows them, the echo a ?. A lone ? waits for its
+// pair; a pattern of only ?? is refused; the fill pattern takes none.
+TEST_F(NavigationTest, HexSearchWildcards) {
+  std::string bytes(200, '.');
+  const auto put = [&bytes](size_t at, std::initializer_list<uint8_t> b) {
+    for (const uint8_t c : b) bytes[at++] = static_cast<char>(c);
+  };
+  put(20, {0x1a, 0x99, 0x4f});   // 1A: not 4?
+  put(50, {0x4a, 0x98, 0x3f});   // 3F: not 4?
+  put(100, {0x4a, 0x99, 0x4f});  // the match
+  put(150, {0x40, 0x00, 0x40});  // the next
+  const std::string path = make_file(bytes);
+  host_.keys({key_alt_h});
+  type("4???4?");
+  host_.keys({key_enter, pause, key_alt_a, pause, key_alt_h});
+  for (int i = 0; i < 3; ++i) host_.keys({key_alt_b});
+  type("??");
+  host_.keys({'?', key_enter, ' ', key_alt_b, key_enter, key_alt_b, key_alt_b});
+  type("?a");
+  host_.keys({key_enter, pause, 'k', key_f3, key_alt_m, key_alt_f, '?', key_esc, key_esc, key_f3,
+              key_esc});
+  run_loop(path, {});
+  const auto& typed = host_.screens_at_read.at(7);  // as the first Enter is read
+  EXPECT_EQ(TestHost::text_at(typed, 17, 12, 9), "4? ?? 4? ");
+  EXPECT_EQ(TestHost::text_at(typed, 17, 9, 3), "???");
+  EXPECT_EQ(offset_at(8), 103);  // after the match at 100
+  EXPECT_EQ(offset_at(9), 153);  // Alt-A: the next, at 150
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(16), 17, 12, 6), "?? ?_ ");
+  EXPECT_EQ(status_at_read(17), "Error, hex digits must come in pairs.");
+  EXPECT_EQ(status_at_read(20), "Error, ?? alone matches anything: give one hex digit at least.");
+  // ?A from the cursor at 153: no byte ending in A follows.
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(24), 17, 12, 3), "?A ");
+  EXPECT_EQ(status_at_read(25), "No Match found, press any key to continue.");
+  EXPECT_EQ(status_at_read(30), "Error, only hex digits 0-9 and A-F, and blanks, are allowed.");
+}
+
 TEST_F(NavigationTest, HexSearchFindsExactBytes) {
   std::string bytes = pattern_bytes(200000);
   for (char& c : bytes) {

@@ -26,6 +26,9 @@ constexpr char searching[] = "Searching the file, please wait...,   Press any ke
 constexpr char no_match[] = "No Match found, press any key to continue.";
 constexpr char hex_in_pairs[] = "Error, hex digits must come in pairs.";
 constexpr char hex_digits_only[] = "Error, only hex digits 0-9 and A-F, and blanks, are allowed.";
+constexpr char only_wildcards[] = "Error, ?? alone matches anything: give one hex digit at least.";
+// A ? typed in the hex search's pairs: a nibble that matches any.
+constexpr int wildcard_digit = 16;
 // Reads grow with need: a match near the cursor costs a small read, a long
 // search reads a megabyte at a time.
 constexpr int64_t first_read = int64_t{64} << 10;
@@ -35,24 +38,34 @@ constexpr int64_t largest_read = int64_t{1} << 20;
 // dialog's own, handed to the settings only when the dialog says so.
 struct typed_bytes {
   uint8_t bytes[max_search_length] = {};
+  uint8_t masks[max_search_length] = {};  // the wildcards' bits
   int length = 0;
 };
 
 typed_bytes last_search(const editor_state_t& s) {
   typed_bytes t;
   std::memcpy(t.bytes, s.settings.search_bytes, sizeof t.bytes);
+  std::memcpy(t.masks, s.settings.search_masks, sizeof t.masks);
   t.length = s.settings.search_length;
   return t;
 }
 
 void keep_as_search(editor_state_t& s, const typed_bytes& t) {
   std::memcpy(s.settings.search_bytes, t.bytes, sizeof t.bytes);
+  std::memcpy(s.settings.search_masks, t.masks, sizeof t.masks);
   s.settings.search_length = t.length;
 }
 
 matcher current_matcher(editor_state_t& s) {
-  return matcher(s.settings.search_bytes, s.settings.search_length,
-                 !s.settings.search_exact && s.settings.search_ignore_case);
+  if (!s.settings.search_exact) {
+    return matcher(s.settings.search_bytes, s.settings.search_length,
+                   s.settings.search_ignore_case != 0);
+  }
+  pattern_byte pattern[max_search_length];
+  for (int i = 0; i < s.settings.search_length; ++i) {
+    pattern[i] = {s.settings.search_bytes[i], s.settings.search_masks[i]};
+  }
+  return matcher(pattern, s.settings.search_length);
 }
 
 // The bytes [start, start + count) as a search sees them, at the front of
@@ -151,13 +164,20 @@ void put_cell(int col, int row, uint8_t byte) {
   copy_to_screen(col, row, 1, 1, cell);
 }
 
-// The echo and the hex text of character n (1-based).
+// The echo and the hex text of character n (1-based); a wildcard's nibble
+// is a ?, and a byte with one echoes as ?.
 void show_character(const typed_bytes& typed, int n) {
   const uint8_t byte = typed.bytes[n - 1];
+  const uint8_t mask = typed.masks[n - 1];
   const int dx = popup_dx(), dy = popup_dy();
-  put_cell(16 + n + dx, 9 + dy, byte);
+  put_cell(16 + n + dx, 9 + dy, mask != 0 ? '?' : byte);
   char hex[4];
   std::snprintf(hex, sizeof hex, "%2X ", byte);
+  if (mask != 0) {
+    static const char digits[] = "0123456789ABCDEF";
+    hex[0] = (mask & 0xF0) != 0 ? '?' : digits[byte >> 4];
+    hex[1] = (mask & 0x0F) != 0 ? '?' : digits[byte & 0x0F];
+  }
   put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, colours.bright, hex);
 }
 
@@ -229,6 +249,7 @@ class string_typing : public mode {
     }
     if (t.length == max_search_length || (k < 0 && k != key_alt_z)) return;
     const uint8_t byte = k == key_alt_z ? 0 : static_cast<uint8_t>(k & 0xFF);
+    t.masks[t.length] = 0;
     t.bytes[t.length++] = byte;
     show_character(t, t.length);
   }
@@ -304,17 +325,18 @@ void show_pending_digit(const typed_bytes& typed, int pending_digit) {
   if (n > max_search_length) return;
   char text[4] = "   ";
   if (pending_digit >= 0) {
-    text[0] = "0123456789ABCDEF"[pending_digit & 0x0F];
+    text[0] = "0123456789ABCDEF?"[pending_digit];
     text[1] = '_';
   }
   put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, colours.bright, text);
 }
 
-// The bytes typed over the box as pairs of hex digits; Enter or F2 takes
-// them, Esc or F1 leaves. The box draws them.
+// The bytes typed over the box as pairs of hex digits (with wildcards, a
+// ? for a digit that matches any); Enter or F2 takes them, Esc or F1
+// leaves. The box draws them.
 class hex_typing : public mode {
  public:
-  explicit hex_typing(typed_bytes& typed) : t(typed) {}
+  hex_typing(typed_bytes& typed, bool wildcards) : t(typed), wildcards_(wildcards) {}
   // Drawn over the box, which shows the bytes typed.
   void draw() override { show_pending_digit(t, pending_digit); }
   bool takes_pastes() const override { return true; }
@@ -325,7 +347,7 @@ class hex_typing : public mode {
     if (e.key != key_paste) return take_key(e.key);
     for (const typed_key& k : keys_to_type(e)) {
       const bool blank = k.key == ' ' || k.key == '\n' || k.key == '\r' || k.key == '\t';
-      if (!blank && hex_digit_value(k.key) < 0) {
+      if (!blank && digit_of(k.key) < 0) {
         error_message(hex_digits_only);
         return;
       }
@@ -340,11 +362,14 @@ class hex_typing : public mode {
       return;
     }
     if (k == key_enter || k == key_f2) {
-      if (pending_digit < 0) {
+      if (pending_digit >= 0) {
+        error_message(hex_in_pairs);
+      } else if (t.length > 0 &&
+                 std::all_of(t.masks, t.masks + t.length, [](uint8_t m) { return m == 0xFF; })) {
+        error_message(only_wildcards);
+      } else {
         taken = true;
         finish();
-      } else {
-        error_message(hex_in_pairs);
       }
       return;
     }
@@ -357,7 +382,7 @@ class hex_typing : public mode {
       show_pending_digit(t, pending_digit);
       return;
     }
-    const int digit = hex_digit_value(k);
+    const int digit = digit_of(k);
     if (k == ' ') {
       if (pending_digit >= 0) error_message(hex_in_pairs);
       return;
@@ -370,7 +395,11 @@ class hex_typing : public mode {
       if (t.length == max_search_length) return;  // as the 46th character
       pending_digit = digit;
     } else {
-      t.bytes[t.length++] = static_cast<uint8_t>(pending_digit * 16 + digit);
+      const int high = pending_digit == wildcard_digit ? 0 : pending_digit;
+      const int low = digit == wildcard_digit ? 0 : digit;
+      t.masks[t.length] = static_cast<uint8_t>((pending_digit == wildcard_digit ? 0xF0 : 0) |
+                                               (digit == wildcard_digit ? 0x0F : 0));
+      t.bytes[t.length++] = static_cast<uint8_t>(high * 16 + low);
       show_character(t, t.length);
       pending_digit = -1;
     }
@@ -379,14 +408,20 @@ class hex_typing : public mode {
   bool taken = false;
 
  private:
+  // A hex digit's value, a ? wildcard_digit where wildcards are taken; -1.
+  int digit_of(key_code k) const {
+    if (k == '?' && wildcards_) return wildcard_digit;
+    return hex_digit_value(k);
+  }
   typed_bytes& t;
+  bool wildcards_;
   int pending_digit = -1;
 };
 
 // Edits the bytes over the box; false when the user left without taking
 // them.
-bool hex_dialog(typed_bytes& typed) {
-  hex_typing typing(typed);
+bool hex_dialog(typed_bytes& typed, bool wildcards) {
+  hex_typing typing(typed, wildcards);
   run_mode(typing, mode_screen::over);
   return typing.taken;
 }
@@ -413,8 +448,10 @@ bool search_dialog_box(editor_state_t& s, bool hex) {
   // it was a hex search).
   typed_bytes typed = last_search(s);
   if (hex && !s.settings.search_exact) typed.length = 0;
+  // Text is matched as typed: a hex search's wildcards do not come with it.
+  if (!hex) std::fill(std::begin(typed.masks), std::end(typed.masks), 0);
   popup_screen box([&] { draw_box(typed, hex, asking_case, answer); });
-  bool search = hex ? hex_dialog(typed) : search_dialog(typed);
+  bool search = hex ? hex_dialog(typed, true) : search_dialog(typed);
   // Leaving the hex box keeps the last search as it was, for Alt-A; the
   // string typed so far stays the search even when the box is left.
   if (search || !hex) keep_as_search(s, typed);
@@ -463,7 +500,7 @@ std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t&) {
     for (int n = 1; n <= typed.length; ++n) show_character(typed, n);
   });
   std::optional<std::vector<uint8_t>> pattern;
-  if (hex_dialog(typed) && typed.length > 0)
+  if (hex_dialog(typed, false) && typed.length > 0)
     pattern.emplace(typed.bytes, typed.bytes + typed.length);
   box.close();
   return pattern;
