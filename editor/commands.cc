@@ -332,6 +332,9 @@ const command_row command_table[] = {
      [](editor_state_t& s) { return skip_run_command(s, true); }},
     {key_ctrl_left, "Ctrl-Left", in_both, " <Ctrl> Left - Back past the run of it.",
      [](editor_state_t& s) { return skip_run_command(s, false); }},
+    // A key of the search dialog, listed in the help: the editor takes it
+    // in no mode.
+    {key_f3, "F3", 0, " F3 in Alt-S - Search as UTF-16 LE or BE.", nullptr},
 };
 
 intent chart_command(editor_state_t& s) {

@@ -57,6 +57,7 @@ void set_defaults(editor_state_t& s) {
   std::fill(std::begin(s.settings.search_bytes), std::end(s.settings.search_bytes), 0);
   std::fill(std::begin(s.settings.search_masks), std::end(s.settings.search_masks), 0);
   s.settings.search_length = 0;
+  s.settings.search_form = editor_settings::text_form::bytes;
   s.settings.search_ignore_case = 0;
   s.settings.search_exact = 0;
   s.settings.read_only_run = false;

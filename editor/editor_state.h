@@ -99,6 +99,9 @@ struct editor_settings {
   int search_ignore_case;
   // 1 when the last search was for hex bytes: they match exactly.
   int search_exact;
+  // How a text search's characters are looked for: as their bytes, or as
+  // UTF-16 code units, little- or big-endian.
+  enum class text_form { bytes, utf16le, utf16be } search_form;
   // Bytes take the colour of their class.
   bool classes;
   // Every file of the run is opened for reading only (the command line's -r).

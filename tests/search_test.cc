@@ -417,5 +417,69 @@ TEST_F(SearchTest, AMatchFarPastTheFirstBlockIsFound) {
   EXPECT_EQ(offset_at(last_read()), 3000003);
 }
 
+// The bytes a UTF-16 search looks for: a code unit a character, in the
+// form's order, ASCII letters folded when asked, a code-page glyph as its
+// code point; the bytes form is the bytes themselves.
+TEST(TextPattern, Utf16OfTypedText) {
+  using text_form = editor_settings::text_form;
+  const uint8_t typed[] = {'a', 0x82, '\t', 0xC4};  // a, e acute, tab, a box line (U+2500)
+  const struct {
+    text_form form;
+    bool fold;
+    std::vector<std::pair<int, int>> want;  // value, mask
+  } cases[] = {
+      {text_form::utf16le,
+       false,
+       {{0x61, 0}, {0, 0}, {0xE9, 0}, {0, 0}, {9, 0}, {0, 0}, {0x00, 0}, {0x25, 0}}},
+      {text_form::utf16le,
+       true,
+       {{0x61, 0x20}, {0, 0}, {0xE9, 0}, {0, 0}, {9, 0}, {0, 0}, {0x00, 0}, {0x25, 0}}},
+      {text_form::utf16be,
+       true,
+       {{0, 0}, {0x61, 0x20}, {0, 0}, {0xE9, 0}, {0, 0}, {9, 0}, {0x25, 0}, {0x00, 0}}},
+      {text_form::bytes, true, {{0x61, 0x20}, {0x82, 0}, {9, 0}, {0xC4, 0}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<int, int>> got;
+    for (const pattern_byte& b : text_pattern(typed, 4, c.form, c.fold)) {
+      got.emplace_back(b.value, b.mask);
+    }
+    EXPECT_EQ(got, c.want) << static_cast<int>(c.form) << " fold " << c.fold;
+  }
+  EXPECT_EQ(most_characters(text_form::utf16be), 22);
+}
+
+// F3 in the text dialog looks for the string as UTF-16, little-endian then
+// big-endian (the box says which), with the case question as ever; Alt-A
+// repeats it; a string too long for UTF-16 keeps the bytes form.
+TEST_F(SearchTest, Utf16TextSearch) {
+  std::string bytes(300, '.');
+  const std::string le("h\0e\0l\0l\0o\0", 10), be("\0H\0E\0L\0L\0O", 10);
+  bytes.replace(40, 5, "hello");
+  bytes.replace(100, 10, le);
+  bytes.replace(200, 10, be);
+  bytes.replace(250, 10, le);
+  const std::string path = make_file(bytes);
+  host_.keys({key_alt_s});
+  host_.text("hello");
+  host_.keys({key_f3, key_f2, 'n', key_enter, pause, key_alt_a, pause, key_alt_s, key_f3, key_f2,
+              'y', key_enter, pause, 'k', key_alt_s, key_f3});
+  host_.text(std::string(18, 'x'));
+  host_.keys({key_f3, key_f1, key_esc});
+  run_loop(path, {});
+  const auto& box = host_.screens_at_read.at(7);  // as F2 is read
+  EXPECT_EQ(TestHost::text_at(box, 26, 7, 26), " Search for UTF-16LE Text ");
+  EXPECT_EQ(TestHost::text_at(box, 17, 8, 38), "Enter search string (UTF-16LE Format):");
+  EXPECT_EQ(offset_at(10), 110);                   // after the first little-endian hello
+  EXPECT_EQ(offset_at(11), 260);                   // Alt-A: the next
+  const auto& big = host_.screens_at_read.at(13);  // the second F2
+  EXPECT_EQ(TestHost::text_at(big, 26, 7, 26), " Search for UTF-16BE Text ");
+  // Folded, big-endian, from the cursor at 260: the HELLO at 200 is behind.
+  EXPECT_EQ(status_at_read(16), no_match);
+  // F3 back to the bytes form, 23 characters: too many for UTF-16.
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(19), 28, 7, 23), " Search for ASCII Data ");
+  EXPECT_EQ(status_at_read(38), "Error, UTF-16 takes 22 characters at most.");
+}
+
 }  // namespace
 }  // namespace morva

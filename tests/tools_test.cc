@@ -120,10 +120,10 @@ TEST_F(ToolsTest, HelpWindow) {
   EXPECT_EQ(TestHost::text_at(more, 21, 19, 41), " Mouse - Click, drag, Shift-click, wheel.");
   EXPECT_EQ(TestHost::text_at(more, 21, 20, 42), " <Ctrl> Right - Past the run of this byte.");
   EXPECT_EQ(TestHost::text_at(more, 21, 21, 39), " <Ctrl> Left - Back past the run of it.");
-  EXPECT_EQ(TestHost::text_at(more, 20, 22, 1), "╚");
-  EXPECT_EQ(TestHost::text_at(more, 23, 22, 35), " PgUp - back, any other key - exit ");
-  // What the longer first page covered is back below the shorter one.
-  EXPECT_EQ(TestHost::row_text(more, 23), TestHost::row_text(host_.screens_at_read[1], 23));
+  EXPECT_EQ(TestHost::text_at(more, 21, 22, 41), " F3 in Alt-S - Search as UTF-16 LE or BE.");
+  EXPECT_EQ(TestHost::text_at(more, 20, 23, 1), "╚");
+  EXPECT_EQ(TestHost::text_at(more, 23, 23, 35), " PgUp - back, any other key - exit ");
+  // PgUp shows the first page again.
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[4], 22), TestHost::row_text(help, 22));
   const struct {
     int col, row;

@@ -7,6 +7,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
+#include "host/cp437.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/form.h"
@@ -26,6 +27,7 @@ constexpr char searching[] = "Searching the file, please wait...,   Press any ke
 constexpr char no_match[] = "No Match found, press any key to continue.";
 constexpr char hex_in_pairs[] = "Error, hex digits must come in pairs.";
 constexpr char hex_digits_only[] = "Error, only hex digits 0-9 and A-F, and blanks, are allowed.";
+constexpr char utf16_too_long[] = "Error, UTF-16 takes 22 characters at most.";
 constexpr char only_wildcards[] = "Error, ?? alone matches anything: give one hex digit at least.";
 // A ? typed in the hex search's pairs: a nibble that matches any.
 constexpr int wildcard_digit = 16;
@@ -58,8 +60,10 @@ void keep_as_search(editor_state_t& s, const typed_bytes& t) {
 
 matcher current_matcher(editor_state_t& s) {
   if (!s.settings.search_exact) {
-    return matcher(s.settings.search_bytes, s.settings.search_length,
-                   s.settings.search_ignore_case != 0);
+    const std::vector<pattern_byte> pattern =
+        text_pattern(s.settings.search_bytes, s.settings.search_length, s.settings.search_form,
+                     s.settings.search_ignore_case != 0);
+    return matcher(pattern.data(), static_cast<int>(pattern.size()));
   }
   pattern_byte pattern[max_search_length];
   for (int i = 0; i < s.settings.search_length; ++i) {
@@ -206,6 +210,40 @@ void draw_search_box(const char* title, const char* prompt, int keys_col, const 
 
 }  // namespace
 
+std::vector<pattern_byte> text_pattern(const uint8_t* typed, int length,
+                                       editor_settings::text_form form, bool fold) {
+  using text_form = editor_settings::text_form;
+  std::vector<pattern_byte> out;
+  const auto letter = [fold](uint32_t c) -> pattern_byte {
+    const bool folded = fold && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+    return {static_cast<uint8_t>(folded ? (c | 0x20) : c), static_cast<uint8_t>(folded ? 0x20 : 0)};
+  };
+  for (int i = 0; i < length; ++i) {
+    const uint8_t b = typed[i];
+    if (form == text_form::bytes) {
+      out.push_back(letter(b));
+      continue;
+    }
+    // Every glyph of the code page lies in the Basic Multilingual Plane:
+    // one code unit each.
+    const uint32_t unit = b < 128 ? b : static_cast<uint32_t>(cp437_glyphs[b]);
+    const pattern_byte low = unit < 128 ? letter(unit) : pattern_byte{uint8_t(unit & 0xFF), 0};
+    const pattern_byte high = {static_cast<uint8_t>(unit >> 8), 0};
+    if (form == text_form::utf16le) {
+      out.push_back(low);
+      out.push_back(high);
+    } else {
+      out.push_back(high);
+      out.push_back(low);
+    }
+  }
+  return out;
+}
+
+int most_characters(editor_settings::text_form form) {
+  return form == editor_settings::text_form::bytes ? max_search_length : max_search_length / 2;
+}
+
 namespace {
 
 constexpr char case_label[] = "Ignore case sensitivity? Y/N : ";
@@ -217,11 +255,12 @@ key_code case_field(char* answer, bool edit) {
                       edit);
 }
 
-// The string typed over the box, a key at a time; F2 searches, F1 leaves.
-// The previous string comes back to be edited. The box draws it.
+// The string typed over the box, a key at a time; F2 searches, F1 leaves,
+// F3 looks for it as UTF-16 (little-endian, big-endian, then as bytes
+// again). The previous string comes back to be edited. The box draws it.
 class string_typing : public mode {
  public:
-  explicit string_typing(typed_bytes& typed) : t(typed) {}
+  string_typing(typed_bytes& typed, editor_settings::text_form& form) : t(typed), form_(form) {}
   void draw() override {}
   bool takes_pastes() const override { return true; }
   // A paste is typed a character at a time; one that no byte shows is
@@ -238,16 +277,28 @@ class string_typing : public mode {
     }
   }
   void take_key(key_code k) override {
+    using text_form = editor_settings::text_form;
     if (k == key_f1 || k == key_f2) {
       search = k == key_f2;
       finish();
+      return;
+    }
+    if (k == key_f3) {
+      const text_form next = form_ == text_form::bytes     ? text_form::utf16le
+                             : form_ == text_form::utf16le ? text_form::utf16be
+                                                           : text_form::bytes;
+      if (t.length > most_characters(next)) {
+        error_message(utf16_too_long);
+        return;
+      }
+      form_ = next;
       return;
     }
     if (k == key_alt_b) {
       if (t.length > 0) erase_character(t.length--);
       return;
     }
-    if (t.length == max_search_length || (k < 0 && k != key_alt_z)) return;
+    if (t.length == most_characters(form_) || (k < 0 && k != key_alt_z)) return;
     const uint8_t byte = k == key_alt_z ? 0 : static_cast<uint8_t>(k & 0xFF);
     t.masks[t.length] = 0;
     t.bytes[t.length++] = byte;
@@ -257,12 +308,13 @@ class string_typing : public mode {
 
  private:
   typed_bytes& t;
+  editor_settings::text_form& form_;
 };
 
 // Edits the string over the box; false when the user left without
 // searching.
-bool search_dialog(typed_bytes& typed) {
-  string_typing typing(typed);
+bool search_dialog(typed_bytes& typed, editor_settings::text_form& form) {
+  string_typing typing(typed, form);
   run_mode(typing, mode_screen::over);
   return typing.search;
 }
@@ -427,13 +479,21 @@ bool hex_dialog(typed_bytes& typed, bool wildcards) {
 }
 
 // The box both search dialogs share, with what is typed in it so far.
-void draw_box(const typed_bytes& typed, bool hex, bool asking_case, char* case_answer) {
+void draw_box(const typed_bytes& typed, bool hex, editor_settings::text_form form, bool asking_case,
+              char* case_answer) {
+  using text_form = editor_settings::text_form;
   if (hex) {
     draw_search_box(" Search for Hex Data ", "Enter bytes as pairs of hex digits:", 17,
                     " Esc - Exit  F2 - Search  Alt B - Backspace ");
-  } else {
+  } else if (form == text_form::bytes) {
     draw_search_box(" Search for ASCII Data ", "Enter search string (ASCII Format):", 18,
                     " F1 - Exit  F2 - Search  Alt B - Backspace ");
+  } else {
+    const bool le = form == text_form::utf16le;
+    draw_search_box(
+        le ? " Search for UTF-16LE Text " : " Search for UTF-16BE Text ",
+        le ? "Enter search string (UTF-16LE Format):" : "Enter search string (UTF-16BE Format):",
+        18, " F1 - Exit  F2 - Search  Alt B - Backspace ");
   }
   for (int n = 1; n <= typed.length; ++n) show_character(typed, n);
   if (asking_case) case_field(case_answer, false);
@@ -450,12 +510,15 @@ bool search_dialog_box(editor_state_t& s, bool hex) {
   if (hex && !s.settings.search_exact) typed.length = 0;
   // Text is matched as typed: a hex search's wildcards do not come with it.
   if (!hex) std::fill(std::begin(typed.masks), std::end(typed.masks), 0);
-  popup_screen box([&] { draw_box(typed, hex, asking_case, answer); });
-  bool search = hex ? hex_dialog(typed, true) : search_dialog(typed);
+  editor_settings::text_form form = s.settings.search_form;
+  if (!hex && typed.length > most_characters(form)) form = editor_settings::text_form::bytes;
+  popup_screen box([&] { draw_box(typed, hex, form, asking_case, answer); });
+  bool search = hex ? hex_dialog(typed, true) : search_dialog(typed, form);
   // Leaving the hex box keeps the last search as it was, for Alt-A; the
   // string typed so far stays the search even when the box is left.
   if (search || !hex) keep_as_search(s, typed);
   if (search && hex) s.settings.search_exact = 1;
+  if (!hex) s.settings.search_form = form;
   if (search && !hex) {
     // A string of characters, with the case question.
     s.settings.search_exact = 0;
@@ -472,7 +535,7 @@ bool search_dialog_box(editor_state_t& s, bool hex) {
 intent search_under_box(editor_state_t& s, bool hex) {
   char answer[2] = {s.settings.search_ignore_case ? 'Y' : 'N', '\0'};
   const typed_bytes typed = last_search(s);
-  popup_screen box([&] { draw_box(typed, hex, !hex, answer); });
+  popup_screen box([&] { draw_box(typed, hex, s.settings.search_form, !hex, answer); });
   search_file(s, cursor_style::hidden);
   box.close();
   return {};
