@@ -7,7 +7,8 @@
 
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
-#include "host/cp437.h"
+#include "editor/matcher.h"
+#include "editor/search_pattern.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/form.h"
@@ -17,7 +18,6 @@
 #include "screen/text_util.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "tools/matcher.h"
 
 namespace morva {
 
@@ -59,17 +59,8 @@ void keep_as_search(editor_state_t& s, const typed_bytes& t) {
 }
 
 matcher current_matcher(editor_state_t& s) {
-  if (!s.settings.search_exact) {
-    const std::vector<pattern_byte> pattern =
-        text_pattern(s.settings.search_bytes, s.settings.search_length, s.settings.search_form,
-                     s.settings.search_ignore_case != 0);
-    return matcher(pattern.data(), static_cast<int>(pattern.size()));
-  }
-  pattern_byte pattern[max_search_length];
-  for (int i = 0; i < s.settings.search_length; ++i) {
-    pattern[i] = {s.settings.search_bytes[i], s.settings.search_masks[i]};
-  }
-  return matcher(pattern, s.settings.search_length);
+  const std::vector<pattern_byte> pattern = search_pattern(s.settings);
+  return matcher(pattern.data(), static_cast<int>(pattern.size()));
 }
 
 // The bytes [start, start + count) as a search sees them, at the front of
@@ -209,40 +200,6 @@ void draw_search_box(const char* title, const char* prompt, int keys_col, const 
 }
 
 }  // namespace
-
-std::vector<pattern_byte> text_pattern(const uint8_t* typed, int length,
-                                       editor_settings::text_form form, bool fold) {
-  using text_form = editor_settings::text_form;
-  std::vector<pattern_byte> out;
-  const auto letter = [fold](uint32_t c) -> pattern_byte {
-    const bool folded = fold && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
-    return {static_cast<uint8_t>(folded ? (c | 0x20) : c), static_cast<uint8_t>(folded ? 0x20 : 0)};
-  };
-  for (int i = 0; i < length; ++i) {
-    const uint8_t b = typed[i];
-    if (form == text_form::bytes) {
-      out.push_back(letter(b));
-      continue;
-    }
-    // Every glyph of the code page lies in the Basic Multilingual Plane:
-    // one code unit each.
-    const uint32_t unit = b < 128 ? b : static_cast<uint32_t>(cp437_glyphs[b]);
-    const pattern_byte low = unit < 128 ? letter(unit) : pattern_byte{uint8_t(unit & 0xFF), 0};
-    const pattern_byte high = {static_cast<uint8_t>(unit >> 8), 0};
-    if (form == text_form::utf16le) {
-      out.push_back(low);
-      out.push_back(high);
-    } else {
-      out.push_back(high);
-      out.push_back(low);
-    }
-  }
-  return out;
-}
-
-int most_characters(editor_settings::text_form form) {
-  return form == editor_settings::text_form::bytes ? max_search_length : max_search_length / 2;
-}
 
 namespace {
 

@@ -8,23 +8,14 @@
 
 #include "editor/editor_state.h"
 #include "editor/intent.h"
+#include "editor/search_pattern.h"
 #include "screen/video.h"
-#include "tools/matcher.h"
 
 namespace morva {
 
 // Consecutive windows overlap by 100 bytes, more than the longest string:
 // 9400 bytes apart on an 80 x 25 screen.
 constexpr int search_overlap = 100;
-
-// The bytes a text search looks for: each typed character (a byte of the
-// code page; below 128 its own code) as a UTF-16 code unit in the form's
-// byte order, its ASCII letters folded when asked; as the bytes themselves
-// for the bytes form.
-std::vector<pattern_byte> text_pattern(const uint8_t* typed, int length,
-                                       editor_settings::text_form form, bool fold);
-// The most characters a search for the form takes.
-int most_characters(editor_settings::text_form form);
 
 // Alt-S: the dialog; the search, once typed bytes are settled.
 intent search_command(editor_state_t& s);

@@ -1,4 +1,4 @@
-#include "tools/matcher.h"
+#include "editor/matcher.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
