@@ -10,6 +10,7 @@
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "editor/hex_view.h"
+#include "editor/search_pattern.h"
 #include "input/status_line.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
@@ -128,6 +129,29 @@ uint8_t selected_attr(bool typed) {
   return typed ? 0x3F : 0x30;
 }
 
+uint8_t match_attr(bool typed) {
+  if (!colours.colour) return typed ? 0x09 : 0x01;
+  return typed ? 0x6F : 0x60;
+}
+
+std::vector<uint8_t> counted_matches(const editor_state_t& s) {
+  const auto& count = s.settings.search_count;
+  std::vector<uint8_t> marked;
+  if (!count.counted || count.matches == 0) return marked;
+  marked.assign(static_cast<size_t>(window_size(s)), 0);
+  const std::vector<pattern_byte> pattern = search_pattern(s.settings);
+  const matcher m(pattern.data(), static_cast<int>(pattern.size()));
+  // Only what the count covered, and what the file holds.
+  const int64_t from = std::max<int64_t>(count.first - s.window.offset, 0);
+  const int64_t to =
+      std::min<int64_t>({std::min(count.end, s.file.size) - s.window.offset, window_size(s)});
+  for (int64_t p = m.find_forward(s.window.bytes.data(), to, from); p >= 0;
+       p = m.find_forward(s.window.bytes.data(), to, p + 1)) {
+    std::fill_n(marked.begin() + p, m.length(), 1);
+  }
+  return marked;
+}
+
 namespace {
 
 // The selection over the glyph view's cells; the first offset and length in
@@ -181,18 +205,22 @@ void paint_window(const editor_state_t& s) {
   }
   const int shown =
       s.view.display_width < s.view.visible_width ? s.view.display_width : s.view.visible_width;
+  const std::vector<uint8_t> marked = counted_matches(s);
   for (int row = byte_area_top; row <= byte_area_bottom(s); ++row) {
     const int first = (row - byte_area_top) * s.view.display_width + s.view.scroll_col;
     // The image ends with the window; a view scrolled past a line's end may
     // ask for more, and gets blanks.
     const int cells = first + shown <= window_size(s) ? shown : window_size(s) - first;
     if (cells > 0) {
-      // Each cell from the byte and whether it was typed.
+      // Each cell from the byte, whether it was typed and whether a counted
+      // match covers it.
       uint8_t line[2 * max_display_width];
       for (int x = 0; x < cells; ++x) {
         const size_t i = static_cast<size_t>(first + x);
+        const bool typed = s.window.typed[i] != 0;
         line[2 * x] = s.window.bytes[i];
-        line[2 * x + 1] = byte_attr(s, s.window.bytes[i], s.window.typed[i] != 0);
+        line[2 * x + 1] = !marked.empty() && marked[i] ? match_attr(typed)
+                                                       : byte_attr(s, s.window.bytes[i], typed);
       }
       copy_to_screen(byte_area_left, row, cells, 1, line);
     }

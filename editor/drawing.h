@@ -30,6 +30,12 @@ uint8_t byte_attr(const editor_state_t& s, uint8_t byte, bool typed);
 // The attribute of a selected byte: its own, readable with byte classes on
 // or off, bright when it is typed.
 uint8_t selected_attr(bool typed);
+// A byte of a counted match: black on brown (bright white on it when
+// typed), underlined on a screen without colour.
+uint8_t match_attr(bool typed);
+// For each byte of the window, 1 where an occurrence of the counted search
+// covers it (none while no count stands).
+std::vector<uint8_t> counted_matches(const editor_state_t& s);
 // The selected range's first offset and length in the frame's top edge, or
 // the edge alone.
 void show_selection(const editor_state_t& s);

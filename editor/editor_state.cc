@@ -58,6 +58,7 @@ void set_defaults(editor_state_t& s) {
   std::fill(std::begin(s.settings.search_masks), std::end(s.settings.search_masks), 0);
   s.settings.search_length = 0;
   s.settings.search_form = editor_settings::text_form::bytes;
+  s.settings.search_count = {};
   s.settings.search_ignore_case = 0;
   s.settings.search_exact = 0;
   s.settings.read_only_run = false;
@@ -69,6 +70,7 @@ void start_file_cycle(editor_state_t& s) {
   s.edit_mode = 0;
   s.file.read_only = 0;
   s.file.piped = false;
+  s.settings.search_count = {};
   s.view.scroll_col = 0;
   s.window.modified = 0;
   s.view.cursor = 0;

@@ -102,6 +102,19 @@ struct editor_settings {
   // How a text search's characters are looked for: as their bytes, or as
   // UTF-16 code units, little- or big-endian.
   enum class text_form { bytes, utf16le, utf16be } search_form;
+  // The last search's matches counted (Alt-N) in the open file, from
+  // `first` up to `end` (the file, or the range marked then): while it
+  // stands they are marked in the window, and Alt-A and Alt-B say which
+  // match they found. A new search, another file or a write ends it.
+  struct match_count {
+    bool counted = false;
+    int64_t first = 0, end = 0;
+    int64_t matches = 0;
+    // Where the count stood after each block read: the offset the next
+    // match could start at, and the matches before it (a match starts
+    // where the one before it ended, as Alt-A finds them).
+    std::vector<std::pair<int64_t, int64_t>> steps;
+  } search_count;
   // Bytes take the colour of their class.
   bool classes;
   // Every file of the run is opened for reading only (the command line's -r).

@@ -164,6 +164,8 @@ void retype_window_byte(editor_state_t& s, int index, uint8_t byte) {
 }
 
 void write_typed_bytes(editor_state_t& s) {
+  // The file changes: a count of matches no longer holds.
+  s.settings.search_count = {};
   // Only bytes the file held when it was opened are written: it never grows.
   int64_t count = window_size(s);
   if (s.window.offset + count > s.file.size) {
@@ -201,6 +203,7 @@ void write_typed_bytes(editor_state_t& s) {
 
 void write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t>& data,
                     int64_t count) {
+  s.settings.search_count = {};
   const int64_t held = file_length(s.file.handle) - offset;
   count = std::min({count, held, static_cast<int64_t>(data.size())});
   if (count > 0) {
@@ -214,6 +217,8 @@ void write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t
 
 int64_t fill_in_place(editor_state_t& s, int64_t offset, int64_t count,
                       const std::vector<uint8_t>& pattern) {
+  // The file changes: a count of matches no longer holds.
+  s.settings.search_count = {};
   const int64_t held = file_length(s.file.handle) - offset;
   count = std::min(count, held);
   int64_t done = 0;

@@ -77,6 +77,7 @@ void paint_hex_window(const editor_state_t& s) {
   const int cursor = cursor_index(s);
   int64_t first_selected = 0, last_selected = 0;
   const bool has_range = selected_range(s, &first_selected, &last_selected);
+  const std::vector<uint8_t> matches = counted_matches(s);
   for (int line = 0; line < s.view.display_lines; ++line) {
     const int first = line * width;
     const int row = byte_area_top + line;
@@ -113,10 +114,12 @@ void paint_hex_window(const editor_state_t& s) {
       if (!shown(j)) continue;
       const int i = first + j;
       const int64_t offset = s.window.offset + i;
+      const bool typed = s.window.typed[static_cast<size_t>(i)] != 0;
       const uint8_t attr = has_range && offset >= first_selected && offset <= last_selected
                                ? selected_attr(s.window.pending[static_cast<size_t>(i)] != 0)
-                               : byte_attr(s, s.window.bytes[static_cast<size_t>(i)],
-                                           s.window.typed[static_cast<size_t>(i)] != 0);
+                           : !matches.empty() && matches[static_cast<size_t>(i)]
+                               ? match_attr(typed)
+                               : byte_attr(s, s.window.bytes[static_cast<size_t>(i)], typed);
       const bool marked = i == cursor;
       // The cursor's own pane shows the terminal's cursor; the other marks
       // the byte.

@@ -481,5 +481,63 @@ TEST_F(SearchTest, Utf16TextSearch) {
   EXPECT_EQ(status_at_read(38), "Error, UTF-16 takes 22 characters at most.");
 }
 
+// Alt-N counts the last search's matches, each starting where the one
+// before ends (as Alt-A finds them), marks them in the window while the
+// search stands, and Alt-A and Alt-B then say which match they found; with
+// a range marked it counts in the range.
+TEST_F(SearchTest, CountAndMarkTheMatches) {
+  std::string bytes(300, '.');
+  bytes.replace(10, 5, "ababa");  // ab at 10 and 12; aba at 10 and 12 overlap
+  bytes.replace(100, 2, "ab");
+  bytes.replace(250, 2, "ab");
+  const std::string path = make_file(bytes);
+  host_.keys({key_alt_n, key_alt_s, 'a', 'b', key_f2, 'n', key_enter, pause, key_alt_n, pause,
+              key_alt_a, pause, key_alt_a, pause, key_alt_b, pause, key_alt_s, key_f1, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(status_at_read(1), "Nothing to count: no search yet, Alt-S or Alt-H first!!");
+  EXPECT_EQ(status_at_read(7), "");  // found at 10, nothing counted
+  EXPECT_EQ(status_at_read(8), "4 matches in the file, marked");
+  const uint8_t mark = 0x60, plain = colours.normal;
+  const auto attr = [this](size_t read, int64_t offset) {
+    return TestHost::attr_at(host_.screens_at_read.at(read), 2 + static_cast<int>(offset % 78),
+                             5 + static_cast<int>(offset / 78));
+  };
+  EXPECT_EQ(attr(8, 10), mark);
+  EXPECT_EQ(attr(8, 13), mark);
+  EXPECT_EQ(attr(8, 14), plain);  // the a after the last ab
+  EXPECT_EQ(attr(8, 101), mark);
+  EXPECT_EQ(attr(8, 9), plain);
+  EXPECT_EQ(status_at_read(9), "match 2 of 4");   // Alt-A from 12
+  EXPECT_EQ(status_at_read(10), "match 3 of 4");  // at 100
+  EXPECT_EQ(status_at_read(11), "match 2 of 4");  // Alt-B: back to 12
+  // A new search: the marks go.
+  EXPECT_EQ(attr(last_read(), 10), plain);
+
+  // In a range: 0 to 50 holds two of them.
+  host_.forget_reads();
+  host_.keys({key_alt_m, key_alt_g, '5', '0', key_enter, key_alt_n, pause, key_esc, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(status_at_read(6), "2 matches in the marked range, marked");
+  EXPECT_EQ(attr(6, 100), plain);
+}
+
+// Esc stops a count and gives the count so far; a file without the
+// search's bytes has none.
+TEST_F(SearchTest, ACountStoppedOrEmpty) {
+  std::string bytes(3 * 1048576, '.');
+  for (size_t at = 0; at + 1 < bytes.size(); at += 1000) bytes.replace(at, 2, "ab");
+  const std::string path = make_file(bytes);
+  host_.keys({key_alt_s, 'a', 'b', key_f2, 'n', key_enter, pause, key_alt_n});
+  host_.no_key_for_looks(1);
+  host_.keys({key_esc, key_alt_a, pause, key_esc});
+  run_loop(path, {});
+  // One MiB read: the matches that start in it, all but one byte of it.
+  EXPECT_EQ(status_at_read(8), "Stopped: 1049 matches in the first 1048575 bytes of the file");
+  EXPECT_EQ(status_at_read(9), "match 2 of 1049");  // Alt-A from 2: the ab at 1000
+  host_.forget_reads();
+  run_loop(make_file("xyz", "none.bin"), {key_alt_n, pause, key_esc});
+  EXPECT_EQ(status_at_read(1), "No match in the file");
+}
+
 }  // namespace
 }  // namespace morva

@@ -94,7 +94,8 @@ TEST_F(ToolsTest, ChartEnterHandsTheCharacterToTheCommandLoop) {
 
 TEST_F(ToolsTest, HelpWindow) {
   const std::string path = make_file("abc");
-  run_loop(path, {key_f3, key_f1, key_pgdn, key_pgup, key_esc, key_f3, key_esc});
+  run_loop(path,
+           {key_f3, key_f1, key_pgdn, key_pgdn, key_pgup, key_pgup, key_esc, key_f3, key_esc});
   const auto& help = host_.screens_at_read[2];
   EXPECT_EQ(TestHost::text_at(help, 36, 5, 13), " VIEW - Help ");  // in EDIT mode too
   EXPECT_EQ(TestHost::text_at(help, 21, 6, 30), " F1 - Pulls up this help menu.");
@@ -114,17 +115,22 @@ TEST_F(ToolsTest, HelpWindow) {
   EXPECT_EQ(TestHost::text_at(more, 21, 9, 26), " <Alt> I - Data inspector.");
   EXPECT_EQ(TestHost::text_at(more, 21, 15, 37), " <Alt> W - Write the range to a file.");
   EXPECT_EQ(TestHost::text_at(more, 21, 16, 42), " <Alt> D - Checksums of the range or file.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 17, 38), " <Alt> N - Count and mark the matches.");
   // The Shift moves, a paste, the mouse and the runs come last.
-  EXPECT_EQ(TestHost::text_at(more, 21, 17, 33), " <Shft> moves - Extend the range.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 18, 42), " Paste - At the cursor, or over the range.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 19, 41), " Mouse - Click, drag, Shift-click, wheel.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 20, 42), " <Ctrl> Right - Past the run of this byte.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 21, 39), " <Ctrl> Left - Back past the run of it.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 22, 41), " F3 in Alt-S - Search as UTF-16 LE or BE.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 18, 33), " <Shft> moves - Extend the range.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 19, 42), " Paste - At the cursor, or over the range.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 20, 41), " Mouse - Click, drag, Shift-click, wheel.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 21, 42), " <Ctrl> Right - Past the run of this byte.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 22, 39), " <Ctrl> Left - Back past the run of it.");
   EXPECT_EQ(TestHost::text_at(more, 20, 23, 1), "╚");
-  EXPECT_EQ(TestHost::text_at(more, 23, 23, 35), " PgUp - back, any other key - exit ");
-  // PgUp shows the first page again.
-  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[4], 22), TestHost::row_text(help, 22));
+  EXPECT_EQ(TestHost::text_at(more, 23, 23, 38), " PgUp, PgDn - more keys, other - exit ");
+  // The last page, shorter: what the longer one covered is back below it.
+  const auto& last = host_.screens_at_read[4];
+  EXPECT_EQ(TestHost::text_at(last, 21, 6, 41), " F3 in Alt-S - Search as UTF-16 LE or BE.");
+  EXPECT_EQ(TestHost::text_at(last, 23, 7, 35), " PgUp - back, any other key - exit ");
+  EXPECT_EQ(TestHost::row_text(last, 9), TestHost::row_text(host_.screens_at_read[1], 9));
+  // PgUp, PgUp: the first page again.
+  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[6], 22), TestHost::row_text(help, 22));
   const struct {
     int col, row;
     uint8_t attr;
@@ -136,9 +142,9 @@ TEST_F(ToolsTest, HelpWindow) {
   }
   EXPECT_EQ(host_.cursor_styles_at_read[2], cursor_style::hidden);
   // Esc closed the window, not the loop; the screen and cursor came back.
-  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[5], 10),
+  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[7], 10),
             TestHost::row_text(host_.screens_at_read[1], 10));
-  EXPECT_EQ(host_.cursor_styles_at_read[5], cursor_style::block);
+  EXPECT_EQ(host_.cursor_styles_at_read[7], cursor_style::block);
 }
 
 TEST_F(ToolsTest, RepetitionsOfAMove) {

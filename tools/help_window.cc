@@ -38,6 +38,9 @@ class help_mode : public mode {
     }
     if (page_lines() >= count) {
       put_text(32 + dx, 6 + shown + dy, colours.highlight, " Press any key to exit ");
+    } else if (first_ + shown < count && first_ > 0) {
+      put_text(23 + dx, 6 + shown + dy, colours.highlight,
+               " PgUp, PgDn - more keys, other - exit ");
     } else if (first_ + shown < count) {
       put_text(23 + dx, 6 + shown + dy, colours.highlight, " PgDn - more keys, any other - exit ");
     } else {

@@ -1,6 +1,7 @@
 #include "tools/search.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "input/form.h"
 #include "input/pasted_keys.h"
 #include "input/status_line.h"
+#include "input/work_mode.h"
 #include "screen/shown_screens.h"
 #include "screen/text_util.h"
 #include "screen/video.h"
@@ -53,6 +55,8 @@ typed_bytes last_search(const editor_state_t& s) {
 }
 
 void keep_as_search(editor_state_t& s, const typed_bytes& t) {
+  // A new search: the count of the last one no longer stands.
+  s.settings.search_count = {};
   std::memcpy(s.settings.search_bytes, t.bytes, sizeof t.bytes);
   std::memcpy(s.settings.search_masks, t.masks, sizeof t.masks);
   s.settings.search_length = t.length;
@@ -280,6 +284,81 @@ bool search_dialog(typed_bytes& typed, editor_settings::text_form& form) {
 
 namespace {
 
+// Which match of the count the one at `at` is (1 for the first); 0 when
+// the count does not reach it.
+int64_t match_number(editor_state_t& s, const matcher& m, int64_t at) {
+  const auto& count = s.settings.search_count;
+  if (!count.counted || at < count.first || at + m.length() > count.end || count.steps.empty()) {
+    return 0;
+  }
+  // The last step at or before the match, then match by match from there.
+  auto step = std::upper_bound(count.steps.begin(), count.steps.end(), at,
+                               [](int64_t x, const auto& st) { return x < st.first; });
+  if (step == count.steps.begin()) return 0;
+  --step;
+  const int64_t start = step->first;
+  std::vector<uint8_t> block;
+  read_span(s, start, at + m.length() - start, &block);
+  int64_t number = step->second;
+  for (int64_t p = m.find_forward(block.data(), at + m.length() - start); p >= 0;
+       p = m.find_forward(block.data(), at + m.length() - start, p + m.length())) {
+    ++number;
+  }
+  return number;
+}
+
+// The last search's matches counted a block at a time, each match starting
+// where the one before it ends, as Alt-A steps through them.
+class match_counting : public work_mode {
+ public:
+  match_counting(editor_state_t& s, const matcher& m, int64_t first, int64_t end)
+      : s_(s), m_(m), first_(first), end_(end), next_(first) {
+    steps.emplace_back(first, 0);
+  }
+  void draw() override {
+    char message[96];
+    std::snprintf(message, sizeof message,
+                  "Counting matches: %" PRId64 " of %" PRId64 " bytes, Esc stops", next_ - first_,
+                  end_ - first_);
+    status_line(message);
+  }
+
+  int64_t matches = 0;
+  // Where the count reached: all matches that start before it are counted.
+  int64_t reached() const { return next_; }
+  std::vector<std::pair<int64_t, int64_t>> steps;
+
+ private:
+  bool step() override {
+    const int64_t length = m_.length();
+    const int64_t start = next_;
+    const int64_t count = std::min(largest_read, end_ - start);
+    if (length == 0 || count < length) {
+      next_ = end_;
+      return true;
+    }
+    read_span(s_, start, count, &block_);
+    int64_t from = 0;
+    for (int64_t p = m_.find_forward(block_.data(), count); p >= 0;
+         p = m_.find_forward(block_.data(), count, from)) {
+      ++matches;
+      from = p + length;
+    }
+    if (start + count >= end_) {
+      next_ = end_;
+      return true;
+    }
+    // The next block overlaps this one by a match's length less one.
+    next_ = start + std::max(from, count - length + 1);
+    steps.emplace_back(next_, matches);
+    return false;
+  }
+  editor_state_t& s_;
+  const matcher& m_;
+  int64_t first_, end_, next_;
+  std::vector<uint8_t> block_;
+};
+
 // Searches from the cursor, forward or back; 1 when found (view moved).
 int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
   // Typed bytes were settled before: the search reads the file as the
@@ -309,12 +388,55 @@ int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
     position_at_match(s, at + m.length() - 1);
     load_window(s);
     status_line("");
+    // With the matches counted, which one this is.
+    if (const int64_t number = match_number(s, m, at); number > 0) {
+      char message[64];
+      std::snprintf(message, sizeof message, "match %" PRId64 " of %" PRId64, number,
+                    s.settings.search_count.matches);
+      notice_message(message);
+    }
     result = 1;
   }
   return result;
 }
 
 }  // namespace
+
+intent count_command(editor_state_t&) {
+  return intent::settling_then([](editor_state_t& s) -> intent {
+    if (s.settings.search_length == 0) {
+      error_message("Nothing to count: no search yet, Alt-S or Alt-H first!!");
+      return {};
+    }
+    int64_t first = 0, last = 0;
+    const bool in_range = selected_range(s, &first, &last);
+    const int64_t end = in_range ? std::min(last + 1, s.file.size) : s.file.size;
+    if (!in_range) first = 0;
+    const matcher m = current_matcher(s);
+    match_counting counting(s, m, first, end);
+    run_mode(counting, mode_screen::over);
+    auto& count = s.settings.search_count;
+    count.counted = true;
+    count.first = first;
+    count.end = counting.stopped() ? counting.reached() : end;
+    count.matches = counting.matches;
+    count.steps = std::move(counting.steps);
+    const char* where = in_range ? "the marked range" : "the file";
+    char message[120];
+    if (counting.stopped()) {
+      std::snprintf(message, sizeof message,
+                    "Stopped: %" PRId64 " matches in the first %" PRId64 " bytes of %s",
+                    count.matches, count.end - first, where);
+    } else if (count.matches == 0) {
+      std::snprintf(message, sizeof message, "No match in %s", where);
+    } else {
+      std::snprintf(message, sizeof message, "%" PRId64 " match%s in %s, marked", count.matches,
+                    count.matches == 1 ? "" : "es", where);
+    }
+    notice_message(message);
+    return {};
+  });
+}
 
 int search_file(editor_state_t& s, cursor_style waiting) {
   return run_search(s, false, waiting);

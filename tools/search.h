@@ -25,6 +25,9 @@ intent hex_search_command(editor_state_t& s);
 // The hex search's dialog for the bytes to fill a range with (up to 45);
 // none when it was left or nothing was typed.
 std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t& s);
+// Alt-N: the last search's matches counted in the file, or in the range
+// marked, and marked in the window while the search stands.
+intent count_command(editor_state_t& s);
 // Alt-A: searches from the cursor; 1 when found (view moved), else 0.
 // Typed bytes are settled before: the search reloads the window.
 // `waiting`: the cursor while a message waits for a key.
