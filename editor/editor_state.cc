@@ -59,6 +59,7 @@ void set_defaults(editor_state_t& s) {
   s.settings.search_length = 0;
   s.settings.search_form = editor_settings::text_form::bytes;
   s.settings.search_count = {};
+  s.settings.search_history.clear();
   s.settings.search_ignore_case = 0;
   s.settings.search_exact = 0;
   s.settings.read_only_run = false;

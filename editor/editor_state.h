@@ -102,6 +102,13 @@ struct editor_settings {
   // How a text search's characters are looked for: as their bytes, or as
   // UTF-16 code units, little- or big-endian.
   enum class text_form { bytes, utf16le, utf16be } search_form;
+  // The searches taken in this run, the latest last, for Up and Down in
+  // the search fields.
+  struct search_memory {
+    std::vector<uint8_t> bytes, masks;
+    bool hex;
+  };
+  std::vector<search_memory> search_history;
   // The last search's matches counted (Alt-N) in the open file, from
   // `first` up to `end` (the file, or the range marked then): while it
   // stands they are marked in the window, and Alt-A and Alt-B say which

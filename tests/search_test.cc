@@ -539,5 +539,35 @@ TEST_F(SearchTest, ACountStoppedOrEmpty) {
   EXPECT_EQ(status_at_read(1), "No match in the file");
 }
 
+// Up and Down in the search fields bring back the run's earlier searches
+// of their kind, then what was typed; past either end the buzz.
+TEST_F(SearchTest, EarlierSearchesComeBack) {
+  const std::string path = make_file("........");
+  host_.keys({key_alt_s});
+  host_.text("one");
+  host_.keys({key_f2, 'n', key_enter, pause, 'k', key_alt_s, key_alt_b, key_alt_b, key_alt_b});
+  host_.text("two");
+  host_.keys({key_f2, 'n', key_enter, pause, 'k', key_alt_h});
+  host_.text("41?2");
+  host_.keys({key_enter, pause, 'k', key_alt_s, key_alt_b});
+  // Up, Up, Up (none left), Down, Down (what was typed), Down (none).
+  host_.keys({key_up, key_up, key_up, key_down, key_down, key_down, key_f1, key_alt_h, key_alt_b,
+              key_alt_b, key_up, key_esc, key_esc});
+  run_loop(path, {});
+  const auto echo = [this](size_t read) {
+    return TestHost::text_at(host_.screens_at_read.at(read), 17, 9, 4);
+  };
+  ASSERT_EQ(echo(28), "A   ");  // the hex search's bytes, one taken back
+  EXPECT_EQ(echo(29), "two ");
+  EXPECT_EQ(echo(30), "one ");
+  EXPECT_EQ(echo(31), "one ");
+  EXPECT_EQ(echo(32), "two ");
+  EXPECT_EQ(echo(33), "A   ");
+  EXPECT_EQ(echo(34), "A   ");
+  EXPECT_EQ(host_.tones.size(), 5u);  // three searches found nothing; the third Up, Down
+  // The hex field brings back 41 ?2, emptied first.
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(39), 17, 12, 6), "41 ?2 ");
+}
+
 }  // namespace
 }  // namespace morva

@@ -62,6 +62,23 @@ void keep_as_search(editor_state_t& s, const typed_bytes& t) {
   s.settings.search_length = t.length;
 }
 
+// The most searches the run remembers.
+constexpr size_t most_remembered = 50;
+
+void remember_search(editor_state_t& s, const typed_bytes& t, bool hex) {
+  auto& history = s.settings.search_history;
+  editor_settings::search_memory m{std::vector<uint8_t>(t.bytes, t.bytes + t.length),
+                                   std::vector<uint8_t>(t.masks, t.masks + t.length), hex};
+  // The same search again is not remembered twice in a row.
+  for (auto it = history.rbegin(); it != history.rend(); ++it) {
+    if (it->hex != hex) continue;
+    if (it->bytes == m.bytes && it->masks == m.masks) return;
+    break;
+  }
+  history.push_back(std::move(m));
+  if (history.size() > most_remembered) history.erase(history.begin());
+}
+
 matcher current_matcher(editor_state_t& s) {
   const std::vector<pattern_byte> pattern = search_pattern(s.settings);
   return matcher(pattern.data(), static_cast<int>(pattern.size()));
@@ -186,6 +203,42 @@ void erase_character(int n) {
   put_text(16 + n + dx, 9 + dy, colours.normal, " ");
 }
 
+// Up and Down in a search field: the earlier and later searches of its
+// kind, then back to what was typed before the first Up.
+class history_walk {
+ public:
+  history_walk(const editor_state_t& s, bool hex) {
+    for (const auto& m : s.settings.search_history) {
+      if (m.hex == hex) entries_.push_back(&m);
+    }
+    at_ = entries_.size();
+  }
+  // Puts the earlier (later) one in the field, at most `most` bytes of it;
+  // false when there is none.
+  bool step(bool up, typed_bytes& t, int most) {
+    if (up ? at_ == 0 : at_ >= entries_.size()) return false;
+    if (at_ == entries_.size()) typed_before_ = t;
+    for (int n = t.length; n >= 1; --n) erase_character(n);
+    at_ += up ? -1 : 1;
+    if (at_ == entries_.size()) {
+      t = typed_before_;
+    } else {
+      const auto& m = *entries_[at_];
+      t = typed_bytes{};
+      t.length = std::min(static_cast<int>(m.bytes.size()), most);
+      std::copy_n(m.bytes.begin(), t.length, t.bytes);
+      std::copy_n(m.masks.begin(), t.length, t.masks);
+    }
+    for (int n = 1; n <= t.length; ++n) show_character(t, n);
+    return true;
+  }
+
+ private:
+  std::vector<const editor_settings::search_memory*> entries_;
+  size_t at_;
+  typed_bytes typed_before_;
+};
+
 void position_at_match(editor_state_t& s, int64_t match_end) {
   const view_place p = place_at(match_end + 1, shape_shown(s));
   s.window.offset = p.window_offset;
@@ -221,7 +274,8 @@ key_code case_field(char* answer, bool edit) {
 // again). The previous string comes back to be edited. The box draws it.
 class string_typing : public mode {
  public:
-  string_typing(typed_bytes& typed, editor_settings::text_form& form) : t(typed), form_(form) {}
+  string_typing(typed_bytes& typed, editor_settings::text_form& form, history_walk& history)
+      : t(typed), form_(form), history_(history) {}
   void draw() override {}
   bool takes_pastes() const override { return true; }
   // A paste is typed a character at a time; one that no byte shows is
@@ -259,6 +313,10 @@ class string_typing : public mode {
       if (t.length > 0) erase_character(t.length--);
       return;
     }
+    if (k == key_up || k == key_down) {
+      if (!history_.step(k == key_up, t, most_characters(form_))) refuse_key();
+      return;
+    }
     if (t.length == most_characters(form_) || (k < 0 && k != key_alt_z)) return;
     const uint8_t byte = k == key_alt_z ? 0 : static_cast<uint8_t>(k & 0xFF);
     t.masks[t.length] = 0;
@@ -270,12 +328,13 @@ class string_typing : public mode {
  private:
   typed_bytes& t;
   editor_settings::text_form& form_;
+  history_walk& history_;
 };
 
 // Edits the string over the box; false when the user left without
 // searching.
-bool search_dialog(typed_bytes& typed, editor_settings::text_form& form) {
-  string_typing typing(typed, form);
+bool search_dialog(typed_bytes& typed, editor_settings::text_form& form, history_walk& history) {
+  string_typing typing(typed, form, history);
   run_mode(typing, mode_screen::over);
   return typing.search;
 }
@@ -467,7 +526,8 @@ void show_pending_digit(const typed_bytes& typed, int pending_digit) {
 // leaves. The box draws them.
 class hex_typing : public mode {
  public:
-  hex_typing(typed_bytes& typed, bool wildcards) : t(typed), wildcards_(wildcards) {}
+  hex_typing(typed_bytes& typed, bool wildcards, history_walk* history)
+      : t(typed), wildcards_(wildcards), history_(history) {}
   // Drawn over the box, which shows the bytes typed.
   void draw() override { show_pending_digit(t, pending_digit); }
   bool takes_pastes() const override { return true; }
@@ -502,6 +562,12 @@ class hex_typing : public mode {
         taken = true;
         finish();
       }
+      return;
+    }
+    if ((k == key_up || k == key_down) && history_ != nullptr) {
+      pending_digit = -1;
+      if (!history_->step(k == key_up, t, max_search_length)) refuse_key();
+      show_pending_digit(t, pending_digit);
       return;
     }
     if (k == key_alt_b) {
@@ -546,13 +612,14 @@ class hex_typing : public mode {
   }
   typed_bytes& t;
   bool wildcards_;
+  history_walk* history_;
   int pending_digit = -1;
 };
 
 // Edits the bytes over the box; false when the user left without taking
 // them.
-bool hex_dialog(typed_bytes& typed, bool wildcards) {
-  hex_typing typing(typed, wildcards);
+bool hex_dialog(typed_bytes& typed, bool wildcards, history_walk* history = nullptr) {
+  hex_typing typing(typed, wildcards, history);
   run_mode(typing, mode_screen::over);
   return typing.taken;
 }
@@ -592,7 +659,8 @@ bool search_dialog_box(editor_state_t& s, bool hex) {
   editor_settings::text_form form = s.settings.search_form;
   if (!hex && typed.length > most_characters(form)) form = editor_settings::text_form::bytes;
   popup_screen box([&] { draw_box(typed, hex, form, asking_case, answer); });
-  bool search = hex ? hex_dialog(typed, true) : search_dialog(typed, form);
+  history_walk history(s, hex);
+  bool search = hex ? hex_dialog(typed, true, &history) : search_dialog(typed, form, history);
   // Leaving the hex box keeps the last search as it was, for Alt-A; the
   // string typed so far stays the search even when the box is left.
   if (search || !hex) keep_as_search(s, typed);
@@ -606,6 +674,7 @@ bool search_dialog_box(editor_state_t& s, bool hex) {
     s.settings.search_ignore_case = std::strcmp(answer, "Y") == 0 ? 1 : 0;
     search = ended != key_esc;
   }
+  if (search && typed.length > 0) remember_search(s, typed, hex);
   box.close();
   return search;
 }
