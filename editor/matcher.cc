@@ -3,6 +3,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MORVA_WIDE_SCAN 1
+#endif
 
 namespace morva {
 
@@ -91,31 +95,108 @@ int64_t matcher::shift_and_backward(const uint8_t* bytes, int64_t size) const {
   return -1;
 }
 
+#if defined(MORVA_WIDE_SCAN)
+__attribute__((target("avx2"))) int64_t matcher::forward_wide(const uint8_t* bytes, int64_t size,
+                                                              int64_t from, int64_t* p_io,
+                                                              int64_t* work_io) const {
+  const int m = length_;
+  const int64_t last = size - m;
+  int64_t p = *p_io, work = *work_io;
+  const __m256i v0 = _mm256_set1_epi8(static_cast<char>(value_[anchor_]));
+  const __m256i m0 = _mm256_set1_epi8(static_cast<char>(mask_[anchor_]));
+  const __m256i vp = _mm256_set1_epi8(static_cast<char>(value_[probe_]));
+  const __m256i mp = _mm256_set1_epi8(static_cast<char>(mask_[probe_]));
+  // (No lambda: it would not take the function's target.)
+#define MORVA_WIDE_HITS(q)                                                                      \
+  static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(            \
+      _mm256_cmpeq_epi8(                                                                        \
+          _mm256_or_si256(                                                                      \
+              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + (q) + anchor_)), m0), \
+          v0),                                                                                  \
+      _mm256_cmpeq_epi8(                                                                        \
+          _mm256_or_si256(                                                                      \
+              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + (q) + probe_)), mp),  \
+          vp)))))
+  for (; p + 63 <= last; p += 64) {
+    uint64_t hits = MORVA_WIDE_HITS(p) | MORVA_WIDE_HITS(p + 32) << 32;
+    if (hits == 0) continue;
+    while (hits != 0) {
+      const int64_t q = p + __builtin_ctzll(hits);
+      if (matches_at(bytes + q)) return q;
+      work += m;
+      hits &= hits - 1;
+    }
+    if (work > (p - from) * work_per_byte + work_allowance) {
+      return shift_and_forward(bytes, size, p + 64);
+    }
+  }
+#undef MORVA_WIDE_HITS
+  *p_io = p;
+  *work_io = work;
+  return go_on;
+}
+
+#endif
+
+namespace {
+bool wide_allowed = true;
+}  // namespace
+
+void allow_wide_scan(bool allowed) {
+  wide_allowed = allowed;
+}
+
+#if defined(MORVA_WIDE_SCAN)
+bool wide_scan() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide && wide_allowed;
+}
+#endif
+
 int64_t matcher::find_forward(const uint8_t* bytes, int64_t size, int64_t from) const {
   const int m = length_;
   if (m == 0 || from < 0 || from + m > size) return -1;
   const int64_t last = size - m;  // the last position a match may start at
   int64_t p = from;
   int64_t work = 0;
+#if defined(MORVA_WIDE_SCAN)
+  if (wide_scan()) {
+    if (const int64_t q = forward_wide(bytes, size, from, &p, &work); q != go_on) return q;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i v0 = _mm_set1_epi8(static_cast<char>(value_[anchor_]));
   const __m128i m0 = _mm_set1_epi8(static_cast<char>(mask_[anchor_]));
   const __m128i vp = _mm_set1_epi8(static_cast<char>(value_[probe_]));
   const __m128i mp = _mm_set1_epi8(static_cast<char>(mask_[probe_]));
-  for (; p + 15 <= last; p += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p + anchor_));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p + probe_));
-    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpeq_epi8(_mm_or_si128(a, m0), v0), _mm_cmpeq_epi8(_mm_or_si128(b, mp), vp))));
+  // Sixteen positions a compare, four compares a step: one test of the
+  // hits for 64 positions.
+  const auto hits_at = [&](int64_t q) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q + anchor_));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q + probe_));
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpeq_epi8(_mm_or_si128(a, m0), v0), _mm_cmpeq_epi8(_mm_or_si128(b, mp), vp)))));
+  };
+  const auto verify = [&](uint64_t hits, int64_t base) -> int64_t {
     while (hits != 0) {
-      const int64_t q = p + __builtin_ctz(hits);
+      const int64_t q = base + __builtin_ctzll(hits);
       if (matches_at(bytes + q)) return q;
       work += m;
       hits &= hits - 1;
     }
+    return -1;
+  };
+  for (; p + 63 <= last; p += 64) {
+    const uint64_t hits =
+        hits_at(p) | hits_at(p + 16) << 16 | hits_at(p + 32) << 32 | hits_at(p + 48) << 48;
+    if (hits == 0) continue;
+    if (const int64_t q = verify(hits, p); q >= 0) return q;
     if (work > (p - from) * work_per_byte + work_allowance) {
-      return shift_and_forward(bytes, size, p + 16);
+      return shift_and_forward(bytes, size, p + 64);
     }
+  }
+  for (; p + 15 <= last; p += 16) {
+    if (const int64_t q = verify(hits_at(p), p); q >= 0) return q;
   }
 #endif
   for (; p <= last; ++p) {
@@ -138,21 +219,34 @@ int64_t matcher::find_backward(const uint8_t* bytes, int64_t size) const {
   const __m128i vp = _mm_set1_epi8(static_cast<char>(value_[probe_]));
   const __m128i mp = _mm_set1_epi8(static_cast<char>(mask_[probe_]));
   const int64_t top = p;
-  for (; p >= 15; p -= 16) {
-    const int64_t base = p - 15;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + base + anchor_));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + base + probe_));
-    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpeq_epi8(_mm_or_si128(a, m0), v0), _mm_cmpeq_epi8(_mm_or_si128(b, mp), vp))));
+  const auto hits_at = [&](int64_t q) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q + anchor_));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q + probe_));
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpeq_epi8(_mm_or_si128(a, m0), v0), _mm_cmpeq_epi8(_mm_or_si128(b, mp), vp)))));
+  };
+  // The last hit first.
+  const auto verify = [&](uint64_t hits, int64_t base) -> int64_t {
     while (hits != 0) {
-      const int bit = 31 - __builtin_clz(hits);
+      const int bit = 63 - __builtin_clzll(hits);
       if (matches_at(bytes + base + bit)) return base + bit;
       work += m;
-      hits &= ~(1u << bit);
+      hits &= ~(uint64_t{1} << bit);
     }
+    return -1;
+  };
+  for (; p >= 63; p -= 64) {
+    const int64_t base = p - 63;
+    const uint64_t hits = hits_at(base) | hits_at(base + 16) << 16 | hits_at(base + 32) << 32 |
+                          hits_at(base + 48) << 48;
+    if (hits == 0) continue;
+    if (const int64_t q = verify(hits, base); q >= 0) return q;
     if (work > (top - p) * work_per_byte + work_allowance) {
       return shift_and_backward(bytes, base + m - 1);
     }
+  }
+  for (; p >= 15; p -= 16) {
+    if (const int64_t q = verify(hits_at(p - 15), p - 15); q >= 0) return q;
   }
 #endif
   for (; p >= 0; --p) {

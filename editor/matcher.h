@@ -41,6 +41,12 @@ class matcher {
  private:
   void prepare();
   bool matches_at(const uint8_t* at) const;
+  // The vector scan forward with 32-byte compares, where the processor has
+  // them: a match, -1 (none, from the fallback), or go_on with *p where the
+  // rest is to be looked at.
+  static constexpr int64_t go_on = -2;
+  int64_t forward_wide(const uint8_t* bytes, int64_t size, int64_t from, int64_t* p,
+                       int64_t* work) const;
   int64_t shift_and_forward(const uint8_t* bytes, int64_t size, int64_t from) const;
   int64_t shift_and_backward(const uint8_t* bytes, int64_t size) const;
 
@@ -54,5 +60,9 @@ class matcher {
   uint64_t accepts_[256];
   uint64_t back_accepts_[256];
 };
+
+// Whether the forward scan may use 32-byte compares where the processor
+// has them (on by default): off, the tests cover the 16-byte scan too.
+void allow_wide_scan(bool allowed);
 
 }  // namespace morva

@@ -42,7 +42,8 @@ int64_t reference_backward(const std::string& hay, const std::string& needle, bo
   return -1;
 }
 
-void expect_as_reference(const std::string& hay, const std::string& needle, const char* what) {
+void expect_as_reference_once(const std::string& hay, const std::string& needle,
+                              const char* what) {
   // A block of exactly its size on the heap, as a search's is: a read past
   // its end is an error under AddressSanitizer (a string has its NUL there).
   const std::vector<uint8_t> block(hay.begin(), hay.end());
@@ -59,6 +60,15 @@ void expect_as_reference(const std::string& hay, const std::string& needle, cons
     ASSERT_EQ(m.find_forward(h, n, from), reference_forward(hay, needle, folded, from))
         << what << " forward from " << from << ", fold " << folded;
   }
+}
+
+// With the wide scan where the processor has it, and with the 16-byte one.
+void expect_as_reference(const std::string& hay, const std::string& needle, const char* what) {
+  for (const bool wide : {true, false}) {
+    allow_wide_scan(wide);
+    expect_as_reference_once(hay, needle, what);
+  }
+  allow_wide_scan(true);
 }
 
 std::string periodic(const std::string& unit, size_t n) {
@@ -151,8 +161,7 @@ bool masked_at(const std::string& hay, int64_t p, const masked& pat) {
   return true;
 }
 
-void expect_masked_as_reference(const std::string& hay, const masked& pat,
-                                const std::string& what) {
+void expect_masked_once(const std::string& hay, const masked& pat, const std::string& what) {
   const std::vector<uint8_t> block(hay.begin(), hay.end());
   const int64_t n = static_cast<int64_t>(hay.size()), m = static_cast<int64_t>(pat.values.size());
   std::vector<pattern_byte> bytes;
@@ -170,6 +179,15 @@ void expect_masked_as_reference(const std::string& hay, const masked& pat,
   ASSERT_EQ(mt.find_forward(block.data(), n), first) << what << " forward";
   ASSERT_EQ(mt.find_backward(block.data(), n), last) << what << " backward";
   ASSERT_EQ(mt.find_forward(block.data(), n, n / 3), from_third) << what << " from a third";
+}
+
+void expect_masked_as_reference(const std::string& hay, const masked& pat,
+                                const std::string& what) {
+  for (const bool wide : {true, false}) {
+    allow_wide_scan(wide);
+    expect_masked_once(hay, pat, what + (wide ? "" : ", 16-byte scan"));
+  }
+  allow_wide_scan(true);
 }
 
 TEST(Matcher, Wildcards) {
