@@ -1,8 +1,10 @@
 // Runs the editor's search over a file, for timing against grep and cat in
 // search_vs_grep.sh:
-//   search_once [-i] [-b] [-r N] FILE STRING
+//   search_once [-i] [-b] [-x] [-u] [-c] [-r N] FILE STRING
 // -i ignores case; -b searches backwards from the file's last byte instead
-// of forward from its first; -r repeats the search N times (Alt-A) and says
+// of forward from its first; -x takes STRING as hex pairs, ? a nibble that
+// matches any; -u looks for the text as UTF-16LE; -c counts every match in
+// the file (Alt-N) instead; -r repeats the search N times (Alt-A) and says
 // how many bytes were read on average for each repeat.
 #include <unistd.h>
 
@@ -13,17 +15,21 @@
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "host/file_layer.h"
+#include "screen/text_util.h"
 #include "screen/video.h"
 #include "tests/test_host.h"
 #include "tools/search.h"
 
 int main(int argc, char** argv) {
   using namespace morva;
-  bool fold = false, backward = false;
+  bool fold = false, backward = false, hex = false, utf16 = false, count = false;
   long repeats = 0;
-  for (int c; (c = ::getopt(argc, argv, "ibr:")) != -1;) {
+  for (int c; (c = ::getopt(argc, argv, "ibxucr:")) != -1;) {
     if (c == 'i') fold = true;
     if (c == 'b') backward = true;
+    if (c == 'x') hex = true;
+    if (c == 'u') utf16 = true;
+    if (c == 'c') count = true;
     if (c == 'r') repeats = std::strtol(optarg, nullptr, 10);
     if (c == '?') return 2;
   }
@@ -52,6 +58,24 @@ int main(int argc, char** argv) {
   s.settings.search_length = static_cast<int>(std::strlen(argv[optind + 1]));
   std::memcpy(s.settings.search_bytes, argv[optind + 1],
               static_cast<size_t>(s.settings.search_length));
+  if (hex) {
+    const char* text = argv[optind + 1];
+    int n = 0;
+    for (size_t i = 0; text[i] != '\0' && text[i + 1] != '\0'; i += 2) {
+      const auto nibble = [](char c) { return c == '?' ? -1 : hex_digit_value(c); };
+      const int high = nibble(text[i]), low = nibble(text[i + 1]);
+      s.settings.search_bytes[n] = static_cast<uint8_t>((high < 0 ? 0 : high) * 16 + (low < 0 ? 0 : low));
+      s.settings.search_masks[n++] = static_cast<uint8_t>((high < 0 ? 0xF0 : 0) | (low < 0 ? 0x0F : 0));
+    }
+    s.settings.search_length = n;
+    s.settings.search_exact = 1;
+  }
+  if (utf16) s.settings.search_form = editor_settings::text_form::utf16le;
+  if (count) {
+    count_matches(s);
+    std::printf("%lld matches\n", static_cast<long long>(s.settings.search_count.matches));
+    return 0;
+  }
   auto cursor = [&s] { return cursor_offset(s); };
   const int found = backward ? search_file_backward(s) : search_file(s);
   if (repeats > 0) {

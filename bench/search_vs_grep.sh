@@ -64,6 +64,12 @@ read -r forward_ms backward_ms < <(pair_ms "$once" "$text" "$absent" -- "$once" 
 read -r cat_a_ms aab_ms < <(pair_ms cat_to_null "$letters" -- "$once" "$letters" aaaaaaaab)
 aab_i_ms=$(median_ms "$once" -i "$letters" aaaaaaaab)
 repeat_bytes=$("$once" -r 1000 "$near" hit | grep -oE '[0-9]+$')
+# The needle as hex with wildcards (MORVA-NE?DLE with a nibble and a byte
+# left open), as UTF-16LE (absent: the whole file is read), and counted.
+read -r cat_h_ms hex_ms < <(pair_ms cat_to_null "$text" -- "$once" -x "$text" 4D4F5256412D4E45??4?4C45)
+read -r cat_u_ms utf16_ms < <(pair_ms cat_to_null "$text" -- "$once" -u "$text" "$needle")
+read -r grep_c_ms count_ms < <(pair_ms grep -F -c "$needle" "$text" -- "$once" -c "$text" "$needle")
+[ "$("$once" -c "$text" "$needle")" = "1 matches" ]
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf '%-44s %8s %s\n' "case (1 GiB in the page cache)" "median" "ratios"
@@ -81,3 +87,7 @@ printf '%-44s %6s ms\n' "cat > /dev/null (1 GiB of a)" "$cat_a_ms"
 printf '%-44s %6s ms  %s x cat\n' "morva, aaaaaaaab in a's, exact" "$aab_ms" "$(ratio "$aab_ms" "$cat_a_ms")"
 printf '%-44s %6s ms  %s x cat\n' "morva, aaaaaaaab in a's, folded" "$aab_i_ms" "$(ratio "$aab_i_ms" "$cat_a_ms")"
 printf '%-44s %6s bytes\n' "bytes read per repeat (matches 50 bytes apart)" "$repeat_bytes"
+printf '%-44s %6s ms  %s x cat (%s ms)\n' "morva, hex with ?? and 4?" "$hex_ms" "$(ratio "$hex_ms" "$cat_h_ms")" "$cat_h_ms"
+printf '%-44s %6s ms  %s x cat (%s ms)\n' "morva, UTF-16LE, absent" "$utf16_ms" "$(ratio "$utf16_ms" "$cat_u_ms")" "$cat_u_ms"
+printf '%-44s %6s ms  %s x grep -F -c (%s ms), %s x cat\n' "morva, count (Alt-N)" "$count_ms" \
+  "$(ratio "$count_ms" "$grep_c_ms")" "$grep_c_ms" "$(ratio "$count_ms" "$cat_ms")"

@@ -46,15 +46,27 @@ matcher::matcher(const pattern_byte* pattern, int length)
 
 void matcher::prepare() {
   auto same = [this](int a, int b) { return value_[a] == value_[b] && mask_[a] == mask_[b]; };
-  anchor_ = 0;
-  while (anchor_ < length_ - 1 && mask_[anchor_] == 0xFF) ++anchor_;
-  probe_ = anchor_;
-  for (int j = length_ - 1; j > anchor_; --j) {
-    if (mask_[j] != 0xFF && !same(j, anchor_)) {
-      probe_ = j;
-      break;
+  // The bytes looked for first are the most telling: exact ones where
+  // the pattern has them (a nibble wildcard lets 16 values through).
+  const auto pick = [this, &same](bool exact_only) {
+    anchor_ = -1;
+    for (int i = 0; i < length_; ++i) {
+      if (mask_[i] != 0xFF && (!exact_only || mask_[i] == 0)) {
+        anchor_ = i;
+        break;
+      }
     }
-  }
+    if (anchor_ < 0) return false;
+    probe_ = anchor_;
+    for (int j = length_ - 1; j > anchor_; --j) {
+      if (mask_[j] != 0xFF && (!exact_only || mask_[j] == 0) && !same(j, anchor_)) {
+        probe_ = j;
+        break;
+      }
+    }
+    return true;
+  };
+  if (!pick(true) && !pick(false)) anchor_ = probe_ = 0;  // only ??: refused before
   for (int b = 0; b < 256; ++b) {
     uint64_t forward = 0, backward = 0;
     for (int i = 0; i < length_; ++i) {

@@ -461,31 +461,37 @@ int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
 
 }  // namespace
 
+count_outcome count_matches(editor_state_t& s) {
+  int64_t first = 0, last = 0;
+  const bool in_range = selected_range(s, &first, &last);
+  const int64_t end = in_range ? std::min(last + 1, s.file.size) : s.file.size;
+  if (!in_range) first = 0;
+  const matcher m = current_matcher(s);
+  match_counting counting(s, m, first, end);
+  run_mode(counting, mode_screen::over);
+  auto& count = s.settings.search_count;
+  count.counted = true;
+  count.first = first;
+  count.end = counting.stopped() ? counting.reached() : end;
+  count.matches = counting.matches;
+  count.steps = std::move(counting.steps);
+  return {in_range, counting.stopped()};
+}
+
 intent count_command(editor_state_t&) {
   return intent::settling_then([](editor_state_t& s) -> intent {
     if (s.settings.search_length == 0) {
       error_message("Nothing to count: no search yet, Alt-S or Alt-H first!!");
       return {};
     }
-    int64_t first = 0, last = 0;
-    const bool in_range = selected_range(s, &first, &last);
-    const int64_t end = in_range ? std::min(last + 1, s.file.size) : s.file.size;
-    if (!in_range) first = 0;
-    const matcher m = current_matcher(s);
-    match_counting counting(s, m, first, end);
-    run_mode(counting, mode_screen::over);
-    auto& count = s.settings.search_count;
-    count.counted = true;
-    count.first = first;
-    count.end = counting.stopped() ? counting.reached() : end;
-    count.matches = counting.matches;
-    count.steps = std::move(counting.steps);
-    const char* where = in_range ? "the marked range" : "the file";
+    const count_outcome outcome = count_matches(s);
+    const auto& count = s.settings.search_count;
+    const char* where = outcome.in_range ? "the marked range" : "the file";
     char message[120];
-    if (counting.stopped()) {
+    if (outcome.stopped) {
       std::snprintf(message, sizeof message,
                     "Stopped: %" PRId64 " matches in the first %" PRId64 " bytes of %s",
-                    count.matches, count.end - first, where);
+                    count.matches, count.end - count.first, where);
     } else if (count.matches == 0) {
       std::snprintf(message, sizeof message, "No match in %s", where);
     } else {

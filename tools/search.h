@@ -25,6 +25,13 @@ intent hex_search_command(editor_state_t& s);
 // The hex search's dialog for the bytes to fill a range with (up to 45);
 // none when it was left or nothing was typed.
 std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t& s);
+// The last search's matches counted in the file, or in the range marked,
+// into the settings' count, with the progress on the status line.
+struct count_outcome {
+  bool in_range;
+  bool stopped;  // by Esc: the count is of what was read
+};
+count_outcome count_matches(editor_state_t& s);
 // Alt-N: the last search's matches counted in the file, or in the range
 // marked, and marked in the window while the search stands.
 intent count_command(editor_state_t& s);
