@@ -307,6 +307,7 @@ const command_row command_table[] = {
     {key_alt_w, "Alt-W", in_both, " <Alt> W - Write the range to a file.", write_range_command},
     {key_alt_d, "Alt-D", in_both, " <Alt> D - Checksums of the range or file.", checksum_command},
     {key_alt_n, "Alt-N", in_both, " <Alt> N - Count and mark the matches.", count_command},
+    {key_alt_q, "Alt-Q", in_edit, " <Alt> Q - Replace the matches.", replace_command},
     // Their help lines come after all the others, on the help window's
     // last page.
     {key_shift_up, "Shift-Up", in_both, " <Shft> moves - Extend the range.",

@@ -157,7 +157,7 @@ void editor_mode::apply(const intent& want) {
     case intent::kind::ask:
       asking_ = true;
       error_buzz();
-      ask_letter(want.prompt, nullptr, colours.highlight,
+      ask_letter(want.prompt, want.letters, colours.highlight,
                  [this, answered = want.answered](letter_answer a) {
                    asking_ = false;
                    status_line("");

@@ -63,6 +63,8 @@ struct intent {
   std::function<intent(editor_state_t&, letter_answer)> answered = {};
   int64_t length = 0;
   std::function<std::unique_ptr<mode>()> start = {};
+  // The letters that answer the question (any printable one without).
+  const char* letters = nullptr;
 
   static intent moving(view_move m, int times = 1) { return {kind::move, m, times}; }
   static intent going_to(int64_t offset) { return {kind::go_to, view_move::up, 1, offset}; }
@@ -88,8 +90,11 @@ struct intent {
     return {kind::settle_then, view_move::up, 1, 0, {}, std::move(next)};
   }
   static intent asking(const char* prompt,
-                       std::function<intent(editor_state_t&, letter_answer)> answered) {
-    return {kind::ask, view_move::up, 1, 0, {}, {}, prompt, std::move(answered)};
+                       std::function<intent(editor_state_t&, letter_answer)> answered,
+                       const char* letters = nullptr) {
+    intent i{kind::ask, view_move::up, 1, 0, {}, {}, prompt, std::move(answered)};
+    i.letters = letters;
+    return i;
   }
 };
 

@@ -34,6 +34,7 @@ constexpr key_code key_alt_m = -50;
 constexpr key_code key_alt_d = -32;
 constexpr key_code key_alt_e = -18;
 constexpr key_code key_alt_n = -49;
+constexpr key_code key_alt_q = -16;
 
 constexpr key_code key_f1 = -59;  // F1..F10 are -59..-68
 constexpr key_code key_f2 = -60;

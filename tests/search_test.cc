@@ -569,5 +569,78 @@ TEST_F(SearchTest, EarlierSearchesComeBack) {
   EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(39), 17, 12, 6), "41 ?2 ");
 }
 
+// Alt-Q replaces the last search's matches from the cursor, asking at each:
+// Y makes typed bytes (bright, Alt-U takes them back, written after the
+// save question), N skips, Esc stops; A asks once with the count and writes
+// the rest straight to the file with one flush. ?? keeps a byte.
+TEST_F(SearchTest, ReplaceTheMatches) {
+  const std::string bytes = "xx abc yy abc zz abc ww abc";
+  const auto search_abc = [this] {
+    set_defaults(run_state);  // a new run: the dialog opens empty
+    host_.keys(
+        {key_alt_s, 'a', 'b', 'c', key_f2, 'n', key_enter, pause, key_home, key_f3, key_alt_q});
+  };
+  // Y, N, Y, Esc; then the save question's Y.
+  std::string path = make_file(bytes, "ynye.bin");
+  search_abc();
+  host_.text("414243");
+  host_.keys({key_enter, 'y', 'n', 'y', key_esc, key_f3, key_esc, 'y'});
+  run_loop(path, {});
+  EXPECT_EQ(read_file(path), "xx ABC yy abc zz ABC ww abc");
+  EXPECT_EQ(host_.writes, (std::vector<int64_t>{3, 3}));
+  bool said = false;
+  for (size_t i = 0; i < host_.screens_at_read.size(); ++i) {
+    said |= status_at_read(i) == "Replaced 2 matches";
+  }
+  EXPECT_TRUE(said);
+
+  // Y, then Alt-U three times: nothing is left to write.
+  host_.writes.clear();
+  path = make_file(bytes, "undo.bin");
+  search_abc();
+  host_.text("414243");
+  host_.keys({key_enter, 'y', key_esc, key_alt_u, key_alt_u, key_alt_u, key_f3, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(read_file(path), bytes);
+  EXPECT_TRUE(host_.writes.empty());
+
+  // A at the first: the count asked about, all written with one flush; ??
+  // keeps the b.
+  host_.writes.clear();
+  host_.syncs = 0;
+  host_.forget_reads();
+  path = make_file(bytes, "all.bin");
+  search_abc();
+  host_.text("41??43");
+  host_.keys({key_enter, 'a', 'y', key_f3, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(read_file(path), "xx AbC yy AbC zz AbC ww AbC");
+  EXPECT_EQ(host_.syncs, 1);
+  EXPECT_EQ(host_.writes, (std::vector<int64_t>{3, 3, 3, 3}));
+  bool asked = false, done = false;
+  for (size_t i = 0; i < host_.screens_at_read.size(); ++i) {
+    asked |= TestHost::row_text(host_.screens_at_read[i], 25)
+                 .find("Replace 4 matches in the file? Y/N :") != std::string::npos;
+    done |= status_at_read(i) == "Replaced 4 matches";
+  }
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(done);
+}
+
+// A replacement of another length, no search yet, VIEW mode: refused.
+TEST_F(SearchTest, ReplaceRefusals) {
+  const std::string path = make_file("xx abc yy");
+  host_.keys({key_f3, key_alt_q, key_f3, key_alt_s, 'a', 'b', 'c', key_f2, 'n', key_enter, pause,
+              key_alt_q, key_f3, key_alt_q});
+  host_.text("4142");
+  host_.keys({key_enter, key_f3, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(status_at_read(2), "Nothing to replace: no search yet, Alt-S or Alt-H first!!");
+  EXPECT_EQ(status_at_read(11), "No editing allowed in VIEW mode!!");
+  EXPECT_EQ(status_at_read(last_read() - 1),
+            "Error, the replacement must be 3 bytes, as long as the matches!!");
+  EXPECT_EQ(read_file(path), "xx abc yy");
+}
+
 }  // namespace
 }  // namespace morva

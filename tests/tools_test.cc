@@ -116,19 +116,20 @@ TEST_F(ToolsTest, HelpWindow) {
   EXPECT_EQ(TestHost::text_at(more, 21, 15, 37), " <Alt> W - Write the range to a file.");
   EXPECT_EQ(TestHost::text_at(more, 21, 16, 42), " <Alt> D - Checksums of the range or file.");
   EXPECT_EQ(TestHost::text_at(more, 21, 17, 38), " <Alt> N - Count and mark the matches.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 18, 31), " <Alt> Q - Replace the matches.");
   // The Shift moves, a paste, the mouse and the runs come last.
-  EXPECT_EQ(TestHost::text_at(more, 21, 18, 33), " <Shft> moves - Extend the range.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 19, 42), " Paste - At the cursor, or over the range.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 20, 41), " Mouse - Click, drag, Shift-click, wheel.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 21, 42), " <Ctrl> Right - Past the run of this byte.");
-  EXPECT_EQ(TestHost::text_at(more, 21, 22, 39), " <Ctrl> Left - Back past the run of it.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 19, 33), " <Shft> moves - Extend the range.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 20, 42), " Paste - At the cursor, or over the range.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 21, 41), " Mouse - Click, drag, Shift-click, wheel.");
+  EXPECT_EQ(TestHost::text_at(more, 21, 22, 42), " <Ctrl> Right - Past the run of this byte.");
   EXPECT_EQ(TestHost::text_at(more, 20, 23, 1), "╚");
   EXPECT_EQ(TestHost::text_at(more, 23, 23, 38), " PgUp, PgDn - more keys, other - exit ");
   // The last page, shorter: what the longer one covered is back below it.
   const auto& last = host_.screens_at_read[4];
-  EXPECT_EQ(TestHost::text_at(last, 21, 6, 41), " F3 in Alt-S - Search as UTF-16 LE or BE.");
-  EXPECT_EQ(TestHost::text_at(last, 23, 7, 35), " PgUp - back, any other key - exit ");
-  EXPECT_EQ(TestHost::row_text(last, 9), TestHost::row_text(host_.screens_at_read[1], 9));
+  EXPECT_EQ(TestHost::text_at(last, 21, 6, 39), " <Ctrl> Left - Back past the run of it.");
+  EXPECT_EQ(TestHost::text_at(last, 21, 7, 41), " F3 in Alt-S - Search as UTF-16 LE or BE.");
+  EXPECT_EQ(TestHost::text_at(last, 23, 8, 35), " PgUp - back, any other key - exit ");
+  EXPECT_EQ(TestHost::row_text(last, 10), TestHost::row_text(host_.screens_at_read[1], 10));
   // PgUp, PgUp: the first page again.
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[6], 22), TestHost::row_text(help, 22));
   const struct {

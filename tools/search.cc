@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "editor/editor_state.h"
@@ -725,6 +726,222 @@ std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t&) {
 
 intent search_command(editor_state_t& s) {
   return dialog_then_search(s, false);
+}
+
+namespace {
+
+constexpr char replace_question[] = "Replace this match? Y/N/A (all the rest), Esc stops : ";
+// The most match offsets a replace of all keeps between its count and its
+// writes; past them it looks for the matches again as it writes.
+constexpr size_t most_kept_matches = size_t{1} << 20;
+
+// A replace under way: what is looked for, what replaces it (a wildcard
+// keeps the bits it covers), and how many were replaced so far.
+struct replace_job {
+  matcher m;
+  std::vector<uint8_t> bytes, masks;
+  int64_t replaced = 0;
+  char question[96] = "";
+};
+
+uint8_t replaced_byte(const replace_job& job, int i, uint8_t old) {
+  const uint8_t mask = job.masks[static_cast<size_t>(i)];
+  return static_cast<uint8_t>((old & mask) | (job.bytes[static_cast<size_t>(i)] & ~mask));
+}
+
+void say_replaced(const replace_job& job) {
+  char message[64];
+  std::snprintf(message, sizeof message, "Replaced %" PRId64 " match%s", job.replaced,
+                job.replaced == 1 ? "" : "es");
+  notice_message(message);
+}
+
+// Every match from `at` on, each starting where the one before ends: their
+// count, and their offsets while there are not too many.
+int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at,
+                     std::vector<int64_t>* starts) {
+  const int64_t length = m.length();
+  std::vector<uint8_t> block;
+  int64_t found = 0;
+  for (int64_t next = at; next + length <= s.file.size;) {
+    const int64_t count = std::min(largest_read, s.file.size - next);
+    read_span(s, next, count, &block);
+    int64_t from = 0;
+    for (int64_t p = m.find_forward(block.data(), count); p >= 0;
+         p = m.find_forward(block.data(), count, from)) {
+      if (starts != nullptr && starts->size() < most_kept_matches) starts->push_back(next + p);
+      ++found;
+      from = p + length;
+    }
+    if (next + count >= s.file.size) break;
+    next += std::max(from, count - length + 1);
+  }
+  return found;
+}
+
+// Writes the replacement over the match at `start`, straight to the file;
+// false when the device failed (or the failure was ignored: the bytes may
+// not be there).
+bool replace_in_file(editor_state_t& s, const replace_job& job, int64_t start) {
+  const int64_t length = job.m.length();
+  uint8_t bytes[max_search_length];
+  const int64_t ignored = ignored_device_errors();
+  if (file_read_at(s.file.handle, start, bytes, length) != length) return false;
+  for (int i = 0; i < length; ++i) bytes[i] = replaced_byte(job, i, bytes[i]);
+  file_seek(s.file.handle, start);
+  return file_write(s.file.handle, bytes, length) == length && ignored_device_errors() == ignored;
+}
+
+// All the matches from `at` on, written straight to the file in one pass
+// with one flush, once their count was asked about.
+intent replace_all(std::shared_ptr<replace_job> job, int64_t at) {
+  return intent::settling_then([job, at](editor_state_t& s) -> intent {
+    auto starts = std::make_shared<std::vector<int64_t>>();
+    const int64_t count = matches_from(s, job->m, at, starts.get());
+    std::snprintf(job->question, sizeof job->question,
+                  "Replace %" PRId64 " matches in the file? Y/N : ", count);
+    return intent::asking(
+        job->question,
+        [job, at, count, starts](editor_state_t& t, letter_answer a) -> intent {
+          if (!a.yes()) {
+            say_replaced(*job);
+            return {};
+          }
+          // Offsets past those kept are found again as they are written.
+          if (static_cast<int64_t>(starts->size()) < count) {
+            const int64_t after = starts->back() + job->m.length();
+            std::vector<int64_t> rest;
+            matches_from(t, job->m, after, &rest);
+            starts->insert(starts->end(), rest.begin(), rest.end());
+          }
+          int64_t failed_at = -1;
+          for (const int64_t start : *starts) {
+            if (!replace_in_file(t, *job, start)) {
+              failed_at = start;
+              break;
+            }
+            ++job->replaced;
+          }
+          if (failed_at < 0 && !file_sync(t.file.handle)) failed_at = at;
+          t.settings.search_count = {};
+          load_window(t);
+          if (failed_at >= 0) {
+            char message[120];
+            std::snprintf(message, sizeof message,
+                          "Replace stopped at offset %" PRId64 ": %" PRId64 " replaced before it!!",
+                          failed_at, job->replaced);
+            error_message(message);
+          } else {
+            say_replaced(*job);
+          }
+          return {};
+        },
+        "YN");
+  });
+}
+
+intent next_match(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t from);
+
+// The match at `at`, on the screen, marked as a range, and the question.
+intent present(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t at) {
+  move_to_offset(s, at + job->m.length() - 1);
+  s.view.mark = at;
+  return intent::asking(
+      replace_question,
+      [job, at](editor_state_t& t, letter_answer a) -> intent {
+        t.view.mark = -1;
+        const int64_t length = job->m.length();
+        if (a.left()) {
+          say_replaced(*job);
+          return {};
+        }
+        if (a.letter == 'A') return replace_all(job, at);
+        if (a.letter == 'Y') {
+          // Typed bytes, bright, for Alt-U and the save question: only
+          // where the screen shows them.
+          bool shown = true;
+          for (int64_t o = at; o < at + length; ++o) shown = shown && window_holds(t, o);
+          if (!shown) {
+            error_message("Error, the match is not all on the screen: A replaces it!!");
+            return {};
+          }
+          for (int i = 0; i < length; ++i) {
+            if (job->masks[static_cast<size_t>(i)] == 0xFF) continue;
+            const auto index = static_cast<size_t>(at - t.window.offset + i);
+            write_window_byte(t, static_cast<int>(index),
+                              replaced_byte(*job, i, t.window.bytes[index]));
+          }
+          ++job->replaced;
+        }
+        return next_match(job, t, at + length);
+      },
+      "YNA");
+}
+
+// The next match from `from` on: among the bytes the screen shows (typed
+// ones as typed) when one is there, otherwise in the file, once typed
+// bytes are settled.
+intent next_match(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t from) {
+  const int64_t shown_end = std::min(
+      s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s), s.file.size);
+  const int64_t start = std::max(from, s.window.offset);
+  if (start < shown_end) {
+    const int64_t p =
+        job->m.find_forward(s.window.bytes.data() + (start - s.window.offset), shown_end - start);
+    if (p >= 0) return present(job, s, start + p);
+  }
+  return intent::settling_then([job, from](editor_state_t& t) -> intent {
+    search_run run(t, job->m, false, from, cursor_style::block);
+    status_line(searching);
+    run_mode(run, mode_screen::over);
+    status_line("");
+    if (run.result == search_result::aborted) {
+      say_replaced(*job);
+      return {};
+    }
+    if (run.result != search_result::found) {
+      char message[80];
+      std::snprintf(message, sizeof message, "No more matches: %" PRId64 " replaced",
+                    job->replaced);
+      notice_message(message);
+      return {};
+    }
+    move_to_offset(t, run.at);
+    return present(job, t, run.at);
+  });
+}
+
+}  // namespace
+
+intent replace_command(editor_state_t& s) {
+  if (s.settings.search_length == 0) {
+    error_message("Nothing to replace: no search yet, Alt-S or Alt-H first!!");
+    return {};
+  }
+  const std::vector<pattern_byte> pattern = search_pattern(s.settings);
+  const int length = static_cast<int>(pattern.size());
+  typed_bytes typed;
+  char prompt[48];
+  std::snprintf(prompt, sizeof prompt, "Enter %d bytes as pairs of hex digits:", length);
+  popup_screen box([&] {
+    draw_search_box(" Replace with Hex Data ", prompt, 17,
+                    " Esc - Exit  F2 - Replace  Alt B - Backspace ");
+    for (int n = 1; n <= typed.length; ++n) show_character(typed, n);
+  });
+  const bool taken = hex_dialog(typed, true, nullptr);
+  box.close();
+  if (!taken) return {};
+  if (typed.length != length) {
+    char message[96];
+    std::snprintf(message, sizeof message,
+                  "Error, the replacement must be %d bytes, as long as the matches!!", length);
+    error_message(message);
+    return {};
+  }
+  auto job = std::make_shared<replace_job>(replace_job{matcher(pattern.data(), length), {}, {}});
+  job->bytes.assign(typed.bytes, typed.bytes + length);
+  job->masks.assign(typed.masks, typed.masks + length);
+  return next_match(job, s, cursor_offset(s));
 }
 
 }  // namespace morva

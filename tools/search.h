@@ -35,6 +35,11 @@ count_outcome count_matches(editor_state_t& s);
 // Alt-N: the last search's matches counted in the file, or in the range
 // marked, and marked in the window while the search stands.
 intent count_command(editor_state_t& s);
+// Alt-Q: the last search's matches replaced from the cursor on by bytes
+// typed as hex pairs (?? keeps a byte), each asked about: Y as typed
+// bytes, N skips, A writes all the rest to the file after one question,
+// Esc stops.
+intent replace_command(editor_state_t& s);
 // Alt-A: searches from the cursor; 1 when found (view moved), else 0.
 // Typed bytes are settled before: the search reloads the window.
 // `waiting`: the cursor while a message waits for a key.
