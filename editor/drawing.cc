@@ -191,6 +191,15 @@ void show_selection(const editor_state_t& s) {
     }
     // Too long even so, it runs over the title while the range is marked
     // rather than lose a digit.
+  } else if (s.settings.search_scope.on) {
+    // The range the searches look in.
+    const auto& scope = s.settings.search_scope;
+    std::snprintf(text, sizeof text, " In %" PRId64 "+%" PRId64 " ", scope.first,
+                  scope.end - scope.first);
+    if (static_cast<int>(std::strlen(text)) > room) {
+      std::snprintf(text, sizeof text, " %" PRId64 "+%" PRId64 " ", scope.first,
+                    scope.end - scope.first);
+    }
   }
   std::string edge(static_cast<size_t>(room), '\xCD');  // the frame's double line
   put_text(col, 1, colours.normal, edge.c_str());

@@ -59,6 +59,7 @@ void set_defaults(editor_state_t& s) {
   s.settings.search_length = 0;
   s.settings.search_form = editor_settings::text_form::bytes;
   s.settings.search_count = {};
+  s.settings.search_scope = {};
   s.settings.search_history.clear();
   s.settings.search_ignore_case = 0;
   s.settings.search_exact = 0;
@@ -72,6 +73,7 @@ void start_file_cycle(editor_state_t& s) {
   s.file.read_only = 0;
   s.file.piped = false;
   s.settings.search_count = {};
+  s.settings.search_scope = {};
   s.view.scroll_col = 0;
   s.window.modified = 0;
   s.view.cursor = 0;

@@ -102,6 +102,17 @@ struct editor_settings {
   // How a text search's characters are looked for: as their bytes, or as
   // UTF-16 code units, little- or big-endian.
   enum class text_form { bytes, utf16le, utf16be } search_form;
+  // Where the searches look while a range marked at a search's start
+  // stands in for the file: [first, end); off, the whole file. The range
+  // is then unmarked (a move would change it) and the frame's edge shows
+  // the scope instead. A search started with no range marked ends it, as
+  // does another file.
+  struct search_scope_t {
+    bool on = false;
+    int64_t first = 0, end = 0;
+    // Just taken: the next search starts at its start (at its end, back).
+    bool fresh = false;
+  } search_scope;
   // The searches taken in this run, the latest last, for Up and Down in
   // the search fields.
   struct search_memory {

@@ -517,7 +517,7 @@ TEST_F(SearchTest, CountAndMarkTheMatches) {
   host_.forget_reads();
   host_.keys({key_alt_m, key_alt_g, '5', '0', key_enter, key_alt_n, pause, key_esc, key_esc});
   run_loop(path, {});
-  EXPECT_EQ(status_at_read(6), "2 matches in the marked range, marked");
+  EXPECT_EQ(status_at_read(6), "2 matches in the range, marked");
   EXPECT_EQ(attr(6, 100), plain);
 }
 
@@ -640,6 +640,26 @@ TEST_F(SearchTest, ReplaceRefusals) {
   EXPECT_EQ(status_at_read(last_read() - 1),
             "Error, the replacement must be 3 bytes, as long as the matches!!");
   EXPECT_EQ(read_file(path), "xx abc yy");
+}
+
+// A search started with a range marked looks in it from then on: the range
+// is unmarked, the frame's edge shows it, Alt-A stays in it and says so; a
+// search started without one looks in the whole file again.
+TEST_F(SearchTest, ASearchInARangeLooksOnlyThere) {
+  std::string bytes(300, '.');
+  for (const size_t at : {10, 100, 250}) bytes.replace(at, 2, "ab");
+  const std::string path = make_file(bytes);
+  host_.keys({key_alt_g, '5',       '0',       key_enter, key_alt_m, key_alt_g, '2',
+              '0',       '0',       key_enter, key_alt_s, 'a',       'b',       key_f2,
+              'n',       key_enter, pause,     key_alt_a, pause,     'k',       key_alt_s,
+              key_f2,    'n',       key_enter, pause,     key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(offset_at(16), 102);  // the ab at 100, inside 50..200
+  EXPECT_NE(host_.row_at_read(16, 1).find(" In 50+151 "), std::string::npos)
+      << host_.row_at_read(16, 1);
+  EXPECT_EQ(status_at_read(17), "No Match found in the range, press any key to continue.");
+  EXPECT_EQ(offset_at(last_read()), 252);  // the whole file again
+  EXPECT_EQ(host_.row_at_read(last_read(), 1).find(" In "), std::string::npos);
 }
 
 }  // namespace

@@ -28,6 +28,18 @@ namespace {
 
 constexpr char searching[] = "Searching the file, please wait...,   Press any key to abort.";
 constexpr char no_match[] = "No Match found, press any key to continue.";
+constexpr char searching_scope[] = "Searching the range, please wait...,   Press any key to abort.";
+constexpr char no_match_in_scope[] = "No Match found in the range, press any key to continue.";
+
+// A search started with a range marked looks in it from then on (the
+// range is unmarked, the frame shows it); one started without ends that.
+void take_scope(editor_state_t& s) {
+  int64_t first = 0, last = 0;
+  if (selected_range(s, &first, &last)) {
+    s.settings.search_scope = {true, first, std::min(last + 1, s.file.size), true};
+    s.view.mark = -1;
+  }
+}
 constexpr char hex_in_pairs[] = "Error, hex digits must come in pairs.";
 constexpr char hex_digits_only[] = "Error, only hex digits 0-9 and A-F, and blanks, are allowed.";
 constexpr char utf16_too_long[] = "Error, UTF-16 takes 22 characters at most.";
@@ -110,7 +122,13 @@ class search_run : public mode {
   // Forward, the first match at or after `from`; backward, the last one
   // that ends at or before it.
   search_run(editor_state_t& s, const matcher& m, bool backward, int64_t from, cursor_style cursor)
-      : s_(s), m_(m), backward_(backward), next_(from), cursor_(cursor) {}
+      : s_(s), m_(m), backward_(backward), next_(from), cursor_(cursor) {
+    // Inside the scope, where one stands.
+    const auto& scope = s.settings.search_scope;
+    low_ = scope.on ? scope.first : 0;
+    high_ = scope.on ? std::min(scope.end, s.file.size) : s.file.size;
+    next_ = backward ? std::min(next_, high_) : std::max(next_, low_);
+  }
   void draw() override {}
   bool busy() const override { return true; }
   cursor_style cursor() const override { return cursor_; }
@@ -141,7 +159,7 @@ class search_run : public mode {
     done_ = true;
   }
   void step_forward() {
-    const int64_t end = s_.file.size;
+    const int64_t end = high_;
     const int64_t start = next_;
     if (m_.length() == 0 || start + m_.length() > end) return ends(search_result::none);
     const int64_t count = end - start < size_ ? end - start : size_;
@@ -156,12 +174,12 @@ class search_run : public mode {
   }
   void step_backward() {
     const int64_t stop = next_;
-    if (m_.length() == 0 || stop < m_.length()) return ends(search_result::none);
-    const int64_t start = stop - size_ > 0 ? stop - size_ : 0;
+    if (m_.length() == 0 || stop - low_ < m_.length()) return ends(search_result::none);
+    const int64_t start = stop - size_ > low_ ? stop - size_ : low_;
     read_span(s_, start, stop - start, &block_);
     const int64_t p = m_.find_backward(block_.data(), stop - start);
     if (p >= 0) return ends(search_result::found, start + p);
-    if (start == 0) return ends(search_result::none);
+    if (start == low_) return ends(search_result::none);
     next_ = start + m_.length() - 1;
     if (size_ < largest_read) size_ *= 2;
   }
@@ -169,7 +187,8 @@ class search_run : public mode {
   editor_state_t& s_;
   const matcher& m_;
   bool backward_;
-  int64_t next_;  // forward, where the next block starts; backward, where it stops
+  int64_t next_;        // forward, where the next block starts; backward, where it stops
+  int64_t low_, high_;  // the scope: matches lie wholly inside it
   int64_t size_ = first_read;
   std::vector<uint8_t> block_;
   bool done_ = false;
@@ -423,8 +442,12 @@ class match_counting : public work_mode {
 int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
   // Typed bytes were settled before: the search reads the file as the
   // device has it, and reloads the window.
-  const int64_t cursor = cursor_offset(s);
-  status_line(searching);
+  auto& scope = s.settings.search_scope;
+  const bool scoped = scope.on;
+  // A range just marked is searched from its start (back: its end).
+  const int64_t cursor = scope.fresh ? (backward ? scope.end + 1 : scope.first) : cursor_offset(s);
+  scope.fresh = false;
+  status_line(scoped ? searching_scope : searching);
 
   const matcher m = current_matcher(s);
   // Backward, the match the cursor follows is skipped: a match must start
@@ -438,7 +461,7 @@ int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
 
   int result = 0;
   if (r != search_result::found) {
-    error_message(no_match);
+    error_message(scoped ? no_match_in_scope : no_match);
     read_one_key(waiting);
     status_line("");
     // The window as the file has it: bytes typed before the search and
@@ -463,10 +486,11 @@ int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
 }  // namespace
 
 count_outcome count_matches(editor_state_t& s) {
-  int64_t first = 0, last = 0;
-  const bool in_range = selected_range(s, &first, &last);
-  const int64_t end = in_range ? std::min(last + 1, s.file.size) : s.file.size;
-  if (!in_range) first = 0;
+  take_scope(s);
+  const auto& scope = s.settings.search_scope;
+  const bool in_range = scope.on;
+  const int64_t first = in_range ? scope.first : 0;
+  const int64_t end = in_range ? std::min(scope.end, s.file.size) : s.file.size;
   const matcher m = current_matcher(s);
   match_counting counting(s, m, first, end);
   run_mode(counting, mode_screen::over);
@@ -487,7 +511,7 @@ intent count_command(editor_state_t&) {
     }
     const count_outcome outcome = count_matches(s);
     const auto& count = s.settings.search_count;
-    const char* where = outcome.in_range ? "the marked range" : "the file";
+    const char* where = outcome.in_range ? "the range" : "the file";
     char message[120];
     if (outcome.stopped) {
       std::snprintf(message, sizeof message,
@@ -505,10 +529,12 @@ intent count_command(editor_state_t&) {
 }
 
 int search_file(editor_state_t& s, cursor_style waiting) {
+  take_scope(s);
   return run_search(s, false, waiting);
 }
 
 int search_file_backward(editor_state_t& s, cursor_style waiting) {
+  take_scope(s);
   return run_search(s, true, waiting);
 }
 
@@ -698,6 +724,9 @@ intent search_under_box(editor_state_t& s, bool hex) {
 
 intent dialog_then_search(editor_state_t& s, bool hex) {
   if (!search_dialog_box(s, hex)) return {};
+  // A new search: in the range marked, or in the whole file.
+  s.settings.search_scope = {};
+  take_scope(s);
   if (hex)
     return intent::settling_then([](editor_state_t& t) { return search_under_box(t, true); });
   return intent::settling_then([](editor_state_t& t) { return search_under_box(t, false); });
@@ -761,10 +790,12 @@ void say_replaced(const replace_job& job) {
 int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at,
                      std::vector<int64_t>* starts) {
   const int64_t length = m.length();
+  const auto& scope = s.settings.search_scope;
+  const int64_t end = scope.on ? std::min(scope.end, s.file.size) : s.file.size;
   std::vector<uint8_t> block;
   int64_t found = 0;
-  for (int64_t next = at; next + length <= s.file.size;) {
-    const int64_t count = std::min(largest_read, s.file.size - next);
+  for (int64_t next = at; next + length <= end;) {
+    const int64_t count = std::min(largest_read, end - next);
     read_span(s, next, count, &block);
     int64_t from = 0;
     for (int64_t p = m.find_forward(block.data(), count); p >= 0;
@@ -773,7 +804,7 @@ int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at,
       ++found;
       from = p + length;
     }
-    if (next + count >= s.file.size) break;
+    if (next + count >= end) break;
     next += std::max(from, count - length + 1);
   }
   return found;
@@ -938,10 +969,14 @@ intent replace_command(editor_state_t& s) {
     error_message(message);
     return {};
   }
+  take_scope(s);
   auto job = std::make_shared<replace_job>(replace_job{matcher(pattern.data(), length), {}, {}});
   job->bytes.assign(typed.bytes, typed.bytes + length);
   job->masks.assign(typed.masks, typed.masks + length);
-  return next_match(job, s, cursor_offset(s));
+  auto& scope = s.settings.search_scope;
+  const int64_t from = scope.fresh ? scope.first : cursor_offset(s);
+  scope.fresh = false;
+  return next_match(job, s, from);
 }
 
 }  // namespace morva
