@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "criterr/critical.h"
 #include "tests/editor_fixture.h"
 
 namespace morva {
@@ -660,6 +661,47 @@ TEST_F(SearchTest, ASearchInARangeLooksOnlyThere) {
   EXPECT_EQ(status_at_read(17), "No Match found in the range, press any key to continue.");
   EXPECT_EQ(offset_at(last_read()), 252);  // the whole file again
   EXPECT_EQ(host_.row_at_read(last_read(), 1).find(" In "), std::string::npos);
+}
+
+// Matches across the edges of the blocks read and at the file's last byte
+// are counted and replaced; an empty file has none; a write that fails
+// while all are written stops the replace and says where.
+TEST_F(SearchTest, CountAndReplaceAllAtTheEdges) {
+  std::string bytes(3 * 1048576, '.');
+  const std::vector<size_t> at = {0, 1048574, 2097150, 3 * 1048576 - 4};
+  for (const size_t a : at) bytes.replace(a, 4, "abcd");
+  std::string path = make_file(bytes);
+  host_.keys({key_alt_h});
+  host_.text("61626364");
+  host_.keys({key_enter, pause, key_alt_n, pause, key_ctrl_pgup, key_f3, key_alt_q});
+  host_.text("41424344");
+  host_.keys({key_enter, 'a', 'y', key_f3, key_esc});
+  run_loop(path, {});
+  std::string want = bytes;
+  for (const size_t a : at) want.replace(a, 4, "ABCD");
+  EXPECT_TRUE(read_file(path) == want);
+  EXPECT_EQ(status_at_read(11), "4 matches in the file, marked");
+
+  host_.forget_reads();
+  host_.keys({key_alt_n, pause, key_f3, key_alt_q});
+  host_.text("41424344");
+  host_.keys({key_enter, pause, key_f3, key_esc});
+  run_loop(make_file("", "empty.bin"), {});
+  EXPECT_EQ(status_at_read(1), "No match in the file");
+  EXPECT_EQ(status_at_read(last_read() - 1), "No more matches: 0 replaced");
+
+  // A write fails while all are written, and is ignored at the prompt.
+  install_critical_handler();
+  host_.forget_reads();
+  path = make_file("xx abcd yy abcd", "failing.bin");
+  host_.keys({key_f3, key_alt_q});
+  host_.text("41424344");
+  host_.keys({key_enter, 'a', 'y', 'i', key_enter, key_f3, key_esc});
+  host_.failing_writes = 1;
+  run_loop(path, {});
+  set_critical_handler(nullptr);
+  EXPECT_EQ(status_at_read(last_read() - 1), "Replace stopped at offset 3: 0 replaced before it!!");
+  EXPECT_EQ(read_file(path), "xx abcd yy abcd");
 }
 
 }  // namespace
