@@ -1,16 +1,18 @@
 // Runs the editor's search over a file, for timing against grep and cat in
 // search_vs_grep.sh:
-//   search_once [-i] [-b] [-x] [-u] [-c] [-r N] FILE STRING
+//   search_once [-i] [-b] [-x] [-u] [-c] [-R HEX] [-r N] FILE STRING
 // -i ignores case; -b searches backwards from the file's last byte instead
 // of forward from its first; -x takes STRING as hex pairs, ? a nibble that
 // matches any; -u looks for the text as UTF-16LE; -c counts every match in
-// the file (Alt-N) instead; -r repeats the search N times (Alt-A) and says
+// the file (Alt-N) instead; -R replaces every match in the file with the
+// bytes HEX (as Alt-Q's A does, the file written); -r repeats the search N times (Alt-A) and says
 // how many bytes were read on average for each repeat.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
@@ -23,8 +25,10 @@
 int main(int argc, char** argv) {
   using namespace morva;
   bool fold = false, backward = false, hex = false, utf16 = false, count = false;
+  const char* replacement = nullptr;
   long repeats = 0;
-  for (int c; (c = ::getopt(argc, argv, "ibxucr:")) != -1;) {
+  for (int c; (c = ::getopt(argc, argv, "ibxucR:r:")) != -1;) {
+    if (c == 'R') replacement = optarg;
     if (c == 'i') fold = true;
     if (c == 'b') backward = true;
     if (c == 'x') hex = true;
@@ -71,6 +75,16 @@ int main(int argc, char** argv) {
     s.settings.search_exact = 1;
   }
   if (utf16) s.settings.search_form = editor_settings::text_form::utf16le;
+  if (replacement != nullptr) {
+    std::vector<uint8_t> bytes, masks;
+    for (size_t i = 0; replacement[i] != '\0' && replacement[i + 1] != '\0'; i += 2) {
+      bytes.push_back(static_cast<uint8_t>(hex_digit_value(replacement[i]) * 16 +
+                                           hex_digit_value(replacement[i + 1])));
+      masks.push_back(0);
+    }
+    std::printf("%lld replaced\n", static_cast<long long>(replace_everywhere(s, bytes, masks)));
+    return 0;
+  }
   if (count) {
     count_matches(s);
     std::printf("%lld matches\n", static_cast<long long>(s.settings.search_count.matches));

@@ -20,11 +20,19 @@ if [ ! -f "$letters" ]; then
   (set +o pipefail; head -c 1073741824 /dev/zero | tr '\0' 'a' >"$letters")
   printf 'aaaaaaaab' >>"$letters"
 fi
+replaced="/tmp/morva_search_bench_replace.txt"
+if [ ! -f "$replaced" ]; then
+  # The text with M#VX (no # in the text) at 1000 places, a MiB apart.
+  cp "$text" "$replaced"
+  for i in $(seq 0 999); do
+    printf 'M#VX' | dd of="$replaced" bs=1 seek=$((i * 1048576 + 500)) conv=notrunc status=none
+  done
+fi
 if [ ! -f "$near" ]; then
   # A string every 50 bytes or so, for repeated searches.
   for i in $(seq 3000); do printf 'line %05d ....................................hit\n' "$i"; done >"$near"
 fi
-cat "$text" "$letters" >/dev/null  # into the page cache
+cat "$text" "$letters" "$replaced" >/dev/null  # into the page cache
 
 median_ms() {  # median_ms COMMAND...: five timed runs
   local times=()
@@ -70,6 +78,13 @@ read -r cat_h_ms hex_ms < <(pair_ms cat_to_null "$text" -- "$once" -x "$text" 4D
 read -r cat_u_ms utf16_ms < <(pair_ms cat_to_null "$text" -- "$once" -u "$text" "$needle")
 read -r grep_c_ms count_ms < <(pair_ms grep -F -c "$needle" "$text" -- "$once" -c "$text" "$needle")
 [ "$("$once" -c "$text" "$needle")" = "1 matches" ]
+# Replace all: M#VX by M#VY, then back, so that every run has 1000.
+replace_there_and_back() {
+  "$once" -R 4D235659 "$replaced" 'M#VX' | grep -qx '1000 replaced'
+  "$once" -R 4D235658 "$replaced" 'M#VY' | grep -qx '1000 replaced'
+}
+replace_there_and_back
+read -r cat_r_ms replace_ms < <(pair_ms cat_to_null "$replaced" -- replace_there_and_back)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf '%-44s %8s %s\n' "case (1 GiB in the page cache)" "median" "ratios"
@@ -89,5 +104,7 @@ printf '%-44s %6s ms  %s x cat\n' "morva, aaaaaaaab in a's, folded" "$aab_i_ms" 
 printf '%-44s %6s bytes\n' "bytes read per repeat (matches 50 bytes apart)" "$repeat_bytes"
 printf '%-44s %6s ms  %s x cat (%s ms)\n' "morva, hex with ?? and 4?" "$hex_ms" "$(ratio "$hex_ms" "$cat_h_ms")" "$cat_h_ms"
 printf '%-44s %6s ms  %s x cat (%s ms)\n' "morva, UTF-16LE, absent" "$utf16_ms" "$(ratio "$utf16_ms" "$cat_u_ms")" "$cat_u_ms"
+printf '%-44s %6s ms  %s x cat (%s ms)\n' "morva, replace all (1000 of 4 bytes), each" \
+  "$((replace_ms / 2))" "$(ratio "$((replace_ms / 2))" "$cat_r_ms")" "$cat_r_ms"
 printf '%-44s %6s ms  %s x grep -F -c (%s ms), %s x cat\n' "morva, count (Alt-N)" "$count_ms" \
   "$(ratio "$count_ms" "$grep_c_ms")" "$grep_c_ms" "$(ratio "$count_ms" "$cat_ms")"

@@ -823,6 +823,23 @@ bool replace_in_file(editor_state_t& s, const replace_job& job, int64_t start) {
   return file_write(s.file.handle, bytes, length) == length && ignored_device_errors() == ignored;
 }
 
+// Writes the replacement over the `count` matches from `at` on (the first
+// of them in `starts`, the rest found again), then flushes once: -1, or
+// where a write failed.
+int64_t write_all(editor_state_t& s, replace_job& job, int64_t at, int64_t count,
+                  std::vector<int64_t>* starts) {
+  if (static_cast<int64_t>(starts->size()) < count) {
+    std::vector<int64_t> rest;
+    matches_from(s, job.m, starts->back() + job.m.length(), &rest);
+    starts->insert(starts->end(), rest.begin(), rest.end());
+  }
+  for (const int64_t start : *starts) {
+    if (!replace_in_file(s, job, start)) return start;
+    ++job.replaced;
+  }
+  return file_sync(s.file.handle) ? -1 : at;
+}
+
 // All the matches from `at` on, written straight to the file in one pass
 // with one flush, once their count was asked about.
 intent replace_all(std::shared_ptr<replace_job> job, int64_t at) {
@@ -838,22 +855,7 @@ intent replace_all(std::shared_ptr<replace_job> job, int64_t at) {
             say_replaced(*job);
             return {};
           }
-          // Offsets past those kept are found again as they are written.
-          if (static_cast<int64_t>(starts->size()) < count) {
-            const int64_t after = starts->back() + job->m.length();
-            std::vector<int64_t> rest;
-            matches_from(t, job->m, after, &rest);
-            starts->insert(starts->end(), rest.begin(), rest.end());
-          }
-          int64_t failed_at = -1;
-          for (const int64_t start : *starts) {
-            if (!replace_in_file(t, *job, start)) {
-              failed_at = start;
-              break;
-            }
-            ++job->replaced;
-          }
-          if (failed_at < 0 && !file_sync(t.file.handle)) failed_at = at;
+          const int64_t failed_at = write_all(t, *job, at, count, starts.get());
           t.settings.search_count = {};
           load_window(t);
           if (failed_at >= 0) {
@@ -943,6 +945,16 @@ intent next_match(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t f
 }
 
 }  // namespace
+
+int64_t replace_everywhere(editor_state_t& s, const std::vector<uint8_t>& bytes,
+                           const std::vector<uint8_t>& masks) {
+  const std::vector<pattern_byte> pattern = search_pattern(s.settings);
+  replace_job job{matcher(pattern.data(), static_cast<int>(pattern.size())), bytes, masks};
+  std::vector<int64_t> starts;
+  const int64_t count = matches_from(s, job.m, 0, &starts);
+  if (count == 0) return 0;
+  return write_all(s, job, 0, count, &starts) < 0 ? job.replaced : -1;
+}
 
 intent replace_command(editor_state_t& s) {
   if (s.settings.search_length == 0) {

@@ -40,6 +40,10 @@ intent count_command(editor_state_t& s);
 // bytes, N skips, A writes all the rest to the file after one question,
 // Esc stops.
 intent replace_command(editor_state_t& s);
+// Every match of the last search in the file replaced at once, as A does,
+// with no question: how many, or -1 when a write failed.
+int64_t replace_everywhere(editor_state_t& s, const std::vector<uint8_t>& bytes,
+                           const std::vector<uint8_t>& masks);
 // Alt-A: searches from the cursor; 1 when found (view moved), else 0.
 // Typed bytes are settled before: the search reloads the window.
 // `waiting`: the cursor while a message waits for a key.
