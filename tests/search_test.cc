@@ -514,12 +514,16 @@ TEST_F(SearchTest, CountAndMarkTheMatches) {
   // A new search: the marks go.
   EXPECT_EQ(attr(last_read(), 10), plain);
 
-  // In a range: 0 to 50 holds two of them.
+  // In a range: 11 to 150 holds two of them, the ab at 12 and at 100;
+  // the one at 10 starts before it.
   host_.forget_reads();
-  host_.keys({key_alt_m, key_alt_g, '5', '0', key_enter, key_alt_n, pause, key_esc, key_esc});
+  host_.keys({key_alt_g, '1', '1', key_enter, key_alt_m, key_alt_g, '1', '5', '0', key_enter,
+              key_alt_n, pause, key_esc});
   run_loop(path, {});
-  EXPECT_EQ(status_at_read(6), "2 matches in the range, marked");
-  EXPECT_EQ(attr(6, 100), plain);
+  EXPECT_EQ(status_at_read(11), "2 matches in the range, marked");
+  EXPECT_EQ(attr(11, 100), mark);
+  EXPECT_EQ(attr(11, 10), plain);
+  EXPECT_EQ(attr(11, 250), plain);
 }
 
 // Esc stops a count and gives the count so far; a file without the
@@ -535,6 +539,23 @@ TEST_F(SearchTest, ACountStoppedOrEmpty) {
   // One MiB read: the matches that start in it, all but one byte of it.
   EXPECT_EQ(status_at_read(8), "Stopped: 1049 matches in the first 1048575 bytes of the file");
   EXPECT_EQ(status_at_read(9), "match 2 of 1049");  // Alt-A from 2: the ab at 1000
+
+  // Counted to the end, the match in the third MiB is named by reading from
+  // the count's last step before it, not from the start.
+  host_.forget_reads();
+  host_.keys({key_alt_n, pause, key_alt_g});
+  host_.text("3000000");
+  host_.keys({key_enter});
+  int64_t before = 0;
+  host_.key_source = [&]() -> std::optional<key_code> {
+    host_.key_source = nullptr;
+    before = host_.bytes_read;
+    host_.keys({key_alt_a, pause, key_esc});
+    return std::nullopt;
+  };
+  run_loop(path, {});
+  EXPECT_EQ(status_at_read(last_read()), "match 3001 of 3146");
+  EXPECT_LT(host_.bytes_read - before, 1536 * 1024);  // not the 3 MB before it
   host_.forget_reads();
   run_loop(make_file("xyz", "none.bin"), {key_alt_n, pause, key_esc});
   EXPECT_EQ(status_at_read(1), "No match in the file");
@@ -661,6 +682,13 @@ TEST_F(SearchTest, ASearchInARangeLooksOnlyThere) {
   EXPECT_EQ(status_at_read(17), "No Match found in the range, press any key to continue.");
   EXPECT_EQ(offset_at(last_read()), 252);  // the whole file again
   EXPECT_EQ(host_.row_at_read(last_read(), 1).find(" In "), std::string::npos);
+
+  // Alt-A with a range marked looks in it too, from its start.
+  host_.forget_reads();
+  host_.keys({key_alt_g, '9', '0', key_enter, key_alt_m, key_alt_g, '1', '2', '0', key_enter,
+              key_alt_a, pause, key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(offset_at(last_read()), 102);
 }
 
 // Matches across the edges of the blocks read and at the file's last byte

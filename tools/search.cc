@@ -412,10 +412,7 @@ class match_counting : public work_mode {
     const int64_t length = m_.length();
     const int64_t start = next_;
     const int64_t count = std::min(largest_read, end_ - start);
-    if (length == 0 || count < length) {
-      next_ = end_;
-      return true;
-    }
+    if (count < length) return true;
     read_span(s_, start, count, &block_);
     int64_t from = 0;
     for (int64_t p = m_.find_forward(block_.data(), count); p >= 0;
@@ -423,10 +420,7 @@ class match_counting : public work_mode {
       ++matches;
       from = p + length;
     }
-    if (start + count >= end_) {
-      next_ = end_;
-      return true;
-    }
+    if (start + count >= end_) return true;
     // The next block overlaps this one by a match's length less one.
     next_ = start + std::max(from, count - length + 1);
     steps.emplace_back(next_, matches);
