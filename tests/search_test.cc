@@ -647,6 +647,15 @@ TEST_F(SearchTest, ReplaceTheMatches) {
   }
   EXPECT_TRUE(asked);
   EXPECT_TRUE(done);
+  // The first match was marked as a range while it was asked about; the
+  // window shows the bytes written.
+  bool marked = false;
+  for (size_t i = 0; i < host_.screens_at_read.size(); ++i) {
+    marked |= host_.row_at_read(i, 1).find(" Sel 3+3 ") != std::string::npos;
+  }
+  EXPECT_TRUE(marked);
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(last_read()), 2, 5, 27),
+            "xx AbC yy AbC zz AbC ww AbC");
 }
 
 // A replacement of another length, no search yet, VIEW mode: refused.
@@ -655,12 +664,15 @@ TEST_F(SearchTest, ReplaceRefusals) {
   host_.keys({key_f3, key_alt_q, key_f3, key_alt_s, 'a', 'b', 'c', key_f2, 'n', key_enter, pause,
               key_alt_q, key_f3, key_alt_q});
   host_.text("4142");
-  host_.keys({key_enter, key_f3, key_esc});
+  host_.keys({key_enter, key_ctrl_pgup, key_alt_q});
+  host_.text("414243");
+  host_.keys({key_enter, 'a', 'n', key_f3, key_esc});
   run_loop(path, {});
   EXPECT_EQ(status_at_read(2), "Nothing to replace: no search yet, Alt-S or Alt-H first!!");
   EXPECT_EQ(status_at_read(11), "No editing allowed in VIEW mode!!");
-  EXPECT_EQ(status_at_read(last_read() - 1),
-            "Error, the replacement must be 3 bytes, as long as the matches!!");
+  EXPECT_EQ(status_at_read(18), "Error, the replacement must be 3 bytes, as long as the matches!!");
+  // A, then N at the count's question: nothing written.
+  EXPECT_EQ(status_at_read(last_read() - 1), "Replaced 0 matches");
   EXPECT_EQ(read_file(path), "xx abc yy");
 }
 
@@ -718,11 +730,25 @@ TEST_F(SearchTest, CountAndReplaceAllAtTheEdges) {
   EXPECT_EQ(status_at_read(1), "No match in the file");
   EXPECT_EQ(status_at_read(last_read() - 1), "No more matches: 0 replaced");
 
+  // More matches than a replace keeps between its count and its writes:
+  // those past them are found again; adjacent ones go in one write.
+  host_.writes.clear();
+  set_defaults(run_state);
+  path = make_file(std::string(1048576 + 100, 'a'), "many.bin");
+  host_.keys({key_alt_h, '6', '1', key_enter, pause, key_ctrl_pgup, key_f3, key_alt_q, '6', '2',
+              key_enter, 'a', 'y', key_f3, key_esc});
+  run_loop(path, {});
+  EXPECT_TRUE(read_file(path) == std::string(1048576 + 100, 'b'));
+  EXPECT_LE(host_.writes.size(), 3u);
+
   // A write fails while all are written, and is ignored at the prompt.
+  set_defaults(run_state);
   install_critical_handler();
   host_.forget_reads();
   path = make_file("xx abcd yy abcd", "failing.bin");
-  host_.keys({key_f3, key_alt_q});
+  host_.keys({key_alt_h});
+  host_.text("61626364");
+  host_.keys({key_enter, pause, key_ctrl_pgup, key_f3, key_alt_q});
   host_.text("41424344");
   host_.keys({key_enter, 'a', 'y', 'i', key_enter, key_f3, key_esc});
   host_.failing_writes = 1;

@@ -804,32 +804,49 @@ int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at,
   return found;
 }
 
-// Writes the replacement over the match at `start`, straight to the file;
-// false when the device failed (or the failure was ignored: the bytes may
-// not be there).
-bool replace_in_file(editor_state_t& s, const replace_job& job, int64_t start) {
+// Writes the replacement over `n` matches that follow each other with no
+// byte between, from `start` on, straight to the file in one write; false
+// when the device failed (or the failure was ignored: the bytes may not be
+// there).
+bool replace_in_file(editor_state_t& s, const replace_job& job, int64_t start, int64_t n) {
   const int64_t length = job.m.length();
-  uint8_t bytes[max_search_length];
+  std::vector<uint8_t> bytes(static_cast<size_t>(n * length));
   const int64_t ignored = ignored_device_errors();
-  if (file_read_at(s.file.handle, start, bytes, length) != length) return false;
-  for (int i = 0; i < length; ++i) bytes[i] = replaced_byte(job, i, bytes[i]);
+  if (file_read_at(s.file.handle, start, bytes.data(), n * length) != n * length) return false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = replaced_byte(job, static_cast<int>(i % static_cast<size_t>(length)), bytes[i]);
+  }
   file_seek(s.file.handle, start);
-  return file_write(s.file.handle, bytes, length) == length && ignored_device_errors() == ignored;
+  return file_write(s.file.handle, bytes.data(), n * length) == n * length &&
+         ignored_device_errors() == ignored;
 }
 
-// Writes the replacement over the `count` matches from `at` on (the first
-// of them in `starts`, the rest found again), then flushes once: -1, or
-// where a write failed.
+// Writes the replacement over the `count` matches from `at` on, those kept
+// in `starts` and then those found again past them, a run of adjacent ones
+// (up to a MiB) a write, then flushes once: -1, or where a write failed.
 int64_t write_all(editor_state_t& s, replace_job& job, int64_t at, int64_t count,
                   std::vector<int64_t>* starts) {
-  if (static_cast<int64_t>(starts->size()) < count) {
-    std::vector<int64_t> rest;
-    matches_from(s, job.m, starts->back() + job.m.length(), &rest);
-    starts->insert(starts->end(), rest.begin(), rest.end());
-  }
-  for (const int64_t start : *starts) {
-    if (!replace_in_file(s, job, start)) return start;
-    ++job.replaced;
+  const int64_t length = job.m.length();
+  int64_t done = 0;
+  std::vector<int64_t> batch = std::move(*starts);
+  while (done < count && !batch.empty()) {
+    for (size_t i = 0; i < batch.size() && done < count;) {
+      size_t n = 1;
+      while (i + n < batch.size() && batch[i + n] == batch[i + n - 1] + length &&
+             static_cast<int64_t>(n + 1) * length <= largest_read &&
+             done + static_cast<int64_t>(n) < count) {
+        ++n;
+      }
+      if (!replace_in_file(s, job, batch[i], static_cast<int64_t>(n))) return batch[i];
+      job.replaced += static_cast<int64_t>(n);
+      done += static_cast<int64_t>(n);
+      i += n;
+    }
+    // More than were kept: the next of them, found again.
+    if (batch.size() < most_kept_matches) break;
+    const int64_t next = batch.back() + length;
+    batch.clear();
+    matches_from(s, job.m, next, &batch);
   }
   return file_sync(s.file.handle) ? -1 : at;
 }
