@@ -119,12 +119,27 @@ TEST_F(ChecksumTest, ValuesOverManyBlocks) {
 TEST_F(ChecksumTest, TypedBytesAreIncludedAndSaid) {
   const std::string path = make_file("xbc");
   // A key the pop-up does not take is refused; the pop-up stays.
-  run_loop(path,
-           {key_f3, 'a', key_alt_d, TestHost::no_key_now, 'x', key_enter, key_f3, key_esc, 'n'});
+  run_loop(path, {key_f3,    'a',
+                  key_alt_d, TestHost::no_key_now,
+                  'x',       key_enter,
+                  key_alt_d, TestHost::no_key_now,
+                  key_down,  key_down,
+                  key_up,    key_enter,
+                  key_alt_d, TestHost::no_key_now,
+                  key_up,    key_enter,
+                  key_alt_d, TestHost::no_key_now,
+                  key_down,  key_down,
+                  key_down,  key_down,
+                  key_down,  key_down,
+                  key_down,  key_down,
+                  key_enter, key_f3,
+                  key_esc,   'n'});
   ASSERT_FALSE(buzzes().empty());
   EXPECT_EQ(buzzes()[0], host_.times_at_read.at(3));
-  ASSERT_EQ(host_.clipboards.size(), 1u);
-  EXPECT_EQ(host_.clipboards[0], "352441c2");  // of "abc"
+  // Down, Down, Up: the second line; Up on the first, Down past the last:
+  // they stay.
+  EXPECT_EQ(host_.clipboards, (std::vector<std::string>{"352441c2", "024d0127", "352441c2",
+                                                        "78af5f94892f3950"}));  // of "abc"
   EXPECT_TRUE(shown("Typed bytes not yet saved are included."));
   EXPECT_EQ(read_file(path), "xbc");
 }
@@ -136,6 +151,7 @@ TEST_F(ChecksumTest, EscStopsAndNothingIsShown) {
   const std::string path = make_file(pattern_bytes(4 * 1048576));
   run_loop(path, {key_alt_d, 'x', key_esc, TestHost::no_key_now, key_esc});
   EXPECT_TRUE(host_.clipboards.empty());
+  EXPECT_TRUE(said("Checksums: 0 of 4194304 bytes, Esc stops"));  // as x is read
   EXPECT_TRUE(said("Checksums stopped, none made"));
   EXPECT_FALSE(shown("Checksums", 5, 6));
   EXPECT_EQ(host_.tones.size(), 2u);  // the refused x, the message
