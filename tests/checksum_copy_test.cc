@@ -12,6 +12,7 @@
 
 #include "criterr/critical.h"
 #include "tests/editor_fixture.h"
+#include "tools/copy_as.h"
 
 namespace morva {
 namespace {
@@ -218,6 +219,7 @@ TEST_F(CopyAsTest, EveryFormReadsBackToTheSameBytes) {
   EXPECT_EQ(buzzes().size(), 1u);
   ASSERT_EQ(host_.clipboards.size(), 5u);
   EXPECT_TRUE(said("Copied 300 bytes, as a C array"));
+  EXPECT_EQ(status_at_read(22), "Copied 300 bytes, as an xxd dump");  // Enter closed the pop-up
 
   const auto write = [this](const std::string& name, const std::string& text) {
     const std::string file = make_file(text, name);
@@ -248,6 +250,16 @@ TEST_F(CopyAsTest, EveryFormReadsBackToTheSameBytes) {
   EXPECT_TRUE(run("base64 -d " + write("b64.txt", host_.clipboards[3])) == bytes) << "base64";
   EXPECT_TRUE(run("xxd -r " + write("dump.txt", host_.clipboards[4])) == bytes) << "xxd -r";
   EXPECT_EQ(host_.clipboards[4], run("xxd " + path));
+}
+
+// The C array's name: the file's last part, what may not stand in an
+// identifier made '_'.
+TEST(CopyAs, CIdentifiers) {
+  EXPECT_EQ(c_identifier("/x/My-File 2.BIN"), "My_File_2_BIN");
+  EXPECT_EQ(c_identifier("9lives.bin"), "_9lives_bin");
+  EXPECT_EQ(c_identifier("dir/"), "data");
+  EXPECT_EQ(c_identifier("(standard input)"), "_standard_input_");
+  EXPECT_EQ(c_identifier("Zz_09"), "Zz_09");
 }
 
 // Nothing marked, Esc at the pop-up, a range longer than terminals take:
