@@ -17,14 +17,7 @@ if [ ! -f "$data" ] || [ "$(stat -c %s "$data")" -ne 1073741824 ]; then
 fi
 cat "$data" >/dev/null  # into the page cache
 
-ms() {  # ms COMMAND...: one timed run, in milliseconds
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
-}
-median() { printf '%s\n' "$@" | sort -n | sed -n 3p; }
+source "$(dirname "$0")/timing.sh"
 cat_to_file() { cat "$data" | cat >"$copy"; rm -f "$copy"; }
 spool_in() { cat "$data" | "$spool"; }
 

@@ -20,14 +20,7 @@ truncate -s 1T "$sparse"
 printf 'B' | dd of="$sparse" bs=1 seek=$(((1 << 40) - 1)) conv=notrunc status=none
 cat "$zeros" >/dev/null  # into the page cache
 
-ms() {  # ms COMMAND...: one timed run, in milliseconds
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
-}
-median() { printf '%s\n' "$@" | sort -n | sed -n 3p; }
+source "$(dirname "$0")/timing.sh"
 
 cat_t=() skip_t=() back_t=() hole_t=() hole_back_t=()
 for _ in 1 2 3 4 5; do  # in turn, so that drift weighs on all alike

@@ -22,6 +22,33 @@ bool is_letter(uint8_t c) {
 constexpr int64_t work_per_byte = 4;
 constexpr int64_t work_allowance = 4096;
 
+#if defined(__SSE2__)
+// The 16-byte compare of the two bytes looked for: a bit for each of the
+// sixteen positions from q at which both are in place.
+class narrow_hits {
+ public:
+  narrow_hits(const uint8_t* bytes, uint8_t value_a, uint8_t mask_a, int anchor, uint8_t value_p,
+              uint8_t mask_p, int probe)
+      : a_(bytes + anchor),
+        p_(bytes + probe),
+        va_(_mm_set1_epi8(static_cast<char>(value_a))),
+        ma_(_mm_set1_epi8(static_cast<char>(mask_a))),
+        vp_(_mm_set1_epi8(static_cast<char>(value_p))),
+        mp_(_mm_set1_epi8(static_cast<char>(mask_p))) {}
+  uint64_t operator()(int64_t q) const {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_ + q));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + q));
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpeq_epi8(_mm_or_si128(a, ma_), va_), _mm_cmpeq_epi8(_mm_or_si128(b, mp_), vp_)))));
+  }
+
+ private:
+  const uint8_t* a_;
+  const uint8_t* p_;
+  __m128i va_, ma_, vp_, mp_;
+};
+#endif
+
 }  // namespace
 
 matcher::matcher(const uint8_t* needle, int length, bool fold)
@@ -177,18 +204,10 @@ int64_t matcher::find_forward(const uint8_t* bytes, int64_t size, int64_t from) 
   }
 #endif
 #if defined(__SSE2__)
-  const __m128i v0 = _mm_set1_epi8(static_cast<char>(value_[anchor_]));
-  const __m128i m0 = _mm_set1_epi8(static_cast<char>(mask_[anchor_]));
-  const __m128i vp = _mm_set1_epi8(static_cast<char>(value_[probe_]));
-  const __m128i mp = _mm_set1_epi8(static_cast<char>(mask_[probe_]));
   // Sixteen positions a compare, four compares a step: one test of the
   // hits for 64 positions.
-  const auto hits_at = [&](int64_t q) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q + anchor_));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q + probe_));
-    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpeq_epi8(_mm_or_si128(a, m0), v0), _mm_cmpeq_epi8(_mm_or_si128(b, mp), vp)))));
-  };
+  const narrow_hits hits_at(bytes, value_[anchor_], mask_[anchor_], anchor_, value_[probe_],
+                            mask_[probe_], probe_);
   const auto verify = [&](uint64_t hits, int64_t base) -> int64_t {
     while (hits != 0) {
       const int64_t q = base + __builtin_ctzll(hits);
@@ -226,17 +245,9 @@ int64_t matcher::find_backward(const uint8_t* bytes, int64_t size) const {
   int64_t p = size - m;  // the last position not yet tried
   int64_t work = 0;
 #if defined(__SSE2__)
-  const __m128i v0 = _mm_set1_epi8(static_cast<char>(value_[anchor_]));
-  const __m128i m0 = _mm_set1_epi8(static_cast<char>(mask_[anchor_]));
-  const __m128i vp = _mm_set1_epi8(static_cast<char>(value_[probe_]));
-  const __m128i mp = _mm_set1_epi8(static_cast<char>(mask_[probe_]));
   const int64_t top = p;
-  const auto hits_at = [&](int64_t q) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q + anchor_));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q + probe_));
-    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpeq_epi8(_mm_or_si128(a, m0), v0), _mm_cmpeq_epi8(_mm_or_si128(b, mp), vp)))));
-  };
+  const narrow_hits hits_at(bytes, value_[anchor_], mask_[anchor_], anchor_, value_[probe_],
+                            mask_[probe_], probe_);
   // The last hit first.
   const auto verify = [&](uint64_t hits, int64_t base) -> int64_t {
     while (hits != 0) {
