@@ -1,0 +1,82 @@
+// Where two files next differ: a table of cases over real files, through
+// the file layer.
+#include "tools/difference_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/editor_fixture.h"
+
+namespace morva {
+namespace {
+
+using DifferenceScanTest = EditorTest;
+
+TEST_F(DifferenceScanTest, TheNextDifference) {
+  const std::string base = pattern_bytes(3 * 1048576 + 100);
+  const auto with = [&base](std::vector<size_t> changed) {
+    std::string b = base;
+    for (const size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x55);
+    return b;
+  };
+  const int64_t size = static_cast<int64_t>(base.size());
+  const struct {
+    const char* what;
+    std::string a, b;
+    int64_t from;
+    int64_t want;
+  } cases[] = {
+      {"the same", base, base, 0, -1},
+      {"the first byte", base, with({0}), 0, 0},
+      {"the last byte", base, with({base.size() - 1}), 0, size - 1},
+      {"the last of a 64-byte step", base, with({63}), 0, 63},
+      {"the first of the next step", base, with({64}), 0, 64},
+      {"a block's last byte", base, with({1048575}), 0, 1048575},
+      {"the next block's first byte", base, with({1048576}), 0, 1048576},
+      {"from past one, the next", base, with({10, 2097152 + 7}), 11, 2097152 + 7},
+      {"from the difference itself", base, with({10}), 10, 10},
+      {"the second shorter, the same before", base, base.substr(0, 5000), 0, 5000},
+      {"the first shorter", base.substr(0, 70), base, 0, 70},
+      {"one empty", "", "abc", 0, 0},
+      {"both empty", "", "", 0, -1},
+      {"from past both ends", "abc", "abc", 5, -1},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string n = std::to_string(serial++);
+    const std::string pa = make_file(c.a, std::string("a").append(n));
+    const std::string pb = make_file(c.b, std::string("b").append(n));
+    const int ha = file_open(pa.c_str(), file_mode::read_only);
+    const int hb = file_open(pb.c_str(), file_mode::read_only);
+    difference_scan scan(ha, file_length(ha), hb, file_length(hb), c.from);
+    int steps = 0;
+    while (!scan.step()) ++steps;
+    EXPECT_EQ(scan.found(), c.want);
+    EXPECT_FALSE(scan.failed());
+    EXPECT_LE(steps, 4);  // a MiB a step
+    file_close(ha);
+    file_close(hb);
+  }
+}
+
+// A read that fails finds nothing rather than a difference it did not see.
+TEST_F(DifferenceScanTest, AFailedReadFindsNothing) {
+  const std::string a = make_file(std::string(100, 'x'), "a.bin");
+  const std::string b = make_file(std::string(100, 'y'), "b.bin");
+  const int ha = file_open(a.c_str(), file_mode::read_only);
+  const int hb = file_open(b.c_str(), file_mode::read_only);
+  host_.failing_reads = 1;
+  difference_scan scan(ha, 100, hb, 100, 0);
+  while (!scan.step()) {
+  }
+  EXPECT_TRUE(scan.failed());
+  EXPECT_EQ(scan.found(), -1);
+  file_close(ha);
+  file_close(hb);
+}
+
+}  // namespace
+}  // namespace morva
