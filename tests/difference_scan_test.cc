@@ -33,6 +33,10 @@ TEST_F(DifferenceScanTest, TheNextDifference) {
       {"the last byte", base, with({base.size() - 1}), 0, size - 1},
       {"the last of a 64-byte step", base, with({63}), 0, 63},
       {"the first of the next step", base, with({64}), 0, 64},
+      // The first byte of each 16-byte compare of a step.
+      {"a step's second compare", base, with({128 + 16}), 0, 128 + 16},
+      {"a step's third compare", base, with({128 + 32}), 0, 128 + 32},
+      {"a step's fourth compare", base, with({128 + 48}), 0, 128 + 48},
       {"a block's last byte", base, with({1048575}), 0, 1048575},
       {"the next block's first byte", base, with({1048576}), 0, 1048576},
       {"from past one, the next", base, with({10, 2097152 + 7}), 11, 2097152 + 7},
