@@ -1,6 +1,7 @@
 #include "host/file_layer.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace morva {
 
@@ -8,6 +9,7 @@ namespace {
 
 critical_handler_fn handler = nullptr;
 int64_t ignored = 0;
+std::string exit_words;
 
 // Carries out the handler's answer for a failed request; true to retry.
 // *result is what the request gives back when it is not retried.
@@ -22,7 +24,7 @@ bool answer_error(int err, bool writing, int64_t done_as_if, int64_t* result) {
       *result = done_as_if;
       return false;
     case critical_answer::abort:
-      host().end_program(exit_device_abort);
+      host().end_program(exit_device_abort, exit_words);
       *result = -1;
       return false;
     case critical_answer::fail:
@@ -40,6 +42,10 @@ void set_critical_handler(critical_handler_fn h) {
 
 int64_t ignored_device_errors() {
   return ignored;
+}
+
+void set_exit_words(std::string words) {
+  exit_words = std::move(words);
 }
 
 int device_error_of(int err, bool writing) {

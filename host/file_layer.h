@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/files.h"
 #include "host/host.h"
@@ -28,6 +29,9 @@ int device_error_of(int err, bool writing);
 // How many failed requests the handler's Ignore answer let pass as done:
 // a reader that must not work on bytes it never read compares the count.
 int64_t ignored_device_errors();
+// What the program says on its way out when the user leaves at a device
+// error: work cut short says how far it got; empty says nothing.
+void set_exit_words(std::string words);
 
 // -1 when the file cannot be opened, with the system's errno in *error if
 // asked; opening errors are the caller's to report, not a device error.

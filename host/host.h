@@ -121,8 +121,10 @@ class Host {
   virtual void set_terminal_clipboard(const std::string& text) = 0;
 
   // Ends the program at once with the status, the terminal put back: the
-  // way out that a device error's prompt offers.
-  virtual void end_program(int status) = 0;
+  // way out that a device error's prompt offers. `words`, when there are
+  // any, go to standard error after the terminal is back: what the work
+  // cut short had done.
+  virtual void end_program(int status, const std::string& words) = 0;
 
  private:
   bool resize_pending_ = false;

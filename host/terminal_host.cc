@@ -241,8 +241,9 @@ void TerminalHost::stop() {
   started_ = false;
 }
 
-void TerminalHost::end_program(int status) {
+void TerminalHost::end_program(int status, const std::string& words) {
   stop();
+  if (!words.empty()) std::fprintf(stderr, "morva: %s\n", words.c_str());
   // The one place besides main that ends the program: a device error the
   // user chose not to go on from.
   std::exit(status);

@@ -36,7 +36,7 @@ class TerminalHost : public Host {
   void sound_on(sound_kind kind) override;
   void sound_off() override;
   void set_terminal_clipboard(const std::string& text) override;
-  [[noreturn]] void end_program(int status) override;
+  [[noreturn]] void end_program(int status, const std::string& words) override;
 
   // Copies the screen memory and the cursor to the terminal.
   void present();

@@ -758,5 +758,27 @@ TEST_F(SearchTest, CountAndReplaceAllAtTheEdges) {
   EXPECT_EQ(read_file(path), "xx abcd yy abcd");
 }
 
+// Leaving at the device-error prompt while all are written keeps the
+// matches before the failing write replaced and says how many.
+TEST_F(SearchTest, ExitAtADeviceErrorDuringAReplaceOfAllSaysHowFarItGot) {
+  const std::string path = make_file("xx abcd yy abcd zz abcd");
+  EXPECT_EXIT(
+      {
+        install_critical_handler();
+        host_.keys({key_alt_h});
+        host_.text("61626364");
+        host_.keys({key_enter, pause, key_ctrl_pgup, key_f3, key_alt_q});
+        host_.text("41424344");
+        host_.keys({key_enter, 'a', 'y', 'e', key_enter});
+        host_.writes_before_failing = 1;
+        host_.failing_writes = 1;
+        run_loop(path, {});
+      },
+      ::testing::ExitedWithCode(exit_device_abort),
+      "morva: the replace stopped at a device error at offset 11: the 1 match before it was "
+      "replaced\n");
+  EXPECT_EQ(read_file(path), "xx ABCD yy abcd zz abcd");
+}
+
 }  // namespace
 }  // namespace morva

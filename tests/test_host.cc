@@ -191,10 +191,11 @@ int64_t TestHost::read_file(int handle, void* buffer, int64_t count) {
   return n;
 }
 int64_t TestHost::write_file(int handle, const void* buffer, int64_t count) {
-  if (failing_writes > 0) {
+  if (failing_writes > 0 && writes_before_failing == 0) {
     --failing_writes;
     return -failure_errno;
   }
+  if (writes_before_failing > 0) --writes_before_failing;
   writes.push_back(count);
   return os_write_file(handle, buffer, count);
 }
@@ -211,8 +212,9 @@ void TestHost::close_file(int handle) {
   os_close_file(handle);
 }
 
-void TestHost::end_program(int status) {
+void TestHost::end_program(int status, const std::string& words) {
   std::fflush(stdout);
+  if (!words.empty()) std::fprintf(stderr, "morva: %s\n", words.c_str());
   std::_Exit(status);
 }
 

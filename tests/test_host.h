@@ -92,6 +92,7 @@ class TestHost : public Host, public Files {
   // What reached the files: every seek's offset and every write's size.
   // Injected failures: the next this many requests fail with the errno.
   int failing_writes = 0;
+  int writes_before_failing = 0;  // pass this many first
   // The looks for a sparse file's data or holes.
   int data_seeks = 0;
   int failing_reads = 0;
@@ -171,7 +172,7 @@ class TestHost : public Host, public Files {
   std::vector<std::string> clipboards;
   void set_terminal_clipboard(const std::string& text) override { clipboards.push_back(text); }
   // Ends the test process with the status, as the program would end.
-  [[noreturn]] void end_program(int status) override;
+  [[noreturn]] void end_program(int status, const std::string& words) override;
 
   // The screen as text: each cell its glyph, rows without trailing blanks
   // cut (row and columns 1-based).

@@ -837,7 +837,18 @@ int64_t write_all(editor_state_t& s, replace_job& job, int64_t at, int64_t count
              done + static_cast<int64_t>(n) < count) {
         ++n;
       }
-      if (!replace_in_file(s, job, batch[i], static_cast<int64_t>(n))) return batch[i];
+      // Leaving at the device-error prompt ends the program here: it says
+      // how far the replace got.
+      set_exit_words(
+          std::string("the replace stopped at a device error at offset ")
+              .append(std::to_string(batch[i]))
+              .append(": the ")
+              .append(std::to_string(job.replaced))
+              .append(job.replaced == 1 ? " match before it was" : " matches before it were")
+              .append(" replaced"));
+      const bool written = replace_in_file(s, job, batch[i], static_cast<int64_t>(n));
+      set_exit_words({});
+      if (!written) return batch[i];
       job.replaced += static_cast<int64_t>(n);
       done += static_cast<int64_t>(n);
       i += n;

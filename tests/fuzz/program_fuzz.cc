@@ -48,7 +48,7 @@ class FuzzHost : public TestHost {
     if (allowed != name) return -2;  // ENOENT
     return TestHost::open_file(name, mode);
   }
-  [[noreturn]] void end_program(int) override { throw program_ended{}; }
+  [[noreturn]] void end_program(int, const std::string&) override { throw program_ended{}; }
   // A range written to a file goes nowhere: the run's only file is its own.
   int begin_new_file(const char*, bool) override { return -13; }  // EACCES
 
