@@ -168,7 +168,7 @@ void paint_selection(const editor_state_t& s) {
       const int64_t offset = s.window.offset + index;
       if (offset < first || offset > last) continue;
       paint_attr(selected_attr(s.window.pending[static_cast<size_t>(index)] != 0),
-                 byte_area_left + c, byte_area_top + line, 1, 1);
+                 byte_area_left + c, area_top(s) + line, 1, 1);
     }
   }
 }
@@ -215,8 +215,8 @@ void paint_window(const editor_state_t& s) {
   const int shown =
       s.view.display_width < s.view.visible_width ? s.view.display_width : s.view.visible_width;
   const std::vector<uint8_t> marked = counted_matches(s);
-  for (int row = byte_area_top; row <= byte_area_bottom(s); ++row) {
-    const int first = (row - byte_area_top) * s.view.display_width + s.view.scroll_col;
+  for (int row = area_top(s); row <= byte_area_bottom(s); ++row) {
+    const int first = (row - area_top(s)) * s.view.display_width + s.view.scroll_col;
     // The image ends with the window; a view scrolled past a line's end may
     // ask for more, and gets blanks.
     const int cells = first + shown <= window_size(s) ? shown : window_size(s) - first;
@@ -239,7 +239,7 @@ void paint_window(const editor_state_t& s) {
     }
   }
   if (shown < s.view.visible_width) {
-    fill_area(colours.normal, shown + byte_area_left, byte_area_top, s.view.visible_width - shown,
+    fill_area(colours.normal, shown + byte_area_left, area_top(s), s.view.visible_width - shown,
               s.view.display_lines);
   }
   paint_selection(s);
@@ -264,7 +264,7 @@ void draw_editor_screen(editor_state_t& s, const std::vector<key_bar_key>& bar) 
   // The window as it stands, in as many of its lines as the screen has now;
   // the command loop fits it to the screen when it next reads a key.
   const int window_lines = static_cast<int>(s.window.bytes.size()) / max_display_width;
-  v.display_lines = std::min(lines_for_screen(), window_lines);
+  v.display_lines = std::min(lines_for_screen(s), window_lines);
   v.visible_width = visible_width_for_screen();
   // Hex lines as wide as they will be once whatever is over them closes.
   fit_hex_width(s);

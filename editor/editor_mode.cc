@@ -103,7 +103,7 @@ class editor_mode : public mode {
   void fill(const intent& want);
   void align_hex_window();
   bool resized_since_laid_out() const {
-    return s.view.display_lines != lines_for_screen() ||
+    return s.view.display_lines != lines_for_screen(s) ||
            s.view.visible_width != visible_width_for_screen();
   }
   void lay_out_anew(bool answered);
@@ -371,7 +371,7 @@ void editor_mode::lay_out_anew(bool answered) {
   const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
   // A narrower screen may hold fewer bytes of a hex line.
   fit_hex_width(s);
-  const int lines = lines_for_screen();
+  const int lines = lines_for_screen(s);
   const view_place to = after_resize(
       at, {line_bytes(s), lines, s.view.hex ? line_bytes(s) : visible_width_for_screen()});
   // Typed bytes that would leave the screen, at its top or past its last

@@ -9,10 +9,11 @@
 
 namespace morva {
 
-int lines_for_screen() {
+int lines_for_screen(const editor_state_t& s) {
   // Rows 1 to 4 are the header; the frame's bottom row and the status line
   // are the last two.
-  return screen_rows - 6;
+  const int lines = screen_rows - 6;
+  return s.view.halved ? (lines - 1) / 2 : lines;
 }
 
 int visible_width_for_screen() {
@@ -29,7 +30,9 @@ int start_display_width() {
 void set_defaults(editor_state_t& s) {
   s.window.offset = 0;
   s.file.size = 0;
-  s.view.display_lines = lines_for_screen();
+  s.view.area_top = byte_area_top;
+  s.view.halved = false;
+  s.view.display_lines = lines_for_screen(s);
   s.view.visible_width = visible_width_for_screen();
   s.window.bytes.assign(static_cast<size_t>(window_size(s)), 0);
   s.window.pending.assign(static_cast<size_t>(window_size(s)), 0);

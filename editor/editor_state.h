@@ -12,6 +12,8 @@ namespace morva {
 // The longest search string.
 constexpr int max_search_length = 45;
 
+// The byte area's first row: under the frame's top edge and the header.
+constexpr int byte_area_top = 5;
 // Display lines in the fixed 80 x 25 layout: a window of 9500 bytes.
 constexpr int fixed_layout_lines = 19;
 constexpr int max_display_width = 500;
@@ -73,6 +75,11 @@ struct view_state {
   // In the hex pane, the offset of a byte whose high half was just typed:
   // the next digit is its low half. -1 when none.
   int64_t half_typed;
+  // The byte area's first row, and whether it shares the screen's rows with
+  // a second file's (a comparison): then it has half of them, less the
+  // line between the two.
+  int area_top = byte_area_top;
+  bool halved = false;
   // The other end of the selected range, a file offset (the cursor is the
   // one end); -1 when nothing is selected.
   int64_t mark;
@@ -165,7 +172,7 @@ inline int visible_bytes(const editor_state_t& s) {
   return v.hex ? v.hex_width : v.visible_width;
 }
 // The byte area's lines and visible bytes for the screen's size now.
-int lines_for_screen();
+int lines_for_screen(const editor_state_t& s);
 int visible_width_for_screen();
 // The display width a run starts with: as many bytes as the terminal shows.
 int start_display_width();

@@ -36,7 +36,7 @@ void fit_hex_width(editor_state_t& s) {
 
 void fit_window_to_screen(editor_state_t& s, bool keep) {
   const int old_size = window_size(s);
-  s.view.display_lines = lines_for_screen();
+  s.view.display_lines = lines_for_screen(s);
   s.view.visible_width = visible_width_for_screen();
   const int size = window_size(s);
   s.window.bytes.resize(static_cast<size_t>(size), 0);
@@ -78,9 +78,9 @@ screen_cell cell_of_index(const editor_state_t& s, int i) {
     const int half = s.view.half_typed == s.window.offset + i ? 1 : 0;
     return {
         byte_area_left + (v.glyph_pane ? glyph_col(digits, w, j) : hex_digit_col(digits, j) + half),
-        byte_area_top + i / w};
+        area_top(s) + i / w};
   }
-  return {byte_area_left + i % w - v.scroll_col, byte_area_top + i / w};
+  return {byte_area_left + i % w - v.scroll_col, area_top(s) + i / w};
 }
 
 screen_cell cursor_cell(const editor_state_t& s) {

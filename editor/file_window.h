@@ -12,10 +12,12 @@ namespace morva {
 
 // The byte area: from row 5 down to the frame's bottom row, from column 2 to
 // the frame's right side (rows 5 to 23 and columns 2 to 79 on 80 x 25).
-constexpr int byte_area_top = 5;
 constexpr int byte_area_left = 2;
+inline int area_top(const editor_state_t& s) {
+  return s.view.area_top;
+}
 inline int byte_area_bottom(const editor_state_t& s) {
-  return byte_area_top + s.view.display_lines - 1;
+  return area_top(s) + s.view.display_lines - 1;
 }
 inline int byte_area_right(const editor_state_t& s) {
   return byte_area_left + s.view.visible_width - 1;

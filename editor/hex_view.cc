@@ -80,7 +80,7 @@ void paint_hex_window(const editor_state_t& s) {
   const std::vector<uint8_t> matches = counted_matches(s);
   for (int line = 0; line < s.view.display_lines; ++line) {
     const int first = line * width;
-    const int row = byte_area_top + line;
+    const int row = area_top(s) + line;
     // Bytes past the file's end are blank in both panes, unless typed there
     // (in the glyph view, which keeps them until the save drops them).
     const auto shown = [&](int j) {

@@ -42,8 +42,7 @@ int64_t reference_backward(const std::string& hay, const std::string& needle, bo
   return -1;
 }
 
-void expect_as_reference_once(const std::string& hay, const std::string& needle,
-                              const char* what) {
+void expect_as_reference_once(const std::string& hay, const std::string& needle, const char* what) {
   // A block of exactly its size on the heap, as a search's is: a read past
   // its end is an error under AddressSanitizer (a string has its NUL there).
   const std::vector<uint8_t> block(hay.begin(), hay.end());

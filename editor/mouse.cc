@@ -17,7 +17,7 @@ struct byte_cell {
   bool hex_pane;
 };
 std::optional<byte_cell> byte_at_cell(editor_state_t& s, int col, int row) {
-  const int line = row - byte_area_top;
+  const int line = row - area_top(s);
   if (line < 0 || line >= s.view.display_lines || col < byte_area_left ||
       col > byte_area_left + s.view.visible_width - 1) {
     return std::nullopt;
@@ -73,8 +73,8 @@ intent mouse_command(editor_state_t& s, const mouse_event& m) {
   if (!cell) {
     // A drag past the byte area's top or bottom edge scrolls it a line, the
     // range following: from the edge line, in the cursor's column.
-    const bool above = m.row < byte_area_top;
-    if (!drag || (!above && m.row < byte_area_top + s.view.display_lines)) return {};
+    const bool above = m.row < area_top(s);
+    if (!drag || (!above && m.row < area_top(s) + s.view.display_lines)) return {};
     if (s.view.mark < 0) s.view.mark = cursor_offset(s);
     const int64_t column = (s.view.cursor - s.window.offset) % w;
     place_cursor(s, (above ? 0 : s.view.display_lines - 1) * w + column);
