@@ -66,6 +66,84 @@ TEST_F(DifferenceScanTest, TheNextDifference) {
   }
 }
 
+// Back as well as forward, the end of a run as well as its start, and with
+// the second file's bytes shifted against the first's.
+TEST_F(DifferenceScanTest, BackAgreeingAndShifted) {
+  const std::string base = pattern_bytes(2 * 1048576 + 300);
+  std::string changed = base;
+  for (size_t at = 1048570; at < 1048590; ++at) changed[at] = static_cast<char>(changed[at] ^ 1);
+  const int64_t size = static_cast<int64_t>(base.size());
+  // 100 bytes inserted at 5000, each unlike the byte of the first file
+  // that is shifted against it.
+  std::string filler = base.substr(4900, 100);
+  for (char& c : filler) c = static_cast<char>(c ^ 0xFF);
+  const std::string inserted = std::string(base, 0, 5000) + filler + base.substr(5000);
+  using way = difference_scan::way;
+  const struct {
+    const char* what;
+    const std::string &a, &b;
+    way how;
+    int64_t from, want;
+  } cases[] = {
+      {"back to a run's last byte", base, changed, {0, true, false}, size - 1, 1048589},
+      {"back from inside a run", base, changed, {0, true, false}, 1048580, 1048580},
+      {"back past the run's start", base, changed, {0, true, true}, 1048580, 1048569},
+      {"back, nothing before", base, changed, {0, true, false}, 1048569, -1},
+      {"back from offset 0, the same", base, base, {0, true, false}, 0, -1},
+      {"back from offset 0, differing", base, changed, {0, true, true}, 0, 0},
+      {"the run's end forward", base, changed, {0, false, true}, 1048575, 1048590},
+      {"forward, agreeing at once", base, changed, {0, false, true}, 7, 7},
+      {"the shorter's end agrees nowhere", base, base.substr(0, 100), {0, false, true}, 100, -1},
+      {"back from past the shorter's end",
+       base.substr(0, 100),
+       base,
+       {0, true, true},
+       size - 1,
+       99},
+      {"shifted by the bytes inserted: the same", base, inserted, {100, false, false}, 5000, -1},
+      {"shifted, before the insert it differs", base, inserted, {100, false, false}, 0, 0},
+      {"shifted, back to the insert's last byte", base, inserted, {100, true, false}, 6000, 4999},
+      {"shifted back: the second starts later", inserted, base, {-100, false, false}, 0, 0},
+      {"shifted back: the same from the insert", inserted, base, {-100, false, false}, 5100, -1},
+      {"shifted back, back over the start", inserted, base, {-100, true, false}, 99, 99},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string n = std::to_string(serial++);
+    const std::string pa = make_file(c.a, std::string("sa").append(n));
+    const std::string pb = make_file(c.b, std::string("sb").append(n));
+    const int ha = file_open(pa.c_str(), file_mode::read_only);
+    const int hb = file_open(pb.c_str(), file_mode::read_only);
+    difference_scan scan(ha, file_length(ha), hb, file_length(hb), c.from, c.how);
+    while (!scan.step()) {
+    }
+    EXPECT_EQ(scan.found(), c.want);
+    file_close(ha);
+    file_close(hb);
+  }
+}
+
+// The buffer compares, every place in and around a 64-byte step.
+TEST_F(DifferenceScanTest, FirstAndLastWhereOverEveryPlace) {
+  for (int n : {1, 63, 64, 65, 200}) {
+    for (int at = 0; at < n; ++at) {
+      std::vector<uint8_t> a(static_cast<size_t>(n), 7), b = a;
+      b[static_cast<size_t>(at)] = 8;
+      EXPECT_EQ(first_where(a.data(), b.data(), n, true), at);
+      EXPECT_EQ(last_where(a.data(), b.data(), n, true), at);
+      // The other way round: all differ but one.
+      std::vector<uint8_t> c(static_cast<size_t>(n), 9);
+      c[static_cast<size_t>(at)] = 7;
+      EXPECT_EQ(first_where(a.data(), c.data(), n, false), at);
+      EXPECT_EQ(last_where(a.data(), c.data(), n, false), at);
+    }
+    std::vector<uint8_t> a(static_cast<size_t>(n), 1);
+    EXPECT_EQ(first_where(a.data(), a.data(), n, true), n);
+    EXPECT_EQ(last_where(a.data(), a.data(), n, true), -1);
+  }
+}
+
 // A read that fails finds nothing rather than a difference it did not see.
 TEST_F(DifferenceScanTest, AFailedReadFindsNothing) {
   const std::string a = make_file(std::string(100, 'x'), "a.bin");

@@ -13,58 +13,128 @@ namespace {
 
 constexpr int64_t compare_block = int64_t{1} << 20;
 
+#ifdef __SSE2__
+// Of 64 bytes from `at`: one bit a byte, set where a and b agree.
+inline uint64_t agreeing_bits(const uint8_t* a, const uint8_t* b, int64_t at) {
+  uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i eq =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at + 16 * k)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at + 16 * k)));
+    bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(eq))) << (16 * k);
+  }
+  return bits;
+}
+#endif
+
 }  // namespace
 
-int64_t first_difference(const uint8_t* a, const uint8_t* b, int64_t n) {
+int64_t first_where(const uint8_t* a, const uint8_t* b, int64_t n, bool different) {
   int64_t i = 0;
 #ifdef __SSE2__
-  const auto same = [a, b](int64_t at) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
-  };
   for (; i + 64 <= n; i += 64) {
-    const __m128i eq = _mm_and_si128(_mm_and_si128(same(i), same(i + 16)),
-                                     _mm_and_si128(same(i + 32), same(i + 48)));
-    if (_mm_movemask_epi8(eq) != 0xFFFF) break;
+    const uint64_t agree = agreeing_bits(a, b, i);
+    const uint64_t wanted = different ? ~agree : agree;
+    if (wanted != 0) return i + __builtin_ctzll(wanted);
   }
 #endif
   for (; i < n; ++i) {
-    if (a[i] != b[i]) return i;
+    if ((a[i] != b[i]) == different) return i;
   }
   return n;
 }
 
+int64_t last_where(const uint8_t* a, const uint8_t* b, int64_t n, bool different) {
+  int64_t end = n;
+#ifdef __SSE2__
+  for (; end >= 64; end -= 64) {
+    const uint64_t agree = agreeing_bits(a, b, end - 64);
+    const uint64_t wanted = different ? ~agree : agree;
+    if (wanted != 0) return end - 64 + 63 - __builtin_clzll(wanted);
+  }
+#endif
+  for (int64_t i = end - 1; i >= 0; --i) {
+    if ((a[i] != b[i]) == different) return i;
+  }
+  return -1;
+}
+
+int64_t first_difference(const uint8_t* a, const uint8_t* b, int64_t n) {
+  return first_where(a, b, n, true);
+}
+
 difference_scan::difference_scan(int handle_a, int64_t size_a, int handle_b, int64_t size_b,
-                                 int64_t from)
+                                 int64_t from, way how)
     : handle_a_(handle_a),
       handle_b_(handle_b),
       size_a_(size_a),
       size_b_(size_b),
-      pos_(std::max<int64_t>(from, 0)) {}
+      how_(how),
+      pos_(std::max<int64_t>(from, -1) + (how.backward ? 1 : 0)) {
+  if (!how.backward) pos_ = std::max<int64_t>(pos_, 0);
+  pos_ = std::min(pos_, end());
+}
+
+// Past the last offset either file has a byte at.
+int64_t difference_scan::end() const {
+  return std::max(size_a_, size_b_ - how_.shift);
+}
+
+// The offsets around p where each file has a byte or has none as at p:
+// [first, last) holds p.
+void difference_scan::segment(int64_t p, int64_t* first, int64_t* last) const {
+  const int64_t bounds[] = {size_a_, -how_.shift, size_b_ - how_.shift};
+  *first = 0;
+  *last = end();
+  for (const int64_t b : bounds) {
+    if (b <= p) *first = std::max(*first, b);
+    if (b > p) *last = std::min(*last, b);
+  }
+}
 
 bool difference_scan::step() {
-  const int64_t common = std::min(size_a_, size_b_);
-  if (pos_ >= common) {
-    // Past the shorter file's end every byte differs, up to the longer's.
-    if (pos_ < std::max(size_a_, size_b_)) found_ = pos_;
-    return true;
+  const bool forward = !how_.backward;
+  if (forward ? pos_ >= end() : pos_ <= 0) return true;
+  const int64_t p = forward ? pos_ : pos_ - 1;
+  int64_t first = 0, last = 0;
+  segment(p, &first, &last);
+  if (!has_a(p) || !has_b(p)) {
+    // One file or neither has bytes here: they differ where one has.
+    const bool different = has_a(p) != has_b(p);
+    if (different != how_.agreeing) {
+      found_ = p;
+      return true;
+    }
+    pos_ = forward ? last : first;
+    return false;
   }
-  const int64_t n = std::min(compare_block, common - pos_);
+  const int64_t n = std::min(compare_block, forward ? last - p : p + 1 - first);
+  const int64_t at = forward ? p : p + 1 - n;
   block_a_.resize(static_cast<size_t>(n));
   block_b_.resize(static_cast<size_t>(n));
   const int64_t ignored = ignored_device_errors();
-  if (file_read_at(handle_a_, pos_, block_a_.data(), n) != n ||
-      file_read_at(handle_b_, pos_, block_b_.data(), n) != n ||
+  if (file_read_at(handle_a_, at, block_a_.data(), n) != n ||
+      file_read_at(handle_b_, at + how_.shift, block_b_.data(), n) != n ||
       ignored_device_errors() != ignored) {
     failed_ = true;
     return true;
   }
-  const int64_t i = first_difference(block_a_.data(), block_b_.data(), n);
-  if (i < n) {
-    found_ = pos_ + i;
-    return true;
+  const bool different = !how_.agreeing;
+  if (forward) {
+    const int64_t i = first_where(block_a_.data(), block_b_.data(), n, different);
+    if (i < n) {
+      found_ = at + i;
+      return true;
+    }
+    pos_ = at + n;
+  } else {
+    const int64_t i = last_where(block_a_.data(), block_b_.data(), n, different);
+    if (i >= 0) {
+      found_ = at + i;
+      return true;
+    }
+    pos_ = at;
   }
-  pos_ += n;
   return false;
 }
 

@@ -1,6 +1,8 @@
-// Two files side by side: where they next differ, forward from an offset,
-// a block of each at a time, 64 bytes compared a step. A byte past the
-// shorter file's end differs from any.
+// Two files side by side: where they next differ (or next agree), forward
+// or back from an offset, a block of each at a time, 64 bytes compared a
+// step. Offsets are the first file's; the second's byte at the same place
+// is `shift` bytes on (back, when negative). A byte that only one of the
+// two files has differs from it.
 #pragma once
 
 #include <cstdint>
@@ -10,26 +12,48 @@ namespace morva {
 
 // The first index below n at which a and b differ; n when none does.
 int64_t first_difference(const uint8_t* a, const uint8_t* b, int64_t n);
+// The first (last) index below n at which a and b differ, or agree when
+// `different` is false: n (-1) when none does.
+int64_t first_where(const uint8_t* a, const uint8_t* b, int64_t n, bool different);
+int64_t last_where(const uint8_t* a, const uint8_t* b, int64_t n, bool different);
 
 class difference_scan {
  public:
-  // Handles of the file layer, with the files' sizes.
-  difference_scan(int handle_a, int64_t size_a, int handle_b, int64_t size_b, int64_t from);
+  struct way {
+    int64_t shift = 0;
+    bool backward = false;
+    // Looks for the next byte that agrees instead: the end of a run of
+    // differences.
+    bool agreeing = false;
+  };
+  // Handles of the file layer, with the files' sizes; the scan starts at
+  // `from` (which it checks first) and goes on to the end of the longer
+  // file, or back to the first file's offset 0.
+  difference_scan(int handle_a, int64_t size_a, int handle_b, int64_t size_b, int64_t from,
+                  way how);
+  difference_scan(int handle_a, int64_t size_a, int handle_b, int64_t size_b, int64_t from)
+      : difference_scan(handle_a, size_a, handle_b, size_b, from, way{}) {}
   // One block more of each; true once the scan is over.
   bool step();
-  // The offset of the first difference at or after `from`, once the scan is
-  // over; -1 when the files are the same from there to their ends.
+  // The offset found once the scan is over; -1 when none is there.
   int64_t found() const { return found_; }
   // Whether a read fell short (a device error): nothing is found then.
   bool failed() const { return failed_; }
+  // How far the scan got: the offset it looks at next.
+  int64_t reached() const { return pos_; }
 
  private:
   int handle_a_, handle_b_;
   int64_t size_a_, size_b_;
-  int64_t pos_;
+  way how_;
+  int64_t pos_;  // the next offset looked at; backward, one past it
   int64_t found_ = -1;
   bool failed_ = false;
   std::vector<uint8_t> block_a_, block_b_;
+  bool has_a(int64_t p) const { return p < size_a_; }
+  bool has_b(int64_t p) const { return p + how_.shift >= 0 && p + how_.shift < size_b_; }
+  int64_t end() const;
+  void segment(int64_t p, int64_t* first, int64_t* last) const;
 };
 
 }  // namespace morva
