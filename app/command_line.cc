@@ -28,13 +28,14 @@ const option long_options[] = {
 }  // namespace
 
 std::string usage_text() {
-  return "Usage: morva [OPTION]... [FILE]\n"
+  return "Usage: morva [OPTION]... [FILE [FILE2]]\n"
          "Look through FILE as raw bytes, one screen cell per byte drawn as its code\n"
          "page 437 glyph, and overwrite bytes in place; the file never grows or shrinks.\n"
          "With FILE -, or with no FILE and data piped in, Morva reads standard input\n"
-         "(read-only, keys from the terminal). With no FILE, or with more than one,\n"
-         "Morva shows its title screen and asks for a file name. A name with * or ?\n"
-         "opens a directory browser.\n"
+         "(read-only, keys from the terminal). With no FILE, Morva shows its title\n"
+         "screen and asks for a file name. A name with * or ? opens a directory\n"
+         "browser. With two files, Morva compares them: one above the other, every\n"
+         "byte that differs marked.\n"
          "\n"
          "  -r, --readonly     open the file for reading only\n"
          "  -w, --width N      show N bytes a line at start (1 to 500)\n"
@@ -116,10 +117,21 @@ command_line_action parse_command_line(int argc, char** argv, command_line* out,
       }
     }
   }
-  // Exactly one name opens a file at once; none, or more, mean the form.
+  // One name opens a file at once, two compare them; none means the form.
   // "-" is standard input (./- names a file of that name).
   out->names = argc - optind;
-  if (out->names == 1) out->file = argv[optind];
+  if (out->names > 2) {
+    *error = "at most two files, to compare them (" + std::to_string(out->names) + " given)";
+    return command_line_action::usage_error;
+  }
+  if (out->names >= 1) out->file = argv[optind];
+  if (out->names == 2) {
+    out->second = argv[optind + 1];
+    if (out->file == "-" || out->second == "-") {
+      *error = "standard input cannot be compared: save it to a file first";
+      return command_line_action::usage_error;
+    }
+  }
   if (out->file == "-") {
     out->file.clear();
     out->standard_input = true;

@@ -1,4 +1,4 @@
-// The command line: morva [OPTION]... [FILE].
+// The command line: morva [OPTION]... [FILE [FILE2]].
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,10 @@ constexpr int exit_no_terminal = 1;
 constexpr int exit_usage = 2;
 
 struct command_line {
-  // The file to open at once; empty with no FILE, or with two or more.
+  // The file to open at once; empty with no FILE. With a second name, the
+  // file compared with it.
   std::string file;
+  std::string second;
   bool read_only = false;
   int width = 0;  // 0: as wide as the terminal shows
   bool has_offset = false;

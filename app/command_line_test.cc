@@ -43,7 +43,7 @@ TEST(CommandLine, Options) {
   } cases[] = {
       {{}, a::run, "", false, 0, -1},
       {{"f.bin"}, a::run, "f.bin", false, 0, -1},
-      {{"a", "b"}, a::run, "", false, 0, -1},  // two names: the form
+      {{"a", "b"}, a::run, "a", false, 0, -1},  // two names: compared
       {{"-h"}, a::help, "", false, 0, -1},
       {{"--help", "f"}, a::help, "", false, 0, -1},
       {{"-V"}, a::version, "", false, 0, -1},

@@ -1,11 +1,13 @@
 #include "app/file_loop.h"
 
 #include <cstring>
+#include <utility>
 
 #include "app/open_file_form.h"
 #include "app/standard_input.h"
 #include "app/title_screen.h"
 #include "editor/commands.h"
+#include "editor/comparison.h"
 #include "editor/drawing.h"
 #include "editor/editor_mode.h"
 #include "editor/editor_state.h"
@@ -35,8 +37,25 @@ void command_loop(editor_state_t& s) {
   s.file.handle = -1;
 }
 
+void compare_loop(editor_state_t& s, open_file second) {
+  {
+    comparison c(s, std::move(second));
+    fit_window_to_screen(s, false);
+    fit_hex_width(s);
+    move_to_offset(s, cursor_offset(s));
+    load_window(s);
+    c.follow();
+    run_mode(*editor_mode_for(s, &c), mode_screen::terminal);
+  }
+  s.view.halved = false;
+  s.view.area_top = byte_area_top;
+  file_close(s.file.handle);
+  s.file.handle = -1;
+}
+
 void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t start_offset,
-                   int data_source) {
+                   int data_source, const std::string& second_name) {
+  std::string second = second_name;
   // The form's name field: the name to open next, kept across files. The
   // command line's name is kept whole, since a name cut short could open a
   // different file; one too long for the system is not taken.
@@ -83,6 +102,15 @@ void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t sta
     // The command line's offset, in the file it named.
     if (start_offset >= 0 && start_offset < s.file.size) move_to_offset(s, start_offset);
     start_offset = -1;
+    if (!second.empty()) {
+      open_file other;
+      const bool opened = open_named_file(second.c_str(), s.settings.read_only_run, &other);
+      second.clear();
+      if (opened) {
+        compare_loop(s, std::move(other));
+        continue;
+      }
+    }
     command_loop(s);
   }
 }

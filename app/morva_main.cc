@@ -18,7 +18,8 @@ int morva_main(editor_state_t& s, const command_line& options) {
   // The command loop turns the classes off again, with a message, on a
   // terminal without colour.
   s.settings.classes = options.classes;
-  run_file_loop(s, options.file, options.has_offset ? options.offset : -1, options.data_source);
+  run_file_loop(s, options.file, options.has_offset ? options.offset : -1, options.data_source,
+                options.second);
   clear_screen();
   // The terminal's own cursor back for the shell.
   show_cursor_style(cursor_style::text);

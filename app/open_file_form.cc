@@ -73,6 +73,19 @@ std::string open_error(const std::string& name, int error) {
 
 }  // namespace
 
+bool open_named_file(const char* name, bool read_only_run, open_file* out) {
+  int error = 0;
+  out->handle = open_for_editing(name, read_only_run, &out->read_only, &error);
+  if (out->handle < 0) {
+    out->read_only = 0;
+    error_message(open_error(name, error).c_str());
+    return false;
+  }
+  out->size = file_length(out->handle);
+  out->name = name;
+  return true;
+}
+
 form_result open_file_form(editor_state_t& s, char* name, int direct) {
   char width_text[8];
   std::snprintf(width_text, sizeof width_text, "%3i", s.view.display_width);

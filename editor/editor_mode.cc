@@ -47,13 +47,20 @@ seen_state seen(editor_state_t& s) {
 // the answer, for the screen as it is then.
 class editor_mode : public mode {
  public:
-  explicit editor_mode(editor_state_t& state) : s(state) {}
+  editor_mode(editor_state_t& state, editor_companion* companion)
+      : s(state), companion_(companion) {}
   // The editor as its record stands, drawn before every key whatever the
   // commands did (they draw nothing of it): the frame and key bar, the mode
   // badge, the header, the byte area with the cursor's byte marked in both
   // panes of the hex view and the selection, the cursor's place, the
   // status line.
-  void draw() override { draw_editor_screen(s, bar_); }
+  void draw() override {
+    if (companion_ != nullptr) {
+      companion_->draw(bar_);
+    } else {
+      draw_editor_screen(s, bar_);
+    }
+  }
   bool takes_repetition() const override { return true; }
   bool takes_pastes() const override { return true; }
   cursor_style cursor() const override { return cursor_style::block; }
@@ -76,7 +83,8 @@ class editor_mode : public mode {
     // A half-typed byte waits for its low half only from the very next key.
     const int64_t half = s.view.half_typed;
     s.view.half_typed = -1;
-    apply(command(s, e, half));
+    std::optional<intent> own = companion_ != nullptr ? companion_->command(e) : std::nullopt;
+    apply(own ? *own : command(s, e, half));
     conclude();
     // Esc is a stop whatever it did.
     if (repeated && (key == key_esc || finished() || seen(s) == before)) end_repetition();
@@ -84,6 +92,8 @@ class editor_mode : public mode {
 
  private:
   editor_state_t& s;
+  editor_companion* companion_;
+  std::string save_prompt_ = save_prompt;
   const std::vector<key_bar_key> bar_ = key_bar();
   // Esc answered the save question, or the file is left: the mode ends once
   // what the key wanted is done.
@@ -176,7 +186,8 @@ void editor_mode::apply(const intent& want) {
 void editor_mode::ask_then(std::function<void()> then) {
   asking_ = true;
   error_buzz();
-  ask_letter(save_prompt, nullptr, colours.highlight, [this, then](letter_answer a) {
+  if (companion_ != nullptr) save_prompt_ = companion_->save_prompt();
+  ask_letter(save_prompt_.c_str(), nullptr, colours.highlight, [this, then](letter_answer a) {
     asking_ = false;
     if (a.left()) leaving_ = true;
     status_line("");
@@ -203,6 +214,7 @@ void editor_mode::ask_then(intent want) {
 // The file is left once nothing waits for an answer and no typed byte is
 // left unasked about; the screen left shows where the key took the view.
 void editor_mode::conclude() {
+  if (companion_ != nullptr && !asking_) companion_->follow();
   if (!leaving_ || asking_) return;
   if (s.window.modified) return ask_then(intent{});
   end_repetition();
@@ -397,7 +409,7 @@ void editor_mode::lay_out_anew(bool answered) {
 
 }  // namespace
 
-std::unique_ptr<mode> editor_mode_for(editor_state_t& s) {
+std::unique_ptr<mode> editor_mode_for(editor_state_t& s, editor_companion* companion) {
   if (s.settings.classes && !colours.colour) {
     s.settings.classes = false;
     error_message(no_colours);
@@ -407,7 +419,7 @@ std::unique_ptr<mode> editor_mode_for(editor_state_t& s) {
     fit_hex_width(s);
     move_to_offset(s, cursor_offset(s));
   }
-  return std::make_unique<editor_mode>(s);
+  return std::make_unique<editor_mode>(s, companion);
 }
 
 }  // namespace morva

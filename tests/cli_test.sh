@@ -34,7 +34,7 @@ expect() {
   fi
 }
 
-expect "-h: usage on standard output" 0 '^Usage: morva \[OPTION\]\.\.\. \[FILE\]' - -- -h
+expect "-h: usage on standard output" 0 '^Usage: morva \[OPTION\]\.\.\. \[FILE \[FILE2\]\]' - -- -h
 expect "--help lists every option" 0 '--readonly' - -- --help
 for opt in -r --readonly -w --width -o --offset -h --help -V --version; do
   expect "--help lists $opt" 0 "(^| )$opt( |,|$)" - -- --help
@@ -49,7 +49,8 @@ expect "an offset that is no number" 2 - 'offset must be a number' -- -o 0xZZ f
 printf '0123456789' >"$work/ten.bin"
 expect "an offset past the last byte" 2 - 'offset 10 is past the last byte' -- -o 10 "$work/ten.bin"
 expect "an offset past the end, in hex" 2 - 'offset 16 is past the last byte' -- --offset=0x10 "$work/ten.bin"
-expect "an offset without a file" 2 - '--offset needs a FILE' -- -o 3 a b
+expect "three names" 2 - 'at most two files, to compare them \(3 given\)' -- a b c
+expect "standard input compared" 2 - 'standard input cannot be compared' -- - b
 # Data on standard input (here /dev/null) still needs a terminal for keys.
 expect "standard input without a terminal" 1 - 'needs a terminal' -- -
 expect "no name, standard input no terminal" 1 - 'needs a terminal' -- -r

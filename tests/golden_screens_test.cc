@@ -259,6 +259,22 @@ const golden_case cases[] = {
      {"-x", "data.bin"},
      {key_down, key_right, key_f3, key_alt_p, '4', key_f3, key_esc, 'n', key_esc},
      5},
+    {"compare-view",
+     "two files compared, the cursor on the first difference",
+     {"data.bin", "other.dat"},
+     {key_ctrl_down, TestHost::no_key_now, key_esc, key_esc},
+     1},
+    {"compare-edit-hex",
+     "two files compared in the hex view, two characters typed in the lower one's glyph pane",
+     {"-x", "data.bin", "other.dat"},
+     {key_f7, key_f3, key_right, '4', '1', key_f3, key_esc, 'n', key_esc},
+     5},
+    {"compare-shift",
+     "a file compared with a copy that has three bytes inserted at 10: the upper one locked, "
+     "the lower moved on three bytes",
+     {"data.bin", "inserted.dat"},
+     {key_f7, key_f8, key_right, key_right, key_right, key_esc, key_esc},
+     5},
     {"inspector",
      "the data inspector",
      {"data.bin"},
@@ -275,6 +291,12 @@ class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<go
     // starts.
     ASSERT_EQ(::chdir(dir_.c_str()), 0);
     make_file(byte_ramp(3000), "data.bin");
+    // data.bin with a byte and a run of four changed, and three bytes more.
+    std::string other = byte_ramp(3000) + "end";
+    other[5] = '@';
+    other.replace(100, 4, "XXXX");
+    make_file(other, "other.dat");
+    make_file(byte_ramp(3000).insert(10, "ins"), "inserted.dat");
     make_file("first", "alpha.bin");
     make_file("second", "beta.bin");
     make_file("third", "gamma.bin");

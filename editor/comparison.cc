@@ -1,0 +1,473 @@
+#include "editor/comparison.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "editor/file_window.h"
+#include "editor/hex_view.h"
+#include "host/file_layer.h"
+#include "input/status_line.h"
+#include "input/work_mode.h"
+#include "screen/shown_text.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "tools/difference_scan.h"
+
+namespace morva {
+
+namespace {
+
+constexpr uint8_t rule_left = 199;
+constexpr uint8_t rule_line = 196;
+constexpr uint8_t rule_right = 182;
+constexpr char arrow_up = '\x1E';
+constexpr char arrow_down = '\x1F';
+
+// A differing byte: white on red (bright white when typed); reverse on a
+// screen without colour.
+uint8_t difference_attr(bool typed) {
+  if (!colours.colour) return typed ? 0x7F : 0x70;
+  return typed ? 0x4F : 0x47;
+}
+
+// For each byte of w's window, 1 where it differs from p's byte `delta`
+// bytes on: its value, or one of them past its file's end.
+void mark_differences(const editor_state_t& w, const editor_state_t& p, int64_t delta,
+                      std::vector<uint8_t>* out) {
+  const int64_t size = window_size(w);
+  out->assign(static_cast<size_t>(size), 0);
+  std::vector<uint8_t> partner(static_cast<size_t>(size), 0);
+  const int64_t from = w.window.offset + delta;
+  const int64_t lo = std::max<int64_t>(from, 0);
+  const int64_t hi = std::min(from + size, p.file.size);
+  if (hi > lo) {
+    file_read_at(p.file.handle, lo, partner.data() + (lo - from), hi - lo);
+    lay_typed_over(p, lo, partner.data() + (lo - from), hi - lo);
+  }
+  for (int64_t i = 0; i < size; ++i) {
+    const bool own = w.window.offset + i >= 0 && w.window.offset + i < w.file.size;
+    const bool theirs = from + i >= lo && from + i < hi;
+    const auto at = static_cast<size_t>(i);
+    (*out)[at] = own != theirs || (own && w.window.bytes[at] != partner[at]);
+  }
+}
+
+// Paints the differing bytes of a window over what paint_window drew: the
+// selection and the cursor's mark in the hex view keep their colours.
+void paint_differences(const editor_state_t& w, const std::vector<uint8_t>& differs,
+                       bool has_cursor) {
+  int64_t first = 0, last = -1;
+  if (has_cursor) selected_range(w, &first, &last);
+  const int size = static_cast<int>(differs.size());
+  const int lines = std::min(w.view.display_lines, size / max_display_width);
+  const int wide = line_bytes(w);
+  const int digits = hex_offset_digits(w.file.size);
+  for (int line = 0; line < lines; ++line) {
+    const int row = area_top(w) + line;
+    const int shown = w.view.hex ? wide : std::min(wide, w.view.visible_width);
+    for (int c = 0; c < shown; ++c) {
+      const int i = line * wide + (w.view.hex ? 0 : w.view.scroll_col) + c;
+      if (i >= size || differs[static_cast<size_t>(i)] == 0) continue;
+      const int64_t offset = w.window.offset + i;
+      if (offset >= first && offset <= last) continue;
+      const bool own = offset >= 0 && offset < w.file.size;
+      const uint8_t attr = difference_attr(own && w.window.typed[static_cast<size_t>(i)] != 0);
+      const uint8_t blank[2] = {' ', attr};
+      if (w.view.hex) {
+        if (has_cursor && i == cursor_index(w)) continue;
+        const int hex_col = byte_area_left + hex_digit_col(digits, c);
+        const int glyph = byte_area_left + glyph_col(digits, wide, c);
+        if (own) {
+          paint_attr(attr, hex_col, row, 2, 1);
+          paint_attr(attr, glyph, row, 1, 1);
+        } else {
+          copy_to_screen(hex_col, row, 1, 1, blank);
+          copy_to_screen(hex_col + 1, row, 1, 1, blank);
+          copy_to_screen(glyph, row, 1, 1, blank);
+        }
+      } else if (own) {
+        paint_attr(attr, byte_area_left + c, row, 1, 1);
+      } else {
+        // Before the file's start or past its end: a blank, marked.
+        copy_to_screen(byte_area_left + c, row, 1, 1, blank);
+      }
+    }
+    // A hex line that starts before the file's start has no offset.
+    if (w.view.hex && w.window.offset + line * wide < 0) {
+      fill_area(colours.normal, byte_area_left, row, digits, 1);
+    }
+  }
+}
+
+// The other file's window at its offset, which may lie before the file's
+// start when the shift puts it there: bytes outside the file read as 0 (and
+// are drawn blank).
+void load_other_window(editor_state_t& o) {
+  const int64_t size = window_size(o);
+  std::fill(o.window.bytes.begin(), o.window.bytes.end(), 0);
+  std::fill(o.window.pending.begin(), o.window.pending.end(), 0);
+  std::fill(o.window.typed.begin(), o.window.typed.end(), 0);
+  o.window.history.clear();
+  o.window.modified = 0;
+  const int64_t lo = std::max<int64_t>(o.window.offset, 0);
+  const int64_t hi = std::min(o.window.offset + size, o.file.size);
+  if (hi > lo)
+    file_read_at(o.file.handle, lo, o.window.bytes.data() + (lo - o.window.offset), hi - lo);
+}
+
+std::string number(int64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%" PRId64, value);
+  return text;
+}
+
+// The part of the dividing line for one window: an arrow to it, the
+// file's name (its end, at most `room` characters), its size and the
+// offset its window starts at.
+std::string window_label(const editor_state_t& w, char arrow, size_t room) {
+  std::string name = shown_text(w.file.name);
+  if (name.size() > room) name = name.substr(name.size() - room);
+  return std::string(" ")
+      .append(1, arrow)
+      .append(" ")
+      .append(name)
+      .append(" (")
+      .append(number(w.file.size))
+      .append(") at ")
+      .append(number(w.window.offset))
+      .append(" ");
+}
+
+// The next (previous) difference, as work with progress: up to three
+// scans, each from where the one before it stopped.
+class difference_search : public work_mode {
+ public:
+  difference_search(const editor_state_t& s, const editor_state_t& other, int64_t delta,
+                    int64_t from, bool back, bool in_run)
+      : s_(s), other_(other), delta_(delta), from_(from), back_(back) {
+    // Out of the run the cursor is in, then to the next run (back: to the
+    // previous run's last byte, then to its first).
+    if (in_run) phases_.push_back(true);
+    phases_.push_back(false);
+    if (back) phases_.push_back(true);
+    start(from);
+  }
+
+  void draw() override {
+    const int64_t done = back_ ? from_ - scan_->reached() : scan_->reached() - from_;
+    const int64_t total = back_ ? from_ : std::max(s_.file.size, other_.file.size - delta_) - from_;
+    char message[120];
+    std::snprintf(message, sizeof message,
+                  "Looking for the %s difference: %" PRId64 " of %" PRId64 " bytes, Esc stops",
+                  back_ ? "previous" : "next", std::max<int64_t>(done, 0), total);
+    status_line(message);
+  }
+
+  // The offset found; -1 when none is there.
+  int64_t found = -1;
+  bool failed = false;
+
+ private:
+  bool step() override {
+    if (!scan_->step()) return false;
+    if (scan_->failed()) {
+      failed = true;
+      return true;
+    }
+    const int64_t at = scan_->found();
+    const bool last_phase = phase_ + 1 == phases_.size();
+    if (at < 0) {
+      // Back, a run that reaches offset 0 starts there.
+      if (last_phase && back_ && phases_[phase_]) found = 0;
+      return true;
+    }
+    if (last_phase) {
+      found = back_ && phases_[phase_] ? at + 1 : at;
+      return true;
+    }
+    ++phase_;
+    start(at);
+    return false;
+  }
+
+  void start(int64_t from) {
+    difference_scan::way how;
+    how.shift = delta_;
+    how.backward = back_;
+    how.agreeing = phases_[phase_];
+    scan_.emplace(s_.file.handle, s_.file.size, other_.file.handle, other_.file.size, from, how);
+  }
+
+  const editor_state_t& s_;
+  const editor_state_t& other_;
+  int64_t delta_, from_;
+  bool back_;
+  std::vector<bool> phases_;  // each: looks for agreeing bytes
+  size_t phase_ = 0;
+  std::optional<difference_scan> scan_;
+};
+
+}  // namespace
+
+comparison::comparison(editor_state_t& s, open_file second) : s_(s) {
+  other_.file = std::move(second);
+  other_.view = s.view;
+  other_.window.offset = 0;
+  other_.window.modified = 0;
+  s_.view.halved = true;
+  other_.view.halved = true;
+  other_.edit_mode = 0;
+}
+
+comparison::~comparison() {
+  file_close(other_.file.handle);
+}
+
+int64_t comparison::differing_on_screen() const {
+  const editor_state_t& w = upper();
+  const std::vector<uint8_t>& d = differs_[upper_active_ ? 0 : 1];
+  int64_t count = 0;
+  const int wide = line_bytes(w);
+  const int shown = w.view.hex ? wide : std::min(wide, w.view.visible_width);
+  for (int line = 0; line < w.view.display_lines; ++line) {
+    for (int c = 0; c < shown; ++c) {
+      const size_t i = static_cast<size_t>(line * wide + (w.view.hex ? 0 : w.view.scroll_col) + c);
+      if (i < d.size() && d[i] != 0) ++count;
+    }
+  }
+  return count;
+}
+
+// The other file's window to the cursor's file's: the same shape, its
+// bytes side by side with them (the cursor's offset `delta` bytes on);
+// locked, the other file stays and the shift changes instead.
+void comparison::follow() {
+  s_.view.halved = true;
+  if (s_.window.bytes.empty()) return;
+  const int lines = s_.view.display_lines;
+  const int upper_top = byte_area_top;
+  const int lower_top = byte_area_top + lines + 1;
+  if (locked_) {
+    const int64_t d = other_.view.cursor - s_.view.cursor;
+    shift_ = upper_active_ ? d : -d;
+  }
+  const int64_t d = delta();
+  view_state v = s_.view;
+  v.area_top = upper_active_ ? lower_top : upper_top;
+  v.cursor = std::clamp<int64_t>(s_.view.cursor + d, 0, std::max<int64_t>(other_.file.size - 1, 0));
+  v.mark = -1;
+  v.half_typed = -1;
+  other_.view = v;
+  // The other window takes the colours of the cursor's; the search's
+  // count and range are the cursor's file's alone.
+  other_.settings.classes = s_.settings.classes;
+  other_.settings.tab_spaces = s_.settings.tab_spaces;
+  other_.settings.search_count = {};
+  other_.settings.search_scope = {};
+  s_.view.area_top = upper_active_ ? upper_top : lower_top;
+  other_.window.offset = s_.window.offset + d;
+  fit_window_to_screen(other_, false);
+  load_other_window(other_);
+  mark_differences(s_, other_, d, &differs_[0]);
+  mark_differences(other_, s_, -d, &differs_[1]);
+}
+
+void comparison::switch_files() {
+  const int64_t cursor = other_.view.cursor;
+  std::swap(s_.file, other_.file);
+  std::swap(s_.window, other_.window);
+  std::swap(s_.view, other_.view);
+  std::swap(differs_[0], differs_[1]);
+  upper_active_ = !upper_active_;
+  if (s_.file.read_only) s_.edit_mode = 0;
+  // The search's count and range were the other file's.
+  s_.settings.search_count = {};
+  s_.settings.search_scope = {};
+  // Same offset as the cursor had, as far as this file goes; a window
+  // that started before the file's start starts at it.
+  if (s_.window.offset < 0) {
+    s_.window.offset = 0;
+    load_window(s_);
+  }
+  s_.view.cursor = s_.window.offset;
+  move_to_offset(s_, cursor);
+}
+
+intent comparison::next_difference(bool back) {
+  const int index = cursor_index(s_);
+  const bool in_run = index >= 0 && static_cast<size_t>(index) < differs_[0].size() &&
+                      differs_[0][static_cast<size_t>(index)] != 0;
+  return intent::settling_then([this, back, in_run](editor_state_t& s) -> intent {
+    difference_search search(s, other_, delta(), s.view.cursor, back, in_run);
+    run_mode(search, mode_screen::over);
+    status_line("");
+    if (search.stopped()) {
+      notice_message("Stopped looking for differences");
+      return {};
+    }
+    if (search.failed) {
+      error_message("The files could not be read!!");
+      return {};
+    }
+    if (search.found < 0) {
+      notice_message("No more differences");
+      return {};
+    }
+    if (search.found >= s.file.size) {
+      // Only the other file has bytes there.
+      notice_message("The other file goes on past the end of this one");
+      return intent::going_to(std::max<int64_t>(s.file.size - 1, 0));
+    }
+    return intent::going_to(search.found);
+  });
+}
+
+// The smallest change of the shift, within 64 KiB either way, after which
+// the bytes from the cursor on agree with the other file's for 32 bytes
+// (as many as the cursor's file has left, when fewer).
+void comparison::line_up() {
+  constexpr int64_t reach = int64_t{64} << 10;
+  constexpr int64_t run = 32;
+  const int64_t c = s_.view.cursor;
+  const int64_t n = std::min(run, s_.file.size - c);
+  if (n <= 0) return;
+  std::vector<uint8_t> needle(static_cast<size_t>(n));
+  if (file_read_at(s_.file.handle, c, needle.data(), n) != n) return;
+  lay_typed_over(s_, c, needle.data(), n);
+  const int64_t centre = c + delta();
+  const int64_t lo = std::max<int64_t>(centre - reach, 0);
+  const int64_t hi = std::min(centre + reach + n, other_.file.size);
+  int64_t best = -1;
+  if (hi - lo >= n) {
+    std::vector<uint8_t> hay(static_cast<size_t>(hi - lo));
+    if (file_read_at(other_.file.handle, lo, hay.data(), hi - lo) != hi - lo) return;
+    for (const uint8_t* p = hay.data(); p + n <= hay.data() + hay.size(); ++p) {
+      p = static_cast<const uint8_t*>(memmem(p, static_cast<size_t>(hay.data() + hay.size() - p),
+                                             needle.data(), static_cast<size_t>(n)));
+      if (p == nullptr) break;
+      const int64_t at = lo + (p - hay.data());
+      if (best < 0 || std::llabs(at - centre) < std::llabs(best - centre)) best = at;
+      if (at > centre) break;  // later ones lie further away
+    }
+  }
+  if (best < 0) {
+    error_message("No shift within 64 KiB either way lines the files up here!!");
+    return;
+  }
+  const int64_t d = best - c;
+  shift_ = upper_active_ ? d : -d;
+  other_.view.cursor = best;  // where a lock keeps it
+  char message[96];
+  std::snprintf(message, sizeof message, "Lined up: B %s%" PRId64, shift_ > 0 ? "+" : "", shift_);
+  notice_message(message);
+}
+
+std::optional<intent> comparison::command(const input_event& e) {
+  switch (e.key) {
+    case key_f7:
+      // Typed bytes are settled first: only the cursor's file has any.
+      return intent::settling_then([this](editor_state_t&) {
+        switch_files();
+        return intent{};
+      });
+    case key_f8:
+      locked_ = !locked_;
+      notice_message(locked_ ? "Locked: only the cursor's file moves"
+                             : "Unlocked: both files move together");
+      return intent{};
+    case key_alt_l:
+      line_up();
+      return intent{};
+    case key_ctrl_down:
+      return next_difference(false);
+    case key_ctrl_up:
+      return next_difference(true);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string comparison::save_prompt() {
+  std::string name = shown_text(s_.file.name);
+  constexpr size_t room = 40;
+  if (name.size() > room) name = "..." + name.substr(name.size() - room + 3);
+  return std::string("Save changes made to ").append(name).append("? Y/N : ");
+}
+
+void comparison::draw_divider() const {
+  const int row = byte_area_top + s_.view.display_lines;
+  std::string rule(static_cast<size_t>(screen_cols), static_cast<char>(rule_line));
+  rule.front() = static_cast<char>(rule_left);
+  rule.back() = static_cast<char>(rule_right);
+  put_text(1, row, colours.normal, rule.c_str());
+  std::string shifted;
+  if (shift_ != 0) {
+    shifted = std::string(" B ").append(shift_ > 0 ? "+" : "").append(number(shift_)).append(" ");
+  }
+  if (locked_) shifted.append(upper_active_ ? "B locked " : "A locked ");
+  // The lower file's label from the middle on, the shift at the right end;
+  // names cut shorter until all three fit before the frame's corner.
+  const int half = 3 + (screen_cols - 4) / 2;
+  const auto width = [](const std::string& t) { return static_cast<int>(t.size()); };
+  std::string a, b;
+  int b_col = 0;
+  for (size_t name_room : {12, 8, 4, 0}) {
+    a = window_label(upper(), arrow_up, name_room);
+    b = window_label(lower(), arrow_down, name_room);
+    const int tail = shifted.empty() ? 0 : width(shifted) + 1;
+    b_col = std::max(half, 3 + width(a) + 1);
+    if (b_col + width(b) + tail > screen_cols - 1) b_col = 3 + width(a) + 1;
+    if (b_col + width(b) + tail <= screen_cols - 1) break;
+  }
+  put_text(3, row, upper_active_ ? colours.bright : colours.normal, a.c_str());
+  put_text(b_col, row, upper_active_ ? colours.normal : colours.bright, b.c_str());
+  if (!shifted.empty()) {
+    const int col = std::max(screen_cols - 1 - static_cast<int>(shifted.size()),
+                             b_col + static_cast<int>(b.size()) + 1);
+    put_text(col, row, colours.highlight, shifted.c_str());
+  }
+}
+
+void comparison::draw(const std::vector<key_bar_key>& bar) {
+  view_state& v = s_.view;
+  const view_state kept = v, kept_other = other_.view;
+  // The windows as they stand, in as many lines as the screen has now; the
+  // editor fits them when it next reads a key.
+  const int window_lines = static_cast<int>(s_.window.bytes.size()) / max_display_width;
+  v.display_lines = std::min(lines_for_screen(s_), window_lines);
+  v.visible_width = visible_width_for_screen();
+  fit_hex_width(s_);
+  other_.view.display_lines = v.display_lines;
+  other_.view.visible_width = v.visible_width;
+  other_.view.hex_width = v.hex_width;
+  const int lower_top = byte_area_top + v.display_lines + 1;
+  v.area_top = upper_active_ ? byte_area_top : lower_top;
+  other_.view.area_top = upper_active_ ? lower_top : byte_area_top;
+  draw_main_frame(s_, bar);
+  show_mode(s_);
+  draw_header(s_, s_.file.name.c_str());
+  // Rows the two windows leave over on a screen of an even height.
+  const int spare = lines_for_screen(editor_state_t{}) - 2 * v.display_lines - 1;
+  if (spare > 0) fill_area(colours.normal, 2, lower_top + v.display_lines, screen_cols - 2, spare);
+  paint_window(other_);
+  paint_differences(other_, differs_[1], false);
+  paint_window(s_);
+  paint_differences(s_, differs_[0], true);
+  draw_divider();
+  show_position(s_);
+  int64_t first = 0, last = 0;
+  if (!selected_range(s_, &first, &last) && !s_.settings.search_scope.on) {
+    const std::string count =
+        std::string(" ").append(number(differing_on_screen())).append(" differ ");
+    put_text(3, 1, colours.highlight, count.c_str());
+  }
+  v = kept;
+  other_.view = kept_other;
+  redraw_status_line();
+}
+
+}  // namespace morva
