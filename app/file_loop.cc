@@ -12,6 +12,7 @@
 #include "editor/editor_mode.h"
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
+#include "editor/open_file.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/form.h"
@@ -31,13 +32,11 @@ bool has_visible_char(const char* s) {
 
 }  // namespace
 
-void command_loop(editor_state_t& s) {
-  run_mode(*editor_mode_for(s), mode_screen::terminal);
-  file_close(s.file.handle);
-  s.file.handle = -1;
-}
+namespace {
 
-void compare_loop(editor_state_t& s, open_file second) {
+// The open file compared with the second until the user leaves (or asks
+// for another second file); the second is closed then.
+void compare_files(editor_state_t& s, open_file second) {
   {
     comparison c(s, std::move(second));
     fit_window_to_screen(s, false);
@@ -49,6 +48,17 @@ void compare_loop(editor_state_t& s, open_file second) {
   }
   s.view.halved = false;
   s.view.area_top = byte_area_top;
+}
+
+}  // namespace
+
+void command_loop(editor_state_t& s) {
+  if (!s.compare_with) run_mode(*editor_mode_for(s), mode_screen::terminal);
+  while (s.compare_with) {
+    open_file second = std::move(*s.compare_with);
+    s.compare_with.reset();
+    compare_files(s, std::move(second));
+  }
   file_close(s.file.handle);
   s.file.handle = -1;
 }
@@ -106,10 +116,7 @@ void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t sta
       open_file other;
       const bool opened = open_named_file(second.c_str(), s.settings.read_only_run, &other);
       second.clear();
-      if (opened) {
-        compare_loop(s, std::move(other));
-        continue;
-      }
+      if (opened) s.compare_with = std::move(other);
     }
     command_loop(s);
   }

@@ -16,9 +16,5 @@ enum class form_result { left, opened, opened_as_given };
 // form, byte for byte as it was given. name: the field's buffer, of
 // file_name_size bytes, kept by the caller across files.
 form_result open_file_form(editor_state_t& s, char* name, int direct);
-// Opens a file by name as the form does (for reading only where it may not
-// be written, or in a read-only run) into *out; false, with the reason on
-// the status line, when it does not open.
-bool open_named_file(const char* name, bool read_only_run, open_file* out);
 
 }  // namespace morva

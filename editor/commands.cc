@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/comparison.h"
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "editor/hex_view.h"
@@ -337,6 +338,16 @@ const command_row command_table[] = {
     // A key of the search dialog, listed in the help: the editor takes it
     // in no mode.
     {key_f3, "F3", 0, " F3 in Alt-S - Search as UTF-16 LE or BE.", nullptr},
+    {key_alt_o, "Alt-O", in_both, " <Alt> O - Compare with a second file.", compare_command},
+    // The comparison's own keys: it takes them before the editor does, and
+    // the editor of one file in no mode.
+    {key_f7, "F7", 0, " F7 - Compared: the cursor to the other.", nullptr},
+    {key_f8, "F8", 0, " F8 - Compared: lock the other file.", nullptr},
+    {key_ctrl_down, "Ctrl-Down", 0, " <Ctrl> Down - Compared: next difference.", nullptr},
+    {key_ctrl_up, "Ctrl-Up", 0, " <Ctrl> Up - Compared: previous one.", nullptr},
+    {key_alt_l, "Alt-L", 0, " <Alt> L - Compared: line the files up.", nullptr},
+    {key_alt_y, "Alt-Y", 0, " <Alt> Y - Compared: take the other's bytes.", nullptr},
+    {key_f9, "F9", 0, " F9 - Compared: count every difference.", nullptr},
 };
 
 intent chart_command(editor_state_t& s) {

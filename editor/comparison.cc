@@ -7,14 +7,18 @@
 #include <cstring>
 #include <utility>
 
+#include "dirbrowse/browser.h"
 #include "editor/file_window.h"
 #include "editor/hex_view.h"
+#include "editor/open_file.h"
 #include "host/file_layer.h"
+#include "host/files.h"
 #include "input/status_line.h"
 #include "input/work_mode.h"
 #include "screen/shown_text.h"
 #include "screen/video.h"
 #include "screen/window.h"
+#include "tools/dialogs.h"
 #include "tools/difference_scan.h"
 
 namespace morva {
@@ -26,6 +30,7 @@ constexpr uint8_t rule_line = 196;
 constexpr uint8_t rule_right = 182;
 constexpr char arrow_up = '\x1E';
 constexpr char arrow_down = '\x1F';
+constexpr char same_file[] = "The two names are the same file: no byte differs";
 
 // A differing byte: white on red (bright white when typed); reverse on a
 // screen without colour.
@@ -214,6 +219,8 @@ class difference_search : public work_mode {
 }  // namespace
 
 comparison::comparison(editor_state_t& s, open_file second) : s_(s) {
+  same_file_ = files().look_up_name(second.name.c_str(), s.file.handle).open_file;
+  if (same_file_) notice_message(same_file);
   other_.file = std::move(second);
   other_.view = s.view;
   other_.window.offset = 0;
@@ -301,6 +308,10 @@ intent comparison::next_difference(bool back) {
   const int index = cursor_index(s_);
   const bool in_run = index >= 0 && static_cast<size_t>(index) < differs_[0].size() &&
                       differs_[0][static_cast<size_t>(index)] != 0;
+  if (same_file_) {
+    notice_message(same_file);
+    return intent{};
+  }
   return intent::settling_then([this, back, in_run](editor_state_t& s) -> intent {
     difference_search search(s, other_, delta(), s.view.cursor, back, in_run);
     run_mode(search, mode_screen::over);
@@ -366,6 +377,99 @@ void comparison::line_up() {
   notice_message(message);
 }
 
+// The other file's byte at the cursor, or its bytes over the marked range,
+// typed over the cursor's file's: as far as the other file has bytes there.
+intent comparison::take_theirs() {
+  if (s_.file.read_only) {
+    error_message("Read-only file, no editing allowed!!");
+    return {};
+  }
+  if (!s_.edit_mode) {
+    error_message("No editing allowed in VIEW mode!!");
+    return {};
+  }
+  int64_t first = s_.view.cursor, last = s_.view.cursor;
+  const bool range = selected_range(s_, &first, &last);
+  last = std::min(last, s_.file.size - 1);
+  const int64_t d = delta();
+  // The part the other file has, from the first byte on.
+  const int64_t from = std::max(first, -d);
+  const int64_t to = std::min(last, other_.file.size - 1 - d);
+  if (from != first || to < from) {
+    error_message("The other file has no byte here!!");
+    return {};
+  }
+  constexpr int64_t most = int64_t{1} << 20;
+  if (to - from + 1 > most) {
+    error_message("Over 1 MiB: take a smaller range!!");
+    return {};
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(to - from + 1));
+  const int64_t n = static_cast<int64_t>(bytes.size());
+  if (file_read_at(other_.file.handle, from + d, bytes.data(), n) != n) return {};
+  if (!range) return intent::writing(from, std::move(bytes));
+  s_.view.mark = -1;
+  return intent::pasting(from, std::move(bytes));
+}
+
+namespace {
+
+class difference_counting : public work_mode {
+ public:
+  explicit difference_counting(difference_count& count) : count_(count) {}
+  void draw() override {
+    char message[120];
+    std::snprintf(message, sizeof message,
+                  "Counting differences: %" PRId64 " of %" PRId64 " bytes, Esc stops",
+                  count_.done(), count_.total());
+    status_line(message);
+  }
+
+ private:
+  bool step() override { return count_.step(); }
+  difference_count& count_;
+};
+
+}  // namespace
+
+// Every difference of the two files: bytes, runs, the first and the last,
+// in the upper file's offsets.
+intent comparison::count_differences() {
+  if (same_file_) {
+    notice_message(same_file);
+    return {};
+  }
+  return intent::settling_then([this](editor_state_t&) -> intent {
+    const editor_state_t& a = upper();
+    const editor_state_t& b = lower();
+    difference_count count(a.file.handle, a.file.size, b.file.handle, b.file.size, shift_);
+    difference_counting work(count);
+    run_mode(work, mode_screen::over);
+    status_line("");
+    if (work.stopped()) {
+      notice_message("Counting stopped, nothing counted");
+      return {};
+    }
+    if (count.failed()) {
+      error_message("Differences not counted: the files could not be read!!");
+      return {};
+    }
+    if (count.bytes() == 0) {
+      notice_message("No byte differs");
+      return {};
+    }
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "%" PRId64 " byte%s differ%s in %" PRId64 " run%s, from offset %" PRId64
+                  " to %" PRId64 "%s",
+                  count.bytes(), count.bytes() == 1 ? "" : "s", count.bytes() == 1 ? "s" : "",
+                  count.runs(), count.runs() == 1 ? "" : "s", count.first(), count.last(),
+                  shift_ != 0 ? " of the upper file" : "");
+    notice_message(message);
+    return {};
+  });
+}
+
 std::optional<intent> comparison::command(const input_event& e) {
   switch (e.key) {
     case key_f7:
@@ -382,6 +486,10 @@ std::optional<intent> comparison::command(const input_event& e) {
     case key_alt_l:
       line_up();
       return intent{};
+    case key_alt_y:
+      return take_theirs();
+    case key_f9:
+      return count_differences();
     case key_ctrl_down:
       return next_difference(false);
     case key_ctrl_up:
@@ -468,6 +576,24 @@ void comparison::draw(const std::vector<key_bar_key>& bar) {
   v = kept;
   other_.view = kept_other;
   redraw_status_line();
+}
+
+intent compare_command(editor_state_t& s) {
+  const auto typed = file_name_dialog(s, " Compare with File ", " Enter - Compare  Esc - Exit ");
+  if (!typed) return {};
+  std::vector<char> name(file_name_size, '\0');
+  if (typed->size() >= name.size()) return {};
+  std::copy(typed->begin(), typed->end(), name.begin());
+  // A name that names no file but has * or ? is a pattern to pick from.
+  const bool pattern = typed->find_first_of("*?") != std::string::npos;
+  if (pattern && !files().names_file(name.data()) &&
+      browse_directory(name.data(), name.size()) != browse_result::picked_file) {
+    return {};
+  }
+  open_file second;
+  if (!open_named_file(name.data(), s.settings.read_only_run, &second)) return {};
+  s.compare_with = std::move(second);
+  return intent::leaving();
 }
 
 }  // namespace morva

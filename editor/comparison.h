@@ -45,6 +45,8 @@ class comparison : public editor_companion {
   int64_t shift_ = 0;
   // The other file stays where it is while the cursor's moves.
   bool locked_ = false;
+  // The two names are one file (the same device and inode).
+  bool same_file_ = false;
   // A 1 for each byte of a window that differs from its counterpart: the
   // cursor's file's window first.
   std::vector<uint8_t> differs_[2];
@@ -54,7 +56,14 @@ class comparison : public editor_companion {
   void switch_files();
   intent next_difference(bool back);
   void line_up();
+  intent take_theirs();
+  intent count_differences();
   void draw_divider() const;
 };
+
+// Alt-O: asks for a second file's name (a name with * or ? through the
+// directory browser), opens it, and leaves the editor for the comparison of
+// the open file with it.
+intent compare_command(editor_state_t& s);
 
 }  // namespace morva

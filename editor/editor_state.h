@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,9 @@ struct editor_settings {
 
 struct editor_state_t {
   open_file file;
+  // A second file opened to be compared with this one (Alt-O): the editor
+  // leaves the file alone to hand both over to the comparison.
+  std::optional<open_file> compare_with;
   file_window window;
   view_state view;
   editor_settings settings;

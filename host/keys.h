@@ -36,6 +36,8 @@ constexpr key_code key_alt_e = -18;
 constexpr key_code key_alt_n = -49;
 constexpr key_code key_alt_q = -16;
 constexpr key_code key_alt_l = -38;
+constexpr key_code key_alt_o = -24;
+constexpr key_code key_alt_y = -21;
 
 constexpr key_code key_f1 = -59;  // F1..F10 are -59..-68
 constexpr key_code key_f2 = -60;
@@ -45,6 +47,7 @@ constexpr key_code key_f5 = -63;
 constexpr key_code key_f6 = -64;
 constexpr key_code key_f7 = -65;
 constexpr key_code key_f8 = -66;
+constexpr key_code key_f9 = -67;
 constexpr key_code key_shift_f1 = -84;  // Shift-F1..F10 are -84..-93
 constexpr key_code key_shift_f5 = -88;
 constexpr key_code key_shift_f6 = -89;

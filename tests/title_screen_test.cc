@@ -81,9 +81,9 @@ TEST_F(TitleScreenTest, TheCursorIsHiddenOnTheTitleScreenAndGivenBack) {
   EXPECT_EQ(host_.cursor(), cursor_style::text);
 }
 
-TEST_F(TitleScreenTest, TwoArgumentsAreNoneAndAKeyGoesOnToTheForm) {
+TEST_F(TitleScreenTest, NoNameAndAKeyGoesOnToTheForm) {
   host_.keys({'x', key_esc});
-  EXPECT_EQ(run({"morva", "a", "b"}), 0);
+  EXPECT_EQ(run({"morva"}), 0);
   ASSERT_EQ(host_.screens_at_read.size(), 2u);
   EXPECT_NE(TestHost::row_text(host_.screens_at_read[0], title_notice_row).find(title_notice),
             std::string::npos);

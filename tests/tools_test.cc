@@ -128,8 +128,10 @@ TEST_F(ToolsTest, HelpWindow) {
   const auto& last = host_.screens_at_read[4];
   EXPECT_EQ(TestHost::text_at(last, 21, 6, 39), " <Ctrl> Left - Back past the run of it.");
   EXPECT_EQ(TestHost::text_at(last, 21, 7, 41), " F3 in Alt-S - Search as UTF-16 LE or BE.");
-  EXPECT_EQ(TestHost::text_at(last, 23, 8, 35), " PgUp - back, any other key - exit ");
-  EXPECT_EQ(TestHost::row_text(last, 10), TestHost::row_text(host_.screens_at_read[1], 10));
+  EXPECT_EQ(TestHost::text_at(last, 21, 8, 38), " <Alt> O - Compare with a second file.");
+  EXPECT_EQ(TestHost::text_at(last, 21, 15, 39), " F9 - Compared: count every difference.");
+  EXPECT_EQ(TestHost::text_at(last, 23, 16, 35), " PgUp - back, any other key - exit ");
+  EXPECT_EQ(TestHost::row_text(last, 18), TestHost::row_text(host_.screens_at_read[1], 18));
   // PgUp, PgUp: the first page again.
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[6], 22), TestHost::row_text(help, 22));
   const struct {

@@ -121,14 +121,15 @@ std::optional<int64_t> go_to_offset_dialog(editor_state_t& s) {
   return offset;
 }
 
-std::optional<std::string> file_name_dialog(editor_state_t&, const char* title) {
+std::optional<std::string> file_name_dialog(editor_state_t&, const char* title, const char* keys) {
   constexpr char label[] = "File name : ";
   constexpr char spec[] = "A56,";
   char text[64] = "";
   popup_screen box([&] {
     const int dx = popup_dx(), dy = popup_dy();
     draw_window(4 + dx, 12 + dy, 74, 3, 2, "NR", title, colours.normal);
-    put_text(27 + dx, 14 + dy, colours.highlight, " Enter - Save  Esc - Exit ");
+    // The keys centred on the box's bottom edge.
+    put_text(40 - static_cast<int>(std::strlen(keys)) / 2 + dx, 14 + dy, colours.highlight, keys);
     box_field(6, label, spec, text, false);
   });
   const bool left = box_field(6, label, spec, text, true) == key_esc;

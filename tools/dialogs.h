@@ -25,7 +25,8 @@ int tab_spaces_dialog(editor_state_t& s);
 std::optional<int64_t> go_to_offset_dialog(editor_state_t& s);
 // A file name typed in a one-field dialog with the title (as the open-file
 // form takes names); none when it was left or nothing was typed.
-std::optional<std::string> file_name_dialog(editor_state_t& s, const char* title);
+std::optional<std::string> file_name_dialog(editor_state_t& s, const char* title,
+                                            const char* keys = " Enter - Save  Esc - Exit ");
 
 // A number as an offset is written: decimal digits, or 0x and hexadecimal
 // digits; offset_not_a_number when the text is no such number, and

@@ -27,6 +27,17 @@ inline uint64_t agreeing_bits(const uint8_t* a, const uint8_t* b, int64_t at) {
 }
 #endif
 
+// Of 64 bytes from `at`: one bit a byte, set where a and b differ.
+inline uint64_t differing_bits(const uint8_t* a, const uint8_t* b, int64_t at) {
+#ifdef __SSE2__
+  return ~agreeing_bits(a, b, at);
+#else
+  uint64_t bits = 0;
+  for (int k = 0; k < 64; ++k) bits |= static_cast<uint64_t>(a[at + k] != b[at + k]) << k;
+  return bits;
+#endif
+}
+
 }  // namespace
 
 int64_t first_where(const uint8_t* a, const uint8_t* b, int64_t n, bool different) {
@@ -135,6 +146,83 @@ bool difference_scan::step() {
     }
     pos_ = at;
   }
+  return false;
+}
+
+difference_count::difference_count(int handle_a, int64_t size_a, int handle_b, int64_t size_b,
+                                   int64_t shift)
+    : handle_a_(handle_a),
+      handle_b_(handle_b),
+      size_a_(size_a),
+      size_b_(size_b),
+      shift_(shift),
+      start_(std::min<int64_t>(0, -shift)),
+      end_(std::max(size_a, size_b - shift)),
+      pos_(start_) {}
+
+void difference_count::add(int64_t at, bool different) {
+  if (different) {
+    if (bytes_ == 0) first_ = at;
+    last_ = at;
+    ++bytes_;
+    if (!in_run_) ++runs_;
+  }
+  in_run_ = different;
+}
+
+bool difference_count::step() {
+  if (pos_ >= end_) return true;
+  const int64_t p = pos_;
+  const auto has_a = [this](int64_t q) { return q >= 0 && q < size_a_; };
+  const auto has_b = [this](int64_t q) { return q + shift_ >= 0 && q + shift_ < size_b_; };
+  // Where either file starts or ends next.
+  int64_t next = end_;
+  for (const int64_t bound : {int64_t{0}, size_a_, -shift_, size_b_ - shift_}) {
+    if (bound > p) next = std::min(next, bound);
+  }
+  if (!has_a(p) || !has_b(p)) {
+    // One file or neither has bytes here: they differ where one has.
+    if (has_a(p) != has_b(p)) {
+      if (bytes_ == 0) first_ = p;
+      last_ = next - 1;
+      bytes_ += next - p;
+      if (!in_run_) ++runs_;
+      in_run_ = true;
+    } else {
+      in_run_ = false;
+    }
+    pos_ = next;
+    return false;
+  }
+  const int64_t n = std::min(int64_t{1} << 20, next - p);
+  block_a_.resize(static_cast<size_t>(n));
+  block_b_.resize(static_cast<size_t>(n));
+  const int64_t ignored = ignored_device_errors();
+  if (file_read_at(handle_a_, p, block_a_.data(), n) != n ||
+      file_read_at(handle_b_, p + shift_, block_b_.data(), n) != n ||
+      ignored_device_errors() != ignored) {
+    failed_ = true;
+    return true;
+  }
+  const uint8_t* a = block_a_.data();
+  const uint8_t* b = block_b_.data();
+  int64_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const uint64_t d = differing_bits(a, b, i);
+    if (d == 0) {
+      in_run_ = false;
+      continue;
+    }
+    if (bytes_ == 0) first_ = p + i + __builtin_ctzll(d);
+    last_ = p + i + 63 - __builtin_clzll(d);
+    bytes_ += __builtin_popcountll(d);
+    // A run starts at a differing byte whose neighbour before agrees.
+    const uint64_t before = (d << 1) | (in_run_ ? 1 : 0);
+    runs_ += __builtin_popcountll(d & ~before);
+    in_run_ = (d >> 63) != 0;
+  }
+  for (; i < n; ++i) add(p + i, a[i] != b[i]);
+  pos_ = p + n;
   return false;
 }
 

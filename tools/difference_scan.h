@@ -56,4 +56,33 @@ class difference_scan {
   void segment(int64_t p, int64_t* first, int64_t* last) const;
 };
 
+// Every difference of two files, counted a block at a time: the bytes that
+// differ, the runs they make, the first and the last. Offsets and the shift
+// as for the scan; offsets before 0 are the second file's bytes that have
+// no counterpart in the first.
+class difference_count {
+ public:
+  difference_count(int handle_a, int64_t size_a, int handle_b, int64_t size_b, int64_t shift);
+  // One block more of each; true once the count is over.
+  bool step();
+  int64_t bytes() const { return bytes_; }
+  int64_t runs() const { return runs_; }
+  int64_t first() const { return first_; }  // when bytes() > 0
+  int64_t last() const { return last_; }
+  bool failed() const { return failed_; }
+  // How far the count got, of how far it goes.
+  int64_t done() const { return pos_ - start_; }
+  int64_t total() const { return end_ - start_; }
+
+ private:
+  int handle_a_, handle_b_;
+  int64_t size_a_, size_b_, shift_;
+  int64_t start_, end_, pos_;
+  int64_t bytes_ = 0, runs_ = 0, first_ = 0, last_ = 0;
+  bool in_run_ = false;
+  bool failed_ = false;
+  std::vector<uint8_t> block_a_, block_b_;
+  void add(int64_t at, bool different);
+};
+
 }  // namespace morva
