@@ -5,7 +5,10 @@
 #include <emmintrin.h>
 #endif
 
+#include <cerrno>
+
 #include "host/file_layer.h"
+#include "host/files.h"
 
 namespace morva {
 
@@ -26,6 +29,52 @@ inline uint64_t agreeing_bits(const uint8_t* a, const uint8_t* b, int64_t at) {
   return bits;
 }
 #endif
+
+// Where, from p on (below `end`), the holes both files have there end: p
+// when either has data at p. Zeros agree, so a scan need not read them.
+// `holes` is cleared when a file system cannot tell.
+int64_t past_common_holes(int handle_a, int64_t size_a, int handle_b, int64_t size_b, int64_t shift,
+                          int64_t p, int64_t end, bool* holes) {
+  if (!*holes) return p;
+  const int64_t da = files().seek_data(handle_a, p, false);
+  const int64_t db = files().seek_data(handle_b, p + shift, false);
+  if ((da < 0 && da != -ENXIO) || (db < 0 && db != -ENXIO)) {
+    *holes = false;
+    return p;
+  }
+  const int64_t data_a = da == -ENXIO ? size_a : da;
+  const int64_t data_b = (db == -ENXIO ? size_b : db) - shift;
+  return std::max(p, std::min({data_a, data_b, end}));
+}
+
+// The data extents of a sparse file that start at or before `upto`, in
+// order; false when the file system cannot tell or there are too many.
+bool learn_extents(int handle, int64_t size, int64_t upto,
+                   std::vector<std::pair<int64_t, int64_t>>* out) {
+  constexpr size_t most_extents = 4096;
+  for (int64_t at = 0; at <= upto;) {
+    const int64_t data = files().seek_data(handle, at, false);
+    if (data == -ENXIO) break;
+    if (data < 0 || out->size() == most_extents) return false;
+    const int64_t hole = files().seek_data(handle, data, true);
+    const int64_t end = hole < 0 ? size : hole;
+    if (end <= data) return false;
+    out->emplace_back(data, end);
+    at = end;
+  }
+  return true;
+}
+
+// Where the hole that holds q starts; -1 when q is in data.
+int64_t hole_start(const std::vector<std::pair<int64_t, int64_t>>& extents, int64_t q) {
+  int64_t start = 0;
+  for (const auto& [first, end] : extents) {
+    if (first > q) break;
+    if (q < end) return -1;
+    start = end;
+  }
+  return start;
+}
 
 // Of 64 bytes from `at`: one bit a byte, set where a and b differ.
 inline uint64_t differing_bits(const uint8_t* a, const uint8_t* b, int64_t at) {
@@ -119,6 +168,28 @@ bool difference_scan::step() {
     pos_ = forward ? last : first;
     return false;
   }
+  if (forward && !how_.agreeing) {
+    const int64_t past =
+        past_common_holes(handle_a_, size_a_, handle_b_, size_b_, how_.shift, p, last, &holes_);
+    if (past > p) {
+      pos_ = past;
+      return false;
+    }
+  }
+  if (!forward && !how_.agreeing && holes_) {
+    if (!extents_known_) {
+      extents_known_ = true;
+      holes_ = learn_extents(handle_a_, size_a_, p, &extents_a_) &&
+               learn_extents(handle_b_, size_b_, p + how_.shift, &extents_b_);
+    }
+    const int64_t ha = hole_start(extents_a_, p);
+    const int64_t hb = hole_start(extents_b_, p + how_.shift);
+    if (holes_ && ha >= 0 && hb >= 0) {
+      // Both in holes down to the later of their starts: zeros agree.
+      pos_ = std::max({ha, hb - how_.shift, first});
+      return false;
+    }
+  }
   const int64_t n = std::min(compare_block, forward ? last - p : p + 1 - first);
   const int64_t at = forward ? p : p + 1 - n;
   block_a_.resize(static_cast<size_t>(n));
@@ -192,6 +263,13 @@ bool difference_count::step() {
       in_run_ = false;
     }
     pos_ = next;
+    return false;
+  }
+  const int64_t past =
+      past_common_holes(handle_a_, size_a_, handle_b_, size_b_, shift_, p, next, &holes_);
+  if (past > p) {
+    in_run_ = false;
+    pos_ = past;
     return false;
   }
   const int64_t n = std::min(int64_t{1} << 20, next - p);

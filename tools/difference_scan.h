@@ -1,11 +1,12 @@
 // Two files side by side: where they next differ (or next agree), forward
 // or back from an offset, a block of each at a time, 64 bytes compared a
-// step. Offsets are the first file's; the second's byte at the same place
-// is `shift` bytes on (back, when negative). A byte that only one of the
-// two files has differs from it.
+// step; holes both sparse files have at the same place are passed unread. Offsets are the first
+// file's; the second's byte at the same place is `shift` bytes on (back, when negative). A byte
+// that only one of the two files has differs from it.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace morva {
@@ -49,6 +50,10 @@ class difference_scan {
   int64_t pos_;  // the next offset looked at; backward, one past it
   int64_t found_ = -1;
   bool failed_ = false;
+  bool holes_ = true;  // holes of sparse files are looked for
+  // Back, the files' data extents below where the scan started.
+  bool extents_known_ = false;
+  std::vector<std::pair<int64_t, int64_t>> extents_a_, extents_b_;
   std::vector<uint8_t> block_a_, block_b_;
   bool has_a(int64_t p) const { return p < size_a_; }
   bool has_b(int64_t p) const { return p + how_.shift >= 0 && p + how_.shift < size_b_; }
@@ -81,6 +86,7 @@ class difference_count {
   int64_t bytes_ = 0, runs_ = 0, first_ = 0, last_ = 0;
   bool in_run_ = false;
   bool failed_ = false;
+  bool holes_ = true;
   std::vector<uint8_t> block_a_, block_b_;
   void add(int64_t at, bool different);
 };

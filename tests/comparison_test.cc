@@ -1,0 +1,213 @@
+// Two files compared: the next and previous difference, lining up, editing
+// one of them, taking the other's bytes, counting every difference.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/editor_fixture.h"
+
+namespace morva {
+namespace {
+
+class ComparisonTest : public EditorTest {
+ protected:
+  // The comparison of the two files as the command line opens it, the
+  // cursor on the byte at `at` of the first, on an 80 x 25 screen.
+  void run_compare(const std::string& a, const std::string& b, std::vector<key_code> keys,
+                   int64_t at = 0) {
+    editor_state_t& s = run_state;
+    use_terminal_screen();
+    start_file_cycle(s);
+    s.view.display_width = 78;
+    s.file.handle = file_open(a.c_str(), file_mode::read_update);
+    ASSERT_GE(s.file.handle, 0);
+    s.file.size = file_length(s.file.handle);
+    s.file.name = a;
+    s.view.cursor = at;
+    open_file second;
+    second.handle = file_open(b.c_str(), file_mode::read_update);
+    ASSERT_GE(second.handle, 0);
+    second.size = file_length(second.handle);
+    second.name = b;
+    s.compare_with = std::move(second);
+    for (const key_code k : keys) host_.keys({k});
+    command_loop(s);
+  }
+  // The cursor's offset in the header, every digit of it.
+  int64_t offset_at(size_t n) const {
+    const std::string row = host_.row_at_read(n, 3);
+    const size_t label = row.find("OffSet:");
+    EXPECT_NE(label, std::string::npos);
+    return std::stoll(row.substr(label + 7));
+  }
+  static constexpr key_code pause = TestHost::no_key_now;
+};
+
+std::string with_changes(std::string bytes, std::vector<size_t> at) {
+  for (const size_t i : at) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+  return bytes;
+}
+
+// Ctrl-Down and Ctrl-Up from where the cursor is: to the first byte of the
+// next (previous) run of differences, the header's offset read after the
+// search, and what the status line said.
+TEST_F(ComparisonTest, NextAndPreviousDifference) {
+  const std::string base = pattern_bytes(3000);
+  const int64_t size = 3000;
+  const struct {
+    const char* what;
+    std::string b;
+    int64_t from;
+    key_code key;
+    int64_t want;
+    const char* said;
+  } cases[] = {
+      {"the first byte, back", with_changes(base, {0}), 100, key_ctrl_up, 0, ""},
+      {"the last byte", with_changes(base, {2999}), 0, key_ctrl_down, size - 1, ""},
+      {"out of the run the cursor is in", with_changes(base, {10, 11, 12, 14, 15}), 11,
+       key_ctrl_down, 14, ""},
+      {"adjacent runs, back to the first's start", with_changes(base, {10, 11, 12, 14, 15}), 14,
+       key_ctrl_up, 10, ""},
+      {"back from inside a run", with_changes(base, {10, 11, 12, 500}), 600, key_ctrl_up, 500, ""},
+      {"the window's last byte", with_changes(base, {701}), 0, key_ctrl_down, 701, ""},
+      {"the same files", base, 0, key_ctrl_down, 0, "No more differences"},
+      {"nothing before", with_changes(base, {100}), 100, key_ctrl_up, 100, "No more differences"},
+      {"the second longer", base + "tail", 0, key_ctrl_down, size - 1,
+       "The other file goes on past the end of this one"},
+      {"the second shorter, then the same", base.substr(0, 2000), 0, key_ctrl_down, 2000, ""},
+      {"the second empty", "", 0, key_ctrl_down, 0, "No more differences"},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string n = std::to_string(serial++);
+    const std::string a = make_file(base, std::string("a").append(n));
+    const std::string b = make_file(c.b, std::string("b").append(n));
+    host_.forget_reads();
+    run_compare(a, b, {c.key, pause, key_esc}, c.from);
+    const size_t after = last_read();
+    EXPECT_EQ(offset_at(after), c.want);
+    EXPECT_EQ(status_at_read(after), c.said);
+  }
+}
+
+// Offsets past 4 GiB, in sparse files: the difference a few bytes past it,
+// found from just before it either way.
+TEST_F(ComparisonTest, PastFourGiBInSparseFiles) {
+  constexpr int64_t four_gib = int64_t{4} << 30;
+  const std::string a = make_sparse(four_gib + 4096, "a.bin");
+  const std::string b = make_sparse(four_gib + 4096, "b.bin");
+  {
+    std::fstream f(b, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(four_gib + 7);
+    f.put('!');
+  }
+  run_compare(a, b, {key_ctrl_down, pause, key_ctrl_pgdn, key_ctrl_up, pause, key_esc},
+              four_gib - 100);
+  EXPECT_EQ(offset_at(1), four_gib + 7);
+  EXPECT_EQ(offset_at(2), four_gib + 4095);
+  EXPECT_EQ(offset_at(last_read()), four_gib + 7);
+}
+
+// Holes both files have are passed unread: a difference near the end of
+// two sparse files of a TiB is found, and counted, from the start.
+TEST_F(ComparisonTest, HolesOfSparseFilesAreNotRead) {
+  constexpr int64_t tib = int64_t{1} << 40;
+  const std::string a = make_sparse(tib, "a.bin");
+  const std::string b = make_sparse(tib, "b.bin");
+  {
+    std::fstream f(b, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(tib - 10);
+    f.put('!');
+    f.seekp(10);
+    f.put('!');
+  }
+  run_compare(a, b,
+              {key_ctrl_down, pause, key_f9, pause, key_ctrl_pgdn, key_ctrl_up, pause, key_ctrl_up,
+               pause, key_esc},
+              11);
+  EXPECT_EQ(offset_at(1), tib - 10);
+  EXPECT_EQ(status_at_read(2),
+            "2 bytes differ in 2 runs, from offset 10 to " + std::to_string(tib - 10));
+  EXPECT_EQ(offset_at(4), tib - 10);
+  EXPECT_EQ(offset_at(5), 10);
+}
+
+// 100 bytes inserted in the second file: Alt-L finds the shift, after which
+// nothing differs; the line between the windows shows it.
+TEST_F(ComparisonTest, LineUpAfterBytesInserted) {
+  const std::string base = pattern_bytes(5000);
+  std::string inserted = base;
+  inserted.insert(1000, std::string(100, '\x01'));
+  const std::string a = make_file(base, "a.bin");
+  const std::string b = make_file(inserted, "b.bin");
+  run_compare(a, b, {key_alt_l, key_ctrl_down, pause, key_esc}, 1200);
+  EXPECT_EQ(status_at_read(1), "Lined up: B +100");
+  EXPECT_NE(host_.row_at_read(1, 14).find(" B +100 "), std::string::npos);
+  EXPECT_EQ(status_at_read(last_read()), "No more differences");
+
+  // Where nothing lines up within reach, it says so and keeps the shift.
+  const std::string c = make_file(std::string(5000, 'x'), "c.bin");
+  host_.forget_reads();
+  run_compare(a, c, {key_alt_l, key_esc}, 10);
+  EXPECT_EQ(status_at_read(1), "No shift within 64 KiB either way lines the files up here!!");
+  EXPECT_EQ(host_.row_at_read(1, 14).find(" B "), std::string::npos);
+}
+
+// Bytes typed in one file are asked about by its name and written to it
+// alone; switching files asks first.
+TEST_F(ComparisonTest, EditingOneFileWritesOnlyIt) {
+  const std::string a = make_file("abcdef", "a.bin");
+  const std::string b = make_file("abcxyz", "b.bin");
+  run_compare(a, b, {key_f7, key_f3, 'Z', key_f3, key_f7, 'y', key_esc});
+  EXPECT_EQ(status_at_read(5).substr(0, 21), "Save changes made to ");
+  EXPECT_NE(status_at_read(5).find("b.bin? Y/N :"), std::string::npos);
+  EXPECT_EQ(read_file(a), "abcdef");
+  EXPECT_EQ(read_file(b), "Zbcxyz");
+  EXPECT_EQ(host_.writes, std::vector<int64_t>{1});
+  // After the switch the cursor is in the first file.
+  EXPECT_NE(host_.row_at_read(6, 2).find("a.bin"), std::string::npos);
+
+  // N gives the typed byte up: neither file changes.
+  host_.writes.clear();
+  run_compare(a, b, {key_f3, 'Q', key_f3, key_esc, 'n'});
+  EXPECT_EQ(read_file(a), "abcdef");
+  EXPECT_TRUE(host_.writes.empty());
+}
+
+// Alt-Y types the other file's byte, or its bytes over the range, as typed
+// bytes: written after Y, and refused in VIEW mode and where the other
+// file has no byte.
+TEST_F(ComparisonTest, TakeTheirs) {
+  const std::string a = make_file("abcdefgh", "a.bin");
+  const std::string b = make_file("ABCDEF", "b.bin");
+  run_compare(a, b,
+              {key_alt_y, key_f3, key_alt_y, key_right, key_alt_m, key_right, key_right, key_alt_y,
+               key_right, key_right, key_alt_y, key_f3, key_esc, 'y'});
+  EXPECT_EQ(status_at_read(1), "No editing allowed in VIEW mode!!");
+  EXPECT_EQ(status_at_read(11), "The other file has no byte here!!");
+  EXPECT_EQ(read_file(a), "AbCDEfgh");
+  EXPECT_EQ(read_file(b), "ABCDEF");
+}
+
+// F9: the bytes that differ, their runs, the first and the last; the same
+// file twice says so at once.
+TEST_F(ComparisonTest, CountEveryDifference) {
+  const std::string base = pattern_bytes(3 * 1048576);
+  const std::string a = make_file(base, "a.bin");
+  const std::string b =
+      make_file(with_changes(base, {5, 6, 7, 1048575, 1048576, 2000000}) + "xy", "b.bin");
+  run_compare(a, b, {key_f9, pause, key_esc});
+  EXPECT_EQ(status_at_read(last_read()),
+            "8 bytes differ in 4 runs, from offset 5 to " + std::to_string(base.size() + 1));
+
+  host_.forget_reads();
+  run_compare(a, a, {key_f9, key_ctrl_down, key_esc});
+  EXPECT_EQ(status_at_read(0), "The two names are the same file: no byte differs");
+  EXPECT_EQ(status_at_read(1), "The two names are the same file: no byte differs");
+  EXPECT_EQ(status_at_read(2), "The two names are the same file: no byte differs");
+}
+
+}  // namespace
+}  // namespace morva
