@@ -38,7 +38,7 @@ start_morva() {
   [ -z "$socket" ] || tmx kill-server 2>/dev/null || true
   runs=$((runs + 1))
   socket="morva-e2e-$$-$runs"
-  local args=""
+  local args="" a
   for a in "$@"; do args+=" $(printf '%q' "$a")"; done
   local delay=""
   [ -z "$raw_out" ] || delay="sleep 0.5;"
