@@ -349,22 +349,8 @@ void comparison::line_up() {
   std::vector<uint8_t> needle(static_cast<size_t>(n));
   if (file_read_at(s_.file.handle, c, needle.data(), n) != n) return;
   lay_typed_over(s_, c, needle.data(), n);
-  const int64_t centre = c + delta();
-  const int64_t lo = std::max<int64_t>(centre - reach, 0);
-  const int64_t hi = std::min(centre + reach + n, other_.file.size);
-  int64_t best = -1;
-  if (hi - lo >= n) {
-    std::vector<uint8_t> hay(static_cast<size_t>(hi - lo));
-    if (file_read_at(other_.file.handle, lo, hay.data(), hi - lo) != hi - lo) return;
-    for (const uint8_t* p = hay.data(); p + n <= hay.data() + hay.size(); ++p) {
-      p = static_cast<const uint8_t*>(memmem(p, static_cast<size_t>(hay.data() + hay.size() - p),
-                                             needle.data(), static_cast<size_t>(n)));
-      if (p == nullptr) break;
-      const int64_t at = lo + (p - hay.data());
-      if (best < 0 || std::llabs(at - centre) < std::llabs(best - centre)) best = at;
-      if (at > centre) break;  // later ones lie further away
-    }
-  }
+  const int64_t best =
+      nearest_agreement(needle.data(), n, other_.file.handle, other_.file.size, c + delta(), reach);
   if (best < 0) {
     error_message("No shift within 64 KiB either way lines the files up here!!");
     return;

@@ -144,6 +144,44 @@ TEST_F(DifferenceScanTest, FirstAndLastWhereOverEveryPlace) {
   }
 }
 
+// The nearest place, either way within reach, where the bytes stand.
+TEST_F(DifferenceScanTest, NearestAgreement) {
+  const std::string needle = "0123456789abcdef0123456789ABCDEF";
+  const auto at = [&needle](std::vector<size_t> places) {
+    std::string hay(300000, '.');
+    for (const size_t p : places) hay.replace(p, needle.size(), needle);
+    return hay;
+  };
+  constexpr int64_t reach = 65536;
+  const struct {
+    const char* what;
+    std::string hay;
+    int64_t centre, want;
+  } cases[] = {
+      {"at the centre", at({1000, 100000}), 100000, 100000},
+      {"the nearer, after", at({90000, 100100}), 100000, 100100},
+      {"the nearer, before", at({99900, 110000}), 100000, 99900},
+      {"a tie: the one before", at({99900, 100100}), 100000, 99900},
+      {"at the reach's far end", at({100000 + reach}), 100000, 100000 + reach},
+      {"just past the reach", at({100000 + reach + 1}), 100000, -1},
+      {"at the reach's near end", at({100000 - reach}), 100000, 100000 - reach},
+      {"just before the reach", at({100000 - reach - 1}), 100000, -1},
+      {"near the file's start", at({3}), 10, 3},
+      {"at the file's end", at({300000 - 32}), 299990, 300000 - 32},
+      {"nowhere", at({}), 100000, -1},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = make_file(c.hay, std::string("hay").append(std::to_string(serial++)));
+    const int h = file_open(path.c_str(), file_mode::read_only);
+    EXPECT_EQ(nearest_agreement(reinterpret_cast<const uint8_t*>(needle.data()), 32, h,
+                                file_length(h), c.centre, reach),
+              c.want);
+    file_close(h);
+  }
+}
+
 // A read that fails finds nothing rather than a difference it did not see.
 TEST_F(DifferenceScanTest, AFailedReadFindsNothing) {
   const std::string a = make_file(std::string(100, 'x'), "a.bin");

@@ -1,6 +1,8 @@
 #include "tools/difference_scan.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -218,6 +220,26 @@ bool difference_scan::step() {
     pos_ = at;
   }
   return false;
+}
+
+int64_t nearest_agreement(const uint8_t* needle, int64_t n, int handle_b, int64_t size_b,
+                          int64_t centre, int64_t reach) {
+  const int64_t lo = std::max<int64_t>(centre - reach, 0);
+  const int64_t hi = std::min(centre + reach + n, size_b);
+  if (n <= 0 || hi - lo < n) return -1;
+  std::vector<uint8_t> hay(static_cast<size_t>(hi - lo));
+  if (file_read_at(handle_b, lo, hay.data(), hi - lo) != hi - lo) return -1;
+  int64_t best = -1;
+  const uint8_t* end = hay.data() + hay.size();
+  for (const uint8_t* p = hay.data(); p + n <= end; ++p) {
+    p = static_cast<const uint8_t*>(
+        memmem(p, static_cast<size_t>(end - p), needle, static_cast<size_t>(n)));
+    if (p == nullptr) break;
+    const int64_t at = lo + (p - hay.data());
+    if (best < 0 || std::llabs(at - centre) < std::llabs(best - centre)) best = at;
+    if (at >= centre) break;  // later ones lie further away
+  }
+  return best;
 }
 
 difference_count::difference_count(int handle_a, int64_t size_a, int handle_b, int64_t size_b,

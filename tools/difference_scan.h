@@ -61,6 +61,12 @@ class difference_scan {
   void segment(int64_t p, int64_t* first, int64_t* last) const;
 };
 
+// Where in the second file, within `reach` bytes of `centre` either way,
+// the `n` bytes of `needle` stand nearest to it (on a tie, before it): -1
+// when nowhere, or when the second file could not be read.
+int64_t nearest_agreement(const uint8_t* needle, int64_t n, int handle_b, int64_t size_b,
+                          int64_t centre, int64_t reach);
+
 // Every difference of two files, counted a block at a time: the bytes that
 // differ, the runs they make, the first and the last. Offsets and the shift
 // as for the scan; offsets before 0 are the second file's bytes that have
