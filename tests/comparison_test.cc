@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "criterr/critical.h"
 #include "tests/editor_fixture.h"
 
 namespace morva {
@@ -207,6 +208,53 @@ TEST_F(ComparisonTest, CountEveryDifference) {
   EXPECT_EQ(status_at_read(0), "The two names are the same file: no byte differs");
   EXPECT_EQ(status_at_read(1), "The two names are the same file: no byte differs");
   EXPECT_EQ(status_at_read(2), "The two names are the same file: no byte differs");
+}
+
+// A change of size lays both windows out anew: half the rows each, the
+// line between them under the upper one, the cursor's byte kept.
+TEST_F(ComparisonTest, AResizeLaysBothWindowsOut) {
+  const std::string base = pattern_bytes(30000);
+  const std::string a = make_file(base, "a.bin");
+  const std::string b = make_file(with_changes(base, {2000}), "b.bin");
+  host_.resize(120, 31);
+  run_compare(a, b, {key_ctrl_down, pause, key_esc});
+  // 31 rows: 25 for the byte area, 12 lines a window and the line between.
+  EXPECT_NE(host_.row_at_read(1, 17).find("\u25B2 "), std::string::npos)
+      << host_.row_at_read(1, 17);
+  EXPECT_EQ(offset_at(1), 2000);
+  EXPECT_EQ(host_.row_at_read(1, 30).substr(0, 11), "╚ F1-Help");
+  EXPECT_NE(host_.row_at_read(1, 1).find("═ 1 differ ═"), std::string::npos);
+}
+
+// A second name that does not open is refused with its reason, and the
+// first file is shown alone.
+TEST_F(ComparisonTest, ASecondFileThatDoesNotOpen) {
+  const std::string a = make_file("abc", "a.bin");
+  run_program({"morva", a, dir_ + "/missing.bin"}, {key_esc, key_esc});
+  EXPECT_NE(status_at_read(0).find("Cannot open the file "), std::string::npos);
+  EXPECT_NE(status_at_read(0).find("missing.bin! (No such file or directory)"), std::string::npos);
+  EXPECT_EQ(host_.row_at_read(0, 14).find("\u25B2"), std::string::npos);
+}
+
+// A read that fails during the scan brings the device-error prompt; after
+// Ignore nothing is found from bytes never read.
+TEST_F(ComparisonTest, ADeviceErrorDuringTheScan) {
+  const std::string base = pattern_bytes(3 * 1048576);
+  const std::string a = make_file(base, "a.bin");
+  const std::string b = make_file(with_changes(base, {3000000}), "b.bin");
+  install_critical_handler();
+  // The read fails once both windows are shown: the scan's first.
+  host_.key_source = [this]() -> std::optional<key_code> {
+    host_.key_source = nullptr;
+    host_.failing_reads = 1;
+    host_.keys({key_ctrl_down, pause, 'i', key_enter, pause, key_esc});
+    return std::nullopt;
+  };
+  run_compare(a, b, {});
+  set_critical_handler(nullptr);
+  EXPECT_NE(host_.row_at_read(1, 25).find("Read fault:"), std::string::npos);
+  EXPECT_EQ(offset_at(last_read()), 0);
+  EXPECT_EQ(status_at_read(last_read()), "The files could not be read!!");
 }
 
 }  // namespace
