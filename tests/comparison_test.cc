@@ -190,6 +190,36 @@ TEST_F(ComparisonTest, TakeTheirs) {
   EXPECT_EQ(status_at_read(11), "The other file has no byte here!!");
   EXPECT_EQ(read_file(a), "AbCDEfgh");
   EXPECT_EQ(read_file(b), "ABCDEF");
+
+  // A range to the file's last byte takes it too.
+  const std::string c = make_file("123456", "c.bin");
+  run_compare(c, b, {key_f3, key_alt_m, key_ctrl_pgdn, key_alt_y, key_f3, key_esc, 'y'});
+  EXPECT_EQ(read_file(c), "ABCDEF");
+}
+
+// F7 puts the cursor at the same offset in the other file, or on its last
+// byte when it is shorter; a window that started before the file's start
+// (a shift put it there) starts at it.
+TEST_F(ComparisonTest, SwitchingFiles) {
+  const std::string a = make_file(pattern_bytes(3000), "a.bin");
+  const std::string b = make_file(pattern_bytes(1000), "b.bin");
+  run_compare(a, b, {key_f7, key_ctrl_pgdn, key_f7, key_esc}, 2500);
+  EXPECT_NE(host_.row_at_read(1, 2).find("b.bin"), std::string::npos);
+  EXPECT_EQ(offset_at(1), 999);
+  EXPECT_EQ(offset_at(3), 999);
+
+  // The lower file locked, the upper moved on three: the lower's window
+  // starts three bytes before its start; F7 there shows it from offset 0.
+  host_.forget_reads();
+  run_compare(a, b, {key_f8, key_right, key_right, key_right, key_f7, key_esc});
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(4), 2, 15, 3), "   ");
+  const std::string first_bytes = TestHost::text_at(host_.screens_at_read.at(5), 2, 15, 3);
+  // Bytes 0 to 2, as the upper window showed the other file's at the start
+  // (their first bytes are the same); the upper one now from offset 3.
+  EXPECT_EQ(first_bytes, TestHost::text_at(host_.screens_at_read.at(0), 2, 5, 3));
+  EXPECT_EQ(TestHost::text_at(host_.screens_at_read.at(5), 2, 5, 3),
+            TestHost::text_at(host_.screens_at_read.at(0), 5, 5, 3));
+  EXPECT_EQ(offset_at(5), 0);
 }
 
 // F9: the bytes that differ, their runs, the first and the last; the same
@@ -208,6 +238,33 @@ TEST_F(ComparisonTest, CountEveryDifference) {
   EXPECT_EQ(status_at_read(0), "The two names are the same file: no byte differs");
   EXPECT_EQ(status_at_read(1), "The two names are the same file: no byte differs");
   EXPECT_EQ(status_at_read(2), "The two names are the same file: no byte differs");
+}
+
+// Differing bytes are white on red in both windows, a byte only one file
+// has a marked blank; a marked range keeps its own colour over them.
+TEST_F(ComparisonTest, DifferingBytesAreMarkedInBothWindows) {
+  const std::string a = make_file("abcdefgh", "a.bin");
+  const std::string b = make_file("abXdeYgh!", "b.bin");
+  run_compare(a, b, {key_right, key_alt_m, key_right, key_right, key_right, key_esc, key_esc});
+  const auto& at_start = host_.screens_at_read.at(0);
+  const auto attr = [](const std::vector<uint8_t>& screen, int col, int row) {
+    return TestHost::attr_at(screen, col, row);
+  };
+  for (const int row : {5, 15}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(attr(at_start, 3, row), colours.normal);  // b
+    EXPECT_EQ(attr(at_start, 4, row), 0x47);            // c, X
+    EXPECT_EQ(attr(at_start, 7, row), 0x47);            // f, Y
+    EXPECT_EQ(attr(at_start, 10, row), 0x47);  // only b.bin has a byte there
+  }
+  EXPECT_EQ(TestHost::text_at(at_start, 10, 5, 1), " ");  // past a.bin's end
+  EXPECT_EQ(TestHost::text_at(at_start, 10, 15, 1), "!");
+  EXPECT_EQ(attr(at_start, 11, 5), colours.normal);  // past both ends
+  // Offsets 1 to 4 marked: the selection's colour on 2 and 4 too.
+  const auto& marked = host_.screens_at_read.at(5);
+  for (const int col : {3, 4, 5, 6}) EXPECT_EQ(attr(marked, col, 5), selected_attr(false)) << col;
+  EXPECT_EQ(attr(marked, 7, 5), 0x47);
+  EXPECT_NE(host_.row_at_read(0, 1).find("═ 3 differ ═"), std::string::npos);
 }
 
 // A change of size lays both windows out anew: half the rows each, the
