@@ -269,12 +269,10 @@ void comparison::follow() {
   v.mark = -1;
   v.half_typed = -1;
   other_.view = v;
-  // The other window takes the colours of the cursor's; the search's
-  // count and range are the cursor's file's alone.
+  // The other window takes the colours of the cursor's (the search's count
+  // and range are the cursor's file's alone).
   other_.settings.classes = s_.settings.classes;
   other_.settings.tab_spaces = s_.settings.tab_spaces;
-  other_.settings.search_count = {};
-  other_.settings.search_scope = {};
   s_.view.area_top = upper_active_ ? upper_top : lower_top;
   other_.window.offset = s_.window.offset + d;
   fit_window_to_screen(other_, false);
@@ -300,7 +298,6 @@ void comparison::switch_files() {
     s_.window.offset = 0;
     load_window(s_);
   }
-  s_.view.cursor = s_.window.offset;
   move_to_offset(s_, cursor);
 }
 

@@ -93,6 +93,16 @@ TEST_F(ComparisonTest, NextAndPreviousDifference) {
   }
 }
 
+// Esc stops a long scan and says so.
+TEST_F(ComparisonTest, EscStopsTheScan) {
+  const std::string base = pattern_bytes(3 * 1048576);
+  const std::string a = make_file(base, "a.bin");
+  const std::string b = make_file(base, "b.bin");
+  run_compare(a, b, {key_ctrl_down, key_esc, key_esc});
+  EXPECT_EQ(status_at_read(last_read()), "Stopped looking for differences");
+  EXPECT_EQ(offset_at(last_read()), 0);
+}
+
 // Offsets past 4 GiB, in sparse files: the difference a few bytes past it,
 // found from just before it either way.
 TEST_F(ComparisonTest, PastFourGiBInSparseFiles) {
@@ -191,6 +201,18 @@ TEST_F(ComparisonTest, TakeTheirs) {
   EXPECT_EQ(read_file(a), "AbCDEfgh");
   EXPECT_EQ(read_file(b), "ABCDEF");
 
+  // A range of more than a MiB is refused; one of a MiB is asked about
+  // once, as a paste is.
+  const std::string big_a = make_file(std::string(1048577, 'a'), "big_a.bin");
+  const std::string big_b = make_file(std::string(1048577, 'b'), "big_b.bin");
+  host_.forget_reads();
+  run_compare(big_a, big_b,
+              {key_f3, key_alt_m, key_ctrl_pgdn, key_alt_y, key_esc, key_ctrl_pgup, key_right,
+               key_alt_m, key_ctrl_pgdn, key_alt_y, 'n', key_f3, key_esc});
+  EXPECT_EQ(status_at_read(4), "Over 1 MiB: take a smaller range!!");
+  EXPECT_EQ(status_at_read(10), "Write 1048576 pasted bytes? Y/N :");
+  EXPECT_EQ(read_file(big_a), std::string(1048577, 'a'));
+
   // A range to the file's last byte takes it too.
   const std::string c = make_file("123456", "c.bin");
   run_compare(c, b, {key_f3, key_alt_m, key_ctrl_pgdn, key_alt_y, key_f3, key_esc, 'y'});
@@ -244,8 +266,8 @@ TEST_F(ComparisonTest, CountEveryDifference) {
 // has a marked blank; a marked range keeps its own colour over them.
 TEST_F(ComparisonTest, DifferingBytesAreMarkedInBothWindows) {
   const std::string a = make_file("abcdefgh", "a.bin");
-  const std::string b = make_file("abXdeYgh!", "b.bin");
-  run_compare(a, b, {key_right, key_alt_m, key_right, key_right, key_right, key_esc, key_esc});
+  const std::string b = make_file("abXdZYgh!", "b.bin");
+  run_compare(a, b, {key_right, key_right, key_alt_m, key_right, key_right, key_esc, key_esc});
   const auto& at_start = host_.screens_at_read.at(0);
   const auto attr = [](const std::vector<uint8_t>& screen, int col, int row) {
     return TestHost::attr_at(screen, col, row);
@@ -255,16 +277,27 @@ TEST_F(ComparisonTest, DifferingBytesAreMarkedInBothWindows) {
     EXPECT_EQ(attr(at_start, 3, row), colours.normal);  // b
     EXPECT_EQ(attr(at_start, 4, row), 0x47);            // c, X
     EXPECT_EQ(attr(at_start, 7, row), 0x47);            // f, Y
-    EXPECT_EQ(attr(at_start, 10, row), 0x47);  // only b.bin has a byte there
+    EXPECT_EQ(attr(at_start, 10, row), 0x47);           // only b.bin has a byte there
   }
   EXPECT_EQ(TestHost::text_at(at_start, 10, 5, 1), " ");  // past a.bin's end
   EXPECT_EQ(TestHost::text_at(at_start, 10, 15, 1), "!");
   EXPECT_EQ(attr(at_start, 11, 5), colours.normal);  // past both ends
-  // Offsets 1 to 4 marked: the selection's colour on 2 and 4 too.
+  // Offsets 2 to 4 marked, the first and the last differing: the
+  // selection's colour on them.
   const auto& marked = host_.screens_at_read.at(5);
-  for (const int col : {3, 4, 5, 6}) EXPECT_EQ(attr(marked, col, 5), selected_attr(false)) << col;
+  for (const int col : {4, 5, 6}) EXPECT_EQ(attr(marked, col, 5), selected_attr(false)) << col;
   EXPECT_EQ(attr(marked, 7, 5), 0x47);
-  EXPECT_NE(host_.row_at_read(0, 1).find("═ 3 differ ═"), std::string::npos);
+  EXPECT_NE(host_.row_at_read(0, 1).find("═ 4 differ ═"), std::string::npos);
+
+  // Without colour: reverse.
+  host_.colour = false;
+  scheme_setup();
+  host_.forget_reads();
+  run_compare(a, b, {key_esc});
+  EXPECT_EQ(attr(host_.screens_at_read.at(0), 4, 15), 0x70);
+  EXPECT_EQ(attr(host_.screens_at_read.at(0), 3, 15), colours.normal);
+  host_.colour = true;
+  scheme_setup();
 }
 
 // A change of size lays both windows out anew: half the rows each, the
