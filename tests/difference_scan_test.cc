@@ -182,6 +182,54 @@ TEST_F(DifferenceScanTest, NearestAgreement) {
   }
 }
 
+// Every difference counted: bytes, runs (one that goes on across a step,
+// a block, or into the longer file's tail is one), the first and the last.
+TEST_F(DifferenceScanTest, CountEveryDifference) {
+  const std::string base = pattern_bytes(1048576 + 300);
+  const int64_t size = static_cast<int64_t>(base.size());
+  const auto with = [&base](std::vector<size_t> changed) {
+    std::string b = base;
+    for (const size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x55);
+    return b;
+  };
+  const struct {
+    const char* what;
+    std::string b;
+    int64_t shift;
+    int64_t bytes, runs, first, last;
+  } cases[] = {
+      {"the same", base, 0, 0, 0, 0, 0},
+      {"across a 64-byte step", with({63, 64}), 0, 2, 1, 63, 64},
+      {"two runs a step apart", with({0, 127}), 0, 2, 2, 0, 127},
+      {"across a block", with({1048575, 1048576}), 0, 2, 1, 1048575, 1048576},
+      {"the longer's tail", base + "xyz", 0, 3, 1, size, size + 2},
+      {"the last byte and the tail", with({base.size() - 1}) + "xyz", 0, 4, 1, size - 1, size + 2},
+      {"the shorter second", base.substr(0, 1000), 0, size - 1000, 1, 1000, size - 1},
+      {"shifted: bytes before the first's start", "xy" + base, 2, 2, 1, -2, -1},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string n = std::to_string(serial++);
+    const std::string pa = make_file(base, std::string("ca").append(n));
+    const std::string pb = make_file(c.b, std::string("cb").append(n));
+    const int ha = file_open(pa.c_str(), file_mode::read_only);
+    const int hb = file_open(pb.c_str(), file_mode::read_only);
+    difference_count count(ha, file_length(ha), hb, file_length(hb), c.shift);
+    while (!count.step()) {
+    }
+    EXPECT_FALSE(count.failed());
+    EXPECT_EQ(count.bytes(), c.bytes);
+    EXPECT_EQ(count.runs(), c.runs);
+    if (c.bytes > 0) {
+      EXPECT_EQ(count.first(), c.first);
+      EXPECT_EQ(count.last(), c.last);
+    }
+    file_close(ha);
+    file_close(hb);
+  }
+}
+
 // A read that fails finds nothing rather than a difference it did not see.
 TEST_F(DifferenceScanTest, AFailedReadFindsNothing) {
   const std::string a = make_file(std::string(100, 'x'), "a.bin");
@@ -194,6 +242,13 @@ TEST_F(DifferenceScanTest, AFailedReadFindsNothing) {
   }
   EXPECT_TRUE(scan.failed());
   EXPECT_EQ(scan.found(), -1);
+  // The count too: it counts nothing it did not read.
+  host_.failing_reads = 1;
+  difference_count count(ha, 100, hb, 100, 0);
+  while (!count.step()) {
+  }
+  EXPECT_TRUE(count.failed());
+  EXPECT_EQ(count.bytes(), 0);
   file_close(ha);
   file_close(hb);
 }
