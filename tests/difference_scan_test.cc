@@ -201,6 +201,7 @@ TEST_F(DifferenceScanTest, CountEveryDifference) {
       {"the same", base, 0, 0, 0, 0, 0},
       {"across a 64-byte step", with({63, 64}), 0, 2, 1, 63, 64},
       {"two runs a step apart", with({0, 127}), 0, 2, 2, 0, 127},
+      {"a run to a step's end, a clean step, a run", with({63, 128}), 0, 2, 2, 63, 128},
       {"across a block", with({1048575, 1048576}), 0, 2, 1, 1048575, 1048576},
       {"the longer's tail", base + "xyz", 0, 3, 1, size, size + 2},
       {"the last byte and the tail", with({base.size() - 1}) + "xyz", 0, 4, 1, size - 1, size + 2},
