@@ -302,14 +302,19 @@ void comparison::switch_files() {
 }
 
 intent comparison::next_difference(bool back) {
-  const int index = cursor_index(s_);
-  const bool in_run = index >= 0 && static_cast<size_t>(index) < differs_[0].size() &&
-                      differs_[0][static_cast<size_t>(index)] != 0;
   if (same_file_) {
     notice_message(same_file);
     return intent{};
   }
-  return intent::settling_then([this, back, in_run](editor_state_t& s) -> intent {
+  return intent::settling_then([this, back](editor_state_t& s) -> intent {
+    // Whether the cursor is in a run of differences, as the files hold
+    // the bytes now that typed ones are settled.
+    const int64_t c = s.view.cursor, d = delta();
+    uint8_t mine = 0, theirs = 0;
+    const bool has_mine = c < s.file.size && file_read_at(s.file.handle, c, &mine, 1) == 1;
+    const bool has_theirs = c + d >= 0 && c + d < other_.file.size &&
+                            file_read_at(other_.file.handle, c + d, &theirs, 1) == 1;
+    const bool in_run = has_mine != has_theirs || mine != theirs;
     difference_search search(s, other_, delta(), s.view.cursor, back, in_run);
     run_mode(search, mode_screen::over);
     status_line("");

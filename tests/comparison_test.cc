@@ -93,6 +93,20 @@ TEST_F(ComparisonTest, NextAndPreviousDifference) {
   }
 }
 
+// Whether the cursor is in a run is judged on the files once typed bytes
+// are settled: a typed byte that agreed, given up, leaves it in one.
+TEST_F(ComparisonTest, TheRunIsJudgedAfterTheSaveQuestion) {
+  const std::string base = pattern_bytes(3000);
+  const std::string a = make_file(base, "a.bin");
+  std::string other = with_changes(base, {0, 100});
+  const std::string b = make_file(other, "b.bin");
+  run_compare(a, b,
+              {key_f3, static_cast<key_code>(static_cast<uint8_t>(other[0])), key_left, key_f3,
+               key_ctrl_down, 'n', pause, key_esc});
+  EXPECT_EQ(offset_at(last_read()), 100);
+  EXPECT_EQ(read_file(a), base);
+}
+
 // Esc stops a long scan and says so.
 TEST_F(ComparisonTest, EscStopsTheScan) {
   const std::string base = pattern_bytes(3 * 1048576);
@@ -333,9 +347,11 @@ TEST_F(ComparisonTest, ADeviceErrorDuringTheScan) {
   const std::string a = make_file(base, "a.bin");
   const std::string b = make_file(with_changes(base, {3000000}), "b.bin");
   install_critical_handler();
-  // The read fails once both windows are shown: the scan's first.
+  // The read fails once both windows are shown: the scan's first block.
   host_.key_source = [this]() -> std::optional<key_code> {
     host_.key_source = nullptr;
+    // Past the two bytes at the cursor, read to tell whether it is in a run.
+    host_.reads_before_failing = 2;
     host_.failing_reads = 1;
     host_.keys({key_ctrl_down, pause, 'i', key_enter, pause, key_esc});
     return std::nullopt;

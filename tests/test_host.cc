@@ -180,10 +180,11 @@ int TestHost::seek_file(int handle, int64_t offset) {
   return os_seek_file(handle, offset);
 }
 int64_t TestHost::read_file(int handle, void* buffer, int64_t count) {
-  if (failing_reads > 0) {
+  if (failing_reads > 0 && reads_before_failing == 0) {
     --failing_reads;
     return -failure_errno;
   }
+  if (reads_before_failing > 0) --reads_before_failing;
   ++reads;
   if (handle == past_real_end_handle_) return 0;
   const int64_t n = os_read_file(handle, buffer, count);

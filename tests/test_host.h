@@ -96,6 +96,7 @@ class TestHost : public Host, public Files {
   // The looks for a sparse file's data or holes.
   int data_seeks = 0;
   int failing_reads = 0;
+  int reads_before_failing = 0;  // pass this many first
   int failing_seeks = 0;
   int failing_syncs = 0;
   // Opening for reading and update fails with this errno (0: as the system
