@@ -124,12 +124,6 @@ void load_other_window(editor_state_t& o) {
     file_read_at(o.file.handle, lo, o.window.bytes.data() + (lo - o.window.offset), hi - lo);
 }
 
-std::string number(int64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%" PRId64, value);
-  return text;
-}
-
 // The part of the dividing line for one window: an arrow to it, the
 // file's name (its end, at most `room` characters), its size and the
 // offset its window starts at.
@@ -141,9 +135,9 @@ std::string window_label(const editor_state_t& w, char arrow, size_t room) {
       .append(" ")
       .append(name)
       .append(" (")
-      .append(number(w.file.size))
+      .append(std::to_string(w.file.size))
       .append(") at ")
-      .append(number(w.window.offset))
+      .append(std::to_string(w.window.offset))
       .append(" ");
 }
 
@@ -502,7 +496,8 @@ void comparison::draw_divider() const {
   put_text(1, row, colours.normal, rule.c_str());
   std::string shifted;
   if (shift_ != 0) {
-    shifted = std::string(" B ").append(shift_ > 0 ? "+" : "").append(number(shift_)).append(" ");
+    shifted =
+        std::string(" B ").append(shift_ > 0 ? "+" : "").append(std::to_string(shift_)).append(" ");
   }
   if (locked_) shifted.append(upper_active_ ? "B locked " : "A locked ");
   // The lower file's label from the middle on, the shift at the right end;
@@ -546,9 +541,6 @@ void comparison::draw(const std::vector<key_bar_key>& bar) {
   draw_main_frame(s_, bar);
   show_mode(s_);
   draw_header(s_, s_.file.name.c_str());
-  // Rows the two windows leave over on a screen of an even height.
-  const int spare = lines_for_screen(editor_state_t{}) - 2 * v.display_lines - 1;
-  if (spare > 0) fill_area(colours.normal, 2, lower_top + v.display_lines, screen_cols - 2, spare);
   paint_window(other_);
   paint_differences(other_, differs_[1], false);
   paint_window(s_);
@@ -558,7 +550,7 @@ void comparison::draw(const std::vector<key_bar_key>& bar) {
   int64_t first = 0, last = 0;
   if (!selected_range(s_, &first, &last) && !s_.settings.search_scope.on) {
     const std::string count =
-        std::string(" ").append(number(differing_on_screen())).append(" differ ");
+        std::string(" ").append(std::to_string(differing_on_screen())).append(" differ ");
     put_text(3, 1, colours.highlight, count.c_str());
   }
   v = kept;

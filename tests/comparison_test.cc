@@ -330,6 +330,19 @@ TEST_F(ComparisonTest, AResizeLaysBothWindowsOut) {
   EXPECT_NE(host_.row_at_read(1, 1).find("═ 1 differ ═"), std::string::npos);
 }
 
+// On a screen whose byte area has an even number of rows, the row the two
+// windows leave over, above the key bar, is blank.
+TEST_F(ComparisonTest, TheRowLeftOverIsBlank) {
+  const std::string a = make_file(pattern_bytes(30000), "a.bin");
+  host_.resize(120, 32);
+  run_compare(a, a, {key_esc});
+  // 32 rows: 12 lines a window from row 5, the line between at 17, the
+  // lower window to row 29.
+  EXPECT_NE(host_.row_at_read(0, 17).find("\u25B2 "), std::string::npos);
+  EXPECT_EQ(host_.row_at_read(0, 30), "║" + std::string(118, ' ') + "║");
+  EXPECT_EQ(host_.row_at_read(0, 31).substr(0, 11), "╚ F1-Help");
+}
+
 // A second name that does not open is refused with its reason, and the
 // first file is shown alone.
 TEST_F(ComparisonTest, ASecondFileThatDoesNotOpen) {
