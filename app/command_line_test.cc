@@ -44,6 +44,7 @@ TEST(CommandLine, Options) {
       {{}, a::run, "", false, 0, -1},
       {{"f.bin"}, a::run, "f.bin", false, 0, -1},
       {{"a", "b"}, a::run, "a", false, 0, -1},  // two names: compared
+      {{"-"}, a::run, "", false, 0, -1},        // standard input: no file name
       {{"-h"}, a::help, "", false, 0, -1},
       {{"--help", "f"}, a::help, "", false, 0, -1},
       {{"-V"}, a::version, "", false, 0, -1},
