@@ -1,12 +1,14 @@
 // Runs the editor's search over a file, for timing against grep and cat in
 // search_vs_grep.sh:
-//   search_once [-i] [-b] [-x] [-u] [-c] [-R HEX] [-r N] FILE STRING
+//   search_once [-i] [-b] [-x] [-u] [-c] [-R HEX] [-r N] [-w WIDTH] FILE STRING
 // -i ignores case; -b searches backwards from the file's last byte instead
 // of forward from its first; -x takes STRING as hex pairs, ? a nibble that
 // matches any; -u looks for the text as UTF-16LE; -c counts every match in
 // the file (Alt-N) instead; -R replaces every match in the file with the
 // bytes HEX (as Alt-Q's A does, the file written); -r repeats the search N times (Alt-A) and says
-// how many bytes were read on average for each repeat.
+// how many bytes were read on average for each repeat; -w limits the
+// matcher's compares to WIDTH bytes (16 or 32), as on a processor without
+// the wider ones.
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +18,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
+#include "editor/matcher.h"
 #include "host/file_layer.h"
 #include "screen/text_util.h"
 #include "screen/video.h"
@@ -27,13 +30,14 @@ int main(int argc, char** argv) {
   bool fold = false, backward = false, hex = false, utf16 = false, count = false;
   const char* replacement = nullptr;
   long repeats = 0;
-  for (int c; (c = ::getopt(argc, argv, "ibxucR:r:")) != -1;) {
+  for (int c; (c = ::getopt(argc, argv, "ibxucR:r:w:")) != -1;) {
     if (c == 'R') replacement = optarg;
     if (c == 'i') fold = true;
     if (c == 'b') backward = true;
     if (c == 'x') hex = true;
     if (c == 'u') utf16 = true;
     if (c == 'c') count = true;
+    if (c == 'w') limit_scan_width(static_cast<int>(std::strtol(optarg, nullptr, 10)));
     if (c == 'r') repeats = std::strtol(optarg, nullptr, 10);
     if (c == '?') return 2;
   }
@@ -68,8 +72,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; text[i] != '\0' && text[i + 1] != '\0'; i += 2) {
       const auto nibble = [](char c) { return c == '?' ? -1 : hex_digit_value(c); };
       const int high = nibble(text[i]), low = nibble(text[i + 1]);
-      s.settings.search_bytes[n] = static_cast<uint8_t>((high < 0 ? 0 : high) * 16 + (low < 0 ? 0 : low));
-      s.settings.search_masks[n++] = static_cast<uint8_t>((high < 0 ? 0xF0 : 0) | (low < 0 ? 0x0F : 0));
+      s.settings.search_bytes[n] =
+          static_cast<uint8_t>((high < 0 ? 0 : high) * 16 + (low < 0 ? 0 : low));
+      s.settings.search_masks[n++] =
+          static_cast<uint8_t>((high < 0 ? 0xF0 : 0) | (low < 0 ? 0x0F : 0));
     }
     s.settings.search_length = n;
     s.settings.search_exact = 1;

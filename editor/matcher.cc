@@ -1,5 +1,10 @@
 #include "editor/matcher.h"
 
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,8 +21,30 @@ bool is_letter(uint8_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// How common a byte is in the files people look at, roughly, from 0 (rare)
+// to 255: zeros and blanks most, then lower-case letters, digits, line
+// ends, upper case, the all-ones byte, punctuation, the upper half, and
+// control bytes least.
+int commonness(uint8_t c) {
+  if (c == 0) return 255;
+  if (c == ' ') return 250;
+  if (c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n' || c == 's' ||
+      c == 'r') {
+    return 240;
+  }
+  if (c >= 'a' && c <= 'z') return 220;
+  if (c >= '0' && c <= '9') return 200;
+  if (c == '\n' || c == '\r' || c == '\t') return 190;
+  if (c >= 'A' && c <= 'Z') return 180;
+  if (c == 0xFF) return 170;
+  if (c == '.' || c == ',' || c == '_' || c == '/' || c == '"' || c == '=') return 160;
+  if (c > ' ' && c < 0x7F) return 130;
+  if (c >= 0x80) return 110;
+  return 90;
+}
+
 // Comparisons of the whole string cost this many bytes each before the
-// two-byte filter is given up for Knuth-Morris-Pratt: beyond this the
+// two-byte filter is given up for Shift-And: beyond this the
 // filter lets through too much to pay.
 constexpr int64_t work_per_byte = 4;
 constexpr int64_t work_allowance = 4096;
@@ -72,28 +99,32 @@ matcher::matcher(const pattern_byte* pattern, int length)
 }
 
 void matcher::prepare() {
-  auto same = [this](int a, int b) { return value_[a] == value_[b] && mask_[a] == mask_[b]; };
-  // The bytes looked for first are the most telling: exact ones where
-  // the pattern has them (a nibble wildcard lets 16 values through).
-  const auto pick = [this, &same](bool exact_only) {
-    anchor_ = -1;
-    for (int i = 0; i < length_; ++i) {
-      if (mask_[i] != 0xFF && (!exact_only || mask_[i] == 0)) {
-        anchor_ = i;
-        break;
-      }
+  // The two bytes looked for first are the pattern's rarest, so that the
+  // whole pattern is compared as seldom as may be: a byte that lets more
+  // values through (a letter of either case, a nibble wildcard) is as
+  // common as the commonest of them, and more.
+  int score[longest];
+  for (int i = 0; i < length_; ++i) {
+    int most = 0;
+    for (int b = 0; b < 256; ++b) {
+      if ((b | mask_[i]) == value_[i]) most = std::max(most, commonness(static_cast<uint8_t>(b)));
     }
-    if (anchor_ < 0) return false;
-    probe_ = anchor_;
-    for (int j = length_ - 1; j > anchor_; --j) {
-      if (mask_[j] != 0xFF && (!exact_only || mask_[j] == 0) && !same(j, anchor_)) {
-        probe_ = j;
-        break;
-      }
-    }
-    return true;
-  };
-  if (!pick(true) && !pick(false)) anchor_ = probe_ = 0;  // only ??: refused before
+    score[i] = mask_[i] == 0xFF ? INT_MAX : most + 16 * std::popcount(mask_[i]);
+  }
+  const auto same = [this](int a, int b) { return value_[a] == value_[b] && mask_[a] == mask_[b]; };
+  anchor_ = 0;  // a pattern of only ?? was refused before
+  for (int i = 1; i < length_; ++i) {
+    if (score[i] < score[anchor_]) anchor_ = i;
+  }
+  // The second differs from the first where the pattern lets it: two
+  // bytes alike say less in a run of that byte.
+  probe_ = anchor_;
+  for (int i = 0; i < length_; ++i) {
+    if (i == anchor_ || score[i] == INT_MAX) continue;
+    const bool better = probe_ == anchor_ || (same(probe_, anchor_) && !same(i, anchor_)) ||
+                        (same(probe_, anchor_) == same(i, anchor_) && score[i] < score[probe_]);
+    if (better) probe_ = i;
+  }
   for (int b = 0; b < 256; ++b) {
     uint64_t forward = 0, backward = 0;
     for (int i = 0; i < length_; ++i) {
@@ -134,63 +165,149 @@ int64_t matcher::shift_and_backward(const uint8_t* bytes, int64_t size) const {
   return -1;
 }
 
-#if defined(MORVA_WIDE_SCAN)
-__attribute__((target("avx2"))) int64_t matcher::forward_wide(const uint8_t* bytes, int64_t size,
-                                                              int64_t from, int64_t* p_io,
-                                                              int64_t* work_io) const {
-  const int m = length_;
-  const int64_t last = size - m;
-  int64_t p = *p_io, work = *work_io;
-  const __m256i v0 = _mm256_set1_epi8(static_cast<char>(value_[anchor_]));
-  const __m256i m0 = _mm256_set1_epi8(static_cast<char>(mask_[anchor_]));
-  const __m256i vp = _mm256_set1_epi8(static_cast<char>(value_[probe_]));
-  const __m256i mp = _mm256_set1_epi8(static_cast<char>(mask_[probe_]));
-  // (No lambda: it would not take the function's target.)
-#define MORVA_WIDE_HITS(q)                                                                      \
-  static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(            \
-      _mm256_cmpeq_epi8(                                                                        \
-          _mm256_or_si256(                                                                      \
-              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + (q) + anchor_)), m0), \
-          v0),                                                                                  \
-      _mm256_cmpeq_epi8(                                                                        \
-          _mm256_or_si256(                                                                      \
-              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + (q) + probe_)), mp),  \
-          vp)))))
-  for (; p + 63 <= last; p += 64) {
-    uint64_t hits = MORVA_WIDE_HITS(p) | MORVA_WIDE_HITS(p + 32) << 32;
-    if (hits == 0) continue;
-    while (hits != 0) {
-      const int64_t q = p + __builtin_ctzll(hits);
-      if (matches_at(bytes + q)) return q;
-      work += m;
-      hits &= hits - 1;
-    }
-    if (work > (p - from) * work_per_byte + work_allowance) {
-      return shift_and_forward(bytes, size, p + 64);
-    }
+// The hits of a step of positions from p, each compared whole: a match,
+// go_on when none is, or what the fallback finds in the rest of the block
+// when the compares stopped paying.
+int64_t matcher::verify_forward(const uint8_t* bytes, int64_t size, int64_t from, int64_t p,
+                                uint64_t hits, int step, int64_t* work) const {
+  while (hits != 0) {
+    const int64_t q = p + __builtin_ctzll(hits);
+    if (matches_at(bytes + q)) return q;
+    *work += length_;
+    hits &= hits - 1;
   }
-#undef MORVA_WIDE_HITS
-  *p_io = p;
-  *work_io = work;
+  if (*work > (p - from) * work_per_byte + work_allowance) {
+    return shift_and_forward(bytes, size, p + step);
+  }
   return go_on;
 }
 
+#if defined(MORVA_WIDE_SCAN)
+// (No lambdas in these two: they would not take the function's target.)
+
+// 32 compares a load, four loads a step of 64 positions, one test of them
+// all; the bits are gathered only where there is a hit.
+__attribute__((target("avx2"))) int64_t matcher::forward_wide(const uint8_t* bytes, int64_t size,
+                                                              int64_t from, int64_t* p_io,
+                                                              int64_t* work_io) const {
+  const int64_t last = size - length_;
+  int64_t p = *p_io;
+  const __m256i va = _mm256_set1_epi8(static_cast<char>(value_[anchor_]));
+  const __m256i ma = _mm256_set1_epi8(static_cast<char>(mask_[anchor_]));
+  const __m256i vp = _mm256_set1_epi8(static_cast<char>(value_[probe_]));
+  const __m256i mp = _mm256_set1_epi8(static_cast<char>(mask_[probe_]));
+  const uint8_t* a = bytes + anchor_;
+  const uint8_t* b = bytes + probe_;
+#define MORVA_LANES_32(q)                                                                          \
+  _mm256_and_si256(                                                                                \
+      _mm256_cmpeq_epi8(                                                                           \
+          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + (q))), ma), va), \
+      _mm256_cmpeq_epi8(                                                                           \
+          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + (q))), mp), vp))
+  for (; p + 63 <= last; p += 64) {
+    const __m256i low = MORVA_LANES_32(p);
+    const __m256i high = MORVA_LANES_32(p + 32);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any)) continue;
+    const uint64_t hits = static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low))) |
+                          static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high)))
+                              << 32;
+    if (const int64_t q = verify_forward(bytes, size, from, p, hits, 64, work_io); q != go_on) {
+      return q;
+    }
+  }
+#undef MORVA_LANES_32
+  *p_io = p;
+  return go_on;
+}
+
+// 64 compares a load, into mask registers, a bit a position. Each 64 bytes
+// of the block are loaded once, from a 64-byte boundary (a load of 64 bytes
+// elsewhere spans two cache lines, which costs the scan a third more on
+// bytes just read), and compared with both bytes looked for; the later
+// one's bits are moved back to the earlier one's place, taking the next 64
+// bytes' bits too.
+__attribute__((target("avx512f,avx512bw"))) int64_t matcher::forward_widest(
+    const uint8_t* bytes, int64_t size, int64_t from, int64_t* p_io, int64_t* work_io) const {
+  const int64_t last = size - length_;
+  int64_t p = *p_io;
+  const int lo = std::min(anchor_, probe_), hi = std::max(anchor_, probe_), d = hi - lo;
+  const __m512i v_lo = _mm512_set1_epi8(static_cast<char>(value_[lo]));
+  const __m512i m_lo = _mm512_set1_epi8(static_cast<char>(mask_[lo]));
+  const __m512i v_hi = _mm512_set1_epi8(static_cast<char>(value_[hi]));
+  const __m512i m_hi = _mm512_set1_epi8(static_cast<char>(mask_[hi]));
+  if (p + 63 > last) return go_on;
+  // The positions before the first whose earlier byte lies on a boundary,
+  // with loads where they fall.
+  const int64_t lead =
+      (64 - static_cast<int64_t>(reinterpret_cast<uintptr_t>(bytes + p + lo) % 64)) % 64;
+  if (lead > 0) {
+    const __mmask64 in_lo =
+        _mm512_cmpeq_epi8_mask(_mm512_or_si512(_mm512_loadu_si512(bytes + p + lo), m_lo), v_lo);
+    const uint64_t hits =
+        _mm512_mask_cmpeq_epi8_mask(
+            in_lo, _mm512_or_si512(_mm512_loadu_si512(bytes + p + hi), m_hi), v_hi) &
+        ((uint64_t{1} << lead) - 1);
+    if (hits != 0) {
+      if (const int64_t q =
+              verify_forward(bytes, size, from, p, hits, static_cast<int>(lead), work_io);
+          q != go_on) {
+        return q;
+      }
+    }
+    p += lead;
+  }
+  // Each step needs the 64 bytes after its own: the later byte's bits.
+  if (p + lo + 128 > size) {
+    *p_io = p;
+    return go_on;
+  }
+  __m512i chunk = _mm512_load_si512(bytes + p + lo);
+  uint64_t here_lo = _mm512_cmpeq_epi8_mask(_mm512_or_si512(chunk, m_lo), v_lo);
+  uint64_t here_hi = _mm512_cmpeq_epi8_mask(_mm512_or_si512(chunk, m_hi), v_hi);
+  for (; p + lo + 128 <= size; p += 64) {
+    chunk = _mm512_load_si512(bytes + p + lo + 64);
+    const uint64_t next_lo = _mm512_cmpeq_epi8_mask(_mm512_or_si512(chunk, m_lo), v_lo);
+    const uint64_t next_hi = _mm512_cmpeq_epi8_mask(_mm512_or_si512(chunk, m_hi), v_hi);
+    const uint64_t hits = here_lo & (d == 0 ? here_hi : (here_hi >> d) | (next_hi << (64 - d)));
+    here_lo = next_lo;
+    here_hi = next_hi;
+    if (hits == 0) continue;
+    if (const int64_t q = verify_forward(bytes, size, from, p, hits, 64, work_io); q != go_on) {
+      return q;
+    }
+  }
+  *p_io = p;
+  return go_on;
+}
 #endif
 
 namespace {
-bool wide_allowed = true;
-}  // namespace
 
-void allow_wide_scan(bool allowed) {
-  wide_allowed = allowed;
-}
+int width_limit = 64;
 
 #if defined(MORVA_WIDE_SCAN)
-bool wide_scan() {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  return wide && wide_allowed;
+int processor_width() {
+  static const int width = __builtin_cpu_supports("avx512bw") ? 64
+                           : __builtin_cpu_supports("avx2")   ? 32
+                                                              : 16;
+  return width;
+}
+#else
+int processor_width() {
+  return 16;
 }
 #endif
+
+}  // namespace
+
+int widest_scan() {
+  return processor_width();
+}
+
+void limit_scan_width(int bytes) {
+  width_limit = bytes;
+}
 
 int64_t matcher::find_forward(const uint8_t* bytes, int64_t size, int64_t from) const {
   const int m = length_;
@@ -199,7 +316,10 @@ int64_t matcher::find_forward(const uint8_t* bytes, int64_t size, int64_t from) 
   int64_t p = from;
   int64_t work = 0;
 #if defined(MORVA_WIDE_SCAN)
-  if (wide_scan()) {
+  const int width = std::min(width_limit, processor_width());
+  if (width == 64) {
+    if (const int64_t q = forward_widest(bytes, size, from, &p, &work); q != go_on) return q;
+  } else if (width == 32) {
     if (const int64_t q = forward_wide(bytes, size, from, &p, &work); q != go_on) return q;
   }
 #endif
@@ -208,26 +328,20 @@ int64_t matcher::find_forward(const uint8_t* bytes, int64_t size, int64_t from) 
   // hits for 64 positions.
   const narrow_hits hits_at(bytes, value_[anchor_], mask_[anchor_], anchor_, value_[probe_],
                             mask_[probe_], probe_);
-  const auto verify = [&](uint64_t hits, int64_t base) -> int64_t {
-    while (hits != 0) {
-      const int64_t q = base + __builtin_ctzll(hits);
-      if (matches_at(bytes + q)) return q;
-      work += m;
-      hits &= hits - 1;
-    }
-    return -1;
-  };
   for (; p + 63 <= last; p += 64) {
     const uint64_t hits =
         hits_at(p) | hits_at(p + 16) << 16 | hits_at(p + 32) << 32 | hits_at(p + 48) << 48;
     if (hits == 0) continue;
-    if (const int64_t q = verify(hits, p); q >= 0) return q;
-    if (work > (p - from) * work_per_byte + work_allowance) {
-      return shift_and_forward(bytes, size, p + 64);
+    if (const int64_t q = verify_forward(bytes, size, from, p, hits, 64, &work); q != go_on) {
+      return q;
     }
   }
   for (; p + 15 <= last; p += 16) {
-    if (const int64_t q = verify(hits_at(p), p); q >= 0) return q;
+    const uint64_t hits = hits_at(p);
+    if (hits == 0) continue;
+    if (const int64_t q = verify_forward(bytes, size, from, p, hits, 16, &work); q != go_on) {
+      return q;
+    }
   }
 #endif
   for (; p <= last; ++p) {

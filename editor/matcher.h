@@ -3,9 +3,10 @@
 // do not count: none for an exact byte, 0x20 for a letter a..z or A..Z that
 // matches either case, a half for a nibble wildcard (4?, ?F), all for ??.
 //
-// Two bytes of the pattern (the first that is not ??, and the last that
-// differs from it) are looked for sixteen positions at a time; only where
-// both are in place is the whole pattern compared. Where that happens too
+// Two bytes of the pattern (its rarest in common files, two that differ
+// where it has them) are looked for 16, 32 or 64 positions at a time, as
+// wide as the processor compares; only where both are in place is the
+// whole pattern compared. Where that happens too
 // often to pay (a periodic pattern in a periodic block, wildcards), the rest
 // of the block is searched with Shift-And, a bit of state a pattern byte, so
 // the work stays linear on every input.
@@ -41,12 +42,16 @@ class matcher {
  private:
   void prepare();
   bool matches_at(const uint8_t* at) const;
-  // The vector scan forward with 32-byte compares, where the processor has
-  // them: a match, -1 (none, from the fallback), or go_on with *p where the
-  // rest is to be looked at.
+  // The vector scans forward with 32- and 64-byte compares, where the
+  // processor has them: a match, -1 (none, from the fallback), or go_on
+  // with *p where the rest is to be looked at.
   static constexpr int64_t go_on = -2;
   int64_t forward_wide(const uint8_t* bytes, int64_t size, int64_t from, int64_t* p,
                        int64_t* work) const;
+  int64_t forward_widest(const uint8_t* bytes, int64_t size, int64_t from, int64_t* p,
+                         int64_t* work) const;
+  int64_t verify_forward(const uint8_t* bytes, int64_t size, int64_t from, int64_t p, uint64_t hits,
+                         int step, int64_t* work) const;
   int64_t shift_and_forward(const uint8_t* bytes, int64_t size, int64_t from) const;
   int64_t shift_and_backward(const uint8_t* bytes, int64_t size) const;
 
@@ -61,8 +66,10 @@ class matcher {
   uint64_t back_accepts_[256];
 };
 
-// Whether the forward scan may use 32-byte compares where the processor
-// has them (on by default): off, the tests cover the 16-byte scan too.
-void allow_wide_scan(bool allowed);
+// The widest compare, in bytes, the processor lets the forward scan use
+// (64, 32 or 16), and a limit below it (none by default): the tests cover
+// every width the processor has.
+int widest_scan();
+void limit_scan_width(int bytes);
 
 }  // namespace morva

@@ -61,13 +61,14 @@ void expect_as_reference_once(const std::string& hay, const std::string& needle,
   }
 }
 
-// With the wide scan where the processor has it, and with the 16-byte one.
+// At every width of compare the processor has.
 void expect_as_reference(const std::string& hay, const std::string& needle, const char* what) {
-  for (const bool wide : {true, false}) {
-    allow_wide_scan(wide);
-    expect_as_reference_once(hay, needle, what);
+  for (int width = widest_scan(); width >= 16; width /= 2) {
+    limit_scan_width(width);
+    expect_as_reference_once(hay, needle,
+                             (std::string(what) + ", width " + std::to_string(width)).c_str());
   }
-  allow_wide_scan(true);
+  limit_scan_width(64);
 }
 
 std::string periodic(const std::string& unit, size_t n) {
@@ -143,6 +144,44 @@ TEST(Matcher, RandomBlocksAndStrings) {
   }
 }
 
+// The widest scan loads from 64-byte boundaries and takes each step's bits
+// from the 64 bytes after it: the block starting at every place within a
+// boundary's 64 bytes, each string at every place in it, with its two rare
+// bytes (the # and Z) next to each other, 44 bytes apart, or one byte.
+TEST(Matcher, EveryAlignmentOfTheBlockAndPlaceOfTheMatch) {
+  const std::string needles[] = {"#", "ab#Zcd", "#" + std::string(43, 'x') + "Z",
+                                 "q#" + std::string(20, 'y') + "Z"};
+  constexpr size_t n = 260;
+  for (int width = widest_scan(); width >= 16; width /= 2) {
+    limit_scan_width(width);
+    for (const std::string& needle : needles) {
+      for (size_t shift = 0; shift < 64; ++shift) {
+        for (size_t at = 0; at + needle.size() <= n; at += 3) {
+          // A near miss (its last byte wrong) before the match.
+          std::string hay(n, '.');
+          if (at >= needle.size()) {
+            hay.replace(at - needle.size(), needle.size(), needle);
+            hay[at - 1] = '!';
+          }
+          hay.replace(at, needle.size(), needle);
+          std::vector<uint8_t> storage(shift + n);
+          std::copy(hay.begin(), hay.end(), storage.begin() + static_cast<int64_t>(shift));
+          const uint8_t* block = storage.data() + shift;
+          const matcher m(reinterpret_cast<const uint8_t*>(needle.data()),
+                          static_cast<int>(needle.size()), false);
+          for (const int64_t from :
+               {int64_t{0}, static_cast<int64_t>(at), static_cast<int64_t>(at) + 1}) {
+            ASSERT_EQ(m.find_forward(block, n, from), reference_forward(hay, needle, false, from))
+                << "width " << width << ", " << needle << " at " << at << " from " << from
+                << ", block at +" << shift;
+          }
+        }
+      }
+    }
+  }
+  limit_scan_width(64);
+}
+
 // Patterns with wildcards: each byte a value and the mask of the bits that
 // do not count, against a plain reference.
 struct masked {
@@ -182,11 +221,11 @@ void expect_masked_once(const std::string& hay, const masked& pat, const std::st
 
 void expect_masked_as_reference(const std::string& hay, const masked& pat,
                                 const std::string& what) {
-  for (const bool wide : {true, false}) {
-    allow_wide_scan(wide);
-    expect_masked_once(hay, pat, what + (wide ? "" : ", 16-byte scan"));
+  for (int width = widest_scan(); width >= 16; width /= 2) {
+    limit_scan_width(width);
+    expect_masked_once(hay, pat, what + ", width " + std::to_string(width));
   }
-  allow_wide_scan(true);
+  limit_scan_width(64);
 }
 
 TEST(Matcher, Wildcards) {
