@@ -182,8 +182,24 @@ int64_t matcher::verify_forward(const uint8_t* bytes, int64_t size, int64_t from
   return go_on;
 }
 
+// The same for a step of positions from base back: the last hit first.
+// `top` is where the search began, for what the compares have cost.
+int64_t matcher::verify_backward(const uint8_t* bytes, int64_t top, int64_t base, uint64_t hits,
+                                 int64_t* work) const {
+  while (hits != 0) {
+    const int bit = 63 - __builtin_clzll(hits);
+    if (matches_at(bytes + base + bit)) return base + bit;
+    *work += length_;
+    hits &= ~(uint64_t{1} << bit);
+  }
+  if (*work > (top - base) * work_per_byte + work_allowance) {
+    return shift_and_backward(bytes, base + length_ - 1);
+  }
+  return go_on;
+}
+
 #if defined(MORVA_WIDE_SCAN)
-// (No lambdas in these two: they would not take the function's target.)
+// (No lambdas in these: they would not take the function's target.)
 
 // 32 compares a load, four loads a step of 64 positions, one test of them
 // all; the bits are gathered only where there is a hit.
@@ -280,6 +296,86 @@ __attribute__((target("avx512f,avx512bw"))) int64_t matcher::forward_widest(
   *p_io = p;
   return go_on;
 }
+
+// Backward, as forward_wide: from *p_io down, 64 positions a step.
+__attribute__((target("avx2"))) int64_t matcher::backward_wide(const uint8_t* bytes, int64_t top,
+                                                               int64_t* p_io,
+                                                               int64_t* work_io) const {
+  int64_t p = *p_io;
+  const __m256i va = _mm256_set1_epi8(static_cast<char>(value_[anchor_]));
+  const __m256i ma = _mm256_set1_epi8(static_cast<char>(mask_[anchor_]));
+  const __m256i vp = _mm256_set1_epi8(static_cast<char>(value_[probe_]));
+  const __m256i mp = _mm256_set1_epi8(static_cast<char>(mask_[probe_]));
+  const uint8_t* a = bytes + anchor_;
+  const uint8_t* b = bytes + probe_;
+#define MORVA_LANES_32(q)                                                                          \
+  _mm256_and_si256(                                                                                \
+      _mm256_cmpeq_epi8(                                                                           \
+          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + (q))), ma), va), \
+      _mm256_cmpeq_epi8(                                                                           \
+          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + (q))), mp), vp))
+  for (; p >= 63; p -= 64) {
+    const int64_t base = p - 63;
+    const __m256i low = MORVA_LANES_32(base);
+    const __m256i high = MORVA_LANES_32(base + 32);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any)) continue;
+    const uint64_t hits = static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low))) |
+                          static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high)))
+                              << 32;
+    if (const int64_t q = verify_backward(bytes, top, base, hits, work_io); q != go_on) return q;
+  }
+#undef MORVA_LANES_32
+  *p_io = p;
+  return go_on;
+}
+
+// Backward, as forward_widest: the steps whose loads fall on 64-byte
+// boundaries from the highest down, each taking the later byte's bits of
+// the step above it; the positions above the highest such step first.
+__attribute__((target("avx512f,avx512bw"))) int64_t matcher::backward_widest(
+    const uint8_t* bytes, int64_t size, int64_t top, int64_t* p_io, int64_t* work_io) const {
+  int64_t p = *p_io;
+  const int lo = std::min(anchor_, probe_), hi = std::max(anchor_, probe_), d = hi - lo;
+  const __m512i v_lo = _mm512_set1_epi8(static_cast<char>(value_[lo]));
+  const __m512i m_lo = _mm512_set1_epi8(static_cast<char>(mask_[lo]));
+  const __m512i v_hi = _mm512_set1_epi8(static_cast<char>(value_[hi]));
+  const __m512i m_hi = _mm512_set1_epi8(static_cast<char>(mask_[hi]));
+  // The highest step [step, step + 63] whose earlier byte's load is on a
+  // boundary and whose next 64 bytes lie in the block.
+  int64_t step = std::min(size - lo - 128, p - 63);
+  if (step < 0) return go_on;
+  step -= static_cast<int64_t>(reinterpret_cast<uintptr_t>(bytes + step + lo) % 64);
+  if (step < 0) return go_on;
+  // Above it, with loads where they fall: the 64 positions up to p, those
+  // of the aligned steps left out.
+  while (p > step + 63) {
+    const int64_t base = p - 63;
+    const __mmask64 in_lo =
+        _mm512_cmpeq_epi8_mask(_mm512_or_si512(_mm512_loadu_si512(bytes + base + lo), m_lo), v_lo);
+    const uint64_t hits =
+        _mm512_mask_cmpeq_epi8_mask(
+            in_lo, _mm512_or_si512(_mm512_loadu_si512(bytes + base + hi), m_hi), v_hi) &
+        (~uint64_t{0} << std::max(int64_t{0}, step + 64 - base));
+    if (hits != 0) {
+      if (const int64_t q = verify_backward(bytes, top, base, hits, work_io); q != go_on) return q;
+    }
+    p = std::max(base, step + 64) - 1;
+  }
+  uint64_t above_hi = _mm512_cmpeq_epi8_mask(
+      _mm512_or_si512(_mm512_load_si512(bytes + step + lo + 64), m_hi), v_hi);
+  for (; step >= 0; step -= 64) {
+    const __m512i chunk = _mm512_load_si512(bytes + step + lo);
+    const uint64_t here_hi = _mm512_cmpeq_epi8_mask(_mm512_or_si512(chunk, m_hi), v_hi);
+    const uint64_t hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(chunk, m_lo), v_lo) &
+                          (d == 0 ? here_hi : (here_hi >> d) | (above_hi << (64 - d)));
+    above_hi = here_hi;
+    if (hits == 0) continue;
+    if (const int64_t q = verify_backward(bytes, top, step, hits, work_io); q != go_on) return q;
+  }
+  *p_io = step + 63;
+  return go_on;
+}
 #endif
 
 namespace {
@@ -357,33 +453,30 @@ int64_t matcher::find_backward(const uint8_t* bytes, int64_t size) const {
   const int m = length_;
   if (m == 0 || m > size) return -1;
   int64_t p = size - m;  // the last position not yet tried
-  int64_t work = 0;
-#if defined(__SSE2__)
   const int64_t top = p;
+  int64_t work = 0;
+#if defined(MORVA_WIDE_SCAN)
+  const int width = std::min(width_limit, processor_width());
+  if (width == 64) {
+    if (const int64_t q = backward_widest(bytes, size, top, &p, &work); q != go_on) return q;
+  } else if (width == 32) {
+    if (const int64_t q = backward_wide(bytes, top, &p, &work); q != go_on) return q;
+  }
+#endif
+#if defined(__SSE2__)
   const narrow_hits hits_at(bytes, value_[anchor_], mask_[anchor_], anchor_, value_[probe_],
                             mask_[probe_], probe_);
-  // The last hit first.
-  const auto verify = [&](uint64_t hits, int64_t base) -> int64_t {
-    while (hits != 0) {
-      const int bit = 63 - __builtin_clzll(hits);
-      if (matches_at(bytes + base + bit)) return base + bit;
-      work += m;
-      hits &= ~(uint64_t{1} << bit);
-    }
-    return -1;
-  };
   for (; p >= 63; p -= 64) {
     const int64_t base = p - 63;
     const uint64_t hits = hits_at(base) | hits_at(base + 16) << 16 | hits_at(base + 32) << 32 |
                           hits_at(base + 48) << 48;
     if (hits == 0) continue;
-    if (const int64_t q = verify(hits, base); q >= 0) return q;
-    if (work > (top - p) * work_per_byte + work_allowance) {
-      return shift_and_backward(bytes, base + m - 1);
-    }
+    if (const int64_t q = verify_backward(bytes, top, base, hits, &work); q != go_on) return q;
   }
   for (; p >= 15; p -= 16) {
-    if (const int64_t q = verify(hits_at(p - 15), p - 15); q >= 0) return q;
+    const uint64_t hits = hits_at(p - 15);
+    if (hits == 0) continue;
+    if (const int64_t q = verify_backward(bytes, top, p - 15, hits, &work); q != go_on) return q;
   }
 #endif
   for (; p >= 0; --p) {

@@ -147,7 +147,8 @@ TEST(Matcher, RandomBlocksAndStrings) {
 // The widest scan loads from 64-byte boundaries and takes each step's bits
 // from the 64 bytes after it: the block starting at every place within a
 // boundary's 64 bytes, each string at every place in it, with its two rare
-// bytes (the # and Z) next to each other, 44 bytes apart, or one byte.
+// bytes (the # and Z) next to each other, 44 bytes apart, or one byte;
+// both ways.
 TEST(Matcher, EveryAlignmentOfTheBlockAndPlaceOfTheMatch) {
   const std::string needles[] = {"#", "ab#Zcd", "#" + std::string(43, 'x') + "Z",
                                  "q#" + std::string(20, 'y') + "Z"};
@@ -173,6 +174,14 @@ TEST(Matcher, EveryAlignmentOfTheBlockAndPlaceOfTheMatch) {
                {int64_t{0}, static_cast<int64_t>(at), static_cast<int64_t>(at) + 1}) {
             ASSERT_EQ(m.find_forward(block, n, from), reference_forward(hay, needle, false, from))
                 << "width " << width << ", " << needle << " at " << at << " from " << from
+                << ", block at +" << shift;
+          }
+          // Backward, from the block's end, and from the match's end and a
+          // byte short of it.
+          for (const size_t end : {n, at + needle.size(), at + needle.size() - 1}) {
+            ASSERT_EQ(m.find_backward(block, static_cast<int64_t>(end)),
+                      reference_backward(hay.substr(0, end), needle, false))
+                << "width " << width << ", " << needle << " at " << at << " back from " << end
                 << ", block at +" << shift;
           }
         }
