@@ -202,37 +202,57 @@ int64_t matcher::verify_backward(const uint8_t* bytes, int64_t top, int64_t base
 // (No lambdas in these: they would not take the function's target.)
 
 // 32 compares a load, four loads a step of 64 positions, one test of them
-// all; the bits are gathered only where there is a hit.
+// all; the bits are gathered only where there is a hit: a bit for each of
+// the 64 positions from q at which both bytes are in place.
+namespace {
+class wide_hits {
+ public:
+  __attribute__((target("avx2"), always_inline))
+  wide_hits(const uint8_t* bytes, uint8_t value_a, uint8_t mask_a, int anchor, uint8_t value_p,
+            uint8_t mask_p, int probe)
+      : a_(bytes + anchor),
+        p_(bytes + probe),
+        va_(_mm256_set1_epi8(static_cast<char>(value_a))),
+        ma_(_mm256_set1_epi8(static_cast<char>(mask_a))),
+        vp_(_mm256_set1_epi8(static_cast<char>(value_p))),
+        mp_(_mm256_set1_epi8(static_cast<char>(mask_p))) {}
+  __attribute__((target("avx2"), always_inline)) uint64_t operator()(int64_t q) const {
+    const __m256i low = lanes(q);
+    const __m256i high = lanes(q + 32);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any)) return 0;
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low))) |
+           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
+  }
+
+ private:
+  // A byte of all ones for each of the 32 positions from q.
+  __attribute__((target("avx2"), always_inline)) __m256i lanes(int64_t q) const {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_ + q));
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p_ + q));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, ma_), va_),
+                            _mm256_cmpeq_epi8(_mm256_or_si256(p, mp_), vp_));
+  }
+  const uint8_t* a_;
+  const uint8_t* p_;
+  __m256i va_, ma_, vp_, mp_;
+};
+}  // namespace
+
 __attribute__((target("avx2"))) int64_t matcher::forward_wide(const uint8_t* bytes, int64_t size,
                                                               int64_t from, int64_t* p_io,
                                                               int64_t* work_io) const {
   const int64_t last = size - length_;
   int64_t p = *p_io;
-  const __m256i va = _mm256_set1_epi8(static_cast<char>(value_[anchor_]));
-  const __m256i ma = _mm256_set1_epi8(static_cast<char>(mask_[anchor_]));
-  const __m256i vp = _mm256_set1_epi8(static_cast<char>(value_[probe_]));
-  const __m256i mp = _mm256_set1_epi8(static_cast<char>(mask_[probe_]));
-  const uint8_t* a = bytes + anchor_;
-  const uint8_t* b = bytes + probe_;
-#define MORVA_LANES_32(q)                                                                          \
-  _mm256_and_si256(                                                                                \
-      _mm256_cmpeq_epi8(                                                                           \
-          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + (q))), ma), va), \
-      _mm256_cmpeq_epi8(                                                                           \
-          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + (q))), mp), vp))
+  const wide_hits hits_at(bytes, value_[anchor_], mask_[anchor_], anchor_, value_[probe_],
+                          mask_[probe_], probe_);
   for (; p + 63 <= last; p += 64) {
-    const __m256i low = MORVA_LANES_32(p);
-    const __m256i high = MORVA_LANES_32(p + 32);
-    const __m256i any = _mm256_or_si256(low, high);
-    if (_mm256_testz_si256(any, any)) continue;
-    const uint64_t hits = static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low))) |
-                          static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high)))
-                              << 32;
+    const uint64_t hits = hits_at(p);
+    if (hits == 0) continue;
     if (const int64_t q = verify_forward(bytes, size, from, p, hits, 64, work_io); q != go_on) {
       return q;
     }
   }
-#undef MORVA_LANES_32
   *p_io = p;
   return go_on;
 }
@@ -302,30 +322,13 @@ __attribute__((target("avx2"))) int64_t matcher::backward_wide(const uint8_t* by
                                                                int64_t* p_io,
                                                                int64_t* work_io) const {
   int64_t p = *p_io;
-  const __m256i va = _mm256_set1_epi8(static_cast<char>(value_[anchor_]));
-  const __m256i ma = _mm256_set1_epi8(static_cast<char>(mask_[anchor_]));
-  const __m256i vp = _mm256_set1_epi8(static_cast<char>(value_[probe_]));
-  const __m256i mp = _mm256_set1_epi8(static_cast<char>(mask_[probe_]));
-  const uint8_t* a = bytes + anchor_;
-  const uint8_t* b = bytes + probe_;
-#define MORVA_LANES_32(q)                                                                          \
-  _mm256_and_si256(                                                                                \
-      _mm256_cmpeq_epi8(                                                                           \
-          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + (q))), ma), va), \
-      _mm256_cmpeq_epi8(                                                                           \
-          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + (q))), mp), vp))
+  const wide_hits hits_at(bytes, value_[anchor_], mask_[anchor_], anchor_, value_[probe_],
+                          mask_[probe_], probe_);
   for (; p >= 63; p -= 64) {
-    const int64_t base = p - 63;
-    const __m256i low = MORVA_LANES_32(base);
-    const __m256i high = MORVA_LANES_32(base + 32);
-    const __m256i any = _mm256_or_si256(low, high);
-    if (_mm256_testz_si256(any, any)) continue;
-    const uint64_t hits = static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low))) |
-                          static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high)))
-                              << 32;
-    if (const int64_t q = verify_backward(bytes, top, base, hits, work_io); q != go_on) return q;
+    const uint64_t hits = hits_at(p - 63);
+    if (hits == 0) continue;
+    if (const int64_t q = verify_backward(bytes, top, p - 63, hits, work_io); q != go_on) return q;
   }
-#undef MORVA_LANES_32
   *p_io = p;
   return go_on;
 }
