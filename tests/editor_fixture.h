@@ -32,6 +32,9 @@ class EditorTest : public InputTest {
   void SetUp() override {
     InputTest::SetUp();
     set_defaults(run_state);
+    // No device-error prompt until a test or the program's start installs
+    // it, whatever a test before this one in the same process left.
+    set_critical_handler(nullptr);
     dir_ = ::testing::TempDir() + "morva_editor_" + std::to_string(::getpid()) + "_" +
            std::to_string(++serial_);
     ::mkdir(dir_.c_str(), 0755);
