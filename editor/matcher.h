@@ -4,12 +4,12 @@
 // matches either case, a half for a nibble wildcard (4?, ?F), all for ??.
 //
 // Two bytes of the pattern (its rarest in common files, two that differ
-// where it has them) are looked for 16, 32 or 64 positions at a time, as
-// wide as the processor compares; only where both are in place is the
-// whole pattern compared. Where that happens too
-// often to pay (a periodic pattern in a periodic block, wildcards), the rest
-// of the block is searched with Shift-And, a bit of state a pattern byte, so
-// the work stays linear on every input.
+// where it has them) are looked for 64 positions a step, with compares as
+// wide as the processor has (16, 32 or 64 bytes); only where both are in
+// place is the whole pattern compared. Where that happens too often to pay
+// (a periodic pattern in a periodic block, wildcards), the rest of the
+// block is searched with Shift-And, a bit of state a pattern byte, so the
+// work stays linear on every input.
 #pragma once
 
 #include <cstddef>
@@ -42,9 +42,10 @@ class matcher {
  private:
   void prepare();
   bool matches_at(const uint8_t* at) const;
-  // The vector scans forward with 32- and 64-byte compares, where the
+  // The scans with 32- and 64-byte compares, forward and back, where the
   // processor has them: a match, -1 (none, from the fallback), or go_on
-  // with *p where the rest is to be looked at.
+  // with *p where the rest is to be looked at (back: the last position
+  // not yet tried).
   static constexpr int64_t go_on = -2;
   int64_t forward_wide(const uint8_t* bytes, int64_t size, int64_t from, int64_t* p,
                        int64_t* work) const;
@@ -71,9 +72,9 @@ class matcher {
   uint64_t back_accepts_[256];
 };
 
-// The widest compare, in bytes, the processor lets the forward scan use
-// (64, 32 or 16), and a limit below it (none by default): the tests cover
-// every width the processor has.
+// The widest compare, in bytes, the processor lets the scans use (64, 32
+// or 16), and a limit below it (none by default): the tests cover every
+// width the processor has.
 int widest_scan();
 void limit_scan_width(int bytes);
 
