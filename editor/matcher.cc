@@ -356,14 +356,17 @@ __attribute__((target("avx512f,avx512bw"))) int64_t matcher::backward_widest(
     const int64_t base = p - 63;
     const __mmask64 in_lo =
         _mm512_cmpeq_epi8_mask(_mm512_or_si512(_mm512_loadu_si512(bytes + base + lo), m_lo), v_lo);
+    // Only the positions from `from` up are this step's: the fallback, if
+    // it comes, takes every one below it.
+    const int64_t from = std::max(base, step + 64);
     const uint64_t hits =
         _mm512_mask_cmpeq_epi8_mask(
-            in_lo, _mm512_or_si512(_mm512_loadu_si512(bytes + base + hi), m_hi), v_hi) &
-        (~uint64_t{0} << std::max(int64_t{0}, step + 64 - base));
+            in_lo, _mm512_or_si512(_mm512_loadu_si512(bytes + base + hi), m_hi), v_hi) >>
+        (from - base);
     if (hits != 0) {
-      if (const int64_t q = verify_backward(bytes, top, base, hits, work_io); q != go_on) return q;
+      if (const int64_t q = verify_backward(bytes, top, from, hits, work_io); q != go_on) return q;
     }
-    p = std::max(base, step + 64) - 1;
+    p = from - 1;
   }
   uint64_t above_hi = _mm512_cmpeq_epi8_mask(
       _mm512_or_si512(_mm512_load_si512(bytes + step + lo + 64), m_hi), v_hi);

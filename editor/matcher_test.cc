@@ -279,6 +279,36 @@ TEST(Matcher, Wildcards) {
   for (const auto& c : cases) expect_masked_as_reference(c.hay, c.pattern, c.what);
 }
 
+// A block where every position is a candidate that fails (the pattern's
+// two bytes looked for accept 'a', a byte between them does not), so the
+// compares give way to the fallback within the first steps back: the
+// fallback must take up every position not yet tried, wherever the steps
+// fall against the 64-byte boundaries, and find the one match in them.
+TEST(Matcher, TheFallbackTakesEveryPositionNotYetTried) {
+  std::vector<pattern_byte> pattern(45, pattern_byte{'a', 0});
+  pattern[44] = {'a', 0x20};   // a folded 'a': the second byte looked for
+  pattern[22] = {0x7F, 0x0F};  // 7?: the byte that fails
+  const matcher m(pattern.data(), 45);
+  for (int width = widest_scan(); width >= 16; width /= 2) {
+    limit_scan_width(width);
+    for (size_t shift = 0; shift < 64; ++shift) {
+      for (const size_t n : {size_t{300}, size_t{333}}) {
+        for (size_t at = 0; at + 45 <= n; ++at) {
+          std::vector<uint8_t> storage(shift + n, 'a');
+          const uint8_t* block = storage.data() + shift;
+          storage[shift + at + 22] = 'p';
+          const int64_t size = static_cast<int64_t>(n), match = static_cast<int64_t>(at);
+          ASSERT_EQ(m.find_backward(block, size), match)
+              << "width " << width << ", at " << at << " of " << n << ", block +" << shift;
+          ASSERT_EQ(m.find_forward(block, size), match)
+              << "width " << width << ", at " << at << " of " << n << ", block +" << shift;
+        }
+      }
+    }
+  }
+  limit_scan_width(64);
+}
+
 TEST(Matcher, RandomWildcards) {
   std::mt19937 rng(7);
   const uint8_t masks[] = {0, 0, 0, 0x0F, 0xF0, 0xFF};
