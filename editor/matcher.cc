@@ -200,11 +200,15 @@ int64_t matcher::verify_backward(const uint8_t* bytes, int64_t top, int64_t base
 
 #if defined(MORVA_WIDE_SCAN)
 // (No lambdas in these: they would not take the function's target.)
+//
+// The wide scans test the rarer of the two bytes alone first, and load
+// the other only where the first is in place: in most files most steps
+// then cost one compare of each byte of the block.
 
-// 32 compares a load, four loads a step of 64 positions, one test of them
-// all; the bits are gathered only where there is a hit: a bit for each of
-// the 64 positions from q at which both bytes are in place.
 namespace {
+
+// 32 compares a load: two loads of each byte looked for make a step of 64
+// positions, the second byte's only where the first's found any.
 class wide_hits {
  public:
   __attribute__((target("avx2"), always_inline))
@@ -216,27 +220,72 @@ class wide_hits {
         ma_(_mm256_set1_epi8(static_cast<char>(mask_a))),
         vp_(_mm256_set1_epi8(static_cast<char>(value_p))),
         mp_(_mm256_set1_epi8(static_cast<char>(mask_p))) {}
+  // A bit for each of the 64 positions from q at which both are in place.
   __attribute__((target("avx2"), always_inline)) uint64_t operator()(int64_t q) const {
-    const __m256i low = lanes(q);
-    const __m256i high = lanes(q + 32);
+    const __m256i low = in_place(a_ + q, va_, ma_);
+    const __m256i high = in_place(a_ + q + 32, va_, ma_);
     const __m256i any = _mm256_or_si256(low, high);
     if (_mm256_testz_si256(any, any)) return 0;
-    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low))) |
-           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
+    const __m256i both_low = _mm256_and_si256(low, in_place(p_ + q, vp_, mp_));
+    const __m256i both_high = _mm256_and_si256(high, in_place(p_ + q + 32, vp_, mp_));
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(both_low))) |
+           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(both_high))) << 32;
   }
 
  private:
-  // A byte of all ones for each of the 32 positions from q.
-  __attribute__((target("avx2"), always_inline)) __m256i lanes(int64_t q) const {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_ + q));
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p_ + q));
-    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, ma_), va_),
-                            _mm256_cmpeq_epi8(_mm256_or_si256(p, mp_), vp_));
+  // A byte of all ones for each of the 32 bytes from `at` that the byte
+  // looked for takes.
+  __attribute__((target("avx2"), always_inline)) static __m256i in_place(const uint8_t* at,
+                                                                         __m256i value,
+                                                                         __m256i mask) {
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_cmpeq_epi8(_mm256_or_si256(b, mask), value);
   }
   const uint8_t* a_;
   const uint8_t* p_;
   __m256i va_, ma_, vp_, mp_;
 };
+
+// 64 compares a load, into mask registers, a bit a position. The rarer
+// byte's loads start on 64-byte boundaries where the scan lets them (a
+// load of 64 bytes elsewhere spans two cache lines, which costs the scan a
+// third more on bytes just read); the other's, seldom made, fall where
+// they fall.
+class widest_hits {
+ public:
+  __attribute__((target("avx512f,avx512bw"), always_inline))
+  widest_hits(const uint8_t* bytes, uint8_t value_a, uint8_t mask_a, int anchor, uint8_t value_p,
+              uint8_t mask_p, int probe)
+      : a_(bytes + anchor),
+        p_(bytes + probe),
+        va_(_mm512_set1_epi8(static_cast<char>(value_a))),
+        ma_(_mm512_set1_epi8(static_cast<char>(mask_a))),
+        vp_(_mm512_set1_epi8(static_cast<char>(value_p))),
+        mp_(_mm512_set1_epi8(static_cast<char>(mask_p))) {}
+  // Whether the rarer byte is in place at each of the 64 positions from q;
+  // aligned: its load starts on a boundary.
+  __attribute__((target("avx512f,avx512bw"), always_inline)) uint64_t first(int64_t q) const {
+    return _mm512_cmpeq_epi8_mask(_mm512_or_si512(_mm512_loadu_si512(a_ + q), ma_), va_);
+  }
+  __attribute__((target("avx512f,avx512bw"), always_inline)) uint64_t first_aligned(
+      int64_t q) const {
+    return _mm512_cmpeq_epi8_mask(_mm512_or_si512(_mm512_load_si512(a_ + q), ma_), va_);
+  }
+  // Of the positions in `first`, those where the other byte is in place too.
+  __attribute__((target("avx512f,avx512bw"), always_inline)) uint64_t both(int64_t q,
+                                                                           uint64_t first) const {
+    return _mm512_mask_cmpeq_epi8_mask(first, _mm512_or_si512(_mm512_loadu_si512(p_ + q), mp_),
+                                       vp_);
+  }
+  // How far q lies past the last position whose rarer byte is on a boundary.
+  uint64_t past_boundary(int64_t q) const { return reinterpret_cast<uintptr_t>(a_ + q) % 64; }
+
+ private:
+  const uint8_t* a_;
+  const uint8_t* p_;
+  __m512i va_, ma_, vp_, mp_;
+};
+
 }  // namespace
 
 __attribute__((target("avx2"))) int64_t matcher::forward_wide(const uint8_t* bytes, int64_t size,
@@ -257,33 +306,18 @@ __attribute__((target("avx2"))) int64_t matcher::forward_wide(const uint8_t* byt
   return go_on;
 }
 
-// 64 compares a load, into mask registers, a bit a position. Each 64 bytes
-// of the block are loaded once, from a 64-byte boundary (a load of 64 bytes
-// elsewhere spans two cache lines, which costs the scan a third more on
-// bytes just read), and compared with both bytes looked for; the later
-// one's bits are moved back to the earlier one's place, taking the next 64
-// bytes' bits too.
+// Four steps of 64 positions a test where nothing is in place.
 __attribute__((target("avx512f,avx512bw"))) int64_t matcher::forward_widest(
     const uint8_t* bytes, int64_t size, int64_t from, int64_t* p_io, int64_t* work_io) const {
   const int64_t last = size - length_;
   int64_t p = *p_io;
-  const int lo = std::min(anchor_, probe_), hi = std::max(anchor_, probe_), d = hi - lo;
-  const __m512i v_lo = _mm512_set1_epi8(static_cast<char>(value_[lo]));
-  const __m512i m_lo = _mm512_set1_epi8(static_cast<char>(mask_[lo]));
-  const __m512i v_hi = _mm512_set1_epi8(static_cast<char>(value_[hi]));
-  const __m512i m_hi = _mm512_set1_epi8(static_cast<char>(mask_[hi]));
+  const widest_hits at(bytes, value_[anchor_], mask_[anchor_], anchor_, value_[probe_],
+                       mask_[probe_], probe_);
   if (p + 63 > last) return go_on;
-  // The positions before the first whose earlier byte lies on a boundary,
-  // with loads where they fall.
-  const int64_t lead =
-      (64 - static_cast<int64_t>(reinterpret_cast<uintptr_t>(bytes + p + lo) % 64)) % 64;
+  // The positions before the first whose rarer byte is on a boundary.
+  const int64_t lead = static_cast<int64_t>((64 - at.past_boundary(p)) % 64);
   if (lead > 0) {
-    const __mmask64 in_lo =
-        _mm512_cmpeq_epi8_mask(_mm512_or_si512(_mm512_loadu_si512(bytes + p + lo), m_lo), v_lo);
-    const uint64_t hits =
-        _mm512_mask_cmpeq_epi8_mask(
-            in_lo, _mm512_or_si512(_mm512_loadu_si512(bytes + p + hi), m_hi), v_hi) &
-        ((uint64_t{1} << lead) - 1);
+    const uint64_t hits = at.both(p, at.first(p)) & ((uint64_t{1} << lead) - 1);
     if (hits != 0) {
       if (const int64_t q =
               verify_forward(bytes, size, from, p, hits, static_cast<int>(lead), work_io);
@@ -293,21 +327,25 @@ __attribute__((target("avx512f,avx512bw"))) int64_t matcher::forward_widest(
     }
     p += lead;
   }
-  // Each step needs the 64 bytes after its own: the later byte's bits.
-  if (p + lo + 128 > size) {
-    *p_io = p;
-    return go_on;
+  for (; p + 255 <= last; p += 256) {
+    const uint64_t firsts[4] = {at.first_aligned(p), at.first_aligned(p + 64),
+                                at.first_aligned(p + 128), at.first_aligned(p + 192)};
+    if ((firsts[0] | firsts[1] | firsts[2] | firsts[3]) == 0) continue;
+    for (int i = 0; i < 4; ++i) {
+      if (firsts[i] == 0) continue;
+      const int64_t step = p + 64 * i;
+      const uint64_t hits = at.both(step, firsts[i]);
+      if (hits == 0) continue;
+      if (const int64_t q = verify_forward(bytes, size, from, step, hits, 64, work_io);
+          q != go_on) {
+        return q;
+      }
+    }
   }
-  __m512i chunk = _mm512_load_si512(bytes + p + lo);
-  uint64_t here_lo = _mm512_cmpeq_epi8_mask(_mm512_or_si512(chunk, m_lo), v_lo);
-  uint64_t here_hi = _mm512_cmpeq_epi8_mask(_mm512_or_si512(chunk, m_hi), v_hi);
-  for (; p + lo + 128 <= size; p += 64) {
-    chunk = _mm512_load_si512(bytes + p + lo + 64);
-    const uint64_t next_lo = _mm512_cmpeq_epi8_mask(_mm512_or_si512(chunk, m_lo), v_lo);
-    const uint64_t next_hi = _mm512_cmpeq_epi8_mask(_mm512_or_si512(chunk, m_hi), v_hi);
-    const uint64_t hits = here_lo & (d == 0 ? here_hi : (here_hi >> d) | (next_hi << (64 - d)));
-    here_lo = next_lo;
-    here_hi = next_hi;
+  for (; p + 63 <= last; p += 64) {
+    const uint64_t first = at.first_aligned(p);
+    if (first == 0) continue;
+    const uint64_t hits = at.both(p, first);
     if (hits == 0) continue;
     if (const int64_t q = verify_forward(bytes, size, from, p, hits, 64, work_io); q != go_on) {
       return q;
@@ -333,53 +371,49 @@ __attribute__((target("avx2"))) int64_t matcher::backward_wide(const uint8_t* by
   return go_on;
 }
 
-// Backward, as forward_widest: the steps whose loads fall on 64-byte
-// boundaries from the highest down, each taking the later byte's bits of
-// the step above it; the positions above the highest such step first.
+// Backward, as forward_widest: the positions above the highest step whose
+// rarer byte is on a boundary first, then the aligned steps down, the
+// highest first.
 __attribute__((target("avx512f,avx512bw"))) int64_t matcher::backward_widest(
-    const uint8_t* bytes, int64_t size, int64_t top, int64_t* p_io, int64_t* work_io) const {
+    const uint8_t* bytes, int64_t top, int64_t* p_io, int64_t* work_io) const {
   int64_t p = *p_io;
-  const int lo = std::min(anchor_, probe_), hi = std::max(anchor_, probe_), d = hi - lo;
-  const __m512i v_lo = _mm512_set1_epi8(static_cast<char>(value_[lo]));
-  const __m512i m_lo = _mm512_set1_epi8(static_cast<char>(mask_[lo]));
-  const __m512i v_hi = _mm512_set1_epi8(static_cast<char>(value_[hi]));
-  const __m512i m_hi = _mm512_set1_epi8(static_cast<char>(mask_[hi]));
-  // The highest step [step, step + 63] whose earlier byte's load is on a
-  // boundary and whose next 64 bytes lie in the block.
-  int64_t step = std::min(size - lo - 128, p - 63);
-  if (step < 0) return go_on;
-  step -= static_cast<int64_t>(reinterpret_cast<uintptr_t>(bytes + step + lo) % 64);
-  if (step < 0) return go_on;
-  // Above it, with loads where they fall: the 64 positions up to p, those
-  // of the aligned steps left out.
-  while (p > step + 63) {
-    const int64_t base = p - 63;
-    const __mmask64 in_lo =
-        _mm512_cmpeq_epi8_mask(_mm512_or_si512(_mm512_loadu_si512(bytes + base + lo), m_lo), v_lo);
-    // Only the positions from `from` up are this step's: the fallback, if
-    // it comes, takes every one below it.
-    const int64_t from = std::max(base, step + 64);
-    const uint64_t hits =
-        _mm512_mask_cmpeq_epi8_mask(
-            in_lo, _mm512_or_si512(_mm512_loadu_si512(bytes + base + hi), m_hi), v_hi) >>
-        (from - base);
+  const widest_hits at(bytes, value_[anchor_], mask_[anchor_], anchor_, value_[probe_],
+                       mask_[probe_], probe_);
+  if (p < 63) return go_on;
+  const int64_t base = p - 63 - static_cast<int64_t>(at.past_boundary(p - 63));
+  if (base < 0) return go_on;
+  if (p > base + 63) {
+    // Only the positions above the aligned step are this one's: the
+    // fallback, if it comes, takes every one below them.
+    const int64_t cut = base + 64 - (p - 63);
+    const uint64_t hits = at.both(p - 63, at.first(p - 63)) >> cut;
     if (hits != 0) {
-      if (const int64_t q = verify_backward(bytes, top, from, hits, work_io); q != go_on) return q;
+      if (const int64_t q = verify_backward(bytes, top, base + 64, hits, work_io); q != go_on) {
+        return q;
+      }
     }
-    p = from - 1;
+    p = base + 63;
   }
-  uint64_t above_hi = _mm512_cmpeq_epi8_mask(
-      _mm512_or_si512(_mm512_load_si512(bytes + step + lo + 64), m_hi), v_hi);
-  for (; step >= 0; step -= 64) {
-    const __m512i chunk = _mm512_load_si512(bytes + step + lo);
-    const uint64_t here_hi = _mm512_cmpeq_epi8_mask(_mm512_or_si512(chunk, m_hi), v_hi);
-    const uint64_t hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(chunk, m_lo), v_lo) &
-                          (d == 0 ? here_hi : (here_hi >> d) | (above_hi << (64 - d)));
-    above_hi = here_hi;
+  for (; p >= 255; p -= 256) {
+    const uint64_t firsts[4] = {at.first_aligned(p - 255), at.first_aligned(p - 191),
+                                at.first_aligned(p - 127), at.first_aligned(p - 63)};
+    if ((firsts[0] | firsts[1] | firsts[2] | firsts[3]) == 0) continue;
+    for (int i = 3; i >= 0; --i) {
+      if (firsts[i] == 0) continue;
+      const int64_t step = p - 255 + 64 * i;
+      const uint64_t hits = at.both(step, firsts[i]);
+      if (hits == 0) continue;
+      if (const int64_t q = verify_backward(bytes, top, step, hits, work_io); q != go_on) return q;
+    }
+  }
+  for (; p >= 63; p -= 64) {
+    const uint64_t first = at.first_aligned(p - 63);
+    if (first == 0) continue;
+    const uint64_t hits = at.both(p - 63, first);
     if (hits == 0) continue;
-    if (const int64_t q = verify_backward(bytes, top, step, hits, work_io); q != go_on) return q;
+    if (const int64_t q = verify_backward(bytes, top, p - 63, hits, work_io); q != go_on) return q;
   }
-  *p_io = step + 63;
+  *p_io = p;
   return go_on;
 }
 #endif
@@ -464,7 +498,7 @@ int64_t matcher::find_backward(const uint8_t* bytes, int64_t size) const {
 #if defined(MORVA_WIDE_SCAN)
   const int width = std::min(width_limit, processor_width());
   if (width == 64) {
-    if (const int64_t q = backward_widest(bytes, size, top, &p, &work); q != go_on) return q;
+    if (const int64_t q = backward_widest(bytes, top, &p, &work); q != go_on) return q;
   } else if (width == 32) {
     if (const int64_t q = backward_wide(bytes, top, &p, &work); q != go_on) return q;
   }

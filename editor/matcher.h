@@ -52,8 +52,7 @@ class matcher {
   int64_t forward_widest(const uint8_t* bytes, int64_t size, int64_t from, int64_t* p,
                          int64_t* work) const;
   int64_t backward_wide(const uint8_t* bytes, int64_t top, int64_t* p, int64_t* work) const;
-  int64_t backward_widest(const uint8_t* bytes, int64_t size, int64_t top, int64_t* p,
-                          int64_t* work) const;
+  int64_t backward_widest(const uint8_t* bytes, int64_t top, int64_t* p, int64_t* work) const;
   int64_t verify_backward(const uint8_t* bytes, int64_t top, int64_t base, uint64_t hits,
                           int64_t* work) const;
   int64_t verify_forward(const uint8_t* bytes, int64_t size, int64_t from, int64_t p, uint64_t hits,

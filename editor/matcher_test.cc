@@ -144,15 +144,15 @@ TEST(Matcher, RandomBlocksAndStrings) {
   }
 }
 
-// The widest scan loads from 64-byte boundaries and takes each step's bits
-// from the 64 bytes after it: the block starting at every place within a
-// boundary's 64 bytes, each string at every place in it, with its two rare
-// bytes (the # and Z) next to each other, 44 bytes apart, or one byte;
-// both ways.
+// The widest scan loads the rarer byte from 64-byte boundaries, four steps
+// of 64 positions a test: the block starting at every place within a
+// boundary's 64 bytes, long enough for the four steps, each string at
+// every place in it, with its two rare bytes (the # and Z) next to each
+// other, 44 bytes apart, or one byte; both ways.
 TEST(Matcher, EveryAlignmentOfTheBlockAndPlaceOfTheMatch) {
   const std::string needles[] = {"#", "ab#Zcd", "#" + std::string(43, 'x') + "Z",
                                  "q#" + std::string(20, 'y') + "Z"};
-  constexpr size_t n = 260;
+  constexpr size_t n = 700;
   for (int width = widest_scan(); width >= 16; width /= 2) {
     limit_scan_width(width);
     for (const std::string& needle : needles) {
@@ -292,7 +292,7 @@ TEST(Matcher, TheFallbackTakesEveryPositionNotYetTried) {
   for (int width = widest_scan(); width >= 16; width /= 2) {
     limit_scan_width(width);
     for (size_t shift = 0; shift < 64; ++shift) {
-      for (const size_t n : {size_t{300}, size_t{333}}) {
+      for (const size_t n : {size_t{300}, size_t{333}, size_t{700}}) {
         for (size_t at = 0; at + 45 <= n; ++at) {
           std::vector<uint8_t> storage(shift + n, 'a');
           const uint8_t* block = storage.data() + shift;
