@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "host/files.h"
@@ -44,6 +46,34 @@ int64_t file_write(int handle, const void* buffer, int64_t count);
 // Reads [offset, offset + count) whole, read by read; the count read, short
 // at the file's end or where the handler failed a read.
 int64_t file_read_at(int handle, int64_t offset, void* buffer, int64_t count);
+// A buffer that a file is read into a block at a time, each block placed
+// as the file's pages lie (its first byte as far past a page boundary as
+// its offset in the file is): the kernel copies from the page cache into
+// it some percent faster than into a buffer placed otherwise, as a large
+// allocation of the C library is (16 bytes past a boundary).
+class read_buffer {
+ public:
+  // Room for `count` bytes read from `offset`; what it held is not kept.
+  uint8_t* room(int64_t offset, size_t count) {
+    const size_t need = count + page - 1;
+    if (need > size_) {
+      void* p = nullptr;
+      if (::posix_memalign(&p, page, need) != 0) std::abort();
+      bytes_.reset(static_cast<uint8_t*>(p));
+      size_ = need;
+    }
+    return bytes_.get() + static_cast<uint64_t>(offset) % page;
+  }
+
+ private:
+  static constexpr size_t page = 4096;
+  struct release {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t, release> bytes_;
+  size_t size_ = 0;
+};
+
 // Makes the writes reach the device; false when the handler failed it.
 bool file_sync(int handle);
 void file_close(int handle);

@@ -97,15 +97,16 @@ matcher current_matcher(editor_state_t& s) {
   return matcher(pattern.data(), static_cast<int>(pattern.size()));
 }
 
-// The bytes [start, start + count) as a search sees them, at the front of
-// the buffer: the file's, and zeros past its end, as in a loaded window.
-void read_span(editor_state_t& s, int64_t start, int64_t count, std::vector<uint8_t>* bytes) {
-  if (bytes->size() < static_cast<size_t>(count)) bytes->resize(static_cast<size_t>(count));
+// The bytes [start, start + count) as a search sees them: the file's, and
+// zeros past its end, as in a loaded window.
+const uint8_t* read_span(editor_state_t& s, int64_t start, int64_t count, read_buffer* block) {
+  uint8_t* bytes = block->room(start, static_cast<size_t>(count));
   const int64_t held = s.file.size - start < count ? s.file.size - start : count;
-  const int64_t got = held > 0 ? file_read_at(s.file.handle, start, bytes->data(), held) : 0;
+  const int64_t got = held > 0 ? file_read_at(s.file.handle, start, bytes, held) : 0;
   // Only what the file did not fill is cleared: a pass over a megabyte
   // saved for every block read.
-  std::fill(bytes->begin() + got, bytes->begin() + count, 0);
+  std::fill(bytes + got, bytes + count, 0);
+  return bytes;
 }
 
 enum class search_result { found, none, aborted };
@@ -163,8 +164,8 @@ class search_run : public mode {
     const int64_t start = next_;
     if (m_.length() == 0 || start + m_.length() > end) return ends(search_result::none);
     const int64_t count = end - start < size_ ? end - start : size_;
-    read_span(s_, start, count, &block_);
-    const int64_t p = m_.find_forward(block_.data(), count);
+    const uint8_t* bytes = read_span(s_, start, count, &block_);
+    const int64_t p = m_.find_forward(bytes, count);
     if (p >= 0) return ends(search_result::found, start + p);
     if (start + count >= end) return ends(search_result::none);
     // The next block overlaps this one by a string's length less one, so
@@ -176,8 +177,8 @@ class search_run : public mode {
     const int64_t stop = next_;
     if (m_.length() == 0 || stop - low_ < m_.length()) return ends(search_result::none);
     const int64_t start = stop - size_ > low_ ? stop - size_ : low_;
-    read_span(s_, start, stop - start, &block_);
-    const int64_t p = m_.find_backward(block_.data(), stop - start);
+    const uint8_t* bytes = read_span(s_, start, stop - start, &block_);
+    const int64_t p = m_.find_backward(bytes, stop - start);
     if (p >= 0) return ends(search_result::found, start + p);
     if (start == low_) return ends(search_result::none);
     next_ = start + m_.length() - 1;
@@ -190,7 +191,7 @@ class search_run : public mode {
   int64_t next_;        // forward, where the next block starts; backward, where it stops
   int64_t low_, high_;  // the scope: matches lie wholly inside it
   int64_t size_ = first_read;
-  std::vector<uint8_t> block_;
+  read_buffer block_;
   bool done_ = false;
   cursor_style cursor_;
 };
@@ -376,11 +377,11 @@ int64_t match_number(editor_state_t& s, const matcher& m, int64_t at) {
   if (step == count.steps.begin()) return 0;
   --step;
   const int64_t start = step->first;
-  std::vector<uint8_t> block;
-  read_span(s, start, at + m.length() - start, &block);
+  read_buffer block;
+  const uint8_t* bytes = read_span(s, start, at + m.length() - start, &block);
   int64_t number = step->second;
-  for (int64_t p = m.find_forward(block.data(), at + m.length() - start); p >= 0;
-       p = m.find_forward(block.data(), at + m.length() - start, p + m.length())) {
+  for (int64_t p = m.find_forward(bytes, at + m.length() - start); p >= 0;
+       p = m.find_forward(bytes, at + m.length() - start, p + m.length())) {
     ++number;
   }
   return number;
@@ -413,10 +414,10 @@ class match_counting : public work_mode {
     const int64_t start = next_;
     const int64_t count = std::min(largest_read, end_ - start);
     if (count < length) return true;
-    read_span(s_, start, count, &block_);
+    const uint8_t* bytes = read_span(s_, start, count, &block_);
     int64_t from = 0;
-    for (int64_t p = m_.find_forward(block_.data(), count); p >= 0;
-         p = m_.find_forward(block_.data(), count, from)) {
+    for (int64_t p = m_.find_forward(bytes, count); p >= 0;
+         p = m_.find_forward(bytes, count, from)) {
       ++matches;
       from = p + length;
     }
@@ -429,7 +430,7 @@ class match_counting : public work_mode {
   editor_state_t& s_;
   const matcher& m_;
   int64_t first_, end_, next_;
-  std::vector<uint8_t> block_;
+  read_buffer block_;
 };
 
 // Searches from the cursor, forward or back; 1 when found (view moved).
@@ -786,14 +787,13 @@ int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at,
   const int64_t length = m.length();
   const auto& scope = s.settings.search_scope;
   const int64_t end = scope.on ? std::min(scope.end, s.file.size) : s.file.size;
-  std::vector<uint8_t> block;
+  read_buffer block;
   int64_t found = 0;
   for (int64_t next = at; next + length <= end;) {
     const int64_t count = std::min(largest_read, end - next);
-    read_span(s, next, count, &block);
+    const uint8_t* bytes = read_span(s, next, count, &block);
     int64_t from = 0;
-    for (int64_t p = m.find_forward(block.data(), count); p >= 0;
-         p = m.find_forward(block.data(), count, from)) {
+    for (int64_t p = m.find_forward(bytes, count); p >= 0; p = m.find_forward(bytes, count, from)) {
       if (starts != nullptr && starts->size() < most_kept_matches) starts->push_back(next + p);
       ++found;
       from = p + length;
