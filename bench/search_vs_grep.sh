@@ -2,10 +2,13 @@
 # The editor's search against grep and cat, side by side on 1 GiB files in
 # the page cache. Prints the median of RUNS runs of each (11 unless set in
 # the environment) and the ratios.
-# Usage: bench/search_vs_grep.sh [BUILD_DIR]
+# WIDTH=32 (or 16) limits the matcher's compares to that many bytes, as on
+# a processor without the wider ones.
+# Usage: [WIDTH=N] [RUNS=N] bench/search_vs_grep.sh [BUILD_DIR]
 set -euo pipefail
 build="${1:-build}"
-once="$build/bench/search_once"
+search_once="$build/bench/search_once"
+once() { "$search_once" ${WIDTH:+-w "$WIDTH"} "$@"; }
 text="/tmp/morva_search_bench.txt"
 letters="/tmp/morva_search_bench_a.txt"
 near="/tmp/morva_search_bench_near.txt"
@@ -82,22 +85,22 @@ turns_ms() {
 }
 
 # Each case runs in turn with cat of its file, its ratio against that cat.
-read -r cat_ms grep_ms exact_ms < <(turns_ms cat_to_null "$text" -- grep -F -c "$needle" "$text" -- "$once" "$text" "$needle")
-read -r cat_f_ms grep_i_ms fold_ms < <(turns_ms cat_to_null "$text" -- grep -F -i -c "$needle" "$text" -- "$once" -i "$text" "$needle")
+read -r cat_ms grep_ms exact_ms < <(turns_ms cat_to_null "$text" -- grep -F -c "$needle" "$text" -- once "$text" "$needle")
+read -r cat_f_ms grep_i_ms fold_ms < <(turns_ms cat_to_null "$text" -- grep -F -i -c "$needle" "$text" -- once -i "$text" "$needle")
 absent="MORVA-ABSENT-91c3"
-read -r cat_b_ms forward_ms backward_ms < <(turns_ms cat_to_null "$text" -- "$once" "$text" "$absent" -- "$once" -b "$text" "$absent")
-read -r cat_a_ms aab_ms aab_i_ms < <(turns_ms cat_to_null "$letters" -- "$once" "$letters" aaaaaaaab -- "$once" -i "$letters" aaaaaaaab)
-repeat_bytes=$("$once" -r 1000 "$near" hit | grep -oE '[0-9]+$')
+read -r cat_b_ms forward_ms backward_ms < <(turns_ms cat_to_null "$text" -- once "$text" "$absent" -- once -b "$text" "$absent")
+read -r cat_a_ms aab_ms aab_i_ms < <(turns_ms cat_to_null "$letters" -- once "$letters" aaaaaaaab -- once -i "$letters" aaaaaaaab)
+repeat_bytes=$(once -r 1000 "$near" hit | grep -oE '[0-9]+$')
 # The needle as hex with wildcards (MORVA-NE?DLE with a nibble and a byte
 # left open), as UTF-16LE (absent: the whole file is read), and counted.
-read -r cat_h_ms hex_ms < <(turns_ms cat_to_null "$text" -- "$once" -x "$text" 4D4F5256412D4E45??4?4C45)
-read -r cat_u_ms utf16_ms < <(turns_ms cat_to_null "$text" -- "$once" -u "$text" "$needle")
-read -r cat_c_ms grep_c_ms count_ms < <(turns_ms cat_to_null "$text" -- grep -F -c "$needle" "$text" -- "$once" -c "$text" "$needle")
-[ "$("$once" -c "$text" "$needle")" = "1 matches" ]
+read -r cat_h_ms hex_ms < <(turns_ms cat_to_null "$text" -- once -x "$text" 4D4F5256412D4E45??4?4C45)
+read -r cat_u_ms utf16_ms < <(turns_ms cat_to_null "$text" -- once -u "$text" "$needle")
+read -r cat_c_ms grep_c_ms count_ms < <(turns_ms cat_to_null "$text" -- grep -F -c "$needle" "$text" -- once -c "$text" "$needle")
+[ "$(once -c "$text" "$needle")" = "1 matches" ]
 # Replace all: M#VX by M#VY, then back, so that every run has 1000.
 replace_there_and_back() {
-  "$once" -R 4D235659 "$replaced" 'M#VX' | grep -qx '1000 replaced'
-  "$once" -R 4D235658 "$replaced" 'M#VY' | grep -qx '1000 replaced'
+  once -R 4D235659 "$replaced" 'M#VX' | grep -qx '1000 replaced'
+  once -R 4D235658 "$replaced" 'M#VY' | grep -qx '1000 replaced'
 }
 replace_there_and_back
 read -r cat_r_ms replace_ms < <(turns_ms cat_to_null "$replaced" -- replace_there_and_back)

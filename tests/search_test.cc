@@ -634,7 +634,7 @@ TEST_F(SearchTest, ReplaceTheMatches) {
   path = make_file(bytes, "all.bin");
   search_abc();
   host_.text("41??43");
-  host_.keys({key_enter, 'a', 'y', key_f3, key_esc});
+  host_.keys({key_enter, 'a', pause, 'y', key_f3, key_esc});
   run_loop(path, {});
   EXPECT_EQ(read_file(path), "xx AbC yy AbC zz AbC ww AbC");
   EXPECT_EQ(host_.syncs, 1);
@@ -666,7 +666,7 @@ TEST_F(SearchTest, ReplaceRefusals) {
   host_.text("4142");
   host_.keys({key_enter, key_ctrl_pgup, key_alt_q});
   host_.text("414243");
-  host_.keys({key_enter, 'a', 'n', key_f3, key_esc});
+  host_.keys({key_enter, 'a', pause, 'n', key_f3, key_esc});
   run_loop(path, {});
   EXPECT_EQ(status_at_read(2), "Nothing to replace: no search yet, Alt-S or Alt-H first!!");
   EXPECT_EQ(status_at_read(11), "No editing allowed in VIEW mode!!");
@@ -715,7 +715,7 @@ TEST_F(SearchTest, CountAndReplaceAllAtTheEdges) {
   host_.text("61626364");
   host_.keys({key_enter, pause, key_alt_n, pause, key_ctrl_pgup, key_f3, key_alt_q});
   host_.text("41424344");
-  host_.keys({key_enter, 'a', 'y', key_f3, key_esc});
+  host_.keys({key_enter, 'a', pause, 'y', key_f3, key_esc});
   run_loop(path, {});
   std::string want = bytes;
   for (const size_t a : at) want.replace(a, 4, "ABCD");
@@ -736,7 +736,7 @@ TEST_F(SearchTest, CountAndReplaceAllAtTheEdges) {
   set_defaults(run_state);
   path = make_file(std::string(1048576 + 100, 'a'), "many.bin");
   host_.keys({key_alt_h, '6', '1', key_enter, pause, key_ctrl_pgup, key_f3, key_alt_q, '6', '2',
-              key_enter, 'a', 'y', key_f3, key_esc});
+              key_enter, 'a', pause, 'y', key_f3, key_esc});
   run_loop(path, {});
   EXPECT_TRUE(read_file(path) == std::string(1048576 + 100, 'b'));
   EXPECT_LE(host_.writes.size(), 3u);
@@ -750,12 +750,45 @@ TEST_F(SearchTest, CountAndReplaceAllAtTheEdges) {
   host_.text("61626364");
   host_.keys({key_enter, pause, key_ctrl_pgup, key_f3, key_alt_q});
   host_.text("41424344");
-  host_.keys({key_enter, 'a', 'y', 'i', key_enter, key_f3, key_esc});
+  host_.keys({key_enter, 'a', pause, 'y', 'i', key_enter, key_f3, key_esc});
   host_.failing_writes = 1;
   run_loop(path, {});
   set_critical_handler(nullptr);
   EXPECT_EQ(status_at_read(last_read() - 1), "Replace stopped at offset 3: 0 replaced before it!!");
   EXPECT_EQ(read_file(path), "xx abcd yy abcd");
+}
+
+// A's count of the matches left shows its progress; a key other than Esc
+// is refused and answers no question, and Esc stops the count with nothing
+// written.
+TEST_F(SearchTest, TheCountBeforeReplacingAllShowsItsProgressAndStopsAtEsc) {
+  std::string bytes(3 * 1048576, '.');
+  for (size_t at = 0; at + 1 < bytes.size(); at += 1000) bytes.replace(at, 2, "ab");
+  const std::string path = make_file(bytes);
+  host_.keys(
+      {key_alt_s, 'a', 'b', key_f2, 'n', key_enter, pause, key_ctrl_pgup, key_f3, key_alt_q});
+  host_.text("4142");
+  host_.keys({key_enter, 'a'});
+  host_.no_key_for_looks(1);
+  host_.keys({'y', key_esc, key_f3, key_esc});
+  run_loop(path, {});
+  EXPECT_TRUE(read_file(path) == bytes);
+  EXPECT_TRUE(host_.writes.empty());
+  // The y, refused while the count works.
+  size_t asked = 0;
+  while (asked < host_.screens_at_read.size() &&
+         status_at_read(asked) != "Replace this match? Y/N/A (all the rest), Esc stops :") {
+    ++asked;
+  }
+  ASSERT_LT(asked, host_.screens_at_read.size());
+  const auto buzzes = std::count_if(host_.tones.begin(), host_.tones.end(), [&](const auto& t) {
+    return t.kind == sound_kind::error_buzz && t.start_ms >= host_.times_at_read.at(asked);
+  });
+  EXPECT_EQ(buzzes, 1);
+  // The y and the Esc come after the first MiB's step.
+  EXPECT_EQ(status_at_read(last_read() - 2),
+            "Counting matches: 1048575 of 3145728 bytes, Esc stops");
+  EXPECT_EQ(status_at_read(last_read() - 1), "Replaced 0 matches");
 }
 
 // Leaving at the device-error prompt while all are written keeps the
@@ -769,7 +802,7 @@ TEST_F(SearchTest, ExitAtADeviceErrorDuringAReplaceOfAllSaysHowFarItGot) {
         host_.text("61626364");
         host_.keys({key_enter, pause, key_ctrl_pgup, key_f3, key_alt_q});
         host_.text("41424344");
-        host_.keys({key_enter, 'a', 'y', 'e', key_enter});
+        host_.keys({key_enter, 'a', pause, 'y', 'e', key_enter});
         host_.writes_before_failing = 1;
         host_.failing_writes = 1;
         run_loop(path, {});

@@ -44,6 +44,9 @@ constexpr char hex_in_pairs[] = "Error, hex digits must come in pairs.";
 constexpr char hex_digits_only[] = "Error, only hex digits 0-9 and A-F, and blanks, are allowed.";
 constexpr char utf16_too_long[] = "Error, UTF-16 takes 22 characters at most.";
 constexpr char only_wildcards[] = "Error, ?? alone matches anything: give one hex digit at least.";
+// The most match offsets a replace of all keeps between its count and its
+// writes; past them it looks for the matches again as it writes.
+constexpr size_t most_kept_matches = size_t{1} << 20;
 // A ? typed in the hex search's pairs: a nibble that matches any.
 constexpr int wildcard_digit = 16;
 // Reads grow with need: a match near the cursor costs a small read, a long
@@ -388,11 +391,13 @@ int64_t match_number(editor_state_t& s, const matcher& m, int64_t at) {
 }
 
 // The last search's matches counted a block at a time, each match starting
-// where the one before it ends, as Alt-A steps through them.
+// where the one before it ends, as Alt-A steps through them; their offsets
+// kept in `starts`, when given, while there are not too many.
 class match_counting : public work_mode {
  public:
-  match_counting(editor_state_t& s, const matcher& m, int64_t first, int64_t end)
-      : s_(s), m_(m), first_(first), end_(end), next_(first) {
+  match_counting(editor_state_t& s, const matcher& m, int64_t first, int64_t end,
+                 std::vector<int64_t>* starts = nullptr)
+      : s_(s), m_(m), first_(first), end_(end), next_(first), starts_(starts) {
     steps.emplace_back(first, 0);
   }
   void draw() override {
@@ -418,6 +423,7 @@ class match_counting : public work_mode {
     int64_t from = 0;
     for (int64_t p = m_.find_forward(bytes, count); p >= 0;
          p = m_.find_forward(bytes, count, from)) {
+      if (starts_ != nullptr && starts_->size() < most_kept_matches) starts_->push_back(start + p);
       ++matches;
       from = p + length;
     }
@@ -430,6 +436,7 @@ class match_counting : public work_mode {
   editor_state_t& s_;
   const matcher& m_;
   int64_t first_, end_, next_;
+  std::vector<int64_t>* starts_;
   read_buffer block_;
 };
 
@@ -755,9 +762,6 @@ intent search_command(editor_state_t& s) {
 namespace {
 
 constexpr char replace_question[] = "Replace this match? Y/N/A (all the rest), Esc stops : ";
-// The most match offsets a replace of all keeps between its count and its
-// writes; past them it looks for the matches again as it writes.
-constexpr size_t most_kept_matches = size_t{1} << 20;
 
 // A replace under way: what is looked for, what replaces it (a wildcard
 // keeps the bits it covers), and how many were replaced so far.
@@ -863,11 +867,20 @@ int64_t write_all(editor_state_t& s, replace_job& job, int64_t at, int64_t count
 }
 
 // All the matches from `at` on, written straight to the file in one pass
-// with one flush, once their count was asked about.
+// with one flush, once their count was asked about. The count shows its
+// progress, and Esc stops it with nothing more replaced.
 intent replace_all(std::shared_ptr<replace_job> job, int64_t at) {
   return intent::settling_then([job, at](editor_state_t& s) -> intent {
     auto starts = std::make_shared<std::vector<int64_t>>();
-    const int64_t count = matches_from(s, job->m, at, starts.get());
+    const auto& scope = s.settings.search_scope;
+    const int64_t end = scope.on ? std::min(scope.end, s.file.size) : s.file.size;
+    match_counting counting(s, job->m, at, end, starts.get());
+    run_mode(counting, mode_screen::over);
+    if (counting.stopped()) {
+      say_replaced(*job);
+      return {};
+    }
+    const int64_t count = counting.matches;
     std::snprintf(job->question, sizeof job->question,
                   "Replace %" PRId64 " matches in the file? Y/N : ", count);
     return intent::asking(
