@@ -50,8 +50,10 @@ constexpr int64_t work_per_byte = 4;
 constexpr int64_t work_allowance = 4096;
 
 #if defined(__SSE2__)
-// The 16-byte compare of the two bytes looked for: a bit for each of the
-// sixteen positions from q at which both are in place.
+// The 16-byte compares of the two bytes looked for: a bit for each of the
+// positions from q at which both are in place, sixteen of them, or 64 (the
+// rarer byte's four compares tested first, the other's made only where it
+// is in place).
 class narrow_hits {
  public:
   narrow_hits(const uint8_t* bytes, uint8_t value_a, uint8_t mask_a, int anchor, uint8_t value_p,
@@ -63,13 +65,26 @@ class narrow_hits {
         vp_(_mm_set1_epi8(static_cast<char>(value_p))),
         mp_(_mm_set1_epi8(static_cast<char>(mask_p))) {}
   uint64_t operator()(int64_t q) const {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_ + q));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + q));
-    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpeq_epi8(_mm_or_si128(a, ma_), va_), _mm_cmpeq_epi8(_mm_or_si128(b, mp_), vp_)))));
+    return bits(_mm_and_si128(in_place(a_ + q, va_, ma_), in_place(p_ + q, vp_, mp_)));
+  }
+  uint64_t step(int64_t q) const {
+    const __m128i a0 = in_place(a_ + q, va_, ma_), a1 = in_place(a_ + q + 16, va_, ma_),
+                  a2 = in_place(a_ + q + 32, va_, ma_), a3 = in_place(a_ + q + 48, va_, ma_);
+    if (bits(_mm_or_si128(_mm_or_si128(a0, a1), _mm_or_si128(a2, a3))) == 0) return 0;
+    return bits(_mm_and_si128(a0, in_place(p_ + q, vp_, mp_))) |
+           bits(_mm_and_si128(a1, in_place(p_ + q + 16, vp_, mp_))) << 16 |
+           bits(_mm_and_si128(a2, in_place(p_ + q + 32, vp_, mp_))) << 32 |
+           bits(_mm_and_si128(a3, in_place(p_ + q + 48, vp_, mp_))) << 48;
   }
 
  private:
+  static __m128i in_place(const uint8_t* at, __m128i value, __m128i mask) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_cmpeq_epi8(_mm_or_si128(b, mask), value);
+  }
+  static uint64_t bits(__m128i lanes) {
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lanes)));
+  }
   const uint8_t* a_;
   const uint8_t* p_;
   __m128i va_, ma_, vp_, mp_;
@@ -465,8 +480,7 @@ int64_t matcher::find_forward(const uint8_t* bytes, int64_t size, int64_t from) 
   const narrow_hits hits_at(bytes, value_[anchor_], mask_[anchor_], anchor_, value_[probe_],
                             mask_[probe_], probe_);
   for (; p + 63 <= last; p += 64) {
-    const uint64_t hits =
-        hits_at(p) | hits_at(p + 16) << 16 | hits_at(p + 32) << 32 | hits_at(p + 48) << 48;
+    const uint64_t hits = hits_at.step(p);
     if (hits == 0) continue;
     if (const int64_t q = verify_forward(bytes, size, from, p, hits, 64, &work); q != go_on) {
       return q;
@@ -508,8 +522,7 @@ int64_t matcher::find_backward(const uint8_t* bytes, int64_t size) const {
                             mask_[probe_], probe_);
   for (; p >= 63; p -= 64) {
     const int64_t base = p - 63;
-    const uint64_t hits = hits_at(base) | hits_at(base + 16) << 16 | hits_at(base + 32) << 32 |
-                          hits_at(base + 48) << 48;
+    const uint64_t hits = hits_at.step(base);
     if (hits == 0) continue;
     if (const int64_t q = verify_backward(bytes, top, base, hits, &work); q != go_on) return q;
   }
