@@ -5,8 +5,8 @@
 //
 // Two bytes of the pattern (its rarest in common files, two that differ
 // where it has them) are looked for 64 positions a step, with compares as
-// wide as the processor has (16, 32 or 64 bytes); only where both are in
-// place is the whole pattern compared. Where that happens too often to pay
+// wide as the processor has (16, 32 or 64 bytes), the rarer alone first;
+// only where both are in place is the whole pattern compared. Where that happens too often to pay
 // (a periodic pattern in a periodic block, wildcards), the rest of the
 // block is searched with Shift-And, a bit of state a pattern byte, so the
 // work stays linear on every input.
