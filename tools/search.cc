@@ -390,6 +390,21 @@ int64_t match_number(editor_state_t& s, const matcher& m, int64_t at) {
   return number;
 }
 
+// The matches in the `count` bytes read from `start`, each starting where
+// the one before it ends: counted in *found, their offsets kept in
+// `starts`, when given, while there are not too many. Where the next block
+// starts: it overlaps this one by a match's length less one.
+int64_t matches_in_block(const matcher& m, const uint8_t* bytes, int64_t start, int64_t count,
+                         int64_t* found, std::vector<int64_t>* starts) {
+  int64_t from = 0;
+  for (int64_t p = m.find_forward(bytes, count); p >= 0; p = m.find_forward(bytes, count, from)) {
+    if (starts != nullptr && starts->size() < most_kept_matches) starts->push_back(start + p);
+    ++*found;
+    from = p + m.length();
+  }
+  return start + std::max(from, count - m.length() + 1);
+}
+
 // The last search's matches counted a block at a time, each match starting
 // where the one before it ends, as Alt-A steps through them; their offsets
 // kept in `starts`, when given, while there are not too many.
@@ -420,16 +435,9 @@ class match_counting : public work_mode {
     const int64_t count = std::min(largest_read, end_ - start);
     if (count < length) return true;
     const uint8_t* bytes = read_span(s_, start, count, &block_);
-    int64_t from = 0;
-    for (int64_t p = m_.find_forward(bytes, count); p >= 0;
-         p = m_.find_forward(bytes, count, from)) {
-      if (starts_ != nullptr && starts_->size() < most_kept_matches) starts_->push_back(start + p);
-      ++matches;
-      from = p + length;
-    }
+    const int64_t next = matches_in_block(m_, bytes, start, count, &matches, starts_);
     if (start + count >= end_) return true;
-    // The next block overlaps this one by a match's length less one.
-    next_ = start + std::max(from, count - length + 1);
+    next_ = next;
     steps.emplace_back(next_, matches);
     return false;
   }
@@ -796,14 +804,9 @@ int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at,
   for (int64_t next = at; next + length <= end;) {
     const int64_t count = std::min(largest_read, end - next);
     const uint8_t* bytes = read_span(s, next, count, &block);
-    int64_t from = 0;
-    for (int64_t p = m.find_forward(bytes, count); p >= 0; p = m.find_forward(bytes, count, from)) {
-      if (starts != nullptr && starts->size() < most_kept_matches) starts->push_back(next + p);
-      ++found;
-      from = p + length;
-    }
+    const int64_t after = matches_in_block(m, bytes, next, count, &found, starts);
     if (next + count >= end) break;
-    next += std::max(from, count - length + 1);
+    next = after;
   }
   return found;
 }
