@@ -23,7 +23,7 @@ class spooling : public work_mode {
  public:
   spooling(int source, int spool) : source_(source), spool_(spool) {}
 
-  void draw() override {
+  void show_progress() override {
     char message[96];
     std::snprintf(message, sizeof message, "Reading standard input: %" PRId64 " bytes, Esc stops",
                   spooled);

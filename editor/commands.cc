@@ -346,7 +346,7 @@ const command_row command_table[] = {
     {key_ctrl_down, "Ctrl-Down", 0, " <Ctrl> Down - Compared: next difference.", nullptr},
     {key_ctrl_up, "Ctrl-Up", 0, " <Ctrl> Up - Compared: previous one.", nullptr},
     {key_alt_l, "Alt-L", 0, " <Alt> L - Compared: line the files up.", nullptr},
-    {key_alt_y, "Alt-Y", 0, " <Alt> Y - Compared: take the other's bytes.", nullptr},
+    {key_alt_y, "Alt-Y", 0, " <Alt> Y - Compared: bytes from the other.", nullptr},
     {key_f9, "F9", 0, " F9 - Compared: count every difference.", nullptr},
 };
 

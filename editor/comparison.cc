@@ -156,7 +156,7 @@ class difference_search : public work_mode {
     start(from);
   }
 
-  void draw() override {
+  void show_progress() override {
     const int64_t done = back_ ? from_ - scan_->reached() : scan_->reached() - from_;
     const int64_t total = back_ ? from_ : std::max(s_.file.size, other_.file.size - delta_) - from_;
     char message[120];
@@ -399,7 +399,7 @@ namespace {
 class difference_counting : public work_mode {
  public:
   explicit difference_counting(difference_count& count) : count_(count) {}
-  void draw() override {
+  void show_progress() override {
     char message[120];
     std::snprintf(message, sizeof message,
                   "Counting differences: %" PRId64 " of %" PRId64 " bytes, Esc stops",

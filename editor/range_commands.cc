@@ -326,7 +326,7 @@ class range_writing : public work_mode {
                 int64_t done)
       : s_(s), name_(std::move(name)), handle_(handle), first_(first), count_(count), done_(done) {}
 
-  void draw() override {
+  void show_progress() override {
     status_line(with_name("Writing " + std::to_string(done_) + " of " + std::to_string(count_) +
                               " bytes to ",
                           name_, ", Esc stops")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/status_line.h"
+#include "input/work_mode.h"
 #include "screen/video.h"
 #include "tests/test_host.h"
 
@@ -205,6 +206,68 @@ TEST_F(EventLoopTest, WhatAWaitForOneKeyTakes) {
   EXPECT_EQ(read_one_key(), key_f1);
   EXPECT_EQ(host_.idle_calls - idled, 2);
   EXPECT_EQ(host_.keys_left(), 0u);
+}
+
+// Work of a few steps whose progress is on the status line, and whose end
+// (or Esc) may leave a message of its own.
+class counted_work : public work_mode {
+ public:
+  counted_work(TestHost& host, int steps, const char* at_end, const char* at_stop)
+      : host_(host), steps_(steps), at_end_(at_end), at_stop_(at_stop) {}
+  void show_progress() override {
+    status_line(("Working: step " + std::to_string(done_) + ", Esc stops").c_str());
+  }
+
+ private:
+  bool step() override {
+    host_.now_ms += 150;  // each step long enough to show its progress
+    if (++done_ < steps_) return false;
+    if (at_end_ != nullptr) status_line(at_end_);
+    return true;
+  }
+  void stopping() override {
+    if (at_stop_ != nullptr) status_line(at_stop_);
+  }
+  TestHost& host_;
+  int steps_;
+  int done_ = 0;
+  const char* at_end_;
+  const char* at_stop_;
+};
+
+// What follows the work (a question drawn over the last row, say) finds
+// no progress left there; a message the work's end or Esc put there stays.
+TEST_F(EventLoopTest, AWorksProgressLeavesTheStatusLineAtItsEnd) {
+  struct work_case {
+    int steps;
+    bool esc;
+    const char* at_end;
+    const char* at_stop;
+    std::string left;
+  };
+  const work_case cases[] = {
+      {3, false, nullptr, nullptr, ""},
+      {3, false, "Done: 3 steps", nullptr, "Done: 3 steps"},
+      {1, false, nullptr, nullptr, ""},
+      {3, true, nullptr, nullptr, ""},
+      {3, true, nullptr, "Stopped at step 1", "Stopped at step 1"},
+  };
+  for (const auto& c : cases) {
+    status_line("");
+    if (c.esc) {
+      host_.no_key_for_looks(1);
+      host_.keys({key_esc});
+    } else {
+      host_.no_key_for_looks(c.steps);
+    }
+    counted_work work(host_, c.steps, c.at_end, c.at_stop);
+    run_mode(work, mode_screen::over);
+    EXPECT_EQ(work.stopped(), c.esc);
+    EXPECT_EQ(status_message(), c.left) << c.steps << (c.esc ? " steps, Esc" : " steps");
+    if (c.left.empty()) {
+      EXPECT_EQ(host_.row_text(status_row()), "");
+    }
+  }
 }
 
 }  // namespace

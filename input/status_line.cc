@@ -45,6 +45,10 @@ bool status_message_shown() {
   return !status_text.empty();
 }
 
+const std::string& status_message() {
+  return status_text;
+}
+
 void error_message(const char* message) {
   status_line(message);
   refuse_key();

@@ -1,6 +1,8 @@
 // The status line on the screen's last row, and refusing a key.
 #pragma once
 
+#include <string>
+
 #include "host/host.h"
 #include "host/keys.h"
 #include "input/event_loop.h"
@@ -23,6 +25,8 @@ void redraw_status_line();
 // Whether a message stands on the status line: it stays over whatever is
 // drawn on the last row until a key clears it.
 bool status_message_shown();
+// The message standing there (empty for none).
+const std::string& status_message();
 // A refusal or an error: the message, the error buzz, and a pending key
 // repetition ended.
 void error_message(const char* message);

@@ -4,6 +4,11 @@
 
 namespace morva {
 
+void work_mode::draw() {
+  show_progress();
+  progress_ = status_message();
+}
+
 void work_mode::take_key(key_code k) {
   if (k != key_esc) {
     refuse_key();
@@ -11,11 +16,13 @@ void work_mode::take_key(key_code k) {
   }
   stopped_ = true;
   stopping();
+  clear_progress();
   finish();
 }
 
 void work_mode::work() {
   if (step()) {
+    clear_progress();
     finish();
     return;
   }
@@ -25,6 +32,12 @@ void work_mode::work() {
     draw();
     host().present_now();
   }
+}
+
+// What comes after the work (a question, a message of its own) starts on a
+// clean status line; a message the work's end put there stays.
+void work_mode::clear_progress() {
+  if (!progress_.empty() && status_message() == progress_) status_line("");
 }
 
 }  // namespace morva

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "input/event_loop.h"
 
@@ -15,8 +16,9 @@ class work_mode : public mode {
   bool busy() const override { return !finished(); }
   void take_key(key_code k) override;
   void work() override;
+  void draw() final;
   // The progress, on the status line.
-  void draw() override = 0;
+  virtual void show_progress() = 0;
   // Whether Esc stopped the work before it was done.
   bool stopped() const { return stopped_; }
 
@@ -27,8 +29,10 @@ class work_mode : public mode {
   virtual void stopping() {}
 
  private:
+  void clear_progress();
   bool stopped_ = false;
   uint64_t shown_ms_ = 0;
+  std::string progress_;  // the status line as the progress last left it
 };
 
 }  // namespace morva

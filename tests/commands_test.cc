@@ -52,5 +52,15 @@ TEST(Commands, EveryKeyIsNamedInTheReadmeAndTheManualPage) {
   EXPECT_FALSE(names("Shift-F5", "F5"));
 }
 
+// The help window's box is 43 cells inside its frame: a longer line
+// would run over the frame.
+TEST(Commands, EveryHelpLineFitsTheHelpWindow) {
+  constexpr size_t help_box_inside = 43;
+  for (const auto& c : command_names()) {
+    if (c.help == nullptr) continue;
+    EXPECT_LE(std::string(c.help).size(), help_box_inside) << c.help;
+  }
+}
+
 }  // namespace
 }  // namespace morva

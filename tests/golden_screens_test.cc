@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -144,13 +145,23 @@ bool row_bytes(const std::string& row, std::vector<int>* bytes) {
   return true;
 }
 
+// In a case's keys: no key for one look at the keyboard, so that a busy
+// mode works a step before the next key comes.
+constexpr key_code one_look = -32767;
+// In a case's keys: the clock moves on by a fifth of a second, so that a
+// busy mode's next step shows its progress.
+constexpr key_code a_while = -32766;
+
 struct golden_case {
   const char* name;
   const char* what;
   std::vector<std::string> args;  // after the program's name
-  std::vector<key_code> keys;
-  size_t shot;  // the screen as keys[shot] is read
+  std::vector<key_code> keys;     // one_look and a_while are not keys read
+  size_t shot;                    // the screen as the shot-th key is read
   int failing_writes = 0;
+  // The data on standard input: a pipe that holds these bytes and does
+  // not end while the case runs.
+  const char* piped = nullptr;
 };
 
 // A case is named by its screen in the test's output.
@@ -280,6 +291,115 @@ const golden_case cases[] = {
      {"data.bin"},
      {key_right, key_right, key_alt_i, key_esc, key_esc, key_esc},
      3},
+    {"fill",
+     "the fill dialog with a pattern of two bytes typed, over a range of four",
+     {"data.bin"},
+     {key_f3, key_alt_m, key_right, key_right, key_right, key_alt_f, '4', '1', '4', '2', key_esc,
+      key_f3, key_esc, key_esc, key_esc},
+     10},
+    {"fill-question",
+     "the fill's question for a range of 20 lines, longer than the screen",
+     {"data.bin"},
+     {key_f3,    key_alt_m, key_down, key_down, key_down, key_down,  key_down, key_down,
+      key_down,  key_down,  key_down, key_down, key_down, key_down,  key_down, key_down,
+      key_down,  key_down,  key_down, key_down, key_down, key_alt_f, 'f',      'f',
+      key_enter, 'n',       key_f3,   key_esc,  key_esc,  key_esc},
+     25},
+    {"replace",
+     "the replace dialog with two bytes typed, after a hex search",
+     {"data.bin"},
+     {key_alt_h, '0', '7', '0', 'e', key_enter, TestHost::no_key_now, key_ctrl_pgup, key_f3,
+      key_alt_q, '4', '1', '4', '2', key_esc, key_f3, key_esc, key_esc},
+     13},
+    {"replace-match",
+     "a match of the replace marked, with its question",
+     {"data.bin"},
+     {key_alt_h, '0', '7', '0', 'e', key_enter, TestHost::no_key_now, key_ctrl_pgup, key_f3,
+      key_alt_q, '4', '1', '4', '2', key_enter, key_esc, key_f3, key_esc, key_esc},
+     14},
+    {"replace-all",
+     "the count's question before a replace of all",
+     {"data.bin"},
+     {key_alt_h,
+      '0',
+      '7',
+      '0',
+      'e',
+      key_enter,
+      TestHost::no_key_now,
+      key_ctrl_pgup,
+      key_f3,
+      key_alt_q,
+      '4',
+      '1',
+      '4',
+      '2',
+      key_enter,
+      'a',
+      TestHost::no_key_now,
+      'n',
+      key_f3,
+      key_esc,
+      key_esc},
+     15},
+    {"search-utf16le",
+     "the search dialog in its UTF-16LE form with two characters typed",
+     {"data.bin"},
+     {key_alt_s, 'a', 'b', key_f3, key_f1, key_esc, key_esc},
+     4},
+    {"search-utf16be",
+     "the search dialog in its UTF-16BE form with two characters typed",
+     {"data.bin"},
+     {key_alt_s, 'a', 'b', key_f3, key_f3, key_f1, key_esc, key_esc},
+     5},
+    {"counted-matches",
+     "the matches counted and marked, the cursor after the second",
+     {"data.bin"},
+     {key_alt_h, '0', '7', '0', 'e', key_enter, TestHost::no_key_now, key_ctrl_pgup, key_alt_n,
+      TestHost::no_key_now, key_alt_a, TestHost::no_key_now, key_alt_a, TestHost::no_key_now,
+      key_esc, key_esc},
+     10},
+    {"compare-with",
+     "the compare-with dialog with a name typed",
+     {"data.bin"},
+     {key_alt_o, 'o', 't', 'h', 'e', 'r', '.', 'd', 'a', 't', key_esc, key_esc, key_esc},
+     10},
+    {"write-range",
+     "the write-a-range dialog with a name typed, over a range of two bytes",
+     {"data.bin"},
+     {key_alt_m, key_right, key_alt_w, 'n', 'o', 't', 'e', 's', '.', 't', 'x', 't', key_esc,
+      key_esc, key_esc, key_esc},
+     12},
+    {"write-range-exists",
+     "the write-a-range dialog's question for a file that exists",
+     {"data.bin"},
+     {key_alt_m, key_right, key_alt_w, 'n', 'o', 't', 'e', 's', '.', 't', 'x', 't', key_enter, 'n',
+      key_esc, key_esc, key_esc},
+     13},
+    {"help-page-3",
+     "the help window's third page",
+     {"data.bin"},
+     {key_f1, key_pgdn, key_pgdn, key_esc, key_esc, key_esc},
+     3},
+    {"compare-hex-range",
+     "two files compared in the hex view, a range of six bytes marked in the upper one",
+     {"-x", "data.bin", "other.dat"},
+     {key_right, key_right, key_alt_m, key_right, key_right, key_right, key_right, key_right,
+      key_esc, key_esc, key_esc},
+     8},
+    {"count-progress",
+     "a count at work, its progress on the status line after a MiB",
+     {"big.bin"},
+     {key_alt_s, 'a', 'b', key_f2, 'n', key_enter, TestHost::no_key_now, key_alt_n, a_while,
+      one_look, 'x', key_esc, key_esc, key_esc},
+     7},
+    {"standard-input",
+     "standard input being read, three bytes come so far",
+     {"-"},
+     {a_while, one_look, 'x', key_esc, key_esc, key_esc},
+     0,
+     0,
+     "abc"},
 };
 
 class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<golden_case> {
@@ -301,6 +421,12 @@ class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<go
     make_file("second", "beta.bin");
     make_file("third", "gamma.bin");
     make_file("text", "notes.txt");
+    if (GetParam().args == std::vector<std::string>{"big.bin"}) {
+      // 3 MiB with "ab" every 1000 bytes: a count of it takes three steps.
+      std::string big(3 * 1048576, '.');
+      for (size_t at = 0; at + 1 < big.size(); at += 1000) big.replace(at, 2, "ab");
+      make_file(big, "big.bin");
+    }
   }
   void TearDown() override {
     ASSERT_EQ(::chdir(cwd_), 0);
@@ -315,8 +441,30 @@ TEST_P(GoldenScreens, AreAsTheLayoutHasThem) {
   host_.failing_writes = c.failing_writes;
   std::vector<std::string> args = {"morva"};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  for (key_code k : c.keys) host_.keys({k});
-  run_program(args, {});
+  for (key_code k : c.keys) {
+    if (k == one_look) {
+      host_.no_key_for_looks(1);
+    } else if (k == a_while) {
+      host_.later(200);
+    } else {
+      host_.keys({k});
+    }
+  }
+  if (c.piped != nullptr) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    const size_t n = std::strlen(c.piped);
+    ASSERT_EQ(::write(p[1], c.piped, n), static_cast<ssize_t>(n));
+    reset_keyboard();
+    command_line options;
+    options.standard_input = true;
+    options.data_source = p[0];
+    ++host_.open_handles;  // the pipe, handed to the program open
+    morva_main(run_state, options);
+    ::close(p[1]);
+  } else {
+    run_program(args, {});
+  }
   ASSERT_GT(host_.screens_at_read.size(), c.shot) << "the program read fewer keys";
   ASSERT_EQ(host_.cols_at_read.at(c.shot), cols);
   EXPECT_EQ(host_.reads_past_script(), 0) << "the script does not end the program";

@@ -150,7 +150,7 @@ class checksumming : public work_mode {
  public:
   checksumming(checksum_scan& scan, int64_t count) : scan_(scan), count_(count) {}
 
-  void draw() override {
+  void show_progress() override {
     char message[96];
     std::snprintf(message, sizeof message, "Checksums: %" PRId64 " of %" PRId64 " bytes, Esc stops",
                   scan_.done(), count_);

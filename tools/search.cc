@@ -415,7 +415,7 @@ class match_counting : public work_mode {
       : s_(s), m_(m), first_(first), end_(end), next_(first), starts_(starts) {
     steps.emplace_back(first, 0);
   }
-  void draw() override {
+  void show_progress() override {
     char message[96];
     std::snprintf(message, sizeof message,
                   "Counting matches: %" PRId64 " of %" PRId64 " bytes, Esc stops", next_ - first_,
