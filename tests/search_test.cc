@@ -813,5 +813,79 @@ TEST_F(SearchTest, ExitAtADeviceErrorDuringAReplaceOfAllSaysHowFarItGot) {
   EXPECT_EQ(read_file(path), "xx ABCD yy abcd zz abcd");
 }
 
+// A search limited to a range limits the replace too: one by one or all,
+// started before the range or inside it, no match outside it is offered,
+// counted or written.
+TEST_F(SearchTest, AReplaceKeepsToTheRangeTheSearchLooksIn) {
+  struct replace_case {
+    const char* start;  // the cursor's offset when Alt-Q comes
+    bool all;           // A at the first match offered, else Y at each
+    std::vector<size_t> replaced;
+  };
+  const replace_case cases[] = {
+      {"0", false, {30, 50}},
+      {"0", true, {30, 50}},
+      {"40", false, {50}},
+      {"40", true, {50}},
+  };
+  for (const auto& c : cases) {
+    std::string bytes(100, '.');
+    for (const size_t at : {10, 30, 50, 70}) bytes.replace(at, 2, "ab");
+    const std::string path = make_file(bytes, std::string("range_") + c.start + ".bin");
+    set_defaults(run_state);
+    host_.forget_reads();
+    // The range 25..55, searched: the search stands in it from then on.
+    host_.keys({key_alt_g, '2', '5', key_enter, key_alt_m, key_alt_g, '5', '5', key_enter,
+                key_alt_s, 'a', 'b', key_f2, 'n', key_enter, pause, key_alt_g});
+    host_.text(c.start);
+    host_.keys({key_enter, key_f3, key_alt_q, '4', '1', '4', '2', key_enter});
+    if (c.all) {
+      host_.keys({'a', pause, 'y'});
+    } else {
+      for (size_t i = 0; i < c.replaced.size(); ++i) host_.keys({'y'});
+    }
+    host_.keys({key_f3, key_esc, 'y'});
+    run_loop(path, {});
+    std::string want = bytes;
+    for (const size_t at : c.replaced) want.replace(at, 2, "AB");
+    EXPECT_EQ(read_file(path), want) << "from " << c.start << (c.all ? ", all" : ", one by one");
+    bool asked = false;
+    for (size_t i = 0; i < host_.screens_at_read.size(); ++i) {
+      asked |= TestHost::row_text(host_.screens_at_read[i], 25)
+                   .find("Replace " + std::to_string(c.replaced.size()) +
+                         " matches in the file? Y/N :") != std::string::npos;
+      EXPECT_EQ(host_.row_at_read(i, 1).find(" Sel 10+2 "), std::string::npos);
+      EXPECT_EQ(host_.row_at_read(i, 1).find(" Sel 70+2 "), std::string::npos);
+    }
+    EXPECT_EQ(asked, c.all);
+  }
+}
+
+// Replacements typed with Y and then given up at the save question are not
+// counted as replaced; those the save wrote are.
+TEST_F(SearchTest, TheReplaceCountsWhatTheFileHolds) {
+  for (const char save : {'n', 'y'}) {
+    std::string bytes(6000, '.');
+    for (const size_t at : {10, 20, 5000}) bytes.replace(at, 2, "ab");
+    const std::string path = make_file(bytes, std::string("count_") + save + ".bin");
+    set_defaults(run_state);
+    host_.forget_reads();
+    // Y at the two matches on the screen; the third lies off it, so the
+    // save question comes; then N at the third.
+    host_.keys({key_alt_s, 'a',       'b',   key_f2, 'n',   key_enter, pause,     key_ctrl_pgup,
+                key_f3,    key_alt_q, '4',   '1',    '4',   '2',       key_enter, 'y',
+                'y',       save,      pause, 'n',    pause, key_f3,    key_esc});
+    run_loop(path, {});
+    std::string want = bytes;
+    if (save == 'y') {
+      want.replace(10, 2, "AB");
+      want.replace(20, 2, "AB");
+    }
+    EXPECT_EQ(read_file(path), want);
+    EXPECT_EQ(status_at_read(last_read() - 1),
+              save == 'y' ? "No more matches: 2 replaced" : "No more matches: 0 replaced");
+  }
+}
+
 }  // namespace
 }  // namespace morva

@@ -40,6 +40,19 @@ void take_scope(editor_state_t& s) {
     s.view.mark = -1;
   }
 }
+
+// The bytes the last search looks in, [low, high): its range, or the whole
+// file. Every command that uses the search (Alt-A, Alt-B, Alt-N, Alt-Q one
+// by one and all) finds, counts and writes matches lying wholly inside.
+struct search_bounds {
+  int64_t low, high;
+};
+search_bounds bounds_of_search(const editor_state_t& s) {
+  const auto& scope = s.settings.search_scope;
+  if (!scope.on) return {0, s.file.size};
+  return {std::min(scope.first, s.file.size), std::min(scope.end, s.file.size)};
+}
+
 constexpr char hex_in_pairs[] = "Error, hex digits must come in pairs.";
 constexpr char hex_digits_only[] = "Error, only hex digits 0-9 and A-F, and blanks, are allowed.";
 constexpr char utf16_too_long[] = "Error, UTF-16 takes 22 characters at most.";
@@ -128,9 +141,9 @@ class search_run : public mode {
   search_run(editor_state_t& s, const matcher& m, bool backward, int64_t from, cursor_style cursor)
       : s_(s), m_(m), backward_(backward), next_(from), cursor_(cursor) {
     // Inside the scope, where one stands.
-    const auto& scope = s.settings.search_scope;
-    low_ = scope.on ? scope.first : 0;
-    high_ = scope.on ? std::min(scope.end, s.file.size) : s.file.size;
+    const search_bounds b = bounds_of_search(s);
+    low_ = b.low;
+    high_ = b.high;
     next_ = backward ? std::min(next_, high_) : std::max(next_, low_);
   }
   void draw() override {}
@@ -497,10 +510,8 @@ int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
 
 count_outcome count_matches(editor_state_t& s) {
   take_scope(s);
-  const auto& scope = s.settings.search_scope;
-  const bool in_range = scope.on;
-  const int64_t first = in_range ? scope.first : 0;
-  const int64_t end = in_range ? std::min(scope.end, s.file.size) : s.file.size;
+  const bool in_range = s.settings.search_scope.on;
+  const auto [first, end] = bounds_of_search(s);
   const matcher m = current_matcher(s);
   match_counting counting(s, m, first, end);
   run_mode(counting, mode_screen::over);
@@ -772,11 +783,13 @@ namespace {
 constexpr char replace_question[] = "Replace this match? Y/N/A (all the rest), Esc stops : ";
 
 // A replace under way: what is looked for, what replaces it (a wildcard
-// keeps the bits it covers), and how many were replaced so far.
+// keeps the bits it covers), how many were written to the file so far, and
+// where the ones answered with Y stand as typed bytes, not yet saved.
 struct replace_job {
   matcher m;
   std::vector<uint8_t> bytes, masks;
   int64_t replaced = 0;
+  std::vector<int64_t> typed_at;
   char question[96] = "";
 };
 
@@ -785,10 +798,34 @@ uint8_t replaced_byte(const replace_job& job, int i, uint8_t old) {
   return static_cast<uint8_t>((old & mask) | (job.bytes[static_cast<size_t>(i)] & ~mask));
 }
 
+// Once typed bytes were settled (the save question's Y wrote them, any
+// other answer gave them up), the typed replacements that the file now
+// holds are counted as replaced; those given up are not.
+void count_settled(editor_state_t& s, replace_job& job) {
+  const int64_t length = job.m.length();
+  std::vector<uint8_t> held(static_cast<size_t>(length));
+  for (const int64_t at : job.typed_at) {
+    if (file_read_at(s.file.handle, at, held.data(), length) != length) continue;
+    bool written = true;
+    for (int i = 0; i < length; ++i) {
+      const uint8_t kept = job.masks[static_cast<size_t>(i)];
+      written = written && ((held[static_cast<size_t>(i)] ^ job.bytes[static_cast<size_t>(i)]) &
+                            ~kept & 0xFF) == 0;
+    }
+    if (written) ++job.replaced;
+  }
+  job.typed_at.clear();
+}
+
+// Written, and standing typed on the screen for the save question to come.
+int64_t replaced_so_far(const replace_job& job) {
+  return job.replaced + static_cast<int64_t>(job.typed_at.size());
+}
+
 void say_replaced(const replace_job& job) {
+  const int64_t n = replaced_so_far(job);
   char message[64];
-  std::snprintf(message, sizeof message, "Replaced %" PRId64 " match%s", job.replaced,
-                job.replaced == 1 ? "" : "es");
+  std::snprintf(message, sizeof message, "Replaced %" PRId64 " match%s", n, n == 1 ? "" : "es");
   notice_message(message);
 }
 
@@ -797,11 +834,10 @@ void say_replaced(const replace_job& job) {
 int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at,
                      std::vector<int64_t>* starts) {
   const int64_t length = m.length();
-  const auto& scope = s.settings.search_scope;
-  const int64_t end = scope.on ? std::min(scope.end, s.file.size) : s.file.size;
+  const auto [low, end] = bounds_of_search(s);
   read_buffer block;
   int64_t found = 0;
-  for (int64_t next = at; next + length <= end;) {
+  for (int64_t next = std::max(at, low); next + length <= end;) {
     const int64_t count = std::min(largest_read, end - next);
     const uint8_t* bytes = read_span(s, next, count, &block);
     const int64_t after = matches_in_block(m, bytes, next, count, &found, starts);
@@ -874,10 +910,10 @@ int64_t write_all(editor_state_t& s, replace_job& job, int64_t at, int64_t count
 // progress, and Esc stops it with nothing more replaced.
 intent replace_all(std::shared_ptr<replace_job> job, int64_t at) {
   return intent::settling_then([job, at](editor_state_t& s) -> intent {
+    count_settled(s, *job);
     auto starts = std::make_shared<std::vector<int64_t>>();
-    const auto& scope = s.settings.search_scope;
-    const int64_t end = scope.on ? std::min(scope.end, s.file.size) : s.file.size;
-    match_counting counting(s, job->m, at, end, starts.get());
+    const auto [low, end] = bounds_of_search(s);
+    match_counting counting(s, job->m, std::max(at, low), end, starts.get());
     run_mode(counting, mode_screen::over);
     if (counting.stopped()) {
       say_replaced(*job);
@@ -942,7 +978,7 @@ intent present(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t at) 
             write_window_byte(t, static_cast<int>(index),
                               replaced_byte(*job, i, t.window.bytes[index]));
           }
-          ++job->replaced;
+          job->typed_at.push_back(at);
         }
         return next_match(job, t, at + length);
       },
@@ -953,30 +989,38 @@ intent present(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t at) 
 // ones as typed) when one is there, otherwise in the file, once typed
 // bytes are settled.
 intent next_match(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t from) {
-  const int64_t shown_end = std::min(
-      s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s), s.file.size);
-  const int64_t start = std::max(from, s.window.offset);
+  const auto [low, high] = bounds_of_search(s);
+  const int64_t shown_end =
+      std::min(s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s), high);
+  const int64_t start = std::max({from, s.window.offset, low});
   if (start < shown_end) {
     const int64_t p =
         job->m.find_forward(s.window.bytes.data() + (start - s.window.offset), shown_end - start);
     if (p >= 0) return present(job, s, start + p);
   }
-  return intent::settling_then([job, from](editor_state_t& t) -> intent {
+  const auto no_more = [job] {
+    char message[80];
+    std::snprintf(message, sizeof message, "No more matches: %" PRId64 " replaced",
+                  replaced_so_far(*job));
+    notice_message(message);
+    return intent{};
+  };
+  // The screen shows all there is left to look in: no need to settle the
+  // typed bytes for a search of the file.
+  const int64_t window_end =
+      s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
+  if (std::max(from, low) >= s.window.offset && window_end >= high) return no_more();
+  return intent::settling_then([job, from, no_more](editor_state_t& t) -> intent {
+    count_settled(t, *job);
     search_run run(t, job->m, false, from, cursor_style::block);
-    status_line(searching);
+    status_line(t.settings.search_scope.on ? searching_scope : searching);
     run_mode(run, mode_screen::over);
     status_line("");
     if (run.result == search_result::aborted) {
       say_replaced(*job);
       return {};
     }
-    if (run.result != search_result::found) {
-      char message[80];
-      std::snprintf(message, sizeof message, "No more matches: %" PRId64 " replaced",
-                    job->replaced);
-      notice_message(message);
-      return {};
-    }
+    if (run.result != search_result::found) return no_more();
     move_to_offset(t, run.at);
     return present(job, t, run.at);
   });
@@ -987,7 +1031,7 @@ intent next_match(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t f
 int64_t replace_everywhere(editor_state_t& s, const std::vector<uint8_t>& bytes,
                            const std::vector<uint8_t>& masks) {
   const std::vector<pattern_byte> pattern = search_pattern(s.settings);
-  replace_job job{matcher(pattern.data(), static_cast<int>(pattern.size())), bytes, masks};
+  replace_job job{matcher(pattern.data(), static_cast<int>(pattern.size())), bytes, masks, 0, {}};
   std::vector<int64_t> starts;
   const int64_t count = matches_from(s, job.m, 0, &starts);
   if (count == 0) return 0;
@@ -1020,7 +1064,8 @@ intent replace_command(editor_state_t& s) {
     return {};
   }
   take_scope(s);
-  auto job = std::make_shared<replace_job>(replace_job{matcher(pattern.data(), length), {}, {}});
+  auto job =
+      std::make_shared<replace_job>(replace_job{matcher(pattern.data(), length), {}, {}, 0, {}});
   job->bytes.assign(typed.bytes, typed.bytes + length);
   job->masks.assign(typed.masks, typed.masks + length);
   auto& scope = s.settings.search_scope;
