@@ -216,6 +216,7 @@ comparison::comparison(editor_state_t& s, open_file second) : s_(s) {
   same_file_ = files().look_up_name(second.name.c_str(), s.file.handle).open_file;
   if (same_file_) notice_message(same_file);
   other_.file = std::move(second);
+  s_.compared_handle = other_.file.handle;
   other_.view = s.view;
   other_.window.offset = 0;
   other_.window.modified = 0;
@@ -225,6 +226,7 @@ comparison::comparison(editor_state_t& s, open_file second) : s_(s) {
 }
 
 comparison::~comparison() {
+  s_.compared_handle = -1;
   file_close(other_.file.handle);
 }
 
@@ -278,6 +280,7 @@ void comparison::follow() {
 void comparison::switch_files() {
   const int64_t cursor = other_.view.cursor;
   std::swap(s_.file, other_.file);
+  s_.compared_handle = other_.file.handle;
   std::swap(s_.window, other_.window);
   std::swap(s_.view, other_.view);
   std::swap(differs_[0], differs_[1]);

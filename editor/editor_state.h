@@ -154,6 +154,9 @@ struct editor_state_t {
   // A second file opened to be compared with this one (Alt-O): the editor
   // leaves the file alone to hand both over to the comparison.
   std::optional<open_file> compare_with;
+  // While this file is compared, the other file's handle: no write of the
+  // editor's may replace that file either. -1 otherwise.
+  int compared_handle = -1;
   file_window window;
   view_state view;
   editor_settings settings;

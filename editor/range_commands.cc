@@ -379,11 +379,15 @@ intent write_range_command(editor_state_t& s) {
   if (!held_range(s, "write", &first, &count)) return {};
   const auto name = file_name_dialog(s, " Write Range to File ");
   if (!name) return {};
-  // Only a regular file or a new one: never the file open here (it would
-  // be replaced under the editor, whose saves would then go nowhere), nor a
-  // device or FIFO, whose node a new file would take the place of.
+  // Only a regular file or a new one: never a file open here, under any
+  // name (it would be replaced under the editor, whose saves would then go
+  // nowhere), nor a device or FIFO, whose node a new file would take the
+  // place of.
   const name_status status = files().look_up_name(name->c_str(), s.file.handle);
+  const bool compared =
+      s.compared_handle >= 0 && files().look_up_name(name->c_str(), s.compared_handle).open_file;
   const char* refusal = status.open_file                       ? "it is the file open here"
+                        : compared                             ? "it is the file compared here"
                         : status.kind == entry_kind::directory ? "a directory"
                         : status.kind == entry_kind::fifo      ? "a FIFO, not a regular file"
                         : status.kind == entry_kind::device    ? "a device, not a regular file"

@@ -376,5 +376,40 @@ TEST_F(ComparisonTest, ADeviceErrorDuringTheScan) {
   EXPECT_EQ(status_at_read(last_read()), "The files could not be read!!");
 }
 
+// Alt-W refuses both files of a comparison, under any name, in either
+// window: the other file would be replaced under the comparison, which
+// would go on showing (and saving to) the old copy.
+TEST_F(ComparisonTest, WriteARangeRefusesBothComparedFiles) {
+  const std::string a = make_file(pattern_bytes(300), "a.bin");
+  const std::string b = make_file(pattern_bytes(300) + "b", "b.bin");
+  const std::string link = dir_ + "/link";
+  ASSERT_EQ(::symlink(b.c_str(), link.c_str()), 0);
+  files_.push_back(link);
+  struct refusal {
+    bool switched;  // F7 first: the cursor in the lower file, b
+    std::string name, reason;
+  };
+  const refusal cases[] = {
+      {false, b, "it is the file compared here"}, {false, link, "it is the file compared here"},
+      {false, a, "it is the file open here"},     {true, a, "it is the file compared here"},
+      {true, link, "it is the file open here"},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name + (c.switched ? " after F7" : ""));
+    host_.forget_reads();
+    std::vector<key_code> keys;
+    if (c.switched) keys.push_back(key_f7);
+    keys.insert(keys.end(), {key_alt_m, key_right, key_alt_w});
+    for (const char ch : c.name) keys.push_back(static_cast<key_code>(ch));
+    keys.insert(keys.end(), {key_enter, key_esc, key_esc});
+    run_compare(a, b, keys);
+    EXPECT_EQ(host_.keys_left(), 0u);  // no question took a key
+    const std::string said = status_at_read(host_.screens_at_read.size() - 2);
+    EXPECT_NE(said.find("! (" + c.reason + ")"), std::string::npos) << said;
+  }
+  EXPECT_EQ(read_file(a), pattern_bytes(300));
+  EXPECT_EQ(read_file(b), pattern_bytes(300) + "b");
+}
+
 }  // namespace
 }  // namespace morva
