@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -884,6 +885,46 @@ TEST_F(SearchTest, TheReplaceCountsWhatTheFileHolds) {
     EXPECT_EQ(read_file(path), want);
     EXPECT_EQ(status_at_read(last_read() - 1),
               save == 'y' ? "No more matches: 2 replaced" : "No more matches: 0 replaced");
+  }
+}
+
+// With the matches counted, Alt-B steps back through the matches the count
+// counted, each starting where the one before it ends, as Alt-A steps
+// forward through them: overlapping ones are not stepped on, "match k of
+// n" is true for each, and a stretch of the file without a match is
+// passed.
+TEST_F(SearchTest, BackwardStepsThroughTheCountedMatches) {
+  struct back_case {
+    std::string bytes;
+    const char* hex;  // the search
+    std::vector<int64_t> counted;
+  };
+  std::string sparse(3 * 1048576, '.');
+  for (const size_t at : {100u, 200u, 3 * 1048576u - 100}) sparse.replace(at, 2, "ab");
+  const back_case cases[] = {
+      {"xx" + std::string(10, 'A') + "yy", "414141", {2, 5, 8}},
+      {sparse, "6162", {100, 200, 3 * 1048576 - 100}},
+  };
+  for (const auto& c : cases) {
+    const std::string path = make_file(c.bytes, "back.bin");
+    set_defaults(run_state);
+    host_.forget_reads();
+    host_.keys({key_alt_h});
+    host_.text(c.hex);
+    host_.keys({key_enter, pause, key_alt_n, pause, key_ctrl_pgdn});
+    for (size_t i = 0; i <= c.counted.size(); ++i) host_.keys({key_alt_b, pause, key_enter});
+    host_.keys({key_esc});
+    run_loop(path, {});
+    const int64_t length = static_cast<int64_t>(std::strlen(c.hex) / 2);
+    // Each Alt-B's result is on the screen as the Enter after it is read.
+    size_t read = last_read() - 1 - 2 * c.counted.size();
+    for (size_t k = c.counted.size(); k-- > 0;) {
+      EXPECT_EQ(offset_at(read), c.counted[k] + length) << "match " << k + 1;
+      EXPECT_EQ(status_at_read(read),
+                "match " + std::to_string(k + 1) + " of " + std::to_string(c.counted.size()));
+      read += 2;
+    }
+    EXPECT_EQ(status_at_read(read), "No Match found, press any key to continue.");
   }
 }
 

@@ -461,6 +461,40 @@ class match_counting : public work_mode {
   read_buffer block_;
 };
 
+// Backward while the matches are counted: the last counted match lying
+// wholly before `stop` and inside the search's bounds, so that Alt-B steps
+// back through the matches the count counted (each one starting where the
+// one before it ends), as Alt-A steps forward through them. From the last
+// step of the count before `stop`, match by match; steps with no match are
+// passed unread. -1 when there is none; -2 when the count does not cover
+// the bytes before `stop`.
+int64_t counted_match_before(editor_state_t& s, const matcher& m, int64_t stop) {
+  const auto& count = s.settings.search_count;
+  const search_bounds b = bounds_of_search(s);
+  if (!count.counted || count.steps.empty() || count.first > b.low || stop > count.end) return -2;
+  const int64_t length = m.length();
+  read_buffer block;
+  for (size_t i = count.steps.size(); i-- > 0;) {
+    const int64_t first = count.steps[i].first;
+    if (first >= stop) continue;
+    const bool last_step = i + 1 == count.steps.size();
+    const int64_t after = last_step ? count.matches : count.steps[i + 1].second;
+    if (after == count.steps[i].second) continue;  // no match in this step
+    // The step's matches end before the next step starts.
+    const int64_t end = std::min(stop, last_step ? count.end : count.steps[i + 1].first);
+    if (end - first < length) continue;
+    const uint8_t* bytes = read_span(s, first, end - first, &block);
+    int64_t found = -1;
+    for (int64_t p = m.find_forward(bytes, end - first); p >= 0;
+         p = m.find_forward(bytes, end - first, p + length)) {
+      if (first + p >= b.low) found = first + p;
+    }
+    if (found >= 0) return found;
+    if (first <= b.low) break;
+  }
+  return -1;
+}
+
 // Searches from the cursor, forward or back; 1 when found (view moved).
 int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
   // Typed bytes were settled before: the search reads the file as the
@@ -477,10 +511,17 @@ int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
   // before the cursor's offset less the string's length. A match lies
   // wholly inside the file: the bytes past its end are not in it. An empty
   // string finds nothing, without reading the file.
-  search_run run(s, m, backward, backward ? std::min(cursor - 1, s.file.size) : cursor, waiting);
-  run_mode(run, mode_screen::over);
-  const search_result r = run.result;
-  const int64_t at = run.at;
+  const int64_t from = backward ? std::min(cursor - 1, s.file.size) : cursor;
+  search_result r = search_result::none;
+  int64_t at = backward ? counted_match_before(s, m, std::min(from, bounds_of_search(s).high)) : -2;
+  if (at == -2) {
+    search_run run(s, m, backward, from, waiting);
+    run_mode(run, mode_screen::over);
+    r = run.result;
+    at = run.at;
+  } else if (at >= 0) {
+    r = search_result::found;
+  }
 
   int result = 0;
   if (r != search_result::found) {
