@@ -18,9 +18,14 @@ std::vector<pattern_byte> text_pattern(const uint8_t* typed, int length,
       out.push_back(letter(b));
       continue;
     }
-    // Every glyph of the code page lies in the Basic Multilingual Plane:
-    // one code unit each.
-    const uint32_t unit = b < 128 ? b : static_cast<uint32_t>(cp437_glyphs[b]);
+    // A character stands for the glyph it shows (the glyph of byte 1, a
+    // smiling face, is U+263A), but for the control codes a keyboard types
+    // as themselves: Tab, line feed, Enter and Esc, and byte 0, shown blank.
+    // Every glyph of the code page lies in the Basic Multilingual Plane: one
+    // code unit each.
+    const bool control = b == 0 || b == '\t' || b == '\n' || b == '\r' || b == 27;
+    const uint32_t unit =
+        (b >= 32 && b < 127) || control ? b : static_cast<uint32_t>(cp437_glyphs[b]);
     const pattern_byte low = unit < 128 ? letter(unit) : pattern_byte{uint8_t(unit & 0xFF), 0};
     const pattern_byte high = {static_cast<uint8_t>(unit >> 8), 0};
     if (form == text_form::utf16le) {

@@ -421,10 +421,13 @@ TEST_F(SearchTest, AMatchFarPastTheFirstBlockIsFound) {
 
 // The bytes a UTF-16 search looks for: a code unit a character, in the
 // form's order, ASCII letters folded when asked, a code-page glyph as its
-// code point; the bytes form is the bytes themselves.
+// code point (the glyphs of bytes 1 to 31 and 127 too, but for the keys
+// typed as control codes); the bytes form is the bytes themselves.
 TEST(TextPattern, Utf16OfTypedText) {
   using text_form = editor_settings::text_form;
-  const uint8_t typed[] = {'a', 0x82, '\t', 0xC4};  // a, e acute, tab, a box line (U+2500)
+  // a, e acute, tab, a box line (U+2500), a smiling face (U+263A), a house
+  // (U+2302), Enter
+  const uint8_t typed[] = {'a', 0x82, '\t', 0xC4, 1, 127, '\r'};
   const struct {
     text_form form;
     bool fold;
@@ -432,18 +435,59 @@ TEST(TextPattern, Utf16OfTypedText) {
   } cases[] = {
       {text_form::utf16le,
        false,
-       {{0x61, 0}, {0, 0}, {0xE9, 0}, {0, 0}, {9, 0}, {0, 0}, {0x00, 0}, {0x25, 0}}},
+       {{0x61, 0},
+        {0, 0},
+        {0xE9, 0},
+        {0, 0},
+        {9, 0},
+        {0, 0},
+        {0x00, 0},
+        {0x25, 0},
+        {0x3A, 0},
+        {0x26, 0},
+        {0x02, 0},
+        {0x23, 0},
+        {13, 0},
+        {0, 0}}},
       {text_form::utf16le,
        true,
-       {{0x61, 0x20}, {0, 0}, {0xE9, 0}, {0, 0}, {9, 0}, {0, 0}, {0x00, 0}, {0x25, 0}}},
+       {{0x61, 0x20},
+        {0, 0},
+        {0xE9, 0},
+        {0, 0},
+        {9, 0},
+        {0, 0},
+        {0x00, 0},
+        {0x25, 0},
+        {0x3A, 0},
+        {0x26, 0},
+        {0x02, 0},
+        {0x23, 0},
+        {13, 0},
+        {0, 0}}},
       {text_form::utf16be,
        true,
-       {{0, 0}, {0x61, 0x20}, {0, 0}, {0xE9, 0}, {0, 0}, {9, 0}, {0x25, 0}, {0x00, 0}}},
-      {text_form::bytes, true, {{0x61, 0x20}, {0x82, 0}, {9, 0}, {0xC4, 0}}},
+       {{0, 0},
+        {0x61, 0x20},
+        {0, 0},
+        {0xE9, 0},
+        {0, 0},
+        {9, 0},
+        {0x25, 0},
+        {0x00, 0},
+        {0x26, 0},
+        {0x3A, 0},
+        {0x23, 0},
+        {0x02, 0},
+        {0, 0},
+        {13, 0}}},
+      {text_form::bytes,
+       true,
+       {{0x61, 0x20}, {0x82, 0}, {9, 0}, {0xC4, 0}, {1, 0}, {127, 0}, {13, 0}}},
   };
   for (const auto& c : cases) {
     std::vector<std::pair<int, int>> got;
-    for (const pattern_byte& b : text_pattern(typed, 4, c.form, c.fold)) {
+    for (const pattern_byte& b : text_pattern(typed, 7, c.form, c.fold)) {
       got.emplace_back(b.value, b.mask);
     }
     EXPECT_EQ(got, c.want) << static_cast<int>(c.form) << " fold " << c.fold;
@@ -925,6 +969,28 @@ TEST_F(SearchTest, BackwardStepsThroughTheCountedMatches) {
       read += 2;
     }
     EXPECT_EQ(status_at_read(read), "No Match found, press any key to continue.");
+  }
+}
+
+// A glyph of bytes 1 to 31 or 127 typed or pasted into the UTF-16 search
+// stands for the character it shows, not for the control code.
+TEST_F(SearchTest, AGlyphTypedInTheUtf16SearchIsTheCharacterItShows) {
+  std::string bytes(100, '.');
+  bytes.replace(20, 2, std::string("\x01\x00", 2));  // U+0001
+  bytes.replace(50, 2, "\x3A\x26");                  // U+263A, the smiling face
+  const std::string path = make_file(bytes);
+  for (const bool pasted : {false, true}) {
+    set_defaults(run_state);
+    host_.forget_reads();
+    host_.keys({key_alt_s});
+    if (pasted) {
+      host_.paste("\u263A");
+    } else {
+      host_.typed("\u263A");
+    }
+    host_.keys({key_f3, key_f2, 'n', key_enter, pause, key_esc});
+    run_loop(path, {});
+    EXPECT_EQ(offset_at(last_read()), 52) << (pasted ? "pasted" : "typed");
   }
 }
 
