@@ -327,12 +327,15 @@ intent comparison::next_difference(bool back) {
       notice_message("No more differences");
       return {};
     }
+    // Both windows go to the difference, the shift kept, whatever the lock.
+    const int64_t to =
+        search.found >= s.file.size ? std::max<int64_t>(s.file.size - 1, 0) : search.found;
+    other_.view.cursor = to + d;
     if (search.found >= s.file.size) {
       // Only the other file has bytes there.
       notice_message("The other file goes on past the end of this one");
-      return intent::going_to(std::max<int64_t>(s.file.size - 1, 0));
     }
-    return intent::going_to(search.found);
+    return intent::going_to(to);
   });
 }
 
@@ -443,13 +446,30 @@ intent comparison::count_differences() {
       notice_message("No byte differs");
       return {};
     }
-    char message[160];
-    std::snprintf(message, sizeof message,
-                  "%" PRId64 " byte%s differ%s in %" PRId64 " run%s, from offset %" PRId64
-                  " to %" PRId64 "%s",
-                  count.bytes(), count.bytes() == 1 ? "" : "s", count.bytes() == 1 ? "s" : "",
-                  count.runs(), count.runs() == 1 ? "" : "s", count.first(), count.last(),
-                  shift_ != 0 ? " of the upper file" : "");
+    char message[200];
+    const int n =
+        std::snprintf(message, sizeof message, "%" PRId64 " byte%s differ%s in %" PRId64 " run%s",
+                      count.bytes(), count.bytes() == 1 ? "" : "s", count.bytes() == 1 ? "s" : "",
+                      count.runs(), count.runs() == 1 ? "" : "s");
+    const size_t at = static_cast<size_t>(std::max(n, 0));
+    if (shift_ == 0) {
+      std::snprintf(message + at, sizeof message - at, ", from offset %" PRId64 " to %" PRId64,
+                    count.first(), count.last());
+    } else {
+      // Under a shift the offsets differ: each file's first and last
+      // differing byte in its own offsets, or none where it has none of
+      // its own (the other file's bytes past its ends).
+      size_t used = at;
+      for (const auto& [arrow, span] :
+           {std::pair{arrow_up, count.in_a()}, std::pair{arrow_down, count.in_b()}}) {
+        const int m =
+            span.bytes == 0
+                ? std::snprintf(message + used, sizeof message - used, ", %c none", arrow)
+                : std::snprintf(message + used, sizeof message - used,
+                                ", %c %" PRId64 " to %" PRId64, arrow, span.first, span.last);
+        used = std::min(sizeof message - 1, used + static_cast<size_t>(std::max(m, 0)));
+      }
+    }
     notice_message(message);
     return {};
   });
@@ -502,7 +522,10 @@ void comparison::draw_divider() const {
     shifted =
         std::string(" B ").append(shift_ > 0 ? "+" : "").append(std::to_string(shift_)).append(" ");
   }
-  if (locked_) shifted.append(upper_active_ ? "B locked " : "A locked ");
+  if (locked_) {
+    // A blank before it where no shift stands there.
+    shifted.append(shifted.empty() ? 1 : 0, ' ').append(upper_active_ ? "B locked " : "A locked ");
+  }
   // The lower file's label from the middle on, the shift at the right end;
   // names cut shorter until all three fit before the frame's corner.
   const int half = 3 + (screen_cols - 4) / 2;

@@ -411,5 +411,41 @@ TEST_F(ComparisonTest, WriteARangeRefusesBothComparedFiles) {
   EXPECT_EQ(read_file(b), pattern_bytes(300) + "b");
 }
 
+// With the other file locked, the next difference moves both windows to
+// it, the shift kept: the divider shows no shift, the screen the
+// difference, and the count counts the one byte.
+TEST_F(ComparisonTest, TheNextDifferenceMovesBothWindowsWhateverTheLock) {
+  const std::string a = make_file(pattern_bytes(30000), "a.bin");
+  const std::string b = make_file(with_changes(pattern_bytes(30000), {20000}), "b.bin");
+  run_compare(a, b, {key_f8, key_ctrl_down, pause, key_f9, pause, key_esc});
+  EXPECT_EQ(offset_at(2), 20000);
+  const std::string divider = host_.row_at_read(2, 14);
+  EXPECT_EQ(divider.find(" B -"), std::string::npos) << divider;
+  // Both windows start at the same offset, the lock's word after a blank.
+  const size_t up = divider.find(") at "), down = divider.find(") at ", up + 1);
+  ASSERT_NE(down, std::string::npos) << divider;
+  EXPECT_EQ(std::stoll(divider.substr(up + 5)), std::stoll(divider.substr(down + 5))) << divider;
+  EXPECT_NE(divider.find("─ B locked ─"), std::string::npos) << divider;
+  EXPECT_NE(host_.row_at_read(2, 1).find(" 1 differ "), std::string::npos)
+      << host_.row_at_read(2, 1);
+  EXPECT_EQ(status_at_read(3), "1 byte differs in 1 run, from offset 20000 to 20000");
+}
+
+// Under a shift, the count gives each file's first and last differing
+// byte in its own offsets; a file with none of its own says none.
+TEST_F(ComparisonTest, TheCountUnderAShiftSaysEachFilesOwnOffsets) {
+  const std::string base = pattern_bytes(3000);
+  const std::string a = make_file(base, "a.bin");
+  const std::string b = make_file("xy" + with_changes(base, {100}), "b.bin");
+  const std::string c = make_file("xy" + base, "c.bin");
+  // Alt-L lines the files up: the lower one two bytes on.
+  run_compare(a, b, {key_alt_l, key_f9, pause, key_esc});
+  EXPECT_EQ(status_at_read(1), "Lined up: B +2");
+  EXPECT_EQ(status_at_read(2), "3 bytes differ in 2 runs, ▲ 100 to 100, ▼ 0 to 102");
+  host_.forget_reads();
+  run_compare(a, c, {key_alt_l, key_f9, pause, key_esc});
+  EXPECT_EQ(status_at_read(2), "2 bytes differ in 1 run, ▲ none, ▼ 0 to 1");
+}
+
 }  // namespace
 }  // namespace morva

@@ -183,7 +183,8 @@ TEST_F(DifferenceScanTest, NearestAgreement) {
 }
 
 // Every difference counted: bytes, runs (one that goes on across a step,
-// a block, or into the longer file's tail is one), the first and the last.
+// a block, or into the longer file's tail is one), the first and the last,
+// and each file's own first and last differing byte in its own offsets.
 TEST_F(DifferenceScanTest, CountEveryDifference) {
   const std::string base = pattern_bytes(1048576 + 300);
   const int64_t size = static_cast<int64_t>(base.size());
@@ -192,21 +193,31 @@ TEST_F(DifferenceScanTest, CountEveryDifference) {
     for (const size_t at : changed) b[at] = static_cast<char>(b[at] ^ 0x55);
     return b;
   };
+  const auto span = [](int64_t first, int64_t last) {
+    return std::to_string(first) + " to " + std::to_string(last);
+  };
   const struct {
     const char* what;
     std::string b;
     int64_t shift;
     int64_t bytes, runs, first, last;
+    std::string in_a, in_b;
   } cases[] = {
-      {"the same", base, 0, 0, 0, 0, 0},
-      {"across a 64-byte step", with({63, 64}), 0, 2, 1, 63, 64},
-      {"two runs a step apart", with({0, 127}), 0, 2, 2, 0, 127},
-      {"a run to a step's end, a clean step, a run", with({63, 128}), 0, 2, 2, 63, 128},
-      {"across a block", with({1048575, 1048576}), 0, 2, 1, 1048575, 1048576},
-      {"the longer's tail", base + "xyz", 0, 3, 1, size, size + 2},
-      {"the last byte and the tail", with({base.size() - 1}) + "xyz", 0, 4, 1, size - 1, size + 2},
-      {"the shorter second", base.substr(0, 1000), 0, size - 1000, 1, 1000, size - 1},
-      {"shifted: bytes before the first's start", "xy" + base, 2, 2, 1, -2, -1},
+      {"the same", base, 0, 0, 0, 0, 0, "none", "none"},
+      {"across a 64-byte step", with({63, 64}), 0, 2, 1, 63, 64, span(63, 64), span(63, 64)},
+      {"two runs a step apart", with({0, 127}), 0, 2, 2, 0, 127, span(0, 127), span(0, 127)},
+      {"a run to a step's end, a clean step, a run", with({63, 128}), 0, 2, 2, 63, 128,
+       span(63, 128), span(63, 128)},
+      {"across a block", with({1048575, 1048576}), 0, 2, 1, 1048575, 1048576,
+       span(1048575, 1048576), span(1048575, 1048576)},
+      {"the longer's tail", base + "xyz", 0, 3, 1, size, size + 2, "none", span(size, size + 2)},
+      {"the last byte and the tail", with({base.size() - 1}) + "xyz", 0, 4, 1, size - 1, size + 2,
+       span(size - 1, size - 1), span(size - 1, size + 2)},
+      {"the shorter second", base.substr(0, 1000), 0, size - 1000, 1, 1000, size - 1,
+       span(1000, size - 1), "none"},
+      {"shifted: bytes before the first's start", "xy" + base, 2, 2, 1, -2, -1, "none", span(0, 1)},
+      {"shifted: those and a byte of both", "xy" + with({10}), 2, 3, 2, -2, 10, span(10, 10),
+       span(0, 12)},
   };
   int serial = 0;
   for (const auto& c : cases) {
@@ -226,6 +237,11 @@ TEST_F(DifferenceScanTest, CountEveryDifference) {
       EXPECT_EQ(count.first(), c.first);
       EXPECT_EQ(count.last(), c.last);
     }
+    const auto text = [&span](const difference_count::span& s) {
+      return s.bytes == 0 ? std::string("none") : span(s.first, s.last);
+    };
+    EXPECT_EQ(text(count.in_a()), c.in_a);
+    EXPECT_EQ(text(count.in_b()), c.in_b);
     file_close(ha);
     file_close(hb);
   }

@@ -458,5 +458,23 @@ TEST_F(NavigationTest, PastAHoleUnread) {
   EXPECT_TRUE(::truncate(path.c_str(), 0) == 0);
 }
 
+// A long skip stopped by a key says how far the run is known to go, both
+// ways.
+TEST_F(NavigationTest, ASkipStoppedByAKeySaysWhereItStopped) {
+  // Three MiB of A and a B at each end: the scan reads a MiB a step.
+  std::string bytes(2 + (3 << 20), 'A');
+  bytes.front() = bytes.back() = 'B';
+  const std::string path = make_file(bytes);
+  host_.forget_reads();
+  host_.keys({key_right, key_ctrl_right});
+  host_.no_key_for_looks(1);
+  host_.keys({'k', key_ctrl_pgdn, key_left, key_ctrl_left});
+  host_.no_key_for_looks(1);
+  host_.keys({'k', key_esc});
+  run_loop(path, {});
+  EXPECT_EQ(status_at_read(3), "Stopped: the run goes on to offset 1048577 at least");
+  EXPECT_EQ(status_at_read(7), "Stopped: the run goes back to offset 2097152 at least");
+}
+
 }  // namespace
 }  // namespace morva

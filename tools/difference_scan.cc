@@ -253,8 +253,19 @@ difference_count::difference_count(int handle_a, int64_t size_a, int handle_b, i
       end_(std::max(size_a, size_b - shift)),
       pos_(start_) {}
 
+void difference_count::note(int64_t from, int64_t to, int64_t count, bool a, bool b) {
+  const auto grow = [count](span& s, int64_t f, int64_t t) {
+    if (s.bytes == 0) s.first = f;
+    s.last = t;
+    s.bytes += count;
+  };
+  if (a) grow(in_a_, from, to);
+  if (b) grow(in_b_, from + shift_, to + shift_);
+}
+
 void difference_count::add(int64_t at, bool different) {
   if (different) {
+    note(at, at, 1, true, true);
     if (bytes_ == 0) first_ = at;
     last_ = at;
     ++bytes_;
@@ -276,6 +287,7 @@ bool difference_count::step() {
   if (!has_a(p) || !has_b(p)) {
     // One file or neither has bytes here: they differ where one has.
     if (has_a(p) != has_b(p)) {
+      note(p, next - 1, next - p, has_a(p), has_b(p));
       if (bytes_ == 0) first_ = p;
       last_ = next - 1;
       bytes_ += next - p;
@@ -313,6 +325,8 @@ bool difference_count::step() {
       in_run_ = false;
       continue;
     }
+    note(p + i + __builtin_ctzll(d), p + i + 63 - __builtin_clzll(d), __builtin_popcountll(d), true,
+         true);
     if (bytes_ == 0) first_ = p + i + __builtin_ctzll(d);
     last_ = p + i + 63 - __builtin_clzll(d);
     bytes_ += __builtin_popcountll(d);

@@ -80,6 +80,14 @@ class difference_count {
   int64_t runs() const { return runs_; }
   int64_t first() const { return first_; }  // when bytes() > 0
   int64_t last() const { return last_; }
+  // The differing bytes each file has of its own, in its own offsets
+  // (first and last when bytes > 0): a byte only one file has is that
+  // file's alone.
+  struct span {
+    int64_t bytes = 0, first = 0, last = 0;
+  };
+  const span& in_a() const { return in_a_; }
+  const span& in_b() const { return in_b_; }
   bool failed() const { return failed_; }
   // How far the count got, of how far it goes.
   int64_t done() const { return pos_ - start_; }
@@ -90,11 +98,14 @@ class difference_count {
   int64_t size_a_, size_b_, shift_;
   int64_t start_, end_, pos_;
   int64_t bytes_ = 0, runs_ = 0, first_ = 0, last_ = 0;
+  span in_a_, in_b_;
   bool in_run_ = false;
   bool failed_ = false;
   bool holes_ = true;
   std::vector<uint8_t> block_a_, block_b_;
   void add(int64_t at, bool different);
+  // Differing bytes [from, to] in the count's offsets, of file a, of b.
+  void note(int64_t from, int64_t to, int64_t count, bool a, bool b);
 };
 
 }  // namespace morva

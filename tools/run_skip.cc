@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -196,7 +197,17 @@ intent skip_run_command(editor_state_t&, bool forward) {
     run_skipping skipping_mode(scan);
     run_mode(skipping_mode, mode_screen::over);
     status_line("");
-    if (skipping_mode.stopped) return {};
+    if (skipping_mode.stopped) {
+      // Where the run is known to go, at least.
+      const int64_t known = forward ? scan.reached() - 1 : scan.reached() + 1;
+      const std::string message =
+          std::string(forward ? "Stopped: the run goes on to offset "
+                              : "Stopped: the run goes back to offset ")
+              .append(std::to_string(std::clamp<int64_t>(known, 0, s.file.size - 1)))
+              .append(" at least");
+      notice_message(message.c_str());
+      return {};
+    }
     if (scan.found() < 0) {
       error_message(forward ? "No other byte to the end" : "No other byte to the start");
       return {};

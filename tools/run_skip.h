@@ -21,6 +21,9 @@ class run_scan {
   bool step();
   // Where the other byte is, once the scan is over; -1 when none is.
   int64_t found() const { return found_; }
+  // The byte the scan looks at next: every byte from where it started up
+  // to it (down to it, back) is the run's.
+  int64_t reached() const { return pos_; }
 
  private:
   bool step_forward();
