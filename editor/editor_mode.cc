@@ -101,6 +101,10 @@ class editor_mode : public mode {
   // A question or work is up over the editor: what the key wanted goes on
   // once it is done.
   bool asking_ = false;
+  // The window's bytes the screen shows under a question put up after a
+  // shrink, when typed bytes lie past them: the answer is for these alone.
+  // -1 otherwise.
+  int answer_covers_ = -1;
 
   void apply(const intent& want);
   void ask_then(std::function<void()> then);
@@ -117,6 +121,7 @@ class editor_mode : public mode {
            s.view.visible_width != visible_width_for_screen();
   }
   void lay_out_anew(bool answered);
+  void show_typed_bytes(int lines);
 };
 
 // Works out what a key wants. Where that would move the window past typed
@@ -187,20 +192,31 @@ void editor_mode::ask_then(std::function<void()> then) {
   asking_ = true;
   error_buzz();
   if (companion_ != nullptr) save_prompt_ = companion_->save_prompt();
-  ask_letter(save_prompt_.c_str(), nullptr, colours.highlight, [this, then](letter_answer a) {
-    asking_ = false;
-    if (a.left()) leaving_ = true;
-    status_line("");
-    if (a.yes()) {
-      write_typed_bytes(s);
-    } else {
-      // Read again, the window gives the typed bytes up and shows the file,
-      // whatever the intent does next.
-      load_window(s);
-    }
-    then();
-    conclude();
-  });
+  const int covers = answer_covers_;
+  answer_covers_ = -1;
+  ask_letter(save_prompt_.c_str(), nullptr, colours.highlight,
+             [this, then, covers](letter_answer a) {
+               asking_ = false;
+               if (a.left()) leaving_ = true;
+               status_line("");
+               if (covers >= 0) {
+                 // Only the typed bytes the screen showed: the rest are asked about
+                 // over a screen that shows them.
+                 if (a.yes()) {
+                   write_typed_bytes_before(s, covers);
+                 } else {
+                   give_up_typed_bytes_before(s, covers);
+                 }
+               } else if (a.yes()) {
+                 write_typed_bytes(s);
+               } else {
+                 // Read again, the window gives the typed bytes up and shows the file,
+                 // whatever the intent does next.
+                 load_window(s);
+               }
+               then();
+               conclude();
+             });
 }
 
 void editor_mode::ask_then(intent want) {
@@ -393,7 +409,17 @@ void editor_mode::lay_out_anew(bool answered) {
   // fitted to the size in force when the answer came.
   if (s.window.modified &&
       (to.window_offset != at.window_offset || pending_from(s, lines * line_bytes(s)))) {
-    return ask_then([this] { lay_out_anew(true); });
+    show_typed_bytes(lines);
+    return ask_then([this, at] {
+      // Every typed byte settled: the view goes back to where the resize
+      // found it, the window moved for the question or not.
+      if (!s.window.modified) {
+        s.window.offset = at.window_offset;
+        s.view.scroll_col = at.scroll_col;
+        s.view.cursor = at.cursor;
+      }
+      lay_out_anew(true);
+    });
   }
   s.window.offset = to.window_offset;
   if (answered || to.window_offset != at.window_offset) {
@@ -405,6 +431,30 @@ void editor_mode::lay_out_anew(bool answered) {
   s.view.scroll_col = to.scroll_col;
   s.view.cursor = to.cursor;
   align_hex_window();
+}
+
+// Before the question after a shrink: the window moved on by as few lines
+// as bring its last typed byte onto the `lines` the screen now shows,
+// keeping its first typed byte there, the cursor on a line shown. Where
+// they cannot all show, the answer is for those that do.
+void editor_mode::show_typed_bytes(int lines) {
+  const int lb = line_bytes(s);
+  const auto& p = s.window.pending;
+  const auto first = std::find(p.begin(), p.end(), 1);
+  if (first == p.end() || lb <= 0) return;
+  const auto last = std::find(p.rbegin(), p.rend(), 1);
+  const int first_line = static_cast<int>(first - p.begin()) / lb;
+  const int last_line = static_cast<int>(p.rend() - last - 1) / lb;
+  if (last_line >= lines) {
+    scroll_window_down(s, std::min(first_line, last_line - lines + 1));
+    const int64_t top = s.window.offset;
+    const int64_t col = ((s.view.cursor - top) % lb + lb) % lb;
+    if (s.view.cursor < top) s.view.cursor = top + col;
+    const int64_t last_shown = top + static_cast<int64_t>(lines - 1) * lb;
+    if (s.view.cursor >= last_shown + lb) s.view.cursor = last_shown + col;
+    if (companion_ != nullptr) companion_->follow();
+  }
+  if (pending_from(s, lines * lb)) answer_covers_ = lines * lb;
 }
 
 }  // namespace

@@ -164,10 +164,59 @@ void retype_window_byte(editor_state_t& s, int index, uint8_t byte) {
 }
 
 void write_typed_bytes(editor_state_t& s) {
+  write_typed_bytes_before(s, window_size(s));
+}
+
+namespace {
+
+// The typed bytes before the index are settled: none of them pending, and
+// no undo left for them.
+void settled_before(editor_state_t& s, int limit) {
+  std::fill(s.window.pending.begin(), s.window.pending.begin() + limit, 0);
+  auto& h = s.window.history;
+  h.erase(
+      std::remove_if(h.begin(), h.end(), [limit](const window_edit& e) { return e.index < limit; }),
+      h.end());
+  s.window.modified = pending_from(s, 0) ? 1 : 0;
+}
+
+}  // namespace
+
+void give_up_typed_bytes_before(editor_state_t& s, int count) {
+  const int limit = std::min(count, window_size(s));
+  std::vector<uint8_t> held(static_cast<size_t>(limit), 0);
+  file_seek(s.file.handle, s.window.offset);
+  file_read(s.file.handle, held.data(), limit);
+  for (int i = 0; i < limit; ++i) {
+    if (!s.window.pending[i]) continue;
+    s.window.bytes[i] = held[static_cast<size_t>(i)];
+    s.window.typed[i] = 0;
+  }
+  settled_before(s, limit);
+}
+
+void scroll_window_down(editor_state_t& s, int lines) {
+  const int size = window_size(s);
+  const int n = lines * line_bytes(s);
+  if (n <= 0 || n >= size) return;
+  for (auto* v : {&s.window.bytes, &s.window.pending, &s.window.typed}) {
+    std::rotate(v->begin(), v->begin() + n, v->end());
+    std::fill(v->end() - n, v->end(), 0);
+  }
+  auto& h = s.window.history;
+  h.erase(std::remove_if(h.begin(), h.end(), [n](const window_edit& e) { return e.index < n; }),
+          h.end());
+  for (window_edit& e : h) e.index -= n;
+  s.window.offset += n;
+  read_window_from(s, size - n);
+}
+
+void write_typed_bytes_before(editor_state_t& s, int limit) {
+  limit = std::min(limit, window_size(s));
   // The file changes: a count of matches no longer holds.
   s.settings.search_count = {};
   // Only bytes the file held when it was opened are written: it never grows.
-  int64_t count = window_size(s);
+  int64_t count = limit;
   if (s.window.offset + count > s.file.size) {
     count = s.file.size - s.window.offset;
     if (count < 0) count = 0;
@@ -198,7 +247,11 @@ void write_typed_bytes(editor_state_t& s) {
       file_sync(s.file.handle);
     }
   }
-  forget_typed_bytes(s);
+  if (limit >= window_size(s)) {
+    forget_typed_bytes(s);
+  } else {
+    settled_before(s, limit);
+  }
 }
 
 void write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t>& data,

@@ -93,6 +93,14 @@ void write_typed_bytes(editor_state_t& s);
 // Any other answer: the typed bytes are given up (the window still shows
 // them until it is read again).
 void forget_typed_bytes(editor_state_t& s);
+// The same for the typed bytes among the window's first `count` alone (the
+// ones a screen shows), those past them still pending: written (the
+// answer Y) or given up, the file's bytes shown again in their place.
+void write_typed_bytes_before(editor_state_t& s, int count);
+void give_up_typed_bytes_before(editor_state_t& s, int count);
+// The window moved on by whole lines of the view, its typed bytes with it:
+// the lines it leaves at its start hold none; those it reaches are read.
+void scroll_window_down(editor_state_t& s, int lines);
 // Writes `count` bytes of data over the file's from the offset on, straight
 // to the file (never past what it holds now), with one sync, as a confirmed
 // save: typed bytes are given up and the window read again.

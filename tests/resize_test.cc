@@ -173,5 +173,86 @@ TEST_F(ResizeTest, TheTitleTheFormAndTheBrowserAreDrawnAgain) {
   EXPECT_EQ(host_.opens.back(), dir_ + "/two.bin");
 }
 
+// A shrink that would take typed bytes off the screen asks about them over
+// a screen that shows every byte the answer is about, bright: the window is
+// laid out so that they show, and where they cannot all show at once, each
+// question is about the ones it shows. One file, and each window of a
+// comparison, at a shrink by one row and by several.
+TEST_F(ResizeTest, TheSaveQuestionAfterAShrinkShowsTheBytesItIsAbout) {
+  const std::string bytes(30000, '.');
+  struct shrink_case {
+    bool compared, lower;    // two files; typed in the lower one
+    std::vector<int> lines;  // the window's lines a Z is typed on (1-based)
+    int from_rows, to_rows;  // the terminal's rows before and after
+    std::vector<char> answers;
+  };
+  const shrink_case cases[] = {
+      {false, false, {19}, 25, 24, {'y'}},
+      {false, false, {24}, 30, 29, {'y'}},
+      {false, false, {24}, 30, 25, {'y'}},
+      {false, false, {10, 24}, 30, 24, {'y'}},
+      {false, false, {1, 24}, 30, 24, {'n', 'y'}},
+      {true, false, {9}, 25, 24, {'y'}},
+      {true, true, {9}, 25, 24, {'y'}},
+      {true, false, {11}, 30, 24, {'y'}},
+      {true, true, {2, 9}, 25, 24, {'y'}},
+      {true, true, {1, 11}, 30, 24, {'y', 'n'}},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(serial++);
+    SCOPED_TRACE("case " + name);
+    const std::string a = make_file(bytes, "a" + name + ".bin");
+    const std::string b = make_file(bytes, "b" + name + ".bin");
+    host_.terminal_cols = 80;
+    host_.terminal_rows = c.from_rows;
+    host_.forget_reads();
+    set_defaults(run_state);
+    if (c.lower) host_.keys({key_f7});
+    host_.keys({key_f3});
+    int line = 1;
+    for (const int l : c.lines) {
+      for (; line < l; ++line) host_.keys({key_down});
+      host_.keys({'Z', key_left});
+    }
+    host_.resize(80, c.to_rows);
+    for (const char answer : c.answers) host_.keys({answer});
+    host_.keys({key_f3, key_esc, key_esc});
+    std::vector<std::string> args = {"morva", a};
+    if (c.compared) args.push_back(b);
+    run_program(args, {});
+    // Each question, and the bright Zs on the screen as it is asked.
+    std::vector<int> shown;
+    for (size_t i = 0; i < host_.screens_at_read.size(); ++i) {
+      if (host_.row_at_read(i, c.to_rows).rfind("Save changes made to ", 0) != 0) continue;
+      int zs = 0;
+      for (int row = 5; row < c.to_rows - 1; ++row) {
+        for (int col = 2; col < 80; ++col) {
+          const auto& screen = host_.screens_at_read[i];
+          // Bright, on the red of a difference in a comparison.
+          if (TestHost::char_at(screen, col, row, 80) == 'Z' &&
+              (TestHost::attr_at(screen, col, row, 80) & 0x0F) == 0x0F) {
+            ++zs;
+          }
+        }
+      }
+      shown.push_back(zs);
+    }
+    ASSERT_EQ(shown.size(), c.answers.size());
+    // Every typed Z shown at one question or the other, once; and each
+    // answer wrote exactly the ones it was asked over.
+    std::string want = bytes;
+    size_t next = 0;
+    for (size_t q = 0; q < c.answers.size(); ++q) {
+      for (int k = 0; k < shown[q]; ++k, ++next) {
+        if (c.answers[q] == 'y') want[static_cast<size_t>(c.lines[next] - 1) * 78] = 'Z';
+      }
+    }
+    EXPECT_EQ(next, c.lines.size());
+    EXPECT_TRUE(read_file(c.lower ? b : a) == want);
+    EXPECT_TRUE(read_file(c.lower ? a : b) == bytes);
+  }
+}
+
 }  // namespace
 }  // namespace morva
