@@ -212,15 +212,16 @@ TEST_F(EventLoopTest, WhatAWaitForOneKeyTakes) {
 // (or Esc) may leave a message of its own.
 class counted_work : public work_mode {
  public:
-  counted_work(TestHost& host, int steps, const char* at_end, const char* at_stop)
-      : host_(host), steps_(steps), at_end_(at_end), at_stop_(at_stop) {}
+  counted_work(TestHost& host, int steps, const char* at_end, const char* at_stop,
+               unsigned step_ms = 150)
+      : host_(host), steps_(steps), at_end_(at_end), at_stop_(at_stop), step_ms_(step_ms) {}
   void show_progress() override {
     status_line(("Working: step " + std::to_string(done_) + ", Esc stops").c_str());
   }
 
  private:
   bool step() override {
-    host_.now_ms += 150;  // each step long enough to show its progress
+    host_.now_ms += step_ms_;
     if (++done_ < steps_) return false;
     if (at_end_ != nullptr) status_line(at_end_);
     return true;
@@ -233,6 +234,7 @@ class counted_work : public work_mode {
   int done_ = 0;
   const char* at_end_;
   const char* at_stop_;
+  unsigned step_ms_;
 };
 
 // What follows the work (a question drawn over the last row, say) finds
@@ -268,6 +270,19 @@ TEST_F(EventLoopTest, AWorksProgressLeavesTheStatusLineAtItsEnd) {
       EXPECT_EQ(host_.row_text(status_row()), "");
     }
   }
+}
+
+// The progress is shown ten times a second, however often the work steps:
+// steps of 50 ms show every other one.
+TEST_F(EventLoopTest, AWorksProgressIsShownTenTimesASecond) {
+  host_.now_ms = 0;
+  host_.no_key_for_looks(7);
+  counted_work work(host_, 7, nullptr, nullptr, 50);
+  run_mode(work, mode_screen::over);
+  ASSERT_EQ(host_.screens_at_present.size(), 3u);  // at 100, 200 and 300 ms
+  EXPECT_NE(TestHost::row_text(host_.screens_at_present.back(), status_row())
+                .find("Working: step 6, Esc stops"),
+            std::string::npos);
 }
 
 }  // namespace
