@@ -939,36 +939,88 @@ TEST_F(SearchTest, TheReplaceCountsWhatTheFileHolds) {
 // passed.
 TEST_F(SearchTest, BackwardStepsThroughTheCountedMatches) {
   struct back_case {
+    const char* what;
     std::string bytes;
-    const char* hex;  // the search
-    std::vector<int64_t> counted;
+    const char* hex;    // the search
+    const char* range;  // "FIRST LAST" marked before the search, or none
+    bool count;
+    int64_t counted;             // the count's matches
+    int64_t number;              // the first Alt-B's match's
+    std::vector<int64_t> found;  // each Alt-B's match, from the file's end
+    std::string after;           // what the Alt-B after the last says
   };
   std::string sparse(3 * 1048576, '.');
   for (const size_t at : {100u, 200u, 3 * 1048576u - 100}) sparse.replace(at, 2, "ab");
+  const std::string as = "xx" + std::string(10, 'A') + "yy";
+  const std::string none = "No Match found, press any key to continue.";
+  const std::string none_in_range = "No Match found in the range, press any key to continue.";
   const back_case cases[] = {
-      {"xx" + std::string(10, 'A') + "yy", "414141", {2, 5, 8}},
-      {sparse, "6162", {100, 200, 3 * 1048576 - 100}},
+      {"overlapping, counted", as, "414141", nullptr, true, 3, 3, {8, 5, 2}, none},
+      // The cursor on the last byte follows the match at 6: it is skipped.
+      {"to the file's first byte",
+       std::string(10, 'A'),
+       "414141",
+       nullptr,
+       true,
+       3,
+       2,
+       {3, 0},
+       none},
+      {"steps with no match passed",
+       sparse,
+       "6162",
+       nullptr,
+       true,
+       3,
+       3,
+       {3 * 1048576 - 100, 200, 100},
+       none},
+      {"counted in a range, to its first byte",
+       as,
+       "414141",
+       "2 9",
+       true,
+       2,
+       2,
+       {5, 2},
+       none_in_range},
+      {"not counted: the nearest, overlapping", as, "414141", nullptr, false, 0, 0, {9, 8, 7}, ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     const std::string path = make_file(c.bytes, "back.bin");
     set_defaults(run_state);
     host_.forget_reads();
+    if (c.range != nullptr) {
+      const std::string r = c.range;
+      host_.keys({key_alt_g});
+      host_.text(r.substr(0, r.find(' ')));
+      host_.keys({key_enter, key_alt_m, key_alt_g});
+      host_.text(r.substr(r.find(' ') + 1));
+      host_.keys({key_enter});
+    }
     host_.keys({key_alt_h});
     host_.text(c.hex);
-    host_.keys({key_enter, pause, key_alt_n, pause, key_ctrl_pgdn});
-    for (size_t i = 0; i <= c.counted.size(); ++i) host_.keys({key_alt_b, pause, key_enter});
+    host_.keys({key_enter, pause});
+    if (c.count) host_.keys({key_alt_n, pause});
+    host_.keys({key_ctrl_pgdn});
+    const size_t steps = c.found.size() + (c.after.empty() ? 0 : 1);
+    for (size_t i = 0; i < steps; ++i) host_.keys({key_alt_b, pause, key_enter});
     host_.keys({key_esc});
     run_loop(path, {});
     const int64_t length = static_cast<int64_t>(std::strlen(c.hex) / 2);
     // Each Alt-B's result is on the screen as the Enter after it is read.
-    size_t read = last_read() - 1 - 2 * c.counted.size();
-    for (size_t k = c.counted.size(); k-- > 0;) {
-      EXPECT_EQ(offset_at(read), c.counted[k] + length) << "match " << k + 1;
-      EXPECT_EQ(status_at_read(read),
-                "match " + std::to_string(k + 1) + " of " + std::to_string(c.counted.size()));
-      read += 2;
+    size_t read = last_read() - 2 * steps + 1;
+    for (size_t k = 0; k < c.found.size(); ++k, read += 2) {
+      EXPECT_EQ(offset_at(read), c.found[k] + length) << "Alt-B " << k + 1;
+      const int64_t number = c.number - static_cast<int64_t>(k);
+      EXPECT_EQ(
+          status_at_read(read),
+          c.count ? "match " + std::to_string(number) + " of " + std::to_string(c.counted) : "");
     }
-    EXPECT_EQ(status_at_read(read), "No Match found, press any key to continue.");
+    if (!c.after.empty()) {
+      EXPECT_EQ(status_at_read(read), c.after);
+    }
   }
 }
 
