@@ -224,6 +224,8 @@ TEST_F(ResizeTest, TheSaveQuestionAfterAShrinkShowsTheBytesItIsAbout) {
     // Each question, and the bright Zs on the screen as it is asked.
     std::vector<int> shown;
     for (size_t i = 0; i < host_.screens_at_read.size(); ++i) {
+      // The editor's screens at the new size (the form after it keeps 80 x 25).
+      if (!size_at(i, 80, c.to_rows)) continue;
       if (host_.row_at_read(i, c.to_rows).rfind("Save changes made to ", 0) != 0) continue;
       int zs = 0;
       for (int row = 5; row < c.to_rows - 1; ++row) {
