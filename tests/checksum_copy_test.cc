@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "criterr/critical.h"
 #include "tests/editor_fixture.h"
+#include "tools/checksums.h"
 #include "tools/copy_as.h"
 
 namespace morva {
@@ -198,6 +200,62 @@ TEST_F(ChecksumTest, AFailedReadBringsThePrompt) {
     EXPECT_TRUE(said(c.message)) << c.message;
   }
   set_critical_handler(nullptr);
+}
+
+// The values are the same on any count of threads, and equal to what
+// sha256sum says of the file; a scan stopped part-way, by a read that comes
+// short (the file shrank) or a read that fails, leaves no thread running.
+TEST_F(ChecksumTest, TheValuesDoNotDependOnTheThreads) {
+  const std::string path = make_file(pattern_bytes(5 * 1048576 + 1000), "threads.bin");
+  editor_state_t& s = run_state;
+  s.file.handle = file_open(path.c_str(), file_mode::read_only);
+  ASSERT_GE(s.file.handle, 0);
+  s.file.size = file_length(s.file.handle);
+  const auto values = [](int threads) {
+    const editor_state_t& s = run_state;
+    checksum_scan scan(s, 0, s.file.size, checksummer::all(), threads);
+    EXPECT_EQ(scan.threads(), threads);
+    while (!scan.step()) {
+    }
+    EXPECT_FALSE(scan.failed());
+    std::vector<std::string> out;
+    for (const checksum_value& v : scan.finish())
+      out.push_back(std::string(v.name) + " " + v.hex());
+    return out;
+  };
+  const std::vector<std::string> alone = values(0);
+  ASSERT_EQ(alone.size(), 7u);
+  for (const int threads : {1, 2, 7}) EXPECT_EQ(values(threads), alone) << threads << " threads";
+  FILE* tool = ::popen(("sha256sum '" + path + "'").c_str(), "r");
+  ASSERT_NE(tool, nullptr);
+  char line[200] = "";
+  ASSERT_NE(std::fgets(line, sizeof line, tool), nullptr);
+  ::pclose(tool);
+  EXPECT_EQ(alone[4], "SHA-256 " + std::string(line).substr(0, 64));
+
+  // Stopped part-way with every thread at work: the scan ends, none left.
+  {
+    checksum_scan scan(s, 0, s.file.size, checksummer::all(), 7);
+    EXPECT_FALSE(scan.step());
+    EXPECT_FALSE(scan.step());
+  }
+  // The file shrinks under the scan: the read that comes short fails it.
+  {
+    checksum_scan scan(s, 0, s.file.size, checksummer::all(), 7);
+    EXPECT_FALSE(scan.step());
+    ASSERT_EQ(::truncate(path.c_str(), 1048576 + 5), 0);
+    EXPECT_TRUE(scan.step());
+    EXPECT_TRUE(scan.failed());
+  }
+  // A read that fails (ignored at the prompt, or with none): no value.
+  {
+    host_.reads_before_failing = 1;
+    host_.failing_reads = 1;
+    checksum_scan scan(s, 0, s.file.size, checksummer::all(), 7);
+    EXPECT_FALSE(scan.step());
+    EXPECT_TRUE(scan.step());
+    EXPECT_TRUE(scan.failed());
+  }
 }
 
 using CopyAsTest = ChecksumTest;

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "editor/file_window.h"
+#include "host/cores.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/status_line.h"
@@ -216,27 +220,144 @@ class checksum_popup : public mode {
 
 }  // namespace
 
+// The threads of a scan, each making its share of the kinds from the
+// blocks in hand, in order; a block's buffer is read into again once every
+// thread is done with it.
+struct checksum_scan::pool {
+  static constexpr int in_hand = 4;
+  struct worker {
+    std::vector<size_t> kinds;  // indexes into the scan's kinds
+    std::unique_ptr<checksummer> sums;
+    int64_t taken = 0;  // the blocks it is done with
+    std::thread thread;
+  };
+  std::vector<checksum_kind> kinds;
+  std::vector<uint8_t> blocks[in_hand];
+  int64_t sizes[in_hand] = {};
+  std::vector<worker> workers;
+  std::mutex lock;
+  std::condition_variable published_more, taken_more;
+  int64_t published = 0;
+  bool stopping = false;
+
+  void run(worker& w) {
+    for (int64_t next = 0;; ++next) {
+      const uint8_t* bytes = nullptr;
+      size_t n = 0;
+      {
+        std::unique_lock<std::mutex> l(lock);
+        published_more.wait(l, [&] { return stopping || published > next; });
+        if (stopping) return;
+        bytes = blocks[next % in_hand].data();
+        n = static_cast<size_t>(sizes[next % in_hand]);
+      }
+      w.sums->update(bytes, n);
+      {
+        std::lock_guard<std::mutex> l(lock);
+        w.taken = next + 1;
+      }
+      taken_more.notify_all();
+    }
+  }
+  int64_t fewest_taken() const {
+    int64_t least = published;
+    for (const worker& w : workers) least = std::min(least, w.taken);
+    return least;
+  }
+  void stop() {
+    {
+      std::lock_guard<std::mutex> l(lock);
+      stopping = true;
+    }
+    published_more.notify_all();
+    for (worker& w : workers) {
+      if (w.thread.joinable()) w.thread.join();
+    }
+  }
+};
+
 checksum_scan::checksum_scan(const editor_state_t& s, int64_t first, int64_t count,
-                             std::vector<checksum_kind> kinds)
-    : s_(s),
-      first_(first),
-      count_(count),
-      sums_(std::move(kinds)),
-      block_(static_cast<size_t>(std::min(count, checksum_block))) {}
+                             std::vector<checksum_kind> kinds, int threads)
+    : s_(s), first_(first), count_(count) {
+  if (threads == a_thread_each) threads = usable_cores() > 1 ? static_cast<int>(kinds.size()) : 0;
+  threads = std::min(threads, static_cast<int>(kinds.size()));
+  const size_t block = static_cast<size_t>(std::min(count, checksum_block));
+  if (threads <= 0) {
+    sums_ = std::make_unique<checksummer>(std::move(kinds));
+    block_.resize(block);
+    return;
+  }
+  pool_ = std::make_unique<pool>();
+  pool_->kinds = std::move(kinds);
+  for (auto& b : pool_->blocks) b.resize(block);
+  pool_->workers.resize(static_cast<size_t>(threads));
+  for (size_t i = 0; i < pool_->kinds.size(); ++i) {
+    pool_->workers[i % pool_->workers.size()].kinds.push_back(i);
+  }
+  for (pool::worker& w : pool_->workers) {
+    std::vector<checksum_kind> own;
+    for (const size_t i : w.kinds) own.push_back(pool_->kinds[i]);
+    w.sums = std::make_unique<checksummer>(std::move(own));
+  }
+  for (pool::worker& w : pool_->workers) w.thread = std::thread([this, &w] { pool_->run(w); });
+}
+
+checksum_scan::~checksum_scan() {
+  if (pool_) pool_->stop();
+}
+
+int checksum_scan::threads() const {
+  return pool_ ? static_cast<int>(pool_->workers.size()) : 0;
+}
 
 bool checksum_scan::step() {
   const int64_t n = std::min(checksum_block, count_ - done_);
   if (n <= 0) return true;
+  uint8_t* bytes = block_.data();
+  int64_t slot = 0;
+  if (pool_) {
+    // The oldest buffer, once every thread is done with it.
+    std::unique_lock<std::mutex> l(pool_->lock);
+    pool_->taken_more.wait(
+        l, [this] { return pool_->fewest_taken() > pool_->published - pool::in_hand; });
+    slot = pool_->published % pool::in_hand;
+    bytes = pool_->blocks[slot].data();
+  }
+  // Read here, where the device-error prompt may be asked.
   const int64_t ignored = ignored_device_errors();
-  if (file_read_at(s_.file.handle, first_ + done_, block_.data(), n) != n ||
+  if (file_read_at(s_.file.handle, first_ + done_, bytes, n) != n ||
       ignored_device_errors() != ignored) {
     failed_ = true;
     return true;
   }
-  typed_ |= lay_typed_over(s_, first_ + done_, block_.data(), n);
-  sums_.update(block_.data(), static_cast<size_t>(n));
+  typed_ |= lay_typed_over(s_, first_ + done_, bytes, n);
+  if (pool_) {
+    {
+      std::lock_guard<std::mutex> l(pool_->lock);
+      pool_->sizes[slot] = n;
+      ++pool_->published;
+    }
+    pool_->published_more.notify_all();
+  } else {
+    sums_->update(bytes, static_cast<size_t>(n));
+  }
   done_ += n;
   return done_ == count_;
+}
+
+std::vector<checksum_value> checksum_scan::finish() {
+  if (!pool_) return sums_->finish();
+  {
+    std::unique_lock<std::mutex> l(pool_->lock);
+    pool_->taken_more.wait(l, [this] { return pool_->fewest_taken() == pool_->published; });
+  }
+  pool_->stop();
+  std::vector<checksum_value> values(pool_->kinds.size());
+  for (pool::worker& w : pool_->workers) {
+    std::vector<checksum_value> own = w.sums->finish();
+    for (size_t j = 0; j < own.size(); ++j) values[w.kinds[j]] = std::move(own[j]);
+  }
+  return values;
 }
 
 void checksum_dialog(editor_state_t& s, int64_t first, int64_t count, bool whole_file) {

@@ -45,11 +45,21 @@ class checksummer {
 };
 
 // The checksums of [first, first + count) of the open file as the screen
-// shows it (typed bytes included), made a block at a time.
+// shows it (typed bytes included), made a block at a time. Each block is
+// read once, here, and the kinds are made from it on `threads` threads of
+// their own at once (the kinds shared among them in turn), while the next
+// block is read: a few blocks are in hand at a time. With no thread they
+// are made in turn here. By default a thread each where the process may
+// run on more than one core.
 class checksum_scan {
  public:
+  static constexpr int a_thread_each = -1;
   checksum_scan(const editor_state_t& s, int64_t first, int64_t count,
-                std::vector<checksum_kind> kinds = checksummer::all());
+                std::vector<checksum_kind> kinds = checksummer::all(), int threads = a_thread_each);
+  // Every thread stopped, whatever it was making (Esc, a failed read).
+  ~checksum_scan();
+  checksum_scan(const checksum_scan&) = delete;
+  checksum_scan& operator=(const checksum_scan&) = delete;
   // One block more; true once all are in, or a read failed (or was ignored
   // at the device-error prompt: no value is made of bytes not read).
   bool step();
@@ -57,12 +67,18 @@ class checksum_scan {
   // Whether typed bytes were among them.
   bool typed() const { return typed_; }
   int64_t done() const { return done_; }
-  std::vector<checksum_value> finish() { return sums_.finish(); }
+  // The values, in the order of the kinds, once every thread has made its
+  // own of every block.
+  std::vector<checksum_value> finish();
+  // How many threads make them (0: none, in turn here).
+  int threads() const;
 
  private:
+  struct pool;
   const editor_state_t& s_;
   int64_t first_, count_, done_ = 0;
-  checksummer sums_;
+  std::unique_ptr<checksummer> sums_;  // without threads
+  std::unique_ptr<pool> pool_;         // with them
   std::vector<uint8_t> block_;
   bool failed_ = false, typed_ = false;
 };
