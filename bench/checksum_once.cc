@@ -1,8 +1,11 @@
 // Makes checksums of a whole file the way Alt-D does (a MiB at a time
 // through the file layer), for timing against openssl and a plain zlib loop
 // in checksums_vs_tools.sh:
-//   checksum_once [-k KIND]... FILE   KIND: crc32 adler32 md5 sha1 sha256
-//                                     sha512 xxh3 (all without -k)
+//   checksum_once [-t THREADS] [-k KIND]... FILE
+//                                     KIND: crc32 adler32 md5 sha1 sha256
+//                                     sha512 xxh3 (all without -k);
+//                                     THREADS: 0 makes them in turn (a
+//                                     thread each without -t)
 //   checksum_once -z FILE             the reference: read() and crc32_z()
 // Prints each value.
 #include <fcntl.h>
@@ -10,6 +13,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -21,8 +25,10 @@ int main(int argc, char** argv) {
   using namespace morva;
   std::vector<checksum_kind> kinds;
   bool plain_zlib = false;
-  for (int c; (c = ::getopt(argc, argv, "k:z")) != -1;) {
+  int threads = checksum_scan::a_thread_each;
+  for (int c; (c = ::getopt(argc, argv, "k:t:z")) != -1;) {
     if (c == 'z') plain_zlib = true;
+    if (c == 't') threads = std::atoi(optarg);
     if (c == '?') return 2;
     if (c != 'k') continue;
     const char* names[] = {"crc32", "adler32", "md5", "sha1", "sha256", "sha512", "xxh3"};
@@ -32,7 +38,7 @@ int main(int argc, char** argv) {
     kinds.push_back(static_cast<checksum_kind>(i));
   }
   if (argc - optind != 1) {
-    std::fprintf(stderr, "usage: checksum_once [-k KIND]... FILE | -z FILE\n");
+    std::fprintf(stderr, "usage: checksum_once [-t THREADS] [-k KIND]... FILE | -z FILE\n");
     return 2;
   }
   if (plain_zlib) {
@@ -52,7 +58,7 @@ int main(int argc, char** argv) {
   s.file.handle = file_open(argv[optind], file_mode::read_only);
   if (s.file.handle < 0) return 2;
   s.file.size = file_length(s.file.handle);
-  checksum_scan scan(s, 0, s.file.size, kinds);
+  checksum_scan scan(s, 0, s.file.size, kinds, threads);
   while (!scan.step()) {
   }
   if (scan.failed()) return 1;
