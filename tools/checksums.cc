@@ -232,7 +232,9 @@ struct checksum_scan::pool {
     std::thread thread;
   };
   std::vector<checksum_kind> kinds;
-  std::vector<uint8_t> blocks[in_hand];
+  // Placed as the file's pages lie: the kernel copies into them fastest.
+  read_buffer blocks[in_hand];
+  const uint8_t* starts[in_hand] = {};
   int64_t sizes[in_hand] = {};
   std::vector<worker> workers;
   std::mutex lock;
@@ -248,7 +250,7 @@ struct checksum_scan::pool {
         std::unique_lock<std::mutex> l(lock);
         published_more.wait(l, [&] { return stopping || published > next; });
         if (stopping) return;
-        bytes = blocks[next % in_hand].data();
+        bytes = starts[next % in_hand];
         n = static_cast<size_t>(sizes[next % in_hand]);
       }
       w.sums->update(bytes, n);
@@ -281,15 +283,12 @@ checksum_scan::checksum_scan(const editor_state_t& s, int64_t first, int64_t cou
     : s_(s), first_(first), count_(count) {
   if (threads == a_thread_each) threads = usable_cores() > 1 ? static_cast<int>(kinds.size()) : 0;
   threads = std::min(threads, static_cast<int>(kinds.size()));
-  const size_t block = static_cast<size_t>(std::min(count, checksum_block));
   if (threads <= 0) {
     sums_ = std::make_unique<checksummer>(std::move(kinds));
-    block_.resize(block);
     return;
   }
   pool_ = std::make_unique<pool>();
   pool_->kinds = std::move(kinds);
-  for (auto& b : pool_->blocks) b.resize(block);
   pool_->workers.resize(static_cast<size_t>(threads));
   for (size_t i = 0; i < pool_->kinds.size(); ++i) {
     pool_->workers[i % pool_->workers.size()].kinds.push_back(i);
@@ -313,7 +312,8 @@ int checksum_scan::threads() const {
 bool checksum_scan::step() {
   const int64_t n = std::min(checksum_block, count_ - done_);
   if (n <= 0) return true;
-  uint8_t* bytes = block_.data();
+  const int64_t at = first_ + done_;
+  uint8_t* bytes = nullptr;
   int64_t slot = 0;
   if (pool_) {
     // The oldest buffer, once every thread is done with it.
@@ -321,19 +321,21 @@ bool checksum_scan::step() {
     pool_->taken_more.wait(
         l, [this] { return pool_->fewest_taken() > pool_->published - pool::in_hand; });
     slot = pool_->published % pool::in_hand;
-    bytes = pool_->blocks[slot].data();
+    bytes = pool_->blocks[slot].room(at, static_cast<size_t>(n));
+  } else {
+    bytes = block_.room(at, static_cast<size_t>(n));
   }
   // Read here, where the device-error prompt may be asked.
   const int64_t ignored = ignored_device_errors();
-  if (file_read_at(s_.file.handle, first_ + done_, bytes, n) != n ||
-      ignored_device_errors() != ignored) {
+  if (file_read_at(s_.file.handle, at, bytes, n) != n || ignored_device_errors() != ignored) {
     failed_ = true;
     return true;
   }
-  typed_ |= lay_typed_over(s_, first_ + done_, bytes, n);
+  typed_ |= lay_typed_over(s_, at, bytes, n);
   if (pool_) {
     {
       std::lock_guard<std::mutex> l(pool_->lock);
+      pool_->starts[slot] = bytes;
       pool_->sizes[slot] = n;
       ++pool_->published;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "host/file_layer.h"
 
 namespace morva {
 
@@ -79,7 +80,7 @@ class checksum_scan {
   int64_t first_, count_, done_ = 0;
   std::unique_ptr<checksummer> sums_;  // without threads
   std::unique_ptr<pool> pool_;         // with them
-  std::vector<uint8_t> block_;
+  read_buffer block_;
   bool failed_ = false, typed_ = false;
 };
 

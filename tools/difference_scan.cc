@@ -194,25 +194,24 @@ bool difference_scan::step() {
   }
   const int64_t n = std::min(compare_block, forward ? last - p : p + 1 - first);
   const int64_t at = forward ? p : p + 1 - n;
-  block_a_.resize(static_cast<size_t>(n));
-  block_b_.resize(static_cast<size_t>(n));
+  uint8_t* a = block_a_.room(at, static_cast<size_t>(n));
+  uint8_t* b = block_b_.room(at + how_.shift, static_cast<size_t>(n));
   const int64_t ignored = ignored_device_errors();
-  if (file_read_at(handle_a_, at, block_a_.data(), n) != n ||
-      file_read_at(handle_b_, at + how_.shift, block_b_.data(), n) != n ||
-      ignored_device_errors() != ignored) {
+  if (file_read_at(handle_a_, at, a, n) != n ||
+      file_read_at(handle_b_, at + how_.shift, b, n) != n || ignored_device_errors() != ignored) {
     failed_ = true;
     return true;
   }
   const bool different = !how_.agreeing;
   if (forward) {
-    const int64_t i = first_where(block_a_.data(), block_b_.data(), n, different);
+    const int64_t i = first_where(a, b, n, different);
     if (i < n) {
       found_ = at + i;
       return true;
     }
     pos_ = at + n;
   } else {
-    const int64_t i = last_where(block_a_.data(), block_b_.data(), n, different);
+    const int64_t i = last_where(a, b, n, different);
     if (i >= 0) {
       found_ = at + i;
       return true;
@@ -307,17 +306,14 @@ bool difference_count::step() {
     return false;
   }
   const int64_t n = std::min(int64_t{1} << 20, next - p);
-  block_a_.resize(static_cast<size_t>(n));
-  block_b_.resize(static_cast<size_t>(n));
+  uint8_t* a = block_a_.room(p, static_cast<size_t>(n));
+  uint8_t* b = block_b_.room(p + shift_, static_cast<size_t>(n));
   const int64_t ignored = ignored_device_errors();
-  if (file_read_at(handle_a_, p, block_a_.data(), n) != n ||
-      file_read_at(handle_b_, p + shift_, block_b_.data(), n) != n ||
+  if (file_read_at(handle_a_, p, a, n) != n || file_read_at(handle_b_, p + shift_, b, n) != n ||
       ignored_device_errors() != ignored) {
     failed_ = true;
     return true;
   }
-  const uint8_t* a = block_a_.data();
-  const uint8_t* b = block_b_.data();
   int64_t i = 0;
   for (; i + 64 <= n; i += 64) {
     const uint64_t d = differing_bits(a, b, i);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/file_layer.h"
+
 namespace morva {
 
 // The first index below n at which a and b differ; n when none does.
@@ -54,7 +56,8 @@ class difference_scan {
   // Back, the files' data extents below where the scan started.
   bool extents_known_ = false;
   std::vector<std::pair<int64_t, int64_t>> extents_a_, extents_b_;
-  std::vector<uint8_t> block_a_, block_b_;
+  // Placed as the files' pages lie: the kernel copies into them fastest.
+  read_buffer block_a_, block_b_;
   bool has_a(int64_t p) const { return p < size_a_; }
   bool has_b(int64_t p) const { return p + how_.shift >= 0 && p + how_.shift < size_b_; }
   int64_t end() const;
@@ -102,7 +105,8 @@ class difference_count {
   bool in_run_ = false;
   bool failed_ = false;
   bool holes_ = true;
-  std::vector<uint8_t> block_a_, block_b_;
+  // Placed as the files' pages lie: the kernel copies into them fastest.
+  read_buffer block_a_, block_b_;
   void add(int64_t at, bool different);
   // Differing bytes [from, to] in the count's offsets, of file a, of b.
   void note(int64_t from, int64_t to, int64_t count, bool a, bool b);

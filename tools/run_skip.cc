@@ -80,9 +80,13 @@ int64_t last_other(const uint8_t* bytes, int64_t n, uint8_t b) {
 }
 
 // Reads [start, start + n) into the block; the count read.
-int64_t read_block(int handle, int64_t start, int64_t n, std::vector<uint8_t>* block) {
-  if (block->size() < static_cast<size_t>(n)) block->resize(static_cast<size_t>(n));
-  return file_read_at(handle, start, block->data(), n);
+// `n` bytes from `start` into the block, placed as the file's pages lie (the
+// kernel copies into it fastest): how many came, and where they are.
+int64_t read_block(int handle, int64_t start, int64_t n, read_buffer* block,
+                   const uint8_t** bytes) {
+  uint8_t* room = block->room(start, static_cast<size_t>(n));
+  *bytes = room;
+  return file_read_at(handle, start, room, n);
 }
 
 // The scan at work: a block between looks at the keyboard; any key stops
@@ -127,9 +131,10 @@ bool run_scan::step_forward() {
       if (pos_ >= size_) return true;
     }
   }
-  const int64_t n = read_block(handle_, pos_, std::min(scan_block, size_ - pos_), &block_);
+  const uint8_t* bytes = nullptr;
+  const int64_t n = read_block(handle_, pos_, std::min(scan_block, size_ - pos_), &block_, &bytes);
   if (n <= 0) return true;
-  const int64_t i = first_other(block_.data(), n, byte_);
+  const int64_t i = first_other(bytes, n, byte_);
   if (i < n) {
     found_ = pos_ + i;
     return true;
@@ -170,9 +175,10 @@ bool run_scan::step_backward() {
     }
   }
   const int64_t start = std::max<int64_t>(pos_ - scan_block + 1, 0);
-  const int64_t n = read_block(handle_, start, pos_ - start + 1, &block_);
+  const uint8_t* bytes = nullptr;
+  const int64_t n = read_block(handle_, start, pos_ - start + 1, &block_, &bytes);
   if (n <= 0) return true;
-  const int64_t i = last_other(block_.data(), n, byte_);
+  const int64_t i = last_other(bytes, n, byte_);
   if (i >= 0) {
     found_ = start + i;
     return true;
@@ -189,9 +195,8 @@ intent skip_run_command(editor_state_t&, bool forward) {
       return {};
     }
     // The byte as the device has it.
-    std::vector<uint8_t> under;
-    if (read_block(s.file.handle, at, 1, &under) != 1) return {};
-    const uint8_t byte = under[0];
+    uint8_t byte = 0;
+    if (file_read_at(s.file.handle, at, &byte, 1) != 1) return {};
     run_scan scan(s.file.handle, s.file.size, byte, forward ? at + 1 : at - 1, forward);
     status_line(skipping);
     run_skipping skipping_mode(scan);

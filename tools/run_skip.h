@@ -9,6 +9,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/intent.h"
+#include "host/file_layer.h"
 
 namespace morva {
 
@@ -43,7 +44,7 @@ class run_scan {
   bool holes_;
   bool extents_known_ = false;
   std::vector<std::pair<int64_t, int64_t>> extents_;
-  std::vector<uint8_t> block_;
+  read_buffer block_;
 };
 
 // Ctrl-Right, Ctrl-Left: the cursor to the next (the previous) byte that
