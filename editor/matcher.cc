@@ -460,6 +460,10 @@ void limit_scan_width(int bytes) {
   width_limit = bytes;
 }
 
+int scan_width() {
+  return std::min(width_limit, processor_width());
+}
+
 int64_t matcher::find_forward(const uint8_t* bytes, int64_t size, int64_t from) const {
   const int m = length_;
   if (m == 0 || from < 0 || from + m > size) return -1;

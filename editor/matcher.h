@@ -76,5 +76,8 @@ class matcher {
 // width the processor has.
 int widest_scan();
 void limit_scan_width(int bytes);
+// The width the scans use now: the widest, under the limit. The other scans
+// of bytes (two files compared, a run skipped) take it too.
+int scan_width();
 
 }  // namespace morva

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/matcher.h"
 #include "tests/editor_fixture.h"
 
 namespace morva {
@@ -124,24 +125,38 @@ TEST_F(DifferenceScanTest, BackAgreeingAndShifted) {
   }
 }
 
-// The buffer compares, every place in and around a 64-byte step.
+// The buffer compares, every place in and around a 64-byte step, at every
+// alignment of the two buffers and every width of compare the processor
+// has.
 TEST_F(DifferenceScanTest, FirstAndLastWhereOverEveryPlace) {
-  for (int n : {1, 63, 64, 65, 200}) {
-    for (int at = 0; at < n; ++at) {
-      std::vector<uint8_t> a(static_cast<size_t>(n), 7), b = a;
-      b[static_cast<size_t>(at)] = 8;
-      EXPECT_EQ(first_where(a.data(), b.data(), n, true), at);
-      EXPECT_EQ(last_where(a.data(), b.data(), n, true), at);
-      // The other way round: all differ but one.
-      std::vector<uint8_t> c(static_cast<size_t>(n), 9);
-      c[static_cast<size_t>(at)] = 7;
-      EXPECT_EQ(first_where(a.data(), c.data(), n, false), at);
-      EXPECT_EQ(last_where(a.data(), c.data(), n, false), at);
+  for (int width = widest_scan(); width >= 16; width /= 2) {
+    limit_scan_width(width);
+    SCOPED_TRACE("width " + std::to_string(width));
+    for (int align = 0; align < 64; ++align) {
+      // The second buffer at another alignment than the first.
+      const size_t off_a = static_cast<size_t>(align), off_b = static_cast<size_t>(63 - align);
+      for (int n : {1, 63, 64, 65, 200}) {
+        std::vector<uint8_t> ha(static_cast<size_t>(n) + 64, 7), hb = ha, hc(ha.size(), 9);
+        uint8_t *a = ha.data() + off_a, *b = hb.data() + off_b, *c = hc.data() + off_b;
+        for (int at = 0; at < n; ++at) {
+          b[at] = 8;
+          c[at] = 7;
+          ASSERT_EQ(first_where(a, b, n, true), at) << "align " << align << ", n " << n;
+          ASSERT_EQ(last_where(a, b, n, true), at) << "align " << align << ", n " << n;
+          // The other way round: all differ but one.
+          ASSERT_EQ(first_where(a, c, n, false), at) << "align " << align << ", n " << n;
+          ASSERT_EQ(last_where(a, c, n, false), at) << "align " << align << ", n " << n;
+          b[at] = 7;
+          c[at] = 9;
+        }
+        ASSERT_EQ(first_where(a, b, n, true), n);
+        ASSERT_EQ(last_where(a, b, n, true), -1);
+        ASSERT_EQ(first_where(a, c, n, false), n);
+        ASSERT_EQ(last_where(a, c, n, false), -1);
+      }
     }
-    std::vector<uint8_t> a(static_cast<size_t>(n), 1);
-    EXPECT_EQ(first_where(a.data(), a.data(), n, true), n);
-    EXPECT_EQ(last_where(a.data(), a.data(), n, true), -1);
   }
+  limit_scan_width(64);
 }
 
 // The nearest place, either way within reach, where the bytes stand.
@@ -220,31 +235,35 @@ TEST_F(DifferenceScanTest, CountEveryDifference) {
        span(0, 12)},
   };
   int serial = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string n = std::to_string(serial++);
-    const std::string pa = make_file(base, std::string("ca").append(n));
-    const std::string pb = make_file(c.b, std::string("cb").append(n));
-    const int ha = file_open(pa.c_str(), file_mode::read_only);
-    const int hb = file_open(pb.c_str(), file_mode::read_only);
-    difference_count count(ha, file_length(ha), hb, file_length(hb), c.shift);
-    while (!count.step()) {
+  for (int width = widest_scan(); width >= 16; width /= 2) {
+    limit_scan_width(width);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", width " + std::to_string(width));
+      const std::string n = std::to_string(serial++);
+      const std::string pa = make_file(base, std::string("ca").append(n));
+      const std::string pb = make_file(c.b, std::string("cb").append(n));
+      const int ha = file_open(pa.c_str(), file_mode::read_only);
+      const int hb = file_open(pb.c_str(), file_mode::read_only);
+      difference_count count(ha, file_length(ha), hb, file_length(hb), c.shift);
+      while (!count.step()) {
+      }
+      EXPECT_FALSE(count.failed());
+      EXPECT_EQ(count.bytes(), c.bytes);
+      EXPECT_EQ(count.runs(), c.runs);
+      if (c.bytes > 0) {
+        EXPECT_EQ(count.first(), c.first);
+        EXPECT_EQ(count.last(), c.last);
+      }
+      const auto text = [&span](const difference_count::span& s) {
+        return s.bytes == 0 ? std::string("none") : span(s.first, s.last);
+      };
+      EXPECT_EQ(text(count.in_a()), c.in_a);
+      EXPECT_EQ(text(count.in_b()), c.in_b);
+      file_close(ha);
+      file_close(hb);
     }
-    EXPECT_FALSE(count.failed());
-    EXPECT_EQ(count.bytes(), c.bytes);
-    EXPECT_EQ(count.runs(), c.runs);
-    if (c.bytes > 0) {
-      EXPECT_EQ(count.first(), c.first);
-      EXPECT_EQ(count.last(), c.last);
-    }
-    const auto text = [&span](const difference_count::span& s) {
-      return s.bytes == 0 ? std::string("none") : span(s.first, s.last);
-    };
-    EXPECT_EQ(text(count.in_a()), c.in_a);
-    EXPECT_EQ(text(count.in_b()), c.in_b);
-    file_close(ha);
-    file_close(hb);
   }
+  limit_scan_width(64);
 }
 
 // A read that fails finds nothing rather than a difference it did not see.

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/morva_main.h"
+#include "editor/matcher.h"
 #include "tests/editor_fixture.h"
+#include "tools/run_skip.h"
 
 namespace morva {
 namespace {
@@ -474,6 +476,30 @@ TEST_F(NavigationTest, ASkipStoppedByAKeySaysWhereItStopped) {
   run_loop(path, {});
   EXPECT_EQ(status_at_read(3), "Stopped: the run goes on to offset 1048577 at least");
   EXPECT_EQ(status_at_read(7), "Stopped: the run goes back to offset 2097152 at least");
+}
+
+// The scan of a block for the first (last) byte other than the run's, at
+// every place in and around a 64-byte step, every alignment of the block,
+// and every width of compare the processor has.
+TEST(RunScan, TheOtherByteAtEveryPlaceAlignmentAndWidth) {
+  for (int width = widest_scan(); width >= 16; width /= 2) {
+    limit_scan_width(width);
+    for (int align = 0; align < 64; ++align) {
+      for (int n : {1, 31, 32, 63, 64, 65, 130, 200}) {
+        std::vector<uint8_t> held(static_cast<size_t>(n) + 64, 0);
+        uint8_t* bytes = held.data() + align;
+        ASSERT_EQ(first_other(bytes, n, 0), n);
+        ASSERT_EQ(last_other(bytes, n, 0), -1);
+        for (int at = 0; at < n; ++at) {
+          bytes[at] = 0xFF;
+          ASSERT_EQ(first_other(bytes, n, 0), at) << "width " << width << ", align " << align;
+          ASSERT_EQ(last_other(bytes, n, 0), at) << "width " << width << ", align " << align;
+          bytes[at] = 0;
+        }
+      }
+    }
+  }
+  limit_scan_width(64);
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MORVA_WIDE_COMPARE 1
+#endif
 
 #include <cerrno>
 
+#include "editor/matcher.h"
 #include "host/file_layer.h"
 #include "host/files.h"
 
@@ -89,10 +94,88 @@ inline uint64_t differing_bits(const uint8_t* a, const uint8_t* b, int64_t at) {
 #endif
 }
 
+#if defined(MORVA_WIDE_COMPARE)
+// The 64 bytes of a step in two 32-byte compares, where the processor has
+// them: the compares of a and b, and their bits where they agree.
+struct wide_step {
+  __m256i low, high;
+  __attribute__((target("avx2"), always_inline))
+  wide_step(const uint8_t* a, const uint8_t* b, int64_t at)
+      : low(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at)),
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at)))),
+        high(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at + 32)),
+                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at + 32)))) {
+  }
+  // Whether every byte agrees (differs): one test before the bits are
+  // gathered.
+  __attribute__((target("avx2"), always_inline)) bool all_agree() const {
+    return _mm256_movemask_epi8(_mm256_and_si256(low, high)) == -1;
+  }
+  __attribute__((target("avx2"), always_inline)) bool none_agree() const {
+    return _mm256_movemask_epi8(_mm256_or_si256(low, high)) == 0;
+  }
+  __attribute__((target("avx2"), always_inline)) uint64_t agreeing() const {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
+           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
+  }
+};
+
+// The first (last) byte in the whole steps of n where a and b differ (or
+// agree), as the byte loops below find it; `*stop` where the steps ended
+// without one.
+__attribute__((target("avx2"))) int64_t wide_first(const uint8_t* a, const uint8_t* b, int64_t n,
+                                                   bool different, int64_t* stop) {
+  int64_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const wide_step s(a, b, i);
+    if (different ? s.all_agree() : s.none_agree()) continue;
+    const uint64_t agree = s.agreeing();
+    return i + __builtin_ctzll(different ? ~agree : agree);
+  }
+  *stop = i;
+  return -1;
+}
+
+__attribute__((target("avx2"))) int64_t wide_last(const uint8_t* a, const uint8_t* b, int64_t n,
+                                                  bool different, int64_t* stop) {
+  int64_t end = n;
+  for (; end >= 64; end -= 64) {
+    const wide_step s(a, b, end - 64);
+    if (different ? s.all_agree() : s.none_agree()) continue;
+    const uint64_t agree = s.agreeing();
+    return end - 64 + 63 - __builtin_clzll(different ? ~agree : agree);
+  }
+  *stop = end;
+  return -1;
+}
+
+__attribute__((target("avx2"))) void wide_differing(const uint8_t* a, const uint8_t* b,
+                                                    int64_t steps, uint64_t* masks) {
+  for (int64_t k = 0; k < steps; ++k) {
+    const wide_step s(a, b, 64 * k);
+    masks[k] = s.all_agree() ? 0 : ~s.agreeing();
+  }
+}
+#endif
+
+// The differing bytes of each whole 64-byte step of a and b, a bit each.
+void differing_masks(const uint8_t* a, const uint8_t* b, int64_t steps, uint64_t* masks) {
+#if defined(MORVA_WIDE_COMPARE)
+  if (scan_width() >= 32) return wide_differing(a, b, steps, masks);
+#endif
+  for (int64_t k = 0; k < steps; ++k) masks[k] = differing_bits(a, b, 64 * k);
+}
+
 }  // namespace
 
 int64_t first_where(const uint8_t* a, const uint8_t* b, int64_t n, bool different) {
   int64_t i = 0;
+#if defined(MORVA_WIDE_COMPARE)
+  if (scan_width() >= 32) {
+    const int64_t found = wide_first(a, b, n, different, &i);
+    if (found >= 0) return found;
+  }
+#endif
 #ifdef __SSE2__
   for (; i + 64 <= n; i += 64) {
     const uint64_t agree = agreeing_bits(a, b, i);
@@ -108,6 +191,12 @@ int64_t first_where(const uint8_t* a, const uint8_t* b, int64_t n, bool differen
 
 int64_t last_where(const uint8_t* a, const uint8_t* b, int64_t n, bool different) {
   int64_t end = n;
+#if defined(MORVA_WIDE_COMPARE)
+  if (scan_width() >= 32) {
+    const int64_t found = wide_last(a, b, n, different, &end);
+    if (found >= 0) return found;
+  }
+#endif
 #ifdef __SSE2__
   for (; end >= 64; end -= 64) {
     const uint64_t agree = agreeing_bits(a, b, end - 64);
@@ -314,9 +403,11 @@ bool difference_count::step() {
     failed_ = true;
     return true;
   }
+  masks_.resize(static_cast<size_t>(n / 64));
+  differing_masks(a, b, n / 64, masks_.data());
   int64_t i = 0;
   for (; i + 64 <= n; i += 64) {
-    const uint64_t d = differing_bits(a, b, i);
+    const uint64_t d = masks_[static_cast<size_t>(i / 64)];
     if (d == 0) {
       in_run_ = false;
       continue;

@@ -7,8 +7,13 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MORVA_WIDE_COMPARE 1
+#endif
 
 #include "editor/file_window.h"
+#include "editor/matcher.h"
 #include "host/file_layer.h"
 #include "host/files.h"
 #include "input/event_loop.h"
@@ -24,11 +29,42 @@ constexpr int64_t scan_block = int64_t{1} << 20;
 constexpr size_t most_extents = size_t{1} << 20;
 constexpr char skipping[] = "Skipping the run, please wait...";
 
-// The first byte of [bytes, bytes + n) other than b; n when there is none.
-// Eight bytes compared at a time.
+#if defined(MORVA_WIDE_COMPARE)
+// Whether the 64 bytes at p are all b, in two 32-byte compares.
+__attribute__((target("avx2"), always_inline)) inline bool all_of_64(const uint8_t* p, __m256i v) {
+  const __m256i low = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), v);
+  const __m256i high =
+      _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), v);
+  return _mm256_movemask_epi8(_mm256_and_si256(low, high)) == -1;
+}
+
+// Past the whole 64-byte steps of b from the start on (back from the end):
+// where the narrower loops go on.
+__attribute__((target("avx2"))) int64_t wide_run_forward(const uint8_t* bytes, int64_t n,
+                                                         uint8_t b) {
+  const __m256i v = _mm256_set1_epi8(static_cast<char>(b));
+  int64_t i = 0;
+  while (i + 64 <= n && all_of_64(bytes + i, v)) i += 64;
+  return i;
+}
+
+__attribute__((target("avx2"))) int64_t wide_run_back(const uint8_t* bytes, int64_t n, uint8_t b) {
+  const __m256i v = _mm256_set1_epi8(static_cast<char>(b));
+  int64_t i = n;
+  while (i >= 64 && all_of_64(bytes + i - 64, v)) i -= 64;
+  return i;
+}
+#endif
+
+}  // namespace
+
+// Past the wide steps: 64 bytes at a time with SSE2, then eight at a time.
 int64_t first_other(const uint8_t* bytes, int64_t n, uint8_t b) {
   const uint64_t all = 0x0101010101010101ull * b;
   int64_t i = 0;
+#if defined(MORVA_WIDE_COMPARE)
+  if (scan_width() >= 32) i = wide_run_forward(bytes, n, b);
+#endif
 #ifdef __SSE2__
   const __m128i v = _mm_set1_epi8(static_cast<char>(b));
   const auto same = [&v](const uint8_t* p) {
@@ -52,10 +88,12 @@ int64_t first_other(const uint8_t* bytes, int64_t n, uint8_t b) {
   return n;
 }
 
-// The last byte of [bytes, bytes + n) other than b; -1 when there is none.
 int64_t last_other(const uint8_t* bytes, int64_t n, uint8_t b) {
   const uint64_t all = 0x0101010101010101ull * b;
   int64_t i = n;
+#if defined(MORVA_WIDE_COMPARE)
+  if (scan_width() >= 32) i = wide_run_back(bytes, n, b);
+#endif
 #ifdef __SSE2__
   const __m128i v = _mm_set1_epi8(static_cast<char>(b));
   const auto same = [&v](const uint8_t* p) {
@@ -78,6 +116,8 @@ int64_t last_other(const uint8_t* bytes, int64_t n, uint8_t b) {
   }
   return -1;
 }
+
+namespace {
 
 // Reads [start, start + n) into the block; the count read.
 // `n` bytes from `start` into the block, placed as the file's pages lie (the

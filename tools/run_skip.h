@@ -15,6 +15,11 @@ namespace morva {
 
 // The scan of the open file a block at a time, for a byte other than
 // `byte`: forward from `from` on, or backward from it down to the start.
+// The first byte of [bytes, bytes + n) other than b, n when there is none;
+// the last, -1 when there is none. At the width the scans use.
+int64_t first_other(const uint8_t* bytes, int64_t n, uint8_t b);
+int64_t last_other(const uint8_t* bytes, int64_t n, uint8_t b);
+
 class run_scan {
  public:
   run_scan(int handle, int64_t size, uint8_t byte, int64_t from, bool forward);
