@@ -149,21 +149,31 @@ __attribute__((target("avx2"))) int64_t wide_last(const uint8_t* a, const uint8_
   return -1;
 }
 
-__attribute__((target("avx2"))) void wide_differing(const uint8_t* a, const uint8_t* b,
-                                                    int64_t steps, uint64_t* masks) {
-  for (int64_t k = 0; k < steps; ++k) {
+__attribute__((target("avx2"))) int64_t wide_next_differing(const uint8_t* a, const uint8_t* b,
+                                                            int64_t k, int64_t steps,
+                                                            uint64_t* mask) {
+  for (; k < steps; ++k) {
     const wide_step s(a, b, 64 * k);
-    masks[k] = s.all_agree() ? 0 : ~s.agreeing();
+    if (s.all_agree()) continue;
+    *mask = ~s.agreeing();
+    break;
   }
+  return k;
 }
 #endif
 
-// The differing bytes of each whole 64-byte step of a and b, a bit each.
-void differing_masks(const uint8_t* a, const uint8_t* b, int64_t steps, uint64_t* masks) {
+// The first whole 64-byte step of a and b from step k on where a byte
+// differs, and its differing bytes, a bit each; `steps` when none does.
+int64_t next_differing_step(const uint8_t* a, const uint8_t* b, int64_t k, int64_t steps,
+                            uint64_t* mask) {
 #if defined(MORVA_WIDE_COMPARE)
-  if (scan_width() >= 32) return wide_differing(a, b, steps, masks);
+  if (scan_width() >= 32) return wide_next_differing(a, b, k, steps, mask);
 #endif
-  for (int64_t k = 0; k < steps; ++k) masks[k] = differing_bits(a, b, 64 * k);
+  for (; k < steps; ++k) {
+    *mask = differing_bits(a, b, 64 * k);
+    if (*mask != 0) break;
+  }
+  return k;
 }
 
 }  // namespace
@@ -403,15 +413,14 @@ bool difference_count::step() {
     failed_ = true;
     return true;
   }
-  masks_.resize(static_cast<size_t>(n / 64));
-  differing_masks(a, b, n / 64, masks_.data());
-  int64_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    const uint64_t d = masks_[static_cast<size_t>(i / 64)];
-    if (d == 0) {
-      in_run_ = false;
-      continue;
-    }
+  const int64_t steps = n / 64;
+  for (int64_t k = 0; k < steps; ++k) {
+    uint64_t d = 0;
+    const int64_t j = next_differing_step(a, b, k, steps, &d);
+    if (j > k) in_run_ = false;  // a step where all agree came between
+    if (j == steps) break;
+    k = j;
+    const int64_t i = 64 * k;
     note(p + i + __builtin_ctzll(d), p + i + 63 - __builtin_clzll(d), __builtin_popcountll(d), true,
          true);
     if (bytes_ == 0) first_ = p + i + __builtin_ctzll(d);
@@ -422,7 +431,7 @@ bool difference_count::step() {
     runs_ += __builtin_popcountll(d & ~before);
     in_run_ = (d >> 63) != 0;
   }
-  for (; i < n; ++i) add(p + i, a[i] != b[i]);
+  for (int64_t i = 64 * steps; i < n; ++i) add(p + i, a[i] != b[i]);
   pos_ = p + n;
   return false;
 }

@@ -102,7 +102,6 @@ class difference_count {
   int64_t start_, end_, pos_;
   int64_t bytes_ = 0, runs_ = 0, first_ = 0, last_ = 0;
   span in_a_, in_b_;
-  std::vector<uint64_t> masks_;  // a block's differing bytes, a bit each
   bool in_run_ = false;
   bool failed_ = false;
   bool holes_ = true;
