@@ -1062,7 +1062,6 @@ intent next_match(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t f
       return {};
     }
     if (run.result != search_result::found) return no_more();
-    move_to_offset(t, run.at);
     return present(job, t, run.at);
   });
 }
