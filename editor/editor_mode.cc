@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "editor/commands.h"
@@ -21,6 +22,18 @@
 #include "screen/video.h"
 
 namespace morva {
+
+namespace {
+
+// One lambda a kind of intent, for std::visit.
+template <class... F>
+struct overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+overloaded(F...) -> overloaded<F...>;
+
+}  // namespace
 
 namespace {
 
@@ -113,8 +126,8 @@ class editor_mode : public mode {
   bool go(view_move move);
   void jump(int64_t offset);
   void write_typed(int64_t offset, const std::vector<uint8_t>& data);
-  void paste(const intent& want);
-  void fill(const intent& want);
+  void paste(const wants::paste& want);
+  void fill(const wants::fill& want);
   void align_hex_window();
   bool resized_since_laid_out() const {
     return s.view.display_lines != lines_for_screen(s) ||
@@ -126,62 +139,87 @@ class editor_mode : public mode {
 
 // Works out what a key wants. Where that would move the window past typed
 // bytes, the save question is put up over the editor as it stands, and the
-// rest of the intent waits for the answer.
+// rest of the intent waits for the answer; so does what follows a question
+// or a mode put up.
 void editor_mode::apply(const intent& want) {
-  switch (want.what) {
-    case intent::kind::none:
-      break;
-    case intent::kind::move:
-      for (int i = 0; i < want.times; ++i) {
-        if (!go(want.move)) return ask_then(intent::moving(want.move, want.times - i));
-      }
-      break;
-    case intent::kind::go_to:
-      if (!window_holds(s, want.offset) && s.window.modified) return ask_then(want);
-      move_to_offset(s, want.offset);
-      break;
-    case intent::kind::jump:
-      if (s.window.modified) return ask_then(want);
-      jump(want.offset);
-      break;
-    case intent::kind::write:
-      write_typed(want.offset, want.bytes);
-      if (asking_) return;
-      break;
-    case intent::kind::paste:
-      paste(want);
-      if (asking_) return;
-      break;
-    case intent::kind::fill:
-      fill(want);
-      if (asking_) return;
-      break;
-    case intent::kind::leave:
-      leaving_ = true;
-      break;
-    case intent::kind::settle_then:
-      if (s.window.modified) return ask_then(want);
-      return apply(want.next(s));
-    case intent::kind::work:
-      asking_ = true;
-      push_mode(want.start(), mode_screen::over, [this] {
-        asking_ = false;
-        conclude();
-      });
-      return;
-    case intent::kind::ask:
-      asking_ = true;
-      error_buzz();
-      ask_letter(want.prompt, want.letters, colours.highlight,
-                 [this, answered = want.answered](letter_answer a) {
-                   asking_ = false;
-                   status_line("");
-                   apply(answered(s, a));
-                   conclude();
-                 });
-      return;
-  }
-  align_hex_window();
+  const bool done =
+      std::visit(overloaded{
+                     [](const wants::nothing&) { return true; },
+                     [this](const wants::move& m) {
+                       for (int i = 0; i < m.times; ++i) {
+                         if (!go(m.direction)) {
+                           ask_then(intent::moving(m.direction, m.times - i));
+                           return false;
+                         }
+                       }
+                       return true;
+                     },
+                     [this, &want](const wants::go_to& g) {
+                       if (!window_holds(s, g.offset) && s.window.modified) {
+                         ask_then(want);
+                         return false;
+                       }
+                       move_to_offset(s, g.offset);
+                       return true;
+                     },
+                     [this, &want](const wants::jump& j) {
+                       if (s.window.modified) {
+                         ask_then(want);
+                         return false;
+                       }
+                       jump(j.offset);
+                       return true;
+                     },
+                     [this](const wants::write& w) {
+                       write_typed(w.offset, w.bytes);
+                       return !asking_;
+                     },
+                     [this](const wants::paste& p) {
+                       paste(p);
+                       return !asking_;
+                     },
+                     [this](const wants::fill& f) {
+                       fill(f);
+                       return !asking_;
+                     },
+                     [this](const wants::leave&) {
+                       leaving_ = true;
+                       return true;
+                     },
+                     [this, &want](const wants::settle_then& n) {
+                       if (s.window.modified) {
+                         ask_then(want);
+                       } else {
+                         apply(n.next(s));
+                       }
+                       return false;
+                     },
+                     [this](const wants::ask& q) {
+                       asking_ = true;
+                       error_buzz();
+                       ask_letter(q.prompt, q.letters, colours.highlight,
+                                  [this, answered = q.answered](letter_answer a) {
+                                    asking_ = false;
+                                    status_line("");
+                                    apply(answered(s, a));
+                                    conclude();
+                                  });
+                       return false;
+                     },
+                     [this](const wants::show& w) {
+                       asking_ = true;
+                       std::unique_ptr<mode> m = w.make();
+                       mode* shown = m.get();
+                       push_mode(std::move(m), w.screen, [this, shown, then = w.then] {
+                         asking_ = false;
+                         if (then) apply(then(s, *shown));
+                         conclude();
+                       });
+                       return false;
+                     },
+                 },
+                 want.what);
+  if (done) align_hex_window();
 }
 
 // The save question, pushed over the editor drawn as it stands, so that
@@ -310,7 +348,7 @@ void editor_mode::write_typed(int64_t offset, const std::vector<uint8_t>& data) 
 // one settles the bytes typed before it first, shows its first screen
 // bright, and asks once for all of it: Y writes it straight to the file, N
 // or Esc drops all of it.
-void editor_mode::paste(const intent& want) {
+void editor_mode::paste(const wants::paste& want) {
   const int64_t offset = want.offset;
   const int64_t room = std::max<int64_t>(s.file.size - offset, 0);
   const int64_t count = std::min<int64_t>(static_cast<int64_t>(want.bytes.size()), room);
@@ -343,9 +381,9 @@ void editor_mode::paste(const intent& want) {
 // settles the bytes typed before it first, then asks once: Y writes it
 // straight to the file, for good. The cursor and the range stay as they
 // were either way.
-void editor_mode::fill(const intent& want) {
+void editor_mode::fill(const wants::fill& want) {
   const int64_t first = want.offset, count = want.length;
-  const std::vector<uint8_t>& pattern = want.bytes;
+  const std::vector<uint8_t>& pattern = want.pattern;
   if (pattern.empty() || count <= 0) return;
   const int64_t shown_end =
       s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
