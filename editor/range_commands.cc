@@ -158,13 +158,10 @@ intent copy_as_command(editor_state_t& s) {
 
 intent checksum_command(editor_state_t& s) {
   int64_t first = 0, last = 0;
-  if (!selected_range(s, &first, &last)) {
-    checksum_dialog(s, 0, s.file.size, true);
-    return {};
-  }
+  if (!selected_range(s, &first, &last)) return checksums_of(s, 0, s.file.size, true);
   int64_t count = 0;
-  if (held_range(s, "checksum", &first, &count)) checksum_dialog(s, first, count, false);
-  return {};
+  if (!held_range(s, "checksum", &first, &count)) return {};
+  return checksums_of(s, first, count, false);
 }
 
 namespace {

@@ -258,6 +258,46 @@ TEST_F(ChecksumTest, TheValuesDoNotDependOnTheThreads) {
   }
 }
 
+// While the values are made, a change of the terminal's size, a mouse
+// report and a paste leave the work going on (none of them a key to
+// refuse); the pop-up comes at the new size, and the next key acts in it.
+TEST_F(ChecksumTest, AResizeAMouseReportAndAPasteLeaveTheWorkGoingOn) {
+  const std::string bytes = pattern_bytes(4 * 1048576);
+  const std::string path = make_file(bytes);
+  host_.keys({key_alt_d});
+  host_.no_key_for_looks(1);
+  host_.resize(100, 30);
+  host_.no_key_for_looks(1);
+  host_.paste("pasted");
+  host_.click(10, 10);
+  host_.keys({TestHost::no_key_now, key_down, key_enter, key_esc});
+  run_loop(path, {});
+  const uLong adler =
+      adler32_z(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+  char want[9];
+  std::snprintf(want, sizeof want, "%08lx", adler);
+  EXPECT_EQ(host_.clipboards, std::vector<std::string>{want});
+  EXPECT_TRUE(buzzes().empty());
+  // The paste and the mouse report were read while the work went on, its
+  // progress on the status line, the last row at the new size.
+  ASSERT_EQ(host_.screens_at_read.size(), 7u);
+  for (size_t i = 1; i <= 3; ++i) {
+    EXPECT_EQ(host_.cols_at_read[i], 100);
+    EXPECT_NE(TestHost::row_text(host_.screens_at_read[i], 30, 100).find("Checksums: "),
+              std::string::npos);
+  }
+  // The pop-up at the new size as Down was read; the copy said after Enter.
+  bool popup = false;
+  for (int row = 1; row <= 30; ++row) {
+    popup |= TestHost::row_text(host_.screens_at_read[4], row, 100).find(" Checksums ") !=
+             std::string::npos;
+  }
+  EXPECT_TRUE(popup);
+  EXPECT_NE(TestHost::row_text(host_.screens_at_read[6], 30, 100)
+                .find("Copied the Adler-32 value, 4 bytes"),
+            std::string::npos);
+}
+
 using CopyAsTest = ChecksumTest;
 
 // Every form of a range of all 256 byte values, read back by the tool made

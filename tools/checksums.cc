@@ -362,36 +362,47 @@ std::vector<checksum_value> checksum_scan::finish() {
   return values;
 }
 
-void checksum_dialog(editor_state_t& s, int64_t first, int64_t count, bool whole_file) {
-  checksum_scan scan(s, first, count);
-  checksumming work(scan, count);
-  run_mode(work, mode_screen::over);
-  status_line("");
-  if (work.stopped()) {
-    error_message("Checksums stopped, none made");
-    return;
-  }
-  if (scan.failed()) {
-    error_message("Checksums not made: the file could not be read!!");
-    return;
-  }
-  char covered[96];
-  if (whole_file) {
-    std::snprintf(covered, sizeof covered, "The whole file, %" PRId64 " bytes", count);
-  } else {
-    std::snprintf(covered, sizeof covered,
-                  "The range from offset %" PRId64 " to %" PRId64 ", %" PRId64 " bytes", first,
-                  first + count - 1, count);
-  }
-  checksum_popup popup(scan.finish(), covered, scan.typed());
-  run_mode(popup, mode_screen::popup);
-  if (popup.copied == nullptr) return;
-  s.settings.clipboard = popup.copied->bytes;
-  host().set_terminal_clipboard(popup.copied->hex());
-  char message[96];
-  std::snprintf(message, sizeof message, "Copied the %s value, %zu bytes", popup.copied->name,
-                popup.copied->bytes.size());
-  notice_message(message);
+intent checksums_of(editor_state_t& s, int64_t first, int64_t count, bool whole_file) {
+  // The scan lives as long as the work and what follows it.
+  auto scan = std::make_shared<checksum_scan>(s, first, count);
+  return intent::showing<checksumming>(
+      [scan, count] { return std::make_unique<checksumming>(*scan, count); },
+      [scan, first, count, whole_file](editor_state_t&, checksumming& work) -> intent {
+        status_line("");
+        if (work.stopped()) {
+          error_message("Checksums stopped, none made");
+          return {};
+        }
+        if (scan->failed()) {
+          error_message("Checksums not made: the file could not be read!!");
+          return {};
+        }
+        char covered[96];
+        if (whole_file) {
+          std::snprintf(covered, sizeof covered, "The whole file, %" PRId64 " bytes", count);
+        } else {
+          std::snprintf(covered, sizeof covered,
+                        "The range from offset %" PRId64 " to %" PRId64 ", %" PRId64 " bytes",
+                        first, first + count - 1, count);
+        }
+        auto values = std::make_shared<std::vector<checksum_value>>(scan->finish());
+        const bool typed = scan->typed();
+        return intent::showing<checksum_popup>(
+            [values, covered = std::string(covered), typed] {
+              return std::make_unique<checksum_popup>(*values, covered, typed);
+            },
+            [](editor_state_t& t, checksum_popup& popup) -> intent {
+              if (popup.copied == nullptr) return {};
+              t.settings.clipboard = popup.copied->bytes;
+              host().set_terminal_clipboard(popup.copied->hex());
+              char message[96];
+              std::snprintf(message, sizeof message, "Copied the %s value, %zu bytes",
+                            popup.copied->name, popup.copied->bytes.size());
+              notice_message(message);
+              return {};
+            },
+            mode_screen::popup);
+      });
 }
 
 }  // namespace morva

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "editor/intent.h"
 #include "host/file_layer.h"
 
 namespace morva {
@@ -84,11 +85,12 @@ class checksum_scan {
   bool failed_ = false, typed_ = false;
 };
 
-// The pop-up for [first, first + count) of the open file, the typed bytes
-// the window holds included: made a block at a time with the progress on
-// the status line (Esc stops, and nothing is shown), then shown; Up and
-// Down pick a line, Enter copies its value (its bytes to Morva's clipboard,
-// its hex digits to the terminal's).
-void checksum_dialog(editor_state_t& s, int64_t first, int64_t count, bool whole_file);
+// Alt-D over [first, first + count) of the open file, the typed bytes the
+// window holds included: the values made a block at a time, as work with
+// its progress on the status line (Esc stops, and nothing is shown), then
+// the pop-up, each a mode the editor shows; Up and Down pick a line, Enter
+// copies its value (its bytes to Morva's clipboard, its hex digits to the
+// terminal's).
+intent checksums_of(editor_state_t& s, int64_t first, int64_t count, bool whole_file);
 
 }  // namespace morva
