@@ -295,11 +295,7 @@ const command_row command_table[] = {
     {key_alt_x, "Alt-X", in_both, " <Alt> X - Hex view on or off.", toggle_hex},
     {key_alt_p, "Alt-P", in_both, " <Alt> P - Hex or glyph pane (hex view).", switch_pane},
     {key_alt_c, "Alt-C", in_both, " <Alt> C - Colour bytes by class.", toggle_classes},
-    {key_alt_i, "Alt-I", in_both, " <Alt> I - Data inspector.",
-     [](editor_state_t& s) {
-       inspector_dialog(s);
-       return intent{};
-     }},
+    {key_alt_i, "Alt-I", in_both, " <Alt> I - Data inspector.", inspector_dialog},
     {key_alt_m, "Alt-M", in_both, " <Alt> M - Mark a range (again: unmark).", mark_command},
     {key_alt_k, "Alt-K", in_both, " <Alt> K - Copy the range.", copy_command},
     {key_alt_e, "Alt-E", in_both, " <Alt> E - Copy as C, Python, base64, xxd.", copy_as_command},
@@ -351,11 +347,11 @@ const command_row command_table[] = {
 };
 
 intent chart_command(editor_state_t& s) {
-  const auto code = ascii_chart(s);
-  if (!code) return {};
-  // The picked code is a whole byte, in either pane.
-  if (s.edit_mode) return edit_byte(s, *code);
-  return type_key(s, *code);
+  return ascii_chart(s, [](editor_state_t& t, uint8_t code) {
+    // The picked code is a whole byte, in either pane.
+    if (t.edit_mode) return edit_byte(t, code);
+    return type_key(t, code);
+  });
 }
 
 intent show_help(editor_state_t& s) {
@@ -363,8 +359,7 @@ intent show_help(editor_state_t& s) {
   for (const command_row& c : command_table) {
     if (c.help != nullptr) lines.push_back(s.view.hex && c.hex_help ? c.hex_help : c.help);
   }
-  help_window(lines);
-  return {};
+  return help_window(std::move(lines));
 }
 
 }  // namespace

@@ -152,8 +152,7 @@ intent copy_as_command(editor_state_t& s) {
     error_message(no_range);
     return {};
   }
-  if (const auto form = copy_form_dialog()) return copy_range(s, *form);
-  return {};
+  return copy_form_dialog([](editor_state_t& t, copy_form form) { return copy_range(t, form); });
 }
 
 intent checksum_command(editor_state_t& s) {

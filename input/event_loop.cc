@@ -47,24 +47,6 @@ found next_input(const mode& m, input_event* e) {
   }
 }
 
-// A screen that any key ends.
-class until_key : public mode {
- public:
-  until_key(std::function<void()> draw, cursor_style cursor)
-      : draw_(std::move(draw)), cursor_(cursor) {}
-  void draw() override { draw_(); }
-  cursor_style cursor() const override { return cursor_; }
-  void take_key(key_code k) override {
-    key = k;
-    finish();
-  }
-  key_code key = 0;
-
- private:
-  std::function<void()> draw_;
-  cursor_style cursor_;
-};
-
 }  // namespace
 
 void show_until_key(mode_screen screen, std::function<void()> draw, cursor_style cursor) {

@@ -78,6 +78,24 @@ void run_mode(mode& m, mode_screen screen);
 // which may push the next.
 void push_mode(std::unique_ptr<mode> m, mode_screen screen, std::function<void()> then = {});
 
+// A screen that any key ends, which does nothing else: what `draw` draws.
+class until_key : public mode {
+ public:
+  explicit until_key(std::function<void()> draw, cursor_style cursor = cursor_style::hidden)
+      : draw_(std::move(draw)), cursor_(cursor) {}
+  void draw() override { draw_(); }
+  cursor_style cursor() const override { return cursor_; }
+  void take_key(key_code k) override {
+    key = k;
+    finish();
+  }
+  key_code key = 0;
+
+ private:
+  std::function<void()> draw_;
+  cursor_style cursor_;
+};
+
 // Shows what `draw` draws until any key, which does nothing else.
 void show_until_key(mode_screen screen, std::function<void()> draw,
                     cursor_style cursor = cursor_style::hidden);

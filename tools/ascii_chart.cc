@@ -119,11 +119,15 @@ class chart_mode : public mode {
 
 }  // namespace
 
-std::optional<uint8_t> ascii_chart(editor_state_t& s) {
-  chart_mode chart(s);
-  run_mode(chart, mode_screen::popup);
-  if (!chart.picked) return std::nullopt;
-  return static_cast<uint8_t>(code_at(s, s.settings.chart_col, s.settings.chart_row));
+intent ascii_chart(editor_state_t& s, std::function<intent(editor_state_t&, uint8_t)> picked) {
+  return intent::showing<chart_mode>(
+      [&s] { return std::make_unique<chart_mode>(s); },
+      [picked = std::move(picked)](editor_state_t& t, chart_mode& chart) -> intent {
+        if (!chart.picked) return {};
+        return picked(t,
+                      static_cast<uint8_t>(code_at(t, t.settings.chart_col, t.settings.chart_row)));
+      },
+      mode_screen::popup);
 }
 
 }  // namespace morva

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <functional>
 
 #include "editor/editor_state.h"
+#include "editor/intent.h"
 
 namespace morva {
 
-// F2: the chart of all 256 codes, 32 to a page. Enter picks the highlighted
-// code; Esc picks none.
-std::optional<uint8_t> ascii_chart(editor_state_t& s);
+// F2: the chart of all 256 codes, 32 to a page, a mode the editor shows.
+// Enter picks the highlighted code, and what `picked` wants of it is worked
+// out then; Esc picks none.
+intent ascii_chart(editor_state_t& s, std::function<intent(editor_state_t&, uint8_t)> picked);
 
 }  // namespace morva

@@ -180,10 +180,14 @@ std::string copy_as_text(copy_form form, const std::vector<uint8_t>& bytes,
   return {};
 }
 
-std::optional<copy_form> copy_form_dialog() {
-  form_menu menu;
-  run_mode(menu, mode_screen::popup);
-  return menu.chosen;
+intent copy_form_dialog(std::function<intent(editor_state_t&, copy_form)> chosen) {
+  return intent::showing<form_menu>(
+      [] { return std::make_unique<form_menu>(); },
+      [chosen = std::move(chosen)](editor_state_t& s, form_menu& menu) -> intent {
+        if (!menu.chosen) return {};
+        return chosen(s, *menu.chosen);
+      },
+      mode_screen::popup);
 }
 
 }  // namespace morva

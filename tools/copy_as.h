@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "editor/editor_state.h"
+#include "editor/intent.h"
 
 namespace morva {
 
@@ -19,8 +23,9 @@ std::string copy_as_text(copy_form form, const std::vector<uint8_t>& bytes,
 // may not stand in one made '_', "data" for none.
 std::string c_identifier(const std::string& file_name);
 
-// The pop-up that picks a form (Up, Down and Enter, or its digit); none
-// at Esc.
-std::optional<copy_form> copy_form_dialog();
+// The pop-up that picks a form (Up, Down and Enter, or its digit), a mode
+// the editor shows; what `chosen` wants of the form is worked out then,
+// nothing at Esc.
+intent copy_form_dialog(std::function<intent(editor_state_t&, copy_form)> chosen);
 
 }  // namespace morva

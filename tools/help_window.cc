@@ -19,7 +19,7 @@ namespace {
 // bar); the rest on further pages.
 class help_mode : public mode {
  public:
-  explicit help_mode(const std::vector<const char*>& lines) : lines_(lines) {}
+  explicit help_mode(std::vector<const char*> lines) : lines_(std::move(lines)) {}
 
   void draw() override {
     const int count = static_cast<int>(lines_.size());
@@ -73,15 +73,16 @@ class help_mode : public mode {
                     std::max(fixed_rows - 8, screen_rows - 8 - popup_dy()));
   }
 
-  const std::vector<const char*>& lines_;
+  const std::vector<const char*> lines_;
   int first_ = 0;
 };
 
 }  // namespace
 
-void help_window(const std::vector<const char*>& lines) {
-  help_mode help(lines);
-  run_mode(help, mode_screen::popup);
+intent help_window(std::vector<const char*> lines) {
+  return intent::showing<help_mode>(
+      [lines = std::move(lines)] { return std::make_unique<help_mode>(lines); }, nullptr,
+      mode_screen::popup);
 }
 
 }  // namespace morva

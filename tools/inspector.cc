@@ -109,7 +109,7 @@ std::vector<inspector_row> inspect(const uint8_t* bytes, int count) {
   return rows;
 }
 
-void inspector_dialog(const editor_state_t& s) {
+intent inspector_dialog(editor_state_t& s) {
   const int64_t offset = cursor_offset(s);
   // The bytes as the window holds them, typed ones included; past the
   // window's end, as the file holds them; none past the file's end.
@@ -123,7 +123,7 @@ void inspector_dialog(const editor_state_t& s) {
     file_read(s.file.handle, bytes + in_window, count - in_window);
   }
   const std::vector<inspector_row> rows = inspect(bytes, count);
-  show_until_key(mode_screen::popup, [&] {
+  const auto drawn = [rows, offset] {
     const int dx = popup_dx(), dy = popup_dy();
     const int left = 10 + dx, top = 4 + dy;
     const int height = static_cast<int>(rows.size()) + 5;
@@ -143,7 +143,9 @@ void inspector_dialog(const editor_state_t& s) {
       ++row;
     }
     put_text(left + 19, top + height - 1, colours.highlight, " Press any key to exit ");
-  });
+  };
+  return intent::showing<until_key>([drawn] { return std::make_unique<until_key>(drawn); }, nullptr,
+                                    mode_screen::popup);
 }
 
 }  // namespace morva

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "editor/intent.h"
 
 namespace morva {
 
@@ -23,7 +24,8 @@ extern const char absent_value[];
 // The rows for the bytes at an offset, `count` of them (0 to 8) in the file.
 std::vector<inspector_row> inspect(const uint8_t* bytes, int count);
 
-// The pop-up over the editor for the cursor's byte; any key closes it.
-void inspector_dialog(const editor_state_t& s);
+// Alt-I: the pop-up over the editor for the cursor's byte, a mode the
+// editor shows; any key closes it.
+intent inspector_dialog(editor_state_t& s);
 
 }  // namespace morva
