@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -237,27 +238,30 @@ intent skip_run_command(editor_state_t&, bool forward) {
     // The byte as the device has it.
     uint8_t byte = 0;
     if (file_read_at(s.file.handle, at, &byte, 1) != 1) return {};
-    run_scan scan(s.file.handle, s.file.size, byte, forward ? at + 1 : at - 1, forward);
+    auto scan = std::make_shared<run_scan>(s.file.handle, s.file.size, byte,
+                                           forward ? at + 1 : at - 1, forward);
     status_line(skipping);
-    run_skipping skipping_mode(scan);
-    run_mode(skipping_mode, mode_screen::over);
-    status_line("");
-    if (skipping_mode.stopped) {
-      // Where the run is known to go, at least.
-      const int64_t known = forward ? scan.reached() - 1 : scan.reached() + 1;
-      const std::string message =
-          std::string(forward ? "Stopped: the run goes on to offset "
-                              : "Stopped: the run goes back to offset ")
-              .append(std::to_string(std::clamp<int64_t>(known, 0, s.file.size - 1)))
-              .append(" at least");
-      notice_message(message.c_str());
-      return {};
-    }
-    if (scan.found() < 0) {
-      error_message(forward ? "No other byte to the end" : "No other byte to the start");
-      return {};
-    }
-    return intent::going_to(scan.found());
+    return intent::showing<run_skipping>(
+        [scan] { return std::make_unique<run_skipping>(*scan); },
+        [scan, forward](editor_state_t& t, run_skipping& skipping_mode) -> intent {
+          status_line("");
+          if (skipping_mode.stopped) {
+            // Where the run is known to go, at least.
+            const int64_t known = forward ? scan->reached() - 1 : scan->reached() + 1;
+            const std::string message =
+                std::string(forward ? "Stopped: the run goes on to offset "
+                                    : "Stopped: the run goes back to offset ")
+                    .append(std::to_string(std::clamp<int64_t>(known, 0, t.file.size - 1)))
+                    .append(" at least");
+            notice_message(message.c_str());
+            return {};
+          }
+          if (scan->found() < 0) {
+            error_message(forward ? "No other byte to the end" : "No other byte to the start");
+            return {};
+          }
+          return intent::going_to(scan->found());
+        });
   });
 }
 
