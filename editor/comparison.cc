@@ -312,30 +312,36 @@ intent comparison::next_difference(bool back) {
     const bool has_theirs = c + d >= 0 && c + d < other_.file.size &&
                             file_read_at(other_.file.handle, c + d, &theirs, 1) == 1;
     const bool in_run = has_mine != has_theirs || mine != theirs;
-    difference_search search(s, other_, delta(), s.view.cursor, back, in_run);
-    run_mode(search, mode_screen::over);
-    status_line("");
-    if (search.stopped()) {
-      notice_message("Stopped looking for differences");
-      return {};
-    }
-    if (search.failed) {
-      error_message("The files could not be read!!");
-      return {};
-    }
-    if (search.found < 0) {
-      notice_message("No more differences");
-      return {};
-    }
-    // Both windows go to the difference, the shift kept, whatever the lock.
-    const int64_t to =
-        search.found >= s.file.size ? std::max<int64_t>(s.file.size - 1, 0) : search.found;
-    other_.view.cursor = to + d;
-    if (search.found >= s.file.size) {
-      // Only the other file has bytes there.
-      notice_message("The other file goes on past the end of this one");
-    }
-    return intent::going_to(to);
+    const int64_t from = s.view.cursor;
+    return intent::showing<difference_search>(
+        [this, &s, d, from, back, in_run] {
+          return std::make_unique<difference_search>(s, other_, d, from, back, in_run);
+        },
+        [this, d](editor_state_t& t, difference_search& search) -> intent {
+          status_line("");
+          if (search.stopped()) {
+            notice_message("Stopped looking for differences");
+            return {};
+          }
+          if (search.failed) {
+            error_message("The files could not be read!!");
+            return {};
+          }
+          if (search.found < 0) {
+            notice_message("No more differences");
+            return {};
+          }
+          // Both windows go to the difference, the shift kept, whatever the
+          // lock.
+          const int64_t to =
+              search.found >= t.file.size ? std::max<int64_t>(t.file.size - 1, 0) : search.found;
+          other_.view.cursor = to + d;
+          if (search.found >= t.file.size) {
+            // Only the other file has bytes there.
+            notice_message("The other file goes on past the end of this one");
+          }
+          return intent::going_to(to);
+        });
   });
 }
 
@@ -430,48 +436,51 @@ intent comparison::count_differences() {
   return intent::settling_then([this](editor_state_t&) -> intent {
     const editor_state_t& a = upper();
     const editor_state_t& b = lower();
-    difference_count count(a.file.handle, a.file.size, b.file.handle, b.file.size, shift_);
-    difference_counting work(count);
-    run_mode(work, mode_screen::over);
-    status_line("");
-    if (work.stopped()) {
-      notice_message("Counting stopped, nothing counted");
-      return {};
-    }
-    if (count.failed()) {
-      error_message("Differences not counted: the files could not be read!!");
-      return {};
-    }
-    if (count.bytes() == 0) {
-      notice_message("No byte differs");
-      return {};
-    }
-    char message[200];
-    const int n =
-        std::snprintf(message, sizeof message, "%" PRId64 " byte%s differ%s in %" PRId64 " run%s",
-                      count.bytes(), count.bytes() == 1 ? "" : "s", count.bytes() == 1 ? "s" : "",
-                      count.runs(), count.runs() == 1 ? "" : "s");
-    const size_t at = static_cast<size_t>(std::max(n, 0));
-    if (shift_ == 0) {
-      std::snprintf(message + at, sizeof message - at, ", from offset %" PRId64 " to %" PRId64,
-                    count.first(), count.last());
-    } else {
-      // Under a shift the offsets differ: each file's first and last
-      // differing byte in its own offsets, or none where it has none of
-      // its own (the other file's bytes past its ends).
-      size_t used = at;
-      for (const auto& [arrow, span] :
-           {std::pair{arrow_up, count.in_a()}, std::pair{arrow_down, count.in_b()}}) {
-        const int m =
-            span.bytes == 0
-                ? std::snprintf(message + used, sizeof message - used, ", %c none", arrow)
-                : std::snprintf(message + used, sizeof message - used,
-                                ", %c %" PRId64 " to %" PRId64, arrow, span.first, span.last);
-        used = std::min(sizeof message - 1, used + static_cast<size_t>(std::max(m, 0)));
-      }
-    }
-    notice_message(message);
-    return {};
+    auto count = std::make_shared<difference_count>(a.file.handle, a.file.size, b.file.handle,
+                                                    b.file.size, shift_);
+    return intent::showing<difference_counting>(
+        [count] { return std::make_unique<difference_counting>(*count); },
+        [this, count](editor_state_t&, difference_counting& work) -> intent {
+          status_line("");
+          if (work.stopped()) {
+            notice_message("Counting stopped, nothing counted");
+            return {};
+          }
+          if (count->failed()) {
+            error_message("Differences not counted: the files could not be read!!");
+            return {};
+          }
+          if (count->bytes() == 0) {
+            notice_message("No byte differs");
+            return {};
+          }
+          char message[200];
+          const int n = std::snprintf(
+              message, sizeof message, "%" PRId64 " byte%s differ%s in %" PRId64 " run%s",
+              count->bytes(), count->bytes() == 1 ? "" : "s", count->bytes() == 1 ? "s" : "",
+              count->runs(), count->runs() == 1 ? "" : "s");
+          const size_t at = static_cast<size_t>(std::max(n, 0));
+          if (shift_ == 0) {
+            std::snprintf(message + at, sizeof message - at,
+                          ", from offset %" PRId64 " to %" PRId64, count->first(), count->last());
+          } else {
+            // Under a shift the offsets differ: each file's first and last
+            // differing byte in its own offsets, or none where it has none of
+            // its own (the other file's bytes past its ends).
+            size_t used = at;
+            for (const auto& [arrow, span] :
+                 {std::pair{arrow_up, count->in_a()}, std::pair{arrow_down, count->in_b()}}) {
+              const int m =
+                  span.bytes == 0
+                      ? std::snprintf(message + used, sizeof message - used, ", %c none", arrow)
+                      : std::snprintf(message + used, sizeof message - used,
+                                      ", %c %" PRId64 " to %" PRId64, arrow, span.first, span.last);
+              used = std::min(sizeof message - 1, used + static_cast<size_t>(std::max(m, 0)));
+            }
+          }
+          notice_message(message);
+          return {};
+        });
   });
 }
 
