@@ -14,16 +14,40 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <variant>
 #include <vector>
 
 #include "editor/editor_state.h"
 #include "editor/file_window.h"
 #include "editor/matcher.h"
 #include "host/file_layer.h"
+#include "input/event_loop.h"
 #include "screen/text_util.h"
 #include "screen/video.h"
 #include "tests/test_host.h"
 #include "tools/search.h"
+
+namespace {
+
+// The modes an intent shows, run one after the other as the editor would
+// show them, what each wants after it followed.
+void run_through(morva::editor_state_t& s, morva::intent i) {
+  using namespace morva;
+  for (;;) {
+    if (auto* next = std::get_if<wants::settle_then>(&i.what)) {
+      i = next->next(s);
+    } else if (auto* shown = std::get_if<wants::show>(&i.what)) {
+      const std::unique_ptr<mode> m = shown->make();
+      run_mode(*m, shown->screen);
+      i = shown->then ? shown->then(s, *m) : intent{};
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace morva;
@@ -97,12 +121,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   auto cursor = [&s] { return cursor_offset(s); };
-  const int found = backward ? search_file_backward(s) : search_file(s);
+  // A search moves the cursor past its match; none leaves it.
+  const auto found_by = [&s, &cursor](intent i) {
+    const int64_t was = cursor();
+    run_through(s, std::move(i));
+    return cursor() != was ? 1 : 0;
+  };
+  const int found = found_by(backward ? search_file_backward(s) : search_file(s));
   if (repeats > 0) {
     const int64_t before = host.bytes_read;
     for (long i = 0; i < repeats; ++i) {
       host.no_key();
-      if (search_file(s) == 0) break;
+      if (found_by(search_file(s)) == 0) break;
     }
     std::printf("bytes read per repeat: %lld\n",
                 static_cast<long long>((host.bytes_read - before) / repeats));

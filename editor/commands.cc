@@ -252,10 +252,7 @@ const command_row command_table[] = {
     // first.
     {key_alt_a, "Alt-A", in_both, " <Alt> A - Repeat search for characters.",
      [](editor_state_t&) {
-       return intent::settling_then([](editor_state_t& s) {
-         search_file(s);
-         return intent{};
-       });
+       return intent::settling_then([](editor_state_t& s) { return search_file(s); });
      }},
     {key_alt_r, "Alt-R", in_both, " <Alt> R - Set number of Key Repetitions.",
      [](editor_state_t& s) {
@@ -280,10 +277,7 @@ const command_row command_table[] = {
      }},
     {key_alt_b, "Alt-B", in_both, " <Alt> B - Repeat search backwards.",
      [](editor_state_t&) {
-       return intent::settling_then([](editor_state_t& s) {
-         search_file_backward(s);
-         return intent{};
-       });
+       return intent::settling_then([](editor_state_t& s) { return search_file_backward(s); });
      }},
     {key_alt_g, "Alt-G", in_both, " <Alt> G - Go to an offset.",
      [](editor_state_t& s) {

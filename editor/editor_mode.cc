@@ -99,8 +99,11 @@ class editor_mode : public mode {
     std::optional<intent> own = companion_ != nullptr ? companion_->command(e) : std::nullopt;
     apply(own ? *own : command(s, e, half));
     conclude();
-    // Esc is a stop whatever it did.
-    if (repeated && (key == key_esc || finished() || seen(s) == before)) end_repetition();
+    // Esc is a stop whatever it did; a key whose work or question is up
+    // has not yet done what it does.
+    if (repeated && (key == key_esc || finished() || (!asking_ && seen(s) == before))) {
+      end_repetition();
+    }
   }
 
  private:

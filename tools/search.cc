@@ -138,15 +138,19 @@ class search_run : public mode {
  public:
   // Forward, the first match at or after `from`; backward, the last one
   // that ends at or before it.
-  search_run(editor_state_t& s, const matcher& m, bool backward, int64_t from, cursor_style cursor)
-      : s_(s), m_(m), backward_(backward), next_(from), cursor_(cursor) {
+  // `under`, when given, draws what stays up beneath it (a dialog's box).
+  search_run(editor_state_t& s, const matcher& m, bool backward, int64_t from, cursor_style cursor,
+             std::function<void()> under = {})
+      : s_(s), m_(m), backward_(backward), next_(from), cursor_(cursor), under_(std::move(under)) {
     // Inside the scope, where one stands.
     const search_bounds b = bounds_of_search(s);
     low_ = b.low;
     high_ = b.high;
     next_ = backward ? std::min(next_, high_) : std::max(next_, low_);
   }
-  void draw() override {}
+  void draw() override {
+    if (under_) under_();
+  }
   bool busy() const override { return true; }
   cursor_style cursor() const override { return cursor_; }
   void take_key(key_code) override {
@@ -210,6 +214,7 @@ class search_run : public mode {
   read_buffer block_;
   bool done_ = false;
   cursor_style cursor_;
+  std::function<void()> under_;
 };
 
 void put_cell(int col, int row, uint8_t byte) {
@@ -495,8 +500,11 @@ int64_t counted_match_before(editor_state_t& s, const matcher& m, int64_t stop) 
   return -1;
 }
 
-// Searches from the cursor, forward or back; 1 when found (view moved).
-int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
+// The search from the cursor, forward or back, as modes the editor shows:
+// the search at work, then, when nothing is found, the message until a
+// key; `under` draws what stays up beneath them (the dialog's box).
+intent run_search(editor_state_t& s, bool backward, cursor_style waiting,
+                  std::function<void()> under) {
   // Typed bytes were settled before: the search reads the file as the
   // device has it, and reloads the window.
   auto& scope = s.settings.search_scope;
@@ -506,45 +514,57 @@ int run_search(editor_state_t& s, bool backward, cursor_style waiting) {
   scope.fresh = false;
   status_line(scoped ? searching_scope : searching);
 
-  const matcher m = current_matcher(s);
+  auto m = std::make_shared<const matcher>(current_matcher(s));
+  const mode_screen screen = under ? mode_screen::popup : mode_screen::over;
+  const auto found = [m, scoped, waiting, under, screen](editor_state_t& t, search_result r,
+                                                         int64_t at) -> intent {
+    if (r != search_result::found) {
+      error_message(scoped ? no_match_in_scope : no_match);
+      // The message stands until a key, the cursor where the screen left it.
+      const int col = get_cursor_col(), row = get_cursor_row();
+      return intent::showing<until_key>(
+          [under, waiting, col, row] {
+            return std::make_unique<until_key>(
+                [under, col, row] {
+                  if (under) under();
+                  goto_xy(col, row);
+                },
+                waiting);
+          },
+          [](editor_state_t& u, until_key&) -> intent {
+            status_line("");
+            // The window as the file has it: bytes typed before the search
+            // and given up at the question are gone from it.
+            load_window(u);
+            return {};
+          },
+          screen);
+    }
+    position_at_match(t, at + m->length() - 1);
+    load_window(t);
+    status_line("");
+    // With the matches counted, which one this is.
+    if (const int64_t number = match_number(t, *m, at); number > 0) {
+      char message[64];
+      std::snprintf(message, sizeof message, "match %" PRId64 " of %" PRId64, number,
+                    t.settings.search_count.matches);
+      notice_message(message);
+    }
+    return {};
+  };
   // Backward, the match the cursor follows is skipped: a match must start
   // before the cursor's offset less the string's length. A match lies
   // wholly inside the file: the bytes past its end are not in it. An empty
   // string finds nothing, without reading the file.
   const int64_t from = backward ? std::min(cursor - 1, s.file.size) : cursor;
-  search_result r = search_result::none;
-  int64_t at = backward ? counted_match_before(s, m, std::min(from, bounds_of_search(s).high)) : -2;
-  if (at == -2) {
-    search_run run(s, m, backward, from, waiting);
-    run_mode(run, mode_screen::over);
-    r = run.result;
-    at = run.at;
-  } else if (at >= 0) {
-    r = search_result::found;
-  }
-
-  int result = 0;
-  if (r != search_result::found) {
-    error_message(scoped ? no_match_in_scope : no_match);
-    read_one_key(waiting);
-    status_line("");
-    // The window as the file has it: bytes typed before the search and
-    // given up at the question are gone from it.
-    load_window(s);
-  } else {
-    position_at_match(s, at + m.length() - 1);
-    load_window(s);
-    status_line("");
-    // With the matches counted, which one this is.
-    if (const int64_t number = match_number(s, m, at); number > 0) {
-      char message[64];
-      std::snprintf(message, sizeof message, "match %" PRId64 " of %" PRId64, number,
-                    s.settings.search_count.matches);
-      notice_message(message);
-    }
-    result = 1;
-  }
-  return result;
+  const int64_t at =
+      backward ? counted_match_before(s, *m, std::min(from, bounds_of_search(s).high)) : -2;
+  if (at != -2) return found(s, at >= 0 ? search_result::found : search_result::none, at);
+  return intent::showing<search_run>(
+      [&s, m, backward, from, waiting, under] {
+        return std::make_unique<search_run>(s, *m, backward, from, waiting, under);
+      },
+      [found](editor_state_t& t, search_run& run) { return found(t, run.result, run.at); }, screen);
 }
 
 }  // namespace
@@ -590,14 +610,14 @@ intent count_command(editor_state_t&) {
   });
 }
 
-int search_file(editor_state_t& s, cursor_style waiting) {
+intent search_file(editor_state_t& s, cursor_style waiting, std::function<void()> under) {
   take_scope(s);
-  return run_search(s, false, waiting);
+  return run_search(s, false, waiting, std::move(under));
 }
 
-int search_file_backward(editor_state_t& s, cursor_style waiting) {
+intent search_file_backward(editor_state_t& s, cursor_style waiting) {
   take_scope(s);
-  return run_search(s, true, waiting);
+  return run_search(s, true, waiting, {});
 }
 
 namespace {
@@ -776,12 +796,13 @@ bool search_dialog_box(editor_state_t& s, bool hex) {
 
 // The search, with the dialog's box up while it runs.
 intent search_under_box(editor_state_t& s, bool hex) {
-  char answer[2] = {s.settings.search_ignore_case ? 'Y' : 'N', '\0'};
   const typed_bytes typed = last_search(s);
-  popup_screen box([&] { draw_box(typed, hex, s.settings.search_form, !hex, answer); });
-  search_file(s, cursor_style::hidden);
-  box.close();
-  return {};
+  const auto form = s.settings.search_form;
+  const char answer = s.settings.search_ignore_case ? 'Y' : 'N';
+  return search_file(s, cursor_style::hidden, [typed, hex, form, answer] {
+    char shown[2] = {answer, '\0'};
+    draw_box(typed, hex, form, !hex, shown);
+  });
 }
 
 intent dialog_then_search(editor_state_t& s, bool hex) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,12 +45,15 @@ intent replace_command(editor_state_t& s);
 // with no question: how many, or -1 when a write failed.
 int64_t replace_everywhere(editor_state_t& s, const std::vector<uint8_t>& bytes,
                            const std::vector<uint8_t>& masks);
-// Alt-A: searches from the cursor; 1 when found (view moved), else 0.
+// Alt-A: searches from the cursor, as work the editor shows; when found,
+// the view moves to the match, otherwise a message waits for a key.
 // Typed bytes are settled before: the search reloads the window.
-// `waiting`: the cursor while a message waits for a key.
-int search_file(editor_state_t& s, cursor_style waiting = cursor_style::block);
+// `waiting`: the cursor while a message waits for a key; `under` draws
+// what stays up beneath the search (a dialog's box).
+intent search_file(editor_state_t& s, cursor_style waiting = cursor_style::block,
+                   std::function<void()> under = {});
 // Alt-B: the last search again, backwards: the nearest match that starts
 // before the cursor's offset less the string's length.
-int search_file_backward(editor_state_t& s, cursor_style waiting = cursor_style::block);
+intent search_file_backward(editor_state_t& s, cursor_style waiting = cursor_style::block);
 
 }  // namespace morva
