@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (count) {
-    count_matches(s);
+    run_through(s, count_matches(s, nullptr));
     std::printf("%lld matches\n", static_cast<long long>(s.settings.search_count.matches));
     return 0;
   }

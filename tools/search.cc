@@ -569,20 +569,26 @@ intent run_search(editor_state_t& s, bool backward, cursor_style waiting,
 
 }  // namespace
 
-count_outcome count_matches(editor_state_t& s) {
+intent count_matches(editor_state_t& s,
+                     std::function<intent(editor_state_t&, count_outcome)> counted) {
   take_scope(s);
   const bool in_range = s.settings.search_scope.on;
   const auto [first, end] = bounds_of_search(s);
-  const matcher m = current_matcher(s);
-  match_counting counting(s, m, first, end);
-  run_mode(counting, mode_screen::over);
-  auto& count = s.settings.search_count;
-  count.counted = true;
-  count.first = first;
-  count.end = counting.stopped() ? counting.reached() : end;
-  count.matches = counting.matches;
-  count.steps = std::move(counting.steps);
-  return {in_range, counting.stopped()};
+  auto m = std::make_shared<const matcher>(current_matcher(s));
+  return intent::showing<match_counting>(
+      [&s, m, first = first, end = end] {
+        return std::make_unique<match_counting>(s, *m, first, end);
+      },
+      [m, in_range, first = first, end = end, counted = std::move(counted)](
+          editor_state_t& t, match_counting& counting) -> intent {
+        auto& count = t.settings.search_count;
+        count.counted = true;
+        count.first = first;
+        count.end = counting.stopped() ? counting.reached() : end;
+        count.matches = counting.matches;
+        count.steps = std::move(counting.steps);
+        return counted ? counted(t, {in_range, counting.stopped()}) : intent{};
+      });
 }
 
 intent count_command(editor_state_t&) {
@@ -591,22 +597,23 @@ intent count_command(editor_state_t&) {
       error_message("Nothing to count: no search yet, Alt-S or Alt-H first!!");
       return {};
     }
-    const count_outcome outcome = count_matches(s);
-    const auto& count = s.settings.search_count;
-    const char* where = outcome.in_range ? "the range" : "the file";
-    char message[120];
-    if (outcome.stopped) {
-      std::snprintf(message, sizeof message,
-                    "Stopped: %" PRId64 " matches in the first %" PRId64 " bytes of %s",
-                    count.matches, count.end - count.first, where);
-    } else if (count.matches == 0) {
-      std::snprintf(message, sizeof message, "No match in %s", where);
-    } else {
-      std::snprintf(message, sizeof message, "%" PRId64 " match%s in %s, marked", count.matches,
-                    count.matches == 1 ? "" : "es", where);
-    }
-    notice_message(message);
-    return {};
+    return count_matches(s, [](editor_state_t& t, count_outcome outcome) -> intent {
+      const auto& count = t.settings.search_count;
+      const char* where = outcome.in_range ? "the range" : "the file";
+      char message[120];
+      if (outcome.stopped) {
+        std::snprintf(message, sizeof message,
+                      "Stopped: %" PRId64 " matches in the first %" PRId64 " bytes of %s",
+                      count.matches, count.end - count.first, where);
+      } else if (count.matches == 0) {
+        std::snprintf(message, sizeof message, "No match in %s", where);
+      } else {
+        std::snprintf(message, sizeof message, "%" PRId64 " match%s in %s, marked", count.matches,
+                      count.matches == 1 ? "" : "es", where);
+      }
+      notice_message(message);
+      return {};
+    });
   });
 }
 
@@ -975,37 +982,42 @@ intent replace_all(std::shared_ptr<replace_job> job, int64_t at) {
     count_settled(s, *job);
     auto starts = std::make_shared<std::vector<int64_t>>();
     const auto [low, end] = bounds_of_search(s);
-    match_counting counting(s, job->m, std::max(at, low), end, starts.get());
-    run_mode(counting, mode_screen::over);
-    if (counting.stopped()) {
-      say_replaced(*job);
-      return {};
-    }
-    const int64_t count = counting.matches;
-    std::snprintf(job->question, sizeof job->question,
-                  "Replace %" PRId64 " matches in the file? Y/N : ", count);
-    return intent::asking(
-        job->question,
-        [job, at, count, starts](editor_state_t& t, letter_answer a) -> intent {
-          if (!a.yes()) {
+    return intent::showing<match_counting>(
+        [&s, job, from = std::max(at, low), end = end, starts] {
+          return std::make_unique<match_counting>(s, job->m, from, end, starts.get());
+        },
+        [job, at, starts](editor_state_t&, match_counting& counting) -> intent {
+          if (counting.stopped()) {
             say_replaced(*job);
             return {};
           }
-          const int64_t failed_at = write_all(t, *job, at, count, starts.get());
-          t.settings.search_count = {};
-          load_window(t);
-          if (failed_at >= 0) {
-            char message[120];
-            std::snprintf(message, sizeof message,
-                          "Replace stopped at offset %" PRId64 ": %" PRId64 " replaced before it!!",
-                          failed_at, job->replaced);
-            error_message(message);
-          } else {
-            say_replaced(*job);
-          }
-          return {};
-        },
-        "YN");
+          const int64_t count = counting.matches;
+          std::snprintf(job->question, sizeof job->question,
+                        "Replace %" PRId64 " matches in the file? Y/N : ", count);
+          return intent::asking(
+              job->question,
+              [job, at, count, starts](editor_state_t& t, letter_answer a) -> intent {
+                if (!a.yes()) {
+                  say_replaced(*job);
+                  return {};
+                }
+                const int64_t failed_at = write_all(t, *job, at, count, starts.get());
+                t.settings.search_count = {};
+                load_window(t);
+                if (failed_at >= 0) {
+                  char message[120];
+                  std::snprintf(message, sizeof message,
+                                "Replace stopped at offset %" PRId64 ": %" PRId64
+                                " replaced before it!!",
+                                failed_at, job->replaced);
+                  error_message(message);
+                } else {
+                  say_replaced(*job);
+                }
+                return {};
+              },
+              "YN");
+        });
   });
 }
 
@@ -1074,16 +1086,20 @@ intent next_match(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t f
   if (std::max(from, low) >= s.window.offset && window_end >= high) return no_more();
   return intent::settling_then([job, from, no_more](editor_state_t& t) -> intent {
     count_settled(t, *job);
-    search_run run(t, job->m, false, from, cursor_style::block);
     status_line(t.settings.search_scope.on ? searching_scope : searching);
-    run_mode(run, mode_screen::over);
-    status_line("");
-    if (run.result == search_result::aborted) {
-      say_replaced(*job);
-      return {};
-    }
-    if (run.result != search_result::found) return no_more();
-    return present(job, t, run.at);
+    return intent::showing<search_run>(
+        [&t, job, from] {
+          return std::make_unique<search_run>(t, job->m, false, from, cursor_style::block);
+        },
+        [job, no_more](editor_state_t& u, search_run& run) -> intent {
+          status_line("");
+          if (run.result == search_result::aborted) {
+            say_replaced(*job);
+            return {};
+          }
+          if (run.result != search_result::found) return no_more();
+          return present(job, u, run.at);
+        });
   });
 }
 

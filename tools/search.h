@@ -32,7 +32,10 @@ struct count_outcome {
   bool in_range;
   bool stopped;  // by Esc: the count is of what was read
 };
-count_outcome count_matches(editor_state_t& s);
+// The count is work the editor shows; what `counted` wants of its outcome
+// is worked out then.
+intent count_matches(editor_state_t& s,
+                     std::function<intent(editor_state_t&, count_outcome)> counted);
 // Alt-N: the last search's matches counted in the file, or in the range
 // marked, and marked in the window while the search stands.
 intent count_command(editor_state_t& s);
