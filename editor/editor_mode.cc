@@ -121,6 +121,8 @@ class editor_mode : public mode {
   // shrink, when typed bytes lie past them: the answer is for these alone.
   // -1 otherwise.
   int answer_covers_ = -1;
+  // The view as a resize found it, while its questions move the window.
+  std::optional<view_place> found_at_;
 
   void apply(const intent& want);
   void ask_then(std::function<void()> then);
@@ -450,14 +452,17 @@ void editor_mode::lay_out_anew(bool answered) {
   // fitted to the size in force when the answer came.
   if (s.window.modified &&
       (to.window_offset != at.window_offset || pending_from(s, lines * line_bytes(s)))) {
+    // Where the resize found the view, before any question moved it.
+    if (!found_at_) found_at_ = at;
     show_typed_bytes(lines);
-    return ask_then([this, at] {
+    return ask_then([this] {
       // Every typed byte settled: the view goes back to where the resize
-      // found it, the window moved for the question or not.
-      if (!s.window.modified) {
-        s.window.offset = at.window_offset;
-        s.view.scroll_col = at.scroll_col;
-        s.view.cursor = at.cursor;
+      // found it, the window moved for the questions or not.
+      if (!s.window.modified && found_at_) {
+        s.window.offset = found_at_->window_offset;
+        s.view.scroll_col = found_at_->scroll_col;
+        s.view.cursor = found_at_->cursor;
+        found_at_.reset();
       }
       lay_out_anew(true);
     });

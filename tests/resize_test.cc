@@ -185,6 +185,7 @@ TEST_F(ResizeTest, TheSaveQuestionAfterAShrinkShowsTheBytesItIsAbout) {
     std::vector<int> lines;  // the window's lines a Z is typed on (1-based)
     int from_rows, to_rows;  // the terminal's rows before and after
     std::vector<char> answers;
+    int back_up = 0;  // lines the cursor goes back up before the shrink
   };
   const shrink_case cases[] = {
       {false, false, {19}, 25, 24, {'y'}},
@@ -192,6 +193,9 @@ TEST_F(ResizeTest, TheSaveQuestionAfterAShrinkShowsTheBytesItIsAbout) {
       {false, false, {24}, 30, 25, {'y'}},
       {false, false, {10, 24}, 30, 24, {'y'}},
       {false, false, {1, 24}, 30, 24, {'n', 'y'}},
+      // The cursor back on the first line, which the second question's
+      // screen does not show: once all are settled it is where it was.
+      {false, false, {1, 24}, 30, 24, {'y', 'y'}, 23},
       {true, false, {9}, 25, 24, {'y'}},
       {true, true, {9}, 25, 24, {'y'}},
       {true, false, {11}, 30, 24, {'y'}},
@@ -215,6 +219,8 @@ TEST_F(ResizeTest, TheSaveQuestionAfterAShrinkShowsTheBytesItIsAbout) {
       for (; line < l; ++line) host_.keys({key_down});
       host_.keys({'Z', key_left});
     }
+    for (int i = 0; i < c.back_up; ++i) host_.keys({key_up});
+    const int64_t cursor = static_cast<int64_t>(c.lines.back() - 1 - c.back_up) * 78;
     host_.resize(80, c.to_rows);
     for (const char answer : c.answers) host_.keys({answer});
     host_.keys({key_f3, key_esc, key_esc});
@@ -251,6 +257,18 @@ TEST_F(ResizeTest, TheSaveQuestionAfterAShrinkShowsTheBytesItIsAbout) {
       }
     }
     EXPECT_EQ(next, c.lines.size());
+    // As the key after the last answer is read: the cursor where the
+    // shrink found it.
+    size_t after = 0;
+    for (size_t i = 0; i < host_.screens_at_read.size(); ++i) {
+      if (size_at(i, 80, c.to_rows) &&
+          host_.row_at_read(i, c.to_rows).rfind("Save changes made to ", 0) == 0) {
+        after = i + 1;
+      }
+    }
+    ASSERT_LT(after, host_.screens_at_read.size());
+    const std::string header = host_.row_at_read(after, 3);
+    EXPECT_EQ(std::stoll(header.substr(header.find("OffSet:") + 7)), cursor) << header;
     EXPECT_TRUE(read_file(c.lower ? b : a) == want);
     EXPECT_TRUE(read_file(c.lower ? a : b) == bytes);
   }
