@@ -39,10 +39,12 @@ inline uint64_t agreeing_bits(const uint8_t* a, const uint8_t* b, int64_t at) {
 
 // Where, from p on (below `end`), the holes both files have there end: p
 // when either has data at p. Zeros agree, so a scan need not read them.
-// `holes` is cleared when a file system cannot tell.
+// `holes` is cleared when a file system cannot tell. `*data_until`: up to
+// where a file is known to have data from an earlier call, so that a file
+// without holes is asked once, not at every block.
 int64_t past_common_holes(int handle_a, int64_t size_a, int handle_b, int64_t size_b, int64_t shift,
-                          int64_t p, int64_t end, bool* holes) {
-  if (!*holes) return p;
+                          int64_t p, int64_t end, bool* holes, int64_t* data_until) {
+  if (!*holes || p < *data_until) return p;
   const int64_t da = files().seek_data(handle_a, p, false);
   const int64_t db = files().seek_data(handle_b, p + shift, false);
   if ((da < 0 && da != -ENXIO) || (db < 0 && db != -ENXIO)) {
@@ -51,7 +53,21 @@ int64_t past_common_holes(int handle_a, int64_t size_a, int handle_b, int64_t si
   }
   const int64_t data_a = da == -ENXIO ? size_a : da;
   const int64_t data_b = (db == -ENXIO ? size_b : db) - shift;
-  return std::max(p, std::min({data_a, data_b, end}));
+  const int64_t next = std::max(p, std::min({data_a, data_b, end}));
+  if (next == p) {
+    // The data of a file that has it here lasts to its next hole.
+    int64_t until = p;
+    if (data_a == p) {
+      const int64_t h = files().seek_data(handle_a, p, true);
+      until = std::max(until, h < 0 ? size_a : h);
+    }
+    if (data_b == p) {
+      const int64_t h = files().seek_data(handle_b, p + shift, true);
+      until = std::max(until, (h < 0 ? size_b : h) - shift);
+    }
+    *data_until = until;
+  }
+  return next;
 }
 
 // The data extents of a sparse file that start at or before `upto`, in
@@ -270,8 +286,8 @@ bool difference_scan::step() {
     return false;
   }
   if (forward && !how_.agreeing) {
-    const int64_t past =
-        past_common_holes(handle_a_, size_a_, handle_b_, size_b_, how_.shift, p, last, &holes_);
+    const int64_t past = past_common_holes(handle_a_, size_a_, handle_b_, size_b_, how_.shift, p,
+                                           last, &holes_, &data_until_);
     if (past > p) {
       pos_ = past;
       return false;
@@ -397,8 +413,8 @@ bool difference_count::step() {
     pos_ = next;
     return false;
   }
-  const int64_t past =
-      past_common_holes(handle_a_, size_a_, handle_b_, size_b_, shift_, p, next, &holes_);
+  const int64_t past = past_common_holes(handle_a_, size_a_, handle_b_, size_b_, shift_, p, next,
+                                         &holes_, &data_until_);
   if (past > p) {
     in_run_ = false;
     pos_ = past;

@@ -52,7 +52,8 @@ class difference_scan {
   int64_t pos_;  // the next offset looked at; backward, one past it
   int64_t found_ = -1;
   bool failed_ = false;
-  bool holes_ = true;  // holes of sparse files are looked for
+  bool holes_ = true;        // holes of sparse files are looked for
+  int64_t data_until_ = -1;  // a file has data up to here: no hole to look for
   // Back, the files' data extents below where the scan started.
   bool extents_known_ = false;
   std::vector<std::pair<int64_t, int64_t>> extents_a_, extents_b_;
@@ -105,6 +106,7 @@ class difference_count {
   bool in_run_ = false;
   bool failed_ = false;
   bool holes_ = true;
+  int64_t data_until_ = -1;  // a file has data up to here: no hole to look for
   // Placed as the files' pages lie: the kernel copies into them fastest.
   read_buffer block_a_, block_b_;
   void add(int64_t at, bool different);

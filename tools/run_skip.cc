@@ -162,14 +162,17 @@ bool run_scan::step() {
 
 bool run_scan::step_forward() {
   if (pos_ >= size_) return true;
-  if (holes_) {
+  if (holes_ && pos_ >= data_until_) {
     const int64_t data = files().seek_data(handle_, pos_, false);
     if (data == -ENXIO) return true;  // holes to the end: zeros
     if (data < 0) {
       holes_ = false;  // the file system cannot tell: the zeros are read
-    } else if (data > pos_) {
-      pos_ = data;
+    } else {
+      if (data > pos_) pos_ = data;
       if (pos_ >= size_) return true;
+      // The data goes on to the next hole: no need to ask before it.
+      const int64_t hole = files().seek_data(handle_, pos_, true);
+      data_until_ = hole < 0 ? size_ : hole;
     }
   }
   const uint8_t* bytes = nullptr;

@@ -48,6 +48,7 @@ class run_scan {
   // system says where they are.
   bool holes_;
   bool extents_known_ = false;
+  int64_t data_until_ = -1;  // forward: the data goes on to here
   std::vector<std::pair<int64_t, int64_t>> extents_;
   read_buffer block_;
 };
