@@ -526,6 +526,12 @@ TEST_F(RangeTest, WriteARangeToAFile) {
     run_loop(path, {});
     const size_t asked = 4 + out.size() + 1;  // as the answer is read
     EXPECT_EQ(host_.row_at_read(asked, 25).substr(0, 29), "File exists, overwrite? Y/N :");
+    // The question came with the error buzz, after the name's Enter.
+    const auto buzzed = std::count_if(host_.tones.begin(), host_.tones.end(), [&](const auto& t) {
+      return t.kind == sound_kind::error_buzz && t.start_ms >= host_.times_at_read.at(asked - 1) &&
+             t.start_ms <= host_.times_at_read.at(asked);
+    });
+    EXPECT_EQ(buzzed, 1);
     EXPECT_EQ(read_file(out), answer == 'y' ? "e!" : "Hello");
   }
 
