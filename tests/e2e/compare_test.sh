@@ -7,6 +7,8 @@ source "$(dirname "$0")/lib.sh"
 first="$work/a.bin"
 second="$work/b.bin"
 head -c 4000 /dev/urandom >"$first"
+# Random bytes there could already be a Z; make the three differ for sure.
+printf 'aaa' | dd of="$first" bs=1 seek=1000 conv=notrunc status=none
 cp "$first" "$second"
 printf 'ZZZ' | dd of="$second" bs=1 seek=1000 conv=notrunc status=none
 cp "$first" "$work/a.orig"
