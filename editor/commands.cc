@@ -254,18 +254,9 @@ const command_row command_table[] = {
      [](editor_state_t&) {
        return intent::settling_then([](editor_state_t& s) { return search_file(s); });
      }},
-    {key_alt_r, "Alt-R", in_both, " <Alt> R - Set number of Key Repetitions.",
-     [](editor_state_t& s) {
-       // None at all is the key once.
-       if (const auto r = repetition_dialog(s)) start_repetition(r->key, std::max(r->count, 1));
-       return intent{};
-     }},
+    {key_alt_r, "Alt-R", in_both, " <Alt> R - Set number of Key Repetitions.", repetition_dialog},
     {key_alt_s, "Alt-S", in_both, " <Alt> S - Search for ASCII characters.", search_command},
-    {key_alt_t, "Alt-T", in_both, " <Alt> T - Set number of tab spaces.",
-     [](editor_state_t& s) {
-       s.settings.tab_spaces = tab_spaces_dialog(s);
-       return intent{};
-     }},
+    {key_alt_t, "Alt-T", in_both, " <Alt> T - Set number of tab spaces.", tab_spaces_dialog},
     {key_alt_z, "Alt-Z", in_edit, " <Alt> Z - Place an ASCII zero in file.",
      [](editor_state_t& s) {
        // The hex pane takes hex digits only, a zero byte as "00".
@@ -279,11 +270,7 @@ const command_row command_table[] = {
      [](editor_state_t&) {
        return intent::settling_then([](editor_state_t& s) { return search_file_backward(s); });
      }},
-    {key_alt_g, "Alt-G", in_both, " <Alt> G - Go to an offset.",
-     [](editor_state_t& s) {
-       if (const auto offset = go_to_offset_dialog(s)) return intent::going_to(*offset);
-       return intent{};
-     }},
+    {key_alt_g, "Alt-G", in_both, " <Alt> G - Go to an offset.", go_to_offset_dialog},
     {key_alt_h, "Alt-H", in_both, " <Alt> H - Search for hex bytes.", hex_search_command},
     {key_alt_u, "Alt-U", in_both, " <Alt> U - Undo the last typed byte.", undo_command},
     {key_alt_x, "Alt-X", in_both, " <Alt> X - Hex view on or off.", toggle_hex},

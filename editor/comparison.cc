@@ -593,22 +593,25 @@ void comparison::draw(const std::vector<key_bar_key>& bar) {
   redraw_status_line();
 }
 
-intent compare_command(editor_state_t& s) {
-  const auto typed = file_name_dialog(s, " Compare with File ", " Enter - Compare  Esc - Exit ");
-  if (!typed) return {};
-  std::vector<char> name(file_name_size, '\0');
-  if (typed->size() >= name.size()) return {};
-  std::copy(typed->begin(), typed->end(), name.begin());
-  // A name that names no file but has * or ? is a pattern to pick from.
-  const bool pattern = typed->find_first_of("*?") != std::string::npos;
-  if (pattern && !files().names_file(name.data()) &&
-      browse_directory(name.data(), name.size()) != browse_result::picked_file) {
-    return {};
-  }
-  open_file second;
-  if (!open_named_file(name.data(), s.settings.read_only_run, &second)) return {};
-  s.compare_with = std::move(second);
-  return intent::leaving();
+intent compare_command(editor_state_t&) {
+  return file_name_dialog(
+      " Compare with File ", " Enter - Compare  Esc - Exit ",
+      [](editor_state_t& s, const std::string& typed) -> intent {
+        std::vector<char> name(file_name_size, '\0');
+        if (typed.size() >= name.size()) return {};
+        std::copy(typed.begin(), typed.end(), name.begin());
+        // A name that names no file but has * or ? is a
+        // pattern to pick from.
+        const bool pattern = typed.find_first_of("*?") != std::string::npos;
+        if (pattern && !files().names_file(name.data()) &&
+            browse_directory(name.data(), name.size()) != browse_result::picked_file) {
+          return {};
+        }
+        open_file second;
+        if (!open_named_file(name.data(), s.settings.read_only_run, &second)) return {};
+        s.compare_with = std::move(second);
+        return intent::leaving();
+      });
 }
 
 }  // namespace morva

@@ -368,20 +368,15 @@ intent write_range(editor_state_t& s, const std::string& name, int handle, int64
   });
 }
 
-}  // namespace
-
-intent write_range_command(editor_state_t& s) {
-  int64_t first = 0, count = 0;
-  if (!held_range(s, "write", &first, &count)) return {};
-  const auto name = file_name_dialog(s, " Write Range to File ");
-  if (!name) return {};
+// The range to a file of the name, which must not be one the run has open.
+intent write_range_named(editor_state_t& s, const std::string& name, int64_t first, int64_t count) {
   // Only a regular file or a new one: never a file open here, under any
   // name (it would be replaced under the editor, whose saves would then go
   // nowhere), nor a device or FIFO, whose node a new file would take the
   // place of.
-  const name_status status = files().look_up_name(name->c_str(), s.file.handle);
+  const name_status status = files().look_up_name(name.c_str(), s.file.handle);
   const bool compared =
-      s.compared_handle >= 0 && files().look_up_name(name->c_str(), s.compared_handle).open_file;
+      s.compared_handle >= 0 && files().look_up_name(name.c_str(), s.compared_handle).open_file;
   const char* refusal = status.open_file                       ? "it is the file open here"
                         : compared                             ? "it is the file compared here"
                         : status.kind == entry_kind::directory ? "a directory"
@@ -392,18 +387,28 @@ intent write_range_command(editor_state_t& s) {
                                                                : nullptr;
   if (refusal != nullptr) {
     error_message(
-        with_name("Cannot write the file ", *name, std::string("! (") + refusal + ")").c_str());
+        with_name("Cannot write the file ", name, std::string("! (") + refusal + ")").c_str());
     return {};
   }
-  const int handle = files().begin_new_file(name->c_str(), false);
-  if (handle != -EEXIST) return write_range(s, *name, handle, first, count);
+  const int handle = files().begin_new_file(name.c_str(), false);
+  if (handle != -EEXIST) return write_range(s, name, handle, first, count);
   // The file is replaced only after Y.
-  return intent::asking(exists_prompt,
-                        [name = *name, first, count](editor_state_t& s, letter_answer a) {
-                          if (!a.yes()) return intent{};
-                          const int replacing = files().begin_new_file(name.c_str(), true);
-                          return write_range(s, name, replacing, first, count);
-                        });
+  return intent::asking(exists_prompt, [name, first, count](editor_state_t& s, letter_answer a) {
+    if (!a.yes()) return intent{};
+    const int replacing = files().begin_new_file(name.c_str(), true);
+    return write_range(s, name, replacing, first, count);
+  });
+}
+
+}  // namespace
+
+intent write_range_command(editor_state_t& s) {
+  int64_t first = 0, count = 0;
+  if (!held_range(s, "write", &first, &count)) return {};
+  return file_name_dialog(" Write Range to File ", save_keys,
+                          [first, count](editor_state_t& t, const std::string& name) {
+                            return write_range_named(t, name, first, count);
+                          });
 }
 
 }  // namespace morva

@@ -62,6 +62,38 @@ key_code read_one_key(cursor_style cursor) {
   return m.key;
 }
 
+namespace {
+
+// Nothing of its own to draw: what it pushes is the screen.
+class until_done : public mode {
+ public:
+  explicit until_done(std::function<void(std::function<void(key_code)>)> start)
+      : start_(std::move(start)) {}
+  void draw() override {}
+  void take_key(key_code) override {}
+  void refresh() override {
+    if (started_) return;
+    started_ = true;
+    start_([this](key_code k) {
+      key = k;
+      finish();
+    });
+  }
+  key_code key = 0;
+
+ private:
+  std::function<void(std::function<void(key_code)>)> start_;
+  bool started_ = false;
+};
+
+}  // namespace
+
+key_code run_until_done(std::function<void(std::function<void(key_code)>)> start) {
+  until_done m(std::move(start));
+  run_mode(m, mode_screen::over);
+  return m.key;
+}
+
 void start_repetition(key_code key, int count) {
   repeating = {key, count};
 }

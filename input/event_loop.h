@@ -78,6 +78,11 @@ void run_mode(mode& m, mode_screen screen);
 // which may push the next.
 void push_mode(std::unique_ptr<mode> m, mode_screen screen, std::function<void()> then = {});
 
+// Runs what `start` puts up with push_mode until it calls the function it
+// is given, and returns the key it was given: a pushed edit, run where a
+// caller waits for its end.
+key_code run_until_done(std::function<void(std::function<void(key_code)>)> start);
+
 // A screen that any key ends, which does nothing else: what `draw` draws.
 class until_key : public mode {
  public:

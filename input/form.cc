@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 
-#include "input/date_field.h"
 #include "input/event_loop.h"
 #include "input/numeric_field.h"
 #include "input/question.h"
@@ -22,9 +23,8 @@ namespace {
 
 constexpr float default_lowest = -10000000000.0f;
 constexpr float default_highest = 10000000000.0f;
-constexpr int date_width = 8;
 
-enum class field_kind { text, date, yes_no, number, none };
+enum class field_kind { text, yes_no, number, none };
 
 char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
@@ -33,7 +33,6 @@ char upper(char c) {
 field_kind kind_of(const char* spec) {
   const char c = upper(spec[0]);
   if (c == 'A' || c == 'U') return field_kind::text;
-  if (c == 'C') return field_kind::date;
   if (c == 'Y') return field_kind::yes_no;
   if ((c >= '0' && c <= '9') || c == 'D' || c == 'F' || c == 'I' || c == 'Z')
     return field_kind::number;
@@ -90,17 +89,6 @@ void display_field(field_place place, const char* label, const char* spec, const
       put_text(col, row, label_attr, label);
       show_value(value_col, row, shown_text(value).c_str(), text_width(spec), false);
       break;
-    case field_kind::date: {
-      put_text(col, row, place.label_attr >= 0 ? place.label_attr : colours.normal, label);
-      char shown[field_work_size];
-      if (upper(spec[1]) == 'I' && value[0] != '\0') {
-        date_from_stored(value, shown);
-      } else {
-        std::snprintf(shown, sizeof shown, "%s", value);
-      }
-      show_value(value_col, row, shown, date_width, false);
-      break;
-    }
     case field_kind::yes_no:
       put_text(col, row, label_attr, label);
       show_value(value_col, row, value, 1, false);
@@ -114,47 +102,45 @@ void display_field(field_place place, const char* label, const char* spec, const
   }
 }
 
-// Edits the field's value after its label; returns the key that ended the
-// edit.
-key_code edit_field(field_place place, const char* label, const char* spec, char* value) {
+// A number field's edit on a copy large enough for any entry and its
+// formatting; the caller's buffer gets it back at the field's width.
+struct number_edit {
+  char picture[max_picture + 1];
+  char work[field_work_size];
+};
+
+// Puts the field's edit up after its label; `done` gets the key that ended
+// it once it is taken down.
+void push_field(field_place place, const char* label, const char* spec, char* value,
+                std::function<void(key_code)> done) {
   put_text(place.screen_col(), place.screen_row(), label_colour(place), label);
   const field_place at = place.after(static_cast<int>(std::strlen(label)));
-  key_code end_key = 0;
   switch (kind_of(spec)) {
     case field_kind::text: {
       const int width = text_width(spec);
       const char* comma = std::strchr(spec, ',');
       const char* allowed = comma != nullptr ? comma + 1 : "";
-      end_key = edit_text_field(at, width, allowed, value, upper(spec[0]) == 'U');
-      const int len = static_cast<int>(std::strlen(value));
-      if (len < width) {
-        std::memset(value + len, ' ', static_cast<size_t>(width - len));
-        value[width] = '\0';
-      }
-      break;
+      push_text_field(at, width, allowed, value, upper(spec[0]) == 'U',
+                      [value, width, done = std::move(done)](key_code k) {
+                        const int len = static_cast<int>(std::strlen(value));
+                        if (len < width) {
+                          std::memset(value + len, ' ', static_cast<size_t>(width - len));
+                          value[width] = '\0';
+                        }
+                        if (done) done(k);
+                      });
+      return;
     }
-    case field_kind::date:
-      if (upper(spec[1]) == 'I') {
-        char work[field_work_size] = "";
-        if (value[0] != '\0') date_from_stored(value, work);
-        end_key = edit_date_field(at, work);
-        date_to_stored(work, value);
-      } else {
-        end_key = edit_date_field(at, value);
-      }
-      if (!has_text(value)) {
-        std::memset(value, ' ', date_width);
-        value[date_width] = '\0';
-      }
-      break;
     case field_kind::yes_no:
-      end_key = edit_text_field(at, 1, "YyNn", value);
-      value[0] = upper(value[0]);
-      put_text(at.screen_col(), at.screen_row(), colours.bright, value);
-      break;
+      push_text_field(at, 1, "YyNn", value, false, [value, at, done = std::move(done)](key_code k) {
+        value[0] = upper(value[0]);
+        put_text(at.screen_col(), at.screen_row(), colours.bright, value);
+        if (done) done(k);
+      });
+      return;
     case field_kind::number: {
-      char picture[max_picture + 1];
-      picture_of(spec, picture);
+      auto e = std::make_shared<number_edit>();
+      picture_of(spec, e->picture);
       float lowest = default_lowest;
       float highest = default_highest;
       const char* comma = std::strchr(spec, ',');
@@ -163,21 +149,29 @@ key_code edit_field(field_place place, const char* label, const char* spec, char
         lowest = std::strtof(comma + 1, &rest);
         highest = std::strtof(rest, nullptr);
       }
-      // The editor works on a copy large enough for any entry and its
-      // formatting; the caller's buffer gets it back at the field's width.
-      char work[field_work_size];
-      std::snprintf(work, sizeof work, "%s", value);
-      trim_leading(work);
-      end_key = edit_numeric_field(at, work, picture, lowest, highest);
-      int digits, lead, decimals;
-      const int width = parse_numeric_spec(picture, &digits, &lead, &decimals);
-      right_justify(work, value, width > max_field_width ? max_field_width : width);
-      break;
+      std::snprintf(e->work, sizeof e->work, "%s", value);
+      trim_leading(e->work);
+      push_numeric_field(
+          at, e->work, e->picture, lowest, highest, [e, value, done = std::move(done)](key_code k) {
+            int digits, lead, decimals;
+            const int width = parse_numeric_spec(e->picture, &digits, &lead, &decimals);
+            right_justify(e->work, value, width > max_field_width ? max_field_width : width);
+            if (done) done(k);
+          });
+      return;
     }
     case field_kind::none:
       break;
   }
-  return end_key;
+  if (done) done(0);
+}
+
+// Edits the field's value after its label; returns the key that ended the
+// edit.
+key_code edit_field(field_place place, const char* label, const char* spec, char* value) {
+  return run_until_done([&](std::function<void(key_code)> done) {
+    push_field(place, label, spec, value, std::move(done));
+  });
 }
 
 }  // namespace
@@ -195,6 +189,15 @@ key_code form_field(const form_pass& pass, int field, field_place place, const c
 key_code form_field(const form_pass& pass, int field, int col, int row, const char* label,
                     const char* spec, char* value) {
   return form_field(pass, field, field_place{col, row}, label, spec, value);
+}
+
+void show_field(field_place place, const char* label, const char* spec, const char* value) {
+  display_field(place, label, spec, value);
+}
+
+void push_field_edit(field_place place, const char* label, const char* spec, char* value,
+                     std::function<void(key_code)> done) {
+  push_field(place, label, spec, value, std::move(done));
 }
 
 key_code dialog_field(field_place place, const char* label, const char* spec, char* value,
@@ -235,57 +238,6 @@ bool form_navigate(form_pass& pass, key_code key, int count) {
       break;
   }
   return f <= count;
-}
-
-key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const char* spec,
-                       char* answer) {
-  // The field's label takes the question's colours.
-  const field_place place{col, row, false, attr};
-  key_code end_key = 0;
-
-  const char kind = upper(spec[0]);
-  if ((kind == 'A' || kind == 'U') && spec[1] == '.') {
-    // The printable characters up to Z, when the field spec names none.
-    char accepted[field_work_size];
-    const int comma = char_pos(',', spec);
-    if (comma > 0 && spec[comma] != '\0') {
-      substring(spec, comma + 1, max_field_width, accepted);
-    } else {
-      int n = 0;
-      for (char c = ' '; c <= 'Z'; ++c) accepted[n++] = c;
-      accepted[n] = '\0';
-    }
-    // Up while it waits: a resize draws it again on the new last row, and
-    // no key answers a question the user cannot see.
-    letter_question question(col, row, attr, prompt, accepted, answer[0]);
-    run_mode(question, mode_screen::over);
-    end_key = question.answer().end;
-    answer[0] = question.answer().letter;
-    answer[1] = '\0';
-  } else if (kind == 'P') {
-    show_until_key(
-        mode_screen::over,
-        [&] { put_text_cursor(place.screen_col(), place.screen_row(), attr, prompt); },
-        cursor_style::text);
-  } else {
-    // The prompt and the value, drawn again under the field; a message on
-    // the status line stands over them until the next key.
-    const shown_screen question(screen_layout::over, [&] {
-      if (place.screen_row() == status_row() && status_message_shown()) {
-        redraw_status_line();
-      } else {
-        display_field(place, prompt, spec, answer);
-      }
-    });
-    for (;;) {
-      end_key = edit_field(place, prompt, spec, answer);
-      if (end_key == key_enter || end_key == key_esc) break;
-      error_message("Bad key pressed");
-    }
-  }
-
-  trim_trailing(answer);
-  return end_key;
 }
 
 int parse_numeric_spec(const char* picture, int* digits, int* lead, int* decimals) {

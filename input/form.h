@@ -1,8 +1,9 @@
 // Forms: numbered fields described by pattern strings, drawn and edited pass
-// by pass, the navigation between them, and one-line questions.
+// by pass, and the navigation between them.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "host/keys.h"
 #include "input/text_field.h"
@@ -32,16 +33,18 @@ key_code form_field(const form_pass& pass, int field, int col, int row, const ch
 // returns the key that ended an edit (0 when it was only shown).
 key_code dialog_field(field_place place, const char* label, const char* spec, char* value,
                       bool edit);
+// A field shown with its label, as a form's display pass shows it.
+void show_field(field_place place, const char* label, const char* spec, const char* value);
+// The field edited after its label, put up over the modes that are up from
+// inside a mode's key: returns at once, and `done` gets the key that ended
+// the edit once the field is taken down. value: the caller's, alive until
+// then.
+void push_field_edit(field_place place, const char* label, const char* spec, char* value,
+                     std::function<void(key_code)> done);
 // Moves the pass on by the key that ended the field (from the display pass:
 // to the first field); true while the form goes on, false at its end. A key
 // that moves nowhere is refused.
 bool form_navigate(form_pass& pass, key_code key, int count);
-// Asks one question at (col, row) in attr; the answer is left in the buffer
-// without trailing blanks. Row status_line_row: the screen's last row,
-// wherever a resize puts it. Returns Enter, or Esc when the question was
-// left (a one-letter question), or the key that ended it.
-key_code prompt_answer(int col, int row, uint8_t attr, const char* prompt, const char* spec,
-                       char* answer);
 // Reads a numeric picture; returns its width.
 int parse_numeric_spec(const char* picture, int* digits, int* lead, int* decimals);
 

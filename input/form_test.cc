@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "input/question.h"
 #include "tests/input_fixture.h"
 
 namespace morva {
@@ -121,6 +122,21 @@ TEST_F(FormTest, LabelsTakeTheWindowBackground) {
   EXPECT_EQ(host_.attr_at(11, 7), colours.bright);
 }
 
+// The question as the save question asks it, on the status line.
+constexpr char save_prompt[] = "Save changes made to the file? Y/N : ";
+
+std::string up_to_z() {
+  std::string letters;
+  for (char c = ' '; c <= 'Z'; ++c) letters += c;
+  return letters;
+}
+
+letter_answer ask(const char* prompt, const std::string& accepted, char shown = '\0') {
+  letter_question question(1, 25, colours.highlight, prompt, accepted, shown);
+  run_mode(question, mode_screen::over);
+  return question.answer();
+}
+
 struct prompt_case {
   const char* what;
   std::initializer_list<key_code> keys;
@@ -156,12 +172,12 @@ TEST_F(FormTest, SavePromptTakesOneKey) {
     host_.sleeps_ms.clear();
     status_line("");
     host_.keys(c.keys);
-    char answer[2] = " ";
     const uint8_t normal = colours.normal;
-    const key_code ended = prompt_answer(1, 25, colours.highlight,
-                                         "Save changes made to the file? Y/N : ", "A.,", answer);
-    EXPECT_STREQ(answer, c.answer) << c.what;
-    EXPECT_EQ(ended, c.last) << c.what;
+    const letter_answer a = ask(save_prompt, up_to_z());
+    // A blank answers as Enter does: with no letter.
+    const bool letter = a.letter != '\0' && a.letter != ' ';
+    EXPECT_EQ(std::string(letter ? 1 : 0, a.letter), c.answer) << c.what;
+    EXPECT_EQ(a.end, c.last) << c.what;
     EXPECT_EQ(colours.normal, normal) << c.what;
     std::vector<std::string> shown;
     for (size_t i = 1; i < host_.screens_at_read.size(); ++i) shown.push_back(status_at_read(i));
@@ -171,8 +187,7 @@ TEST_F(FormTest, SavePromptTakesOneKey) {
   // The prompt in its colour and the default answer highlighted.
   status_line("");
   host_.keys({'n'});
-  char answer[2] = "";
-  prompt_answer(1, 25, colours.highlight, "Save changes made to the file? Y/N : ", "A.,", answer);
+  ask(save_prompt, up_to_z());
   const auto& asked = host_.screens_at_read.back();
   EXPECT_EQ(TestHost::row_text(asked, 25), "Save changes made to the file? Y/N :");
   EXPECT_EQ(TestHost::attr_at(asked, 1, 25), colours.highlight);
@@ -180,37 +195,11 @@ TEST_F(FormTest, SavePromptTakesOneKey) {
   EXPECT_EQ(host_.attr_at(38, 25), colours.bright);
 }
 
-TEST_F(FormTest, PromptWithItsOwnSetAndPause) {
+TEST_F(FormTest, QuestionWithItsOwnSet) {
   host_.keys({'q', 'b'});
-  char answer[2] = "a";
-  prompt_answer(10, 20, colours.highlight, "Pick: ", "A.,AB", answer);
-  EXPECT_STREQ(answer, "B");
+  EXPECT_EQ(ask("Pick: ", "AB").letter, 'B');
   EXPECT_EQ(status_at_read(1), "Invalid input 'Q' only 'AB' allowed");
-
-  // The U kind asks the same one-letter question.
-  host_.keys({'a'});
-  EXPECT_EQ(prompt_answer(10, 20, colours.highlight, "Pick: ", "U.,AB", answer), key_enter);
-  EXPECT_STREQ(answer, "A");
-
-  host_.keys({'x'});
-  char kept[4] = "abc";
-  prompt_answer(10, 20, colours.highlight, "Any key", "P", kept);
-  EXPECT_STREQ(kept, "abc");
   EXPECT_EQ(host_.keys_left(), 0u);
-}
-
-// The field's label takes the question's colours; the scheme stays as it
-// was for everything else drawn.
-TEST_F(FormTest, PromptFieldModeEditsUntilEnterOrEsc) {
-  status_line("");
-  host_.keys({'a', 'b', key_up, key_enter});
-  char answer[11] = "";
-  const colour_scheme kept = colours;
-  prompt_answer(5, 12, colours.highlight, "Search for: ", "A10,", answer);
-  EXPECT_STREQ(answer, "ab");
-  EXPECT_EQ(messages(), std::vector<std::string>{"Bad key pressed"});
-  for (int col = 5; col < 5 + 11; ++col) EXPECT_EQ(host_.attr_at(col, 12), colours.highlight);
-  EXPECT_EQ(colours.normal, kept.normal);
 }
 
 // Every kind of field, typed far past its end into a buffer of exactly
@@ -224,13 +213,11 @@ TEST_F(FormTest, NoFieldWritesPastItsWidth) {
   } cases[] = {
       {"A5,", 6, 'x'},      {"U5,", 6, 'q'},          {"A3,ab", 4, 'a'}, {"YN", 2, 'y'},
       {"3I,1 500", 4, '4'}, {"5I.DD,0 1000", 9, '.'}, {"F4,", 5, '1'},   {"3Z,0 999", 4, '9'},
-      {"C", 9, '1'},        {"CI", 9, '/'},
   };
   for (const auto& c : cases) {
     std::unique_ptr<char[]> value(new char[c.size]);
     std::memset(value.get(), ' ', c.size - 1);
     value[c.size - 1] = '\0';
-    if (c.spec[0] == 'C') value[0] = '\0';
     for (int i = 0; i < 300; ++i)
       host_.keys({c.typed, static_cast<key_code>(i % 3 == 0 ? key_ins : '1')});
     // Out of any validation loop: an erased entry is always taken.
@@ -249,9 +236,8 @@ TEST_F(FormTest, RandomEditingStaysInsideEveryField) {
   const struct {
     const char* spec;
     size_t size;
-  } fields[] = {
-      {"A5,", 6}, {"U3,", 4},        {"YN", 2},       {"3I,1 500", 4}, {"5I.DD,0 1000", 9},
-      {"F4,", 5}, {"DD.DD,0 99", 6}, {"3Z,0 999", 4}, {"C", 9},        {"CI", 9}};
+  } fields[] = {{"A5,", 6},          {"U3,", 4}, {"YN", 2},         {"3I,1 500", 4},
+                {"5I.DD,0 1000", 9}, {"F4,", 5}, {"DD.DD,0 99", 6}, {"3Z,0 999", 4}};
   const key_code editing[] = {
       key_ins, key_del, key_backspace, key_left, key_right, key_home, key_end, key_ctrl_backspace,
       '1',     '9',     '.',           '-',      '/',       'y',      'a',     ' '};
@@ -261,7 +247,6 @@ TEST_F(FormTest, RandomEditingStaysInsideEveryField) {
       std::unique_ptr<char[]> value(new char[f.size]);
       std::memset(value.get(), '1', f.size - 1);
       value[f.size - 1] = '\0';
-      if (f.spec[0] == 'C') value[0] = '\0';
       const int n = static_cast<int>(rng() % 40);
       for (int i = 0; i < n; ++i) host_.keys({editing[rng() % std::size(editing)]});
       for (int i = 0; i < 3; ++i) host_.keys({key_ctrl_backspace, key_enter});

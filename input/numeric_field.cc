@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 
+#include "input/event_loop.h"
 #include "input/form.h"
 #include "input/status_line.h"
 #include "input/text_field.h"
@@ -64,27 +67,26 @@ void replace_char(char* s, char from, char to) {
   }
 }
 
-key_code edit_numeric_field(field_place place, char* value, char* picture, float lowest,
-                            float highest) {
-  key_code end_key = 0;
-  for (char* p = picture; *p != '\0'; ++p) {
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - ('a' - 'A'));
-  }
-  const bool zero_fill = std::strchr(picture, 'Z') != nullptr;
-  int digits, lead, decimals;
-  int width = parse_numeric_spec(picture, &digits, &lead, &decimals);
-  if (width > max_field_width) width = max_field_width;
-  remove_blanks(value);
+namespace {
 
-  const char* allowed = lowest < 0 ? (decimals > 0 ? "-0123456789." : "-0123456789")
-                                   : (decimals > 0 ? "0123456789." : "0123456789");
-  char message[2 * max_field_width];
-  for (;;) {
-    end_key = edit_text_field(place, width, allowed, value);
+// A numeric field's edit from the first typed key to a value that passes.
+struct numeric_edit {
+  field_place place;
+  char* value;
+  char* picture;
+  float lowest, highest;
+  bool zero_fill;
+  int width, digits, lead, decimals;
+  const char* allowed;
+  std::function<void(key_code)> done;
+
+  // The value checked as the edit left it: false, with the reason on the
+  // status line, when it must be edited again.
+  bool passes() {
     remove_blanks(value);
     status_line("");
-    if (value[0] == '\0') break;
-
+    if (value[0] == '\0') return true;
+    char message[2 * max_field_width];
     const float number = std::strtof(value, nullptr);
     if (number < lowest || number > highest) {
       char low[64], high[64];
@@ -92,11 +94,11 @@ key_code edit_numeric_field(field_place place, char* value, char* picture, float
       format_bound(highest, high, sizeof high);
       std::snprintf(message, sizeof message, "Error, number must be between %s and %s.", low, high);
       error_message(message);
-      continue;
+      return false;
     }
     if (count_char(value, '.') > 1 || count_char(value, '-') > 1 || char_pos('-', value) > 1) {
       notice_message("Bad number, please re-enter.");
-      continue;
+      return false;
     }
     if (digits != 0) drop_leading_zeros(value);
     if (decimals == 0) {
@@ -106,27 +108,70 @@ key_code edit_numeric_field(field_place place, char* value, char* picture, float
         (decimals != 0 && count_decimal_digits(value) > decimals)) {
       std::snprintf(message, sizeof message, "Error, entry must fit the pattern '%s'.", picture);
       error_message(message);
-      continue;
+      return false;
     }
-    break;
+    return true;
   }
 
-  const size_t len = std::strlen(value);
-  if (len > 0 && picture[0] != 'F' && decimals != 0) {
-    if (count_decimal_digits(value) == 0 && value[len - 1] != '.') std::strcat(value, ".");
-    while (count_decimal_digits(value) < decimals && std::strlen(value) + 1 < field_work_size) {
-      std::strcat(value, "0");
+  // Formats the value that passed, shows it, and hands on the key.
+  void end(key_code end_key) {
+    const size_t len = std::strlen(value);
+    if (len > 0 && picture[0] != 'F' && decimals != 0) {
+      if (count_decimal_digits(value) == 0 && value[len - 1] != '.') std::strcat(value, ".");
+      while (count_decimal_digits(value) < decimals && std::strlen(value) + 1 < field_work_size) {
+        std::strcat(value, "0");
+      }
     }
+    char shown[field_work_size];
+    if (zero_fill) {
+      right_justify(value, shown, width);
+      replace_char(shown, ' ', '0');
+      std::strcpy(value, shown);
+    }
+    put_text(place.screen_col(), place.screen_row(), colours.bright,
+             right_justify(value, shown, width));
+    if (done) done(end_key);
   }
-  char shown[field_work_size];
-  if (zero_fill) {
-    right_justify(value, shown, width);
-    replace_char(shown, ' ', '0');
-    std::strcpy(value, shown);
+};
+
+void edit_until_it_passes(std::shared_ptr<numeric_edit> e) {
+  push_text_field(e->place, e->width, e->allowed, e->value, false, [e](key_code k) {
+    if (e->passes()) {
+      e->end(k);
+    } else {
+      edit_until_it_passes(e);
+    }
+  });
+}
+
+}  // namespace
+
+void push_numeric_field(field_place place, char* value, char* picture, float lowest, float highest,
+                        std::function<void(key_code)> done) {
+  for (char* p = picture; *p != '\0'; ++p) {
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - ('a' - 'A'));
   }
-  put_text(place.screen_col(), place.screen_row(), colours.bright,
-           right_justify(value, shown, width));
-  return end_key;
+  auto e = std::make_shared<numeric_edit>();
+  e->place = place;
+  e->value = value;
+  e->picture = picture;
+  e->lowest = lowest;
+  e->highest = highest;
+  e->zero_fill = std::strchr(picture, 'Z') != nullptr;
+  e->width = parse_numeric_spec(picture, &e->digits, &e->lead, &e->decimals);
+  if (e->width > max_field_width) e->width = max_field_width;
+  e->allowed = lowest < 0 ? (e->decimals > 0 ? "-0123456789." : "-0123456789")
+                          : (e->decimals > 0 ? "0123456789." : "0123456789");
+  e->done = std::move(done);
+  remove_blanks(value);
+  edit_until_it_passes(std::move(e));
+}
+
+key_code edit_numeric_field(field_place place, char* value, char* picture, float lowest,
+                            float highest) {
+  return run_until_done([&](std::function<void(key_code)> done) {
+    push_numeric_field(place, value, picture, lowest, highest, std::move(done));
+  });
 }
 
 }  // namespace morva

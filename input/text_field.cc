@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -301,15 +303,24 @@ int field_place::screen_row() const {
   return row + (in_popup ? popup_dy() : 0);
 }
 
+void push_text_field(field_place place, int width, const char* allowed, char* text, bool upper,
+                     std::function<void(key_code)> done) {
+  if (width > max_field_width) width = max_field_width;
+  auto field = std::make_unique<text_field_mode>(place, width, allowed, text, upper);
+  const text_field_mode* edited = field.get();
+  push_mode(std::move(field), mode_screen::over, [edited, text, width, done = std::move(done)] {
+    const int len = static_cast<int>(std::strlen(text));
+    if (len <= width) std::memset(text + len + 1, 0, static_cast<size_t>(width - len));
+    edited->show_done();
+    if (done) done(edited->end_key);
+  });
+}
+
 key_code edit_text_field(field_place place, int width, const char* allowed, char* text,
                          bool upper) {
-  if (width > max_field_width) width = max_field_width;
-  text_field_mode field(place, width, allowed, text, upper);
-  run_mode(field, mode_screen::over);
-  const int len = static_cast<int>(std::strlen(text));
-  if (len <= width) std::memset(text + len + 1, 0, static_cast<size_t>(width - len));
-  field.show_done();
-  return field.end_key;
+  return run_until_done([&](std::function<void(key_code)> done) {
+    push_text_field(place, width, allowed, text, upper, std::move(done));
+  });
 }
 
 }  // namespace morva

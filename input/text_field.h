@@ -2,6 +2,8 @@
 // given place, until a key it does not handle ends the edit.
 #pragma once
 
+#include <functional>
+
 #include "host/keys.h"
 #include "screen/video.h"
 
@@ -37,5 +39,10 @@ struct field_place {
 // the value. Returns the key that ended the edit.
 key_code edit_text_field(field_place place, int width, const char* allowed, char* text,
                          bool upper = false);
+// The same edit put up over the modes that are up, from inside a mode's
+// key: it returns at once, and `done` gets the key that ended the edit once
+// the field is taken down. text: the caller's, alive until then.
+void push_text_field(field_place place, int width, const char* allowed, char* text, bool upper,
+                     std::function<void(key_code)> done);
 
 }  // namespace morva

@@ -3,30 +3,32 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
 
 #include "editor/editor_state.h"
+#include "editor/intent.h"
 #include "host/keys.h"
 
 namespace morva {
 
-// Alt-R: a number of repetitions, then the key to repeat that many times;
-// none when the dialog was left, or the key was Alt-R itself.
-struct repetition {
-  key_code key;
-  int count;
-};
-std::optional<repetition> repetition_dialog(editor_state_t& s);
+// Each dialog is shown as a pop-up that the editor puts up, and what
+// follows it is the intent it gives.
+// Alt-R: a number of repetitions, then the key to repeat that many times
+// (the repetition starts once the dialog is down); none when the dialog was
+// left, or the key was Alt-R itself.
+intent repetition_dialog(editor_state_t& s);
 // Alt-T: the step of Tab and Shift-Tab.
-int tab_spaces_dialog(editor_state_t& s);
-// Alt-G: an offset of the file, none when the dialog was left (or the file
-// has no bytes to go to).
-std::optional<int64_t> go_to_offset_dialog(editor_state_t& s);
+intent tab_spaces_dialog(editor_state_t& s);
+// Alt-G: an offset of the file to go to (nothing when the dialog was left,
+// or the file has no bytes to go to).
+intent go_to_offset_dialog(editor_state_t& s);
 // A file name typed in a one-field dialog with the title (as the open-file
-// form takes names); none when it was left or nothing was typed.
-std::optional<std::string> file_name_dialog(editor_state_t& s, const char* title,
-                                            const char* keys = " Enter - Save  Esc - Exit ");
+// form takes names); `then` gets the name, unless the dialog was left or
+// nothing was typed.
+intent file_name_dialog(const char* title, const char* keys,
+                        std::function<intent(editor_state_t&, const std::string&)> then);
+constexpr char save_keys[] = " Enter - Save  Esc - Exit ";
 
 // A number as an offset is written: decimal digits, or 0x and hexadecimal
 // digits; offset_not_a_number when the text is no such number, and
