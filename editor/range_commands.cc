@@ -21,6 +21,7 @@
 #include "tools/copy_as.h"
 #include "tools/dialogs.h"
 #include "tools/search.h"
+#include "tools/search_dialogs.h"
 
 namespace morva {
 
@@ -287,9 +288,14 @@ intent fill_command(editor_state_t& s) {
   if (!may_edit(s)) return {};
   int64_t first = 0, count = 0;
   if (!held_range(s, "fill", &first, &count)) return {};
-  auto pattern = fill_pattern_dialog(s);
-  if (!pattern) return {};
-  return intent::filling(first, count, std::move(*pattern));
+  // The hex search's box and keys, over bytes of its own.
+  return hex_bytes_dialog(" Fill with Hex Data ", "Enter bytes as pairs of hex digits:",
+                          " Esc - Exit  F2 - Fill  Alt B - Backspace ", false,
+                          [first, count](editor_state_t&, const std::vector<uint8_t>& pattern,
+                                         const std::vector<uint8_t>&) -> intent {
+                            if (pattern.empty()) return {};
+                            return intent::filling(first, count, pattern);
+                          });
 }
 
 namespace {

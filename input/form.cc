@@ -200,11 +200,6 @@ void push_field_edit(field_place place, const char* label, const char* spec, cha
   push_field(place, label, spec, value, std::move(done));
 }
 
-key_code dialog_field(field_place place, const char* label, const char* spec, char* value,
-                      bool edit) {
-  return form_field(form_pass{static_cast<int16_t>(edit ? 1 : 0)}, 1, place, label, spec, value);
-}
-
 bool form_navigate(form_pass& pass, key_code key, int count) {
   const int16_t past_end = static_cast<int16_t>(count + 1);
   int16_t& f = pass.field;

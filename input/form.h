@@ -29,10 +29,6 @@ key_code form_field(const form_pass& pass, int field, field_place place, const c
                     const char* spec, char* value);
 key_code form_field(const form_pass& pass, int field, int col, int row, const char* label,
                     const char* spec, char* value);
-// A dialog's one field: shown, or edited, as a form of that one field;
-// returns the key that ended an edit (0 when it was only shown).
-key_code dialog_field(field_place place, const char* label, const char* spec, char* value,
-                      bool edit);
 // A field shown with its label, as a form's display pass shows it.
 void show_field(field_place place, const char* label, const char* spec, const char* value);
 // The field edited after its label, put up over the modes that are up from

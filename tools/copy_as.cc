@@ -7,7 +7,6 @@
 
 #include "input/event_loop.h"
 #include "input/status_line.h"
-#include "screen/shown_screens.h"
 #include "screen/video.h"
 #include "screen/window.h"
 

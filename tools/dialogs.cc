@@ -14,7 +14,6 @@
 #include "input/field_dialog.h"
 #include "input/form.h"
 #include "input/status_line.h"
-#include "screen/shown_screens.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"

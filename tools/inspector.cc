@@ -12,7 +12,6 @@
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/status_line.h"
-#include "screen/shown_screens.h"
 #include "screen/video.h"
 #include "screen/window.h"
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "editor/editor_state.h"
@@ -23,9 +22,6 @@ intent search_command(editor_state_t& s);
 // Alt-H: bytes typed as pairs of hex digits; the search, the bytes
 // matching exactly, once typed bytes are settled.
 intent hex_search_command(editor_state_t& s);
-// The hex search's dialog for the bytes to fill a range with (up to 45);
-// none when it was left or nothing was typed.
-std::optional<std::vector<uint8_t>> fill_pattern_dialog(editor_state_t& s);
 // The last search's matches counted in the file, or in the range marked,
 // into the settings' count, with the progress on the status line.
 struct count_outcome {

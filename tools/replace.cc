@@ -1,0 +1,330 @@
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "criterr/critical.h"
+#include "editor/editor_state.h"
+#include "editor/file_window.h"
+#include "editor/search_pattern.h"
+#include "host/file_layer.h"
+#include "input/status_line.h"
+#include "tools/match_count.h"
+#include "tools/search.h"
+#include "tools/search_dialogs.h"
+#include "tools/search_parts.h"
+
+namespace morva {
+
+namespace {
+
+constexpr char replace_question[] = "Replace this match? Y/N/A (all the rest), Esc stops : ";
+
+// A replace under way: what is looked for, what replaces it (a wildcard
+// keeps the bits it covers), how many were written to the file so far, and
+// where the ones answered with Y stand as typed bytes, not yet saved.
+struct replace_job {
+  matcher m;
+  std::vector<uint8_t> bytes, masks;
+  int64_t replaced = 0;
+  std::vector<int64_t> typed_at;
+  char question[96] = "";
+};
+
+uint8_t replaced_byte(const replace_job& job, int i, uint8_t old) {
+  const uint8_t mask = job.masks[static_cast<size_t>(i)];
+  return static_cast<uint8_t>((old & mask) | (job.bytes[static_cast<size_t>(i)] & ~mask));
+}
+
+// Once typed bytes were settled (the save question's Y wrote them, any
+// other answer gave them up), the typed replacements that the file now
+// holds are counted as replaced; those given up are not.
+void count_settled(editor_state_t& s, replace_job& job) {
+  const int64_t length = job.m.length();
+  std::vector<uint8_t> held(static_cast<size_t>(length));
+  for (const int64_t at : job.typed_at) {
+    if (file_read_at(s.file.handle, at, held.data(), length) != length) continue;
+    bool written = true;
+    for (int i = 0; i < length; ++i) {
+      const uint8_t kept = job.masks[static_cast<size_t>(i)];
+      written = written && ((held[static_cast<size_t>(i)] ^ job.bytes[static_cast<size_t>(i)]) &
+                            ~kept & 0xFF) == 0;
+    }
+    if (written) ++job.replaced;
+  }
+  job.typed_at.clear();
+}
+
+// Written, and standing typed on the screen for the save question to come.
+int64_t replaced_so_far(const replace_job& job) {
+  return job.replaced + static_cast<int64_t>(job.typed_at.size());
+}
+
+void say_replaced(const replace_job& job) {
+  const int64_t n = replaced_so_far(job);
+  char message[64];
+  std::snprintf(message, sizeof message, "Replaced %" PRId64 " match%s", n, n == 1 ? "" : "es");
+  notice_message(message);
+}
+
+// Every match from `at` on, each starting where the one before ends: their
+// count, and their offsets while there are not too many.
+int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at,
+                     std::vector<int64_t>* starts) {
+  const int64_t length = m.length();
+  const auto [low, end] = bounds_of_search(s);
+  read_buffer block;
+  int64_t found = 0;
+  for (int64_t next = std::max(at, low); next + length <= end;) {
+    const int64_t count = std::min(largest_read, end - next);
+    const uint8_t* bytes = read_span(s, next, count, &block);
+    const int64_t after = matches_in_block(m, bytes, next, count, &found, starts);
+    if (next + count >= end) break;
+    next = after;
+  }
+  return found;
+}
+
+// Writes the replacement over `n` matches that follow each other with no
+// byte between, from `start` on, straight to the file in one write; false
+// when the device failed (or the failure was ignored: the bytes may not be
+// there).
+bool replace_in_file(editor_state_t& s, const replace_job& job, int64_t start, int64_t n) {
+  const int64_t length = job.m.length();
+  std::vector<uint8_t> bytes(static_cast<size_t>(n * length));
+  const int64_t ignored = ignored_device_errors();
+  if (file_read_at(s.file.handle, start, bytes.data(), n * length) != n * length) return false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = replaced_byte(job, static_cast<int>(i % static_cast<size_t>(length)), bytes[i]);
+  }
+  file_seek(s.file.handle, start);
+  return file_write(s.file.handle, bytes.data(), n * length) == n * length &&
+         ignored_device_errors() == ignored;
+}
+
+// Writes the replacement over the `count` matches from `at` on, those kept
+// in `starts` and then those found again past them, a run of adjacent ones
+// (up to a MiB) a write, then flushes once: -1, or where a write failed.
+int64_t write_all(editor_state_t& s, replace_job& job, int64_t at, int64_t count,
+                  std::vector<int64_t>* starts) {
+  const int64_t length = job.m.length();
+  int64_t done = 0;
+  std::vector<int64_t> batch = std::move(*starts);
+  while (done < count && !batch.empty()) {
+    for (size_t i = 0; i < batch.size() && done < count;) {
+      size_t n = 1;
+      while (i + n < batch.size() && batch[i + n] == batch[i + n - 1] + length &&
+             static_cast<int64_t>(n + 1) * length <= largest_read &&
+             done + static_cast<int64_t>(n) < count) {
+        ++n;
+      }
+      // Leaving at the device-error prompt ends the program here: it says
+      // how far the replace got.
+      set_exit_words(
+          std::string("the replace stopped at a device error at offset ")
+              .append(std::to_string(batch[i]))
+              .append(": the ")
+              .append(std::to_string(job.replaced))
+              .append(job.replaced == 1 ? " match before it was" : " matches before it were")
+              .append(" replaced"));
+      const bool written = replace_in_file(s, job, batch[i], static_cast<int64_t>(n));
+      set_exit_words({});
+      if (!written) return batch[i];
+      job.replaced += static_cast<int64_t>(n);
+      done += static_cast<int64_t>(n);
+      i += n;
+    }
+    // More than were kept: the next of them, found again.
+    if (batch.size() < most_kept_matches) break;
+    const int64_t next = batch.back() + length;
+    batch.clear();
+    matches_from(s, job.m, next, &batch);
+  }
+  return file_sync(s.file.handle) ? -1 : at;
+}
+
+// All the matches from `at` on, written straight to the file in one pass
+// with one flush, once their count was asked about. The count shows its
+// progress, and Esc stops it with nothing more replaced.
+intent replace_all(std::shared_ptr<replace_job> job, int64_t at) {
+  return intent::settling_then([job, at](editor_state_t& s) -> intent {
+    count_settled(s, *job);
+    auto starts = std::make_shared<std::vector<int64_t>>();
+    const auto [low, end] = bounds_of_search(s);
+    return intent::showing<match_counting>(
+        [&s, job, from = std::max(at, low), end = end, starts] {
+          return std::make_unique<match_counting>(s, job->m, from, end, starts.get());
+        },
+        [job, at, starts](editor_state_t&, match_counting& counting) -> intent {
+          if (counting.stopped()) {
+            say_replaced(*job);
+            return {};
+          }
+          const int64_t count = counting.matches;
+          std::snprintf(job->question, sizeof job->question,
+                        "Replace %" PRId64 " matches in the file? Y/N : ", count);
+          return intent::asking(
+              job->question,
+              [job, at, count, starts](editor_state_t& t, letter_answer a) -> intent {
+                if (!a.yes()) {
+                  say_replaced(*job);
+                  return {};
+                }
+                const int64_t failed_at = write_all(t, *job, at, count, starts.get());
+                t.settings.search_count = {};
+                load_window(t);
+                if (failed_at >= 0) {
+                  char message[120];
+                  std::snprintf(message, sizeof message,
+                                "Replace stopped at offset %" PRId64 ": %" PRId64
+                                " replaced before it!!",
+                                failed_at, job->replaced);
+                  error_message(message);
+                } else {
+                  say_replaced(*job);
+                }
+                return {};
+              },
+              "YN");
+        });
+  });
+}
+
+intent next_match(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t from);
+
+// The match at `at`, on the screen, marked as a range, and the question.
+intent present(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t at) {
+  move_to_offset(s, at + job->m.length() - 1);
+  s.view.mark = at;
+  return intent::asking(
+      replace_question,
+      [job, at](editor_state_t& t, letter_answer a) -> intent {
+        t.view.mark = -1;
+        const int64_t length = job->m.length();
+        if (a.left()) {
+          say_replaced(*job);
+          return {};
+        }
+        if (a.letter == 'A') return replace_all(job, at);
+        if (a.letter == 'Y') {
+          // Typed bytes, bright, for Alt-U and the save question: only
+          // where the screen shows them.
+          bool shown = true;
+          for (int64_t o = at; o < at + length; ++o) shown = shown && window_holds(t, o);
+          if (!shown) {
+            error_message("Error, the match is not all on the screen: A replaces it!!");
+            return {};
+          }
+          for (int i = 0; i < length; ++i) {
+            if (job->masks[static_cast<size_t>(i)] == 0xFF) continue;
+            const auto index = static_cast<size_t>(at - t.window.offset + i);
+            write_window_byte(t, static_cast<int>(index),
+                              replaced_byte(*job, i, t.window.bytes[index]));
+          }
+          job->typed_at.push_back(at);
+        }
+        return next_match(job, t, at + length);
+      },
+      "YNA");
+}
+
+// The next match from `from` on: among the bytes the screen shows (typed
+// ones as typed) when one is there, otherwise in the file, once typed
+// bytes are settled.
+intent next_match(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t from) {
+  const auto [low, high] = bounds_of_search(s);
+  const int64_t shown_end =
+      std::min(s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s), high);
+  const int64_t start = std::max({from, s.window.offset, low});
+  if (start < shown_end) {
+    const int64_t p =
+        job->m.find_forward(s.window.bytes.data() + (start - s.window.offset), shown_end - start);
+    if (p >= 0) return present(job, s, start + p);
+  }
+  const auto no_more = [job] {
+    char message[80];
+    std::snprintf(message, sizeof message, "No more matches: %" PRId64 " replaced",
+                  replaced_so_far(*job));
+    notice_message(message);
+    return intent{};
+  };
+  // The screen shows all there is left to look in: no need to settle the
+  // typed bytes for a search of the file.
+  const int64_t window_end =
+      s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
+  if (std::max(from, low) >= s.window.offset && window_end >= high) return no_more();
+  return intent::settling_then([job, from, no_more](editor_state_t& t) -> intent {
+    count_settled(t, *job);
+    status_line(t.settings.search_scope.on ? searching_scope : searching);
+    return intent::showing<search_run>(
+        [&t, job, from] {
+          return std::make_unique<search_run>(t, job->m, false, from, cursor_style::block);
+        },
+        [job, no_more](editor_state_t& u, search_run& run) -> intent {
+          status_line("");
+          if (run.result == search_result::aborted) {
+            say_replaced(*job);
+            return {};
+          }
+          if (run.result != search_result::found) return no_more();
+          return present(job, u, run.at);
+        });
+  });
+}
+
+// The replace's first match from the cursor, or from the range's start
+// when one was just marked.
+intent replace_from_cursor(editor_state_t& s, const std::vector<pattern_byte>& pattern,
+                           const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& masks) {
+  const int length = static_cast<int>(pattern.size());
+  take_scope(s);
+  auto job =
+      std::make_shared<replace_job>(replace_job{matcher(pattern.data(), length), {}, {}, 0, {}});
+  job->bytes = bytes;
+  job->masks = masks;
+  auto& scope = s.settings.search_scope;
+  const int64_t from = scope.fresh ? scope.first : cursor_offset(s);
+  scope.fresh = false;
+  return next_match(job, s, from);
+}
+
+}  // namespace
+
+int64_t replace_everywhere(editor_state_t& s, const std::vector<uint8_t>& bytes,
+                           const std::vector<uint8_t>& masks) {
+  const std::vector<pattern_byte> pattern = search_pattern(s.settings);
+  replace_job job{matcher(pattern.data(), static_cast<int>(pattern.size())), bytes, masks, 0, {}};
+  std::vector<int64_t> starts;
+  const int64_t count = matches_from(s, job.m, 0, &starts);
+  if (count == 0) return 0;
+  return write_all(s, job, 0, count, &starts) < 0 ? job.replaced : -1;
+}
+
+intent replace_command(editor_state_t& s) {
+  if (s.settings.search_length == 0) {
+    error_message("Nothing to replace: no search yet, Alt-S or Alt-H first!!");
+    return {};
+  }
+  const std::vector<pattern_byte> pattern = search_pattern(s.settings);
+  const int length = static_cast<int>(pattern.size());
+  char prompt[48];
+  std::snprintf(prompt, sizeof prompt, "Enter %d bytes as pairs of hex digits:", length);
+  return hex_bytes_dialog(
+      " Replace with Hex Data ", prompt, " Esc - Exit  F2 - Replace  Alt B - Backspace ", true,
+      [pattern, length](editor_state_t& t, const std::vector<uint8_t>& bytes,
+                        const std::vector<uint8_t>& masks) -> intent {
+        if (static_cast<int>(bytes.size()) != length) {
+          char message[96];
+          std::snprintf(message, sizeof message,
+                        "Error, the replacement must be %d bytes, as long as the matches!!",
+                        length);
+          error_message(message);
+          return {};
+        }
+        return replace_from_cursor(t, pattern, bytes, masks);
+      });
+}
+
+}  // namespace morva

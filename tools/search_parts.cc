@@ -1,0 +1,103 @@
+#include "tools/search_parts.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "editor/file_window.h"
+#include "editor/search_pattern.h"
+#include "screen/video.h"
+#include "screen/window.h"
+
+namespace morva {
+
+namespace {
+
+void put_cell(int col, int row, uint8_t byte) {
+  const uint8_t cell[2] = {byte, colours.bright};
+  copy_to_screen(col, row, 1, 1, cell);
+}
+
+}  // namespace
+
+void take_scope(editor_state_t& s) {
+  int64_t first = 0, last = 0;
+  if (selected_range(s, &first, &last)) {
+    s.settings.search_scope = {true, first, std::min(last + 1, s.file.size), true};
+    s.view.mark = -1;
+  }
+}
+
+search_bounds bounds_of_search(const editor_state_t& s) {
+  const auto& scope = s.settings.search_scope;
+  if (!scope.on) return {0, s.file.size};
+  return {std::min(scope.first, s.file.size), std::min(scope.end, s.file.size)};
+}
+
+typed_bytes last_search(const editor_state_t& s) {
+  typed_bytes t;
+  std::memcpy(t.bytes, s.settings.search_bytes, sizeof t.bytes);
+  std::memcpy(t.masks, s.settings.search_masks, sizeof t.masks);
+  t.length = s.settings.search_length;
+  return t;
+}
+
+void keep_as_search(editor_state_t& s, const typed_bytes& t) {
+  s.settings.search_count = {};
+  std::memcpy(s.settings.search_bytes, t.bytes, sizeof t.bytes);
+  std::memcpy(s.settings.search_masks, t.masks, sizeof t.masks);
+  s.settings.search_length = t.length;
+}
+
+matcher current_matcher(editor_state_t& s) {
+  const std::vector<pattern_byte> pattern = search_pattern(s.settings);
+  return matcher(pattern.data(), static_cast<int>(pattern.size()));
+}
+
+const uint8_t* read_span(editor_state_t& s, int64_t start, int64_t count, read_buffer* block) {
+  uint8_t* bytes = block->room(start, static_cast<size_t>(count));
+  const int64_t held = s.file.size - start < count ? s.file.size - start : count;
+  const int64_t got = held > 0 ? file_read_at(s.file.handle, start, bytes, held) : 0;
+  // Only what the file did not fill is cleared: a pass over a megabyte
+  // saved for every block read.
+  std::fill(bytes + got, bytes + count, 0);
+  return bytes;
+}
+
+void show_character(const typed_bytes& typed, int n) {
+  const uint8_t byte = typed.bytes[n - 1];
+  const uint8_t mask = typed.masks[n - 1];
+  const int dx = popup_dx(), dy = popup_dy();
+  put_cell(16 + n + dx, 9 + dy, mask != 0 ? '?' : byte);
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%2X ", byte);
+  if (mask != 0) {
+    static const char digits[] = "0123456789ABCDEF";
+    hex[0] = (mask & 0xF0) != 0 ? '?' : digits[byte >> 4];
+    hex[1] = (mask & 0x0F) != 0 ? '?' : digits[byte & 0x0F];
+  }
+  put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, colours.bright, hex);
+}
+
+void erase_character(int n) {
+  const int dx = popup_dx(), dy = popup_dy();
+  put_text(17 + 3 * ((n - 1) % 15) + dx, 12 + (n - 1) / 15 + dy, colours.normal, "   ");
+  put_text(16 + n + dx, 9 + dy, colours.normal, " ");
+}
+
+void position_at_match(editor_state_t& s, int64_t match_end) {
+  const view_place p = place_at(match_end + 1, shape_shown(s));
+  s.window.offset = p.window_offset;
+  s.view.scroll_col = p.scroll_col;
+  s.view.cursor = p.cursor;
+}
+
+void draw_search_box(const char* title, const char* prompt, int keys_col, const char* keys) {
+  const int dx = popup_dx(), dy = popup_dy();
+  draw_window(15 + dx, 7 + dy, 49, 12, 2, "NR", title, colours.normal);
+  put_text(17 + dx, 8 + dy, colours.normal, prompt);
+  put_text(17 + dx, 11 + dy, colours.normal, "Hex Representation:");
+  put_text(keys_col + dx, 18 + dy, colours.highlight, keys);
+}
+
+}  // namespace morva
