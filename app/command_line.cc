@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "editor/editor_state.h"
+#include "core/editor_state.h"
 #include "tools/dialogs.h"
 
 namespace morva {

@@ -2,7 +2,7 @@
 
 #include "app/file_loop.h"
 #include "criterr/critical.h"
-#include "editor/editor_state.h"
+#include "core/editor_state.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/command_line.h"
-#include "editor/editor_state.h"
+#include "core/editor_state.h"
 
 namespace morva {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "editor/commands.h"
-#include "editor/drawing.h"
-#include "editor/file_window.h"
+#include "core/drawing.h"
+#include "core/file_window.h"
 #include "host/file_layer.h"
 #include "host/files.h"
 #include "input/event_loop.h"

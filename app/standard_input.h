@@ -2,7 +2,7 @@
 // shown read-only as "(standard input)".
 #pragma once
 
-#include "editor/editor_state.h"
+#include "core/editor_state.h"
 
 namespace morva {
 

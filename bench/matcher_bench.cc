@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/matcher.h"
-#include "editor/search_pattern.h"
+#include "core/matcher.h"
+#include "core/search_pattern.h"
 
 namespace morva {
 namespace {

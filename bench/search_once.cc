@@ -18,9 +18,9 @@
 #include <variant>
 #include <vector>
 
-#include "editor/editor_state.h"
-#include "editor/file_window.h"
-#include "editor/matcher.h"
+#include "core/editor_state.h"
+#include "core/file_window.h"
+#include "core/matcher.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "screen/text_util.h"

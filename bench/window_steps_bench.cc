@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/file_loop.h"
-#include "editor/editor_state.h"
-#include "editor/drawing.h"
-#include "editor/file_window.h"
+#include "core/editor_state.h"
+#include "core/drawing.h"
+#include "core/file_window.h"
 #include "host/file_layer.h"
 #include "host/keys.h"
 #include "screen/video.h"

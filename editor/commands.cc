@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/editor_state.h"
+#include "core/file_window.h"
+#include "core/hex_view.h"
+#include "core/intent.h"
 #include "editor/comparison.h"
-#include "editor/editor_state.h"
-#include "editor/file_window.h"
-#include "editor/hex_view.h"
-#include "editor/intent.h"
 #include "editor/mouse.h"
 #include "editor/range_commands.h"
 #include "input/event_loop.h"
@@ -192,11 +192,6 @@ intent extend(editor_state_t& s, view_move move) {
   return intent::moving(move);
 }
 
-// The modes a command works in.
-constexpr uint8_t in_view = 1;
-constexpr uint8_t in_edit = 2;
-constexpr uint8_t in_both = in_view | in_edit;
-
 // Every command of the byte area: its key, the name README.md and the
 // manual page give it, the modes it works in, its line in the help window
 // (none for the keys every user knows), and what it does. A key no row
@@ -312,19 +307,6 @@ const command_row command_table[] = {
      [](editor_state_t& s) { return skip_run_command(s, true); }},
     {key_ctrl_left, "Ctrl-Left", in_both, " <Ctrl> Left - Back past the run of it.",
      [](editor_state_t& s) { return skip_run_command(s, false); }},
-    // A key of the search dialog, listed in the help: the editor takes it
-    // in no mode.
-    {key_f3, "F3", 0, " F3 in Alt-S - Search as UTF-16 LE or BE.", nullptr},
-    {key_alt_o, "Alt-O", in_both, " <Alt> O - Compare with a second file.", compare_command},
-    // The comparison's own keys: it takes them before the editor does, and
-    // the editor of one file in no mode.
-    {key_f7, "F7", 0, " F7 - Compared: the cursor to the other.", nullptr},
-    {key_f8, "F8", 0, " F8 - Compared: lock the other file.", nullptr},
-    {key_ctrl_down, "Ctrl-Down", 0, " <Ctrl> Down - Compared: next difference.", nullptr},
-    {key_ctrl_up, "Ctrl-Up", 0, " <Ctrl> Up - Compared: previous one.", nullptr},
-    {key_alt_l, "Alt-L", 0, " <Alt> L - Compared: line the files up.", nullptr},
-    {key_alt_y, "Alt-Y", 0, " <Alt> Y - Compared: bytes from the other.", nullptr},
-    {key_f9, "F9", 0, " F9 - Compared: count every difference.", nullptr},
 };
 
 intent chart_command(editor_state_t& s) {
@@ -335,10 +317,30 @@ intent chart_command(editor_state_t& s) {
   });
 }
 
+// A key of the search dialog, which the help lists among the editor's.
+const command_name dialog_keys[] = {
+    {key_f3, "F3", " F3 in Alt-S - Search as UTF-16 LE or BE."},
+};
+
+// Every key the help and the documentation list, in the help's order: the
+// editor's, the dialogs' keys, then the comparison's (Alt-O, which starts
+// one, first).
+std::vector<command_name> listed_keys(bool hex) {
+  std::vector<command_name> out;
+  const auto add = [&out, hex](const command_row& c) {
+    out.push_back({c.key, c.name, hex && c.hex_help ? c.hex_help : c.help});
+  };
+  for (const command_row& c : command_table) add(c);
+  for (const command_name& c : dialog_keys) out.push_back(c);
+  add(compare_row);
+  for (const command_row& c : comparison::rows(nullptr)) add(c);
+  return out;
+}
+
 intent show_help(editor_state_t& s) {
   std::vector<const char*> lines;
-  for (const command_row& c : command_table) {
-    if (c.help != nullptr) lines.push_back(s.view.hex && c.hex_help ? c.hex_help : c.help);
+  for (const command_name& c : listed_keys(s.view.hex)) {
+    if (c.help != nullptr) lines.push_back(c.help);
   }
   return help_window(std::move(lines));
 }
@@ -348,10 +350,13 @@ intent show_help(editor_state_t& s) {
 intent command(editor_state_t& s, const input_event& e, int64_t half) {
   // Esc ends a selection before anything else it does.
   if (e.key == key_esc && clear_mark(s)) return {};
-  const uint8_t mode = s.edit_mode ? in_edit : in_view;
-  for (const command_row& c : command_table) {
-    if (c.key == e.key && (c.modes & mode) != 0) return c.run ? c.run(s) : c.run_input(s, e);
-  }
+  static const std::vector<command_row> rows = [] {
+    std::vector<command_row> all(std::begin(command_table), std::end(command_table));
+    all.push_back(compare_row);
+    return all;
+  }();
+  if (const command_row* c = row_for(rows, s, e.key))
+    return c->run ? c->run(s) : c->run_input(s, e);
   return type_key(s, e.key, half);
 }
 
@@ -375,10 +380,17 @@ std::vector<key_bar_key> key_bar() {
   return bar;
 }
 
+const command_row* row_for(const std::vector<command_row>& table, const editor_state_t& s,
+                           key_code key) {
+  const uint8_t mode = s.edit_mode ? in_edit : in_view;
+  for (const command_row& c : table) {
+    if (c.key == key && (c.modes & mode) != 0) return &c;
+  }
+  return nullptr;
+}
+
 std::vector<command_name> command_names() {
-  std::vector<command_name> out;
-  for (const command_row& c : command_table) out.push_back({c.key, c.name, c.help});
-  return out;
+  return listed_keys(false);
 }
 
 }  // namespace morva

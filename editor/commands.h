@@ -4,17 +4,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
-#include "editor/drawing.h"
-#include "editor/editor_state.h"
-#include "editor/intent.h"
+#include "core/drawing.h"
+#include "core/editor_state.h"
+#include "core/intent.h"
 #include "host/host.h"
 
 namespace morva {
 
 // Byte classes refused on a terminal without colour.
 constexpr char no_colours[] = "No colours on this terminal, byte classes stay off!!";
+
+// The modes a row works in.
+constexpr uint8_t in_view = 1;
+constexpr uint8_t in_edit = 2;
+constexpr uint8_t in_both = in_view | in_edit;
 
 // One row of the command table: see commands.cc.
 struct command_row {
@@ -23,18 +29,23 @@ struct command_row {
   uint8_t modes;
   const char* help;
   // What the key wants done; the editor mode works it out.
-  intent (*run)(editor_state_t&);
+  std::function<intent(editor_state_t&)> run;
   // The help line in the hex view, where it differs.
   const char* hex_help = nullptr;
   // For input that carries more than its key (a paste, a mouse report):
   // what it wants done, in place of `run`.
-  intent (*run_input)(editor_state_t&, const input_event&) = nullptr;
+  std::function<intent(editor_state_t&, const input_event&)> run_input = nullptr;
   // Its place on the key bar, "KEY-LABEL", in the modes it works in (in
   // EDIT mode `bar_edit` where it differs), and whether at the right end.
   const char* bar = nullptr;
   const char* bar_edit = nullptr;
   bool bar_right = false;
 };
+
+// The row of the table for the input in the mode the record is in, or
+// none.
+const command_row* row_for(const std::vector<command_row>& table, const editor_state_t& s,
+                           key_code key);
 
 // A command's key, its name as the documentation gives it, and its help
 // line (nullptr when the help window does not list it).

@@ -7,18 +7,18 @@
 #include <cstring>
 #include <utility>
 
+#include "core/file_window.h"
+#include "core/hex_view.h"
+#include "core/open_file.h"
 #include "dirbrowse/browser.h"
-#include "editor/file_window.h"
-#include "editor/hex_view.h"
-#include "editor/open_file.h"
 #include "host/file_layer.h"
 #include "host/files.h"
 #include "input/status_line.h"
-#include "input/work_mode.h"
 #include "screen/shown_text.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "tools/dialogs.h"
+#include "tools/difference_modes.h"
 #include "tools/difference_scan.h"
 
 namespace morva {
@@ -141,75 +141,6 @@ std::string window_label(const editor_state_t& w, char arrow, size_t room) {
       .append(" ");
 }
 
-// The next (previous) difference, as work with progress: up to three
-// scans, each from where the one before it stopped.
-class difference_search : public work_mode {
- public:
-  difference_search(const editor_state_t& s, const editor_state_t& other, int64_t delta,
-                    int64_t from, bool back, bool in_run)
-      : s_(s), other_(other), delta_(delta), from_(from), back_(back) {
-    // Out of the run the cursor is in, then to the next run (back: to the
-    // previous run's last byte, then to its first).
-    if (in_run) phases_.push_back(true);
-    phases_.push_back(false);
-    if (back) phases_.push_back(true);
-    start(from);
-  }
-
-  void show_progress() override {
-    const int64_t done = back_ ? from_ - scan_->reached() : scan_->reached() - from_;
-    const int64_t total = back_ ? from_ : std::max(s_.file.size, other_.file.size - delta_) - from_;
-    char message[120];
-    std::snprintf(message, sizeof message,
-                  "Looking for the %s difference: %" PRId64 " of %" PRId64 " bytes, Esc stops",
-                  back_ ? "previous" : "next", std::max<int64_t>(done, 0), total);
-    status_line(message);
-  }
-
-  // The offset found; -1 when none is there.
-  int64_t found = -1;
-  bool failed = false;
-
- private:
-  bool step() override {
-    if (!scan_->step()) return false;
-    if (scan_->failed()) {
-      failed = true;
-      return true;
-    }
-    const int64_t at = scan_->found();
-    const bool last_phase = phase_ + 1 == phases_.size();
-    if (at < 0) {
-      // Back, a run that reaches offset 0 starts there.
-      if (last_phase && back_ && phases_[phase_]) found = 0;
-      return true;
-    }
-    if (last_phase) {
-      found = back_ && phases_[phase_] ? at + 1 : at;
-      return true;
-    }
-    ++phase_;
-    start(at);
-    return false;
-  }
-
-  void start(int64_t from) {
-    difference_scan::way how;
-    how.shift = delta_;
-    how.backward = back_;
-    how.agreeing = phases_[phase_];
-    scan_.emplace(s_.file.handle, s_.file.size, other_.file.handle, other_.file.size, from, how);
-  }
-
-  const editor_state_t& s_;
-  const editor_state_t& other_;
-  int64_t delta_, from_;
-  bool back_;
-  std::vector<bool> phases_;  // each: looks for agreeing bytes
-  size_t phase_ = 0;
-  std::optional<difference_scan> scan_;
-};
-
 }  // namespace
 
 comparison::comparison(editor_state_t& s, open_file second) : s_(s) {
@@ -223,6 +154,7 @@ comparison::comparison(editor_state_t& s, open_file second) : s_(s) {
   s_.view.halved = true;
   other_.view.halved = true;
   other_.edit_mode = 0;
+  rows_ = rows(this);
 }
 
 comparison::~comparison() {
@@ -406,26 +338,6 @@ intent comparison::take_theirs() {
   return intent::pasting(from, std::move(bytes));
 }
 
-namespace {
-
-class difference_counting : public work_mode {
- public:
-  explicit difference_counting(difference_count& count) : count_(count) {}
-  void show_progress() override {
-    char message[120];
-    std::snprintf(message, sizeof message,
-                  "Counting differences: %" PRId64 " of %" PRId64 " bytes, Esc stops",
-                  count_.done(), count_.total());
-    status_line(message);
-  }
-
- private:
-  bool step() override { return count_.step(); }
-  difference_count& count_;
-};
-
-}  // namespace
-
 // Every difference of the two files: bytes, runs, the first and the last,
 // in the upper file's offsets.
 intent comparison::count_differences() {
@@ -484,33 +396,42 @@ intent comparison::count_differences() {
   });
 }
 
+std::vector<command_row> comparison::rows(comparison* c) {
+  return {
+      {key_f7, "F7", in_both, " F7 - Compared: the cursor to the other.",
+       // Typed bytes are settled first: only the cursor's file has any.
+       [c](editor_state_t&) {
+         return intent::settling_then([c](editor_state_t&) {
+           c->switch_files();
+           return intent{};
+         });
+       }},
+      {key_f8, "F8", in_both, " F8 - Compared: lock the other file.",
+       [c](editor_state_t&) {
+         c->locked_ = !c->locked_;
+         notice_message(c->locked_ ? "Locked: only the cursor's file moves"
+                                   : "Unlocked: both files move together");
+         return intent{};
+       }},
+      {key_ctrl_down, "Ctrl-Down", in_both, " <Ctrl> Down - Compared: next difference.",
+       [c](editor_state_t&) { return c->next_difference(false); }},
+      {key_ctrl_up, "Ctrl-Up", in_both, " <Ctrl> Up - Compared: previous one.",
+       [c](editor_state_t&) { return c->next_difference(true); }},
+      {key_alt_l, "Alt-L", in_both, " <Alt> L - Compared: line the files up.",
+       [c](editor_state_t&) {
+         c->line_up();
+         return intent{};
+       }},
+      {key_alt_y, "Alt-Y", in_both, " <Alt> Y - Compared: bytes from the other.",
+       [c](editor_state_t&) { return c->take_theirs(); }},
+      {key_f9, "F9", in_both, " F9 - Compared: count every difference.",
+       [c](editor_state_t&) { return c->count_differences(); }},
+  };
+}
+
 std::optional<intent> comparison::command(const input_event& e) {
-  switch (e.key) {
-    case key_f7:
-      // Typed bytes are settled first: only the cursor's file has any.
-      return intent::settling_then([this](editor_state_t&) {
-        switch_files();
-        return intent{};
-      });
-    case key_f8:
-      locked_ = !locked_;
-      notice_message(locked_ ? "Locked: only the cursor's file moves"
-                             : "Unlocked: both files move together");
-      return intent{};
-    case key_alt_l:
-      line_up();
-      return intent{};
-    case key_alt_y:
-      return take_theirs();
-    case key_f9:
-      return count_differences();
-    case key_ctrl_down:
-      return next_difference(false);
-    case key_ctrl_up:
-      return next_difference(true);
-    default:
-      return std::nullopt;
-  }
+  if (const command_row* row = row_for(rows_, s_, e.key)) return row->run(s_);
+  return std::nullopt;
 }
 
 std::string comparison::save_prompt() {
@@ -593,6 +514,11 @@ void comparison::draw(const std::vector<key_bar_key>& bar) {
   redraw_status_line();
 }
 
+namespace {
+
+// Alt-O: asks for a second file's name (a name with * or ? through the
+// directory browser), opens it, and leaves the editor for the comparison of
+// the open file with it.
 intent compare_command(editor_state_t&) {
   return file_name_dialog(
       " Compare with File ", " Enter - Compare  Esc - Exit ",
@@ -613,5 +539,10 @@ intent compare_command(editor_state_t&) {
         return intent::leaving();
       });
 }
+
+}  // namespace
+
+const command_row compare_row{key_alt_o, "Alt-O", in_both, " <Alt> O - Compare with a second file.",
+                              compare_command};
 
 }  // namespace morva

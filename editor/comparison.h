@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/editor_state.h"
+#include "editor/commands.h"
 #include "editor/editor_mode.h"
-#include "editor/editor_state.h"
 
 namespace morva {
 
@@ -37,6 +38,9 @@ class comparison : public editor_companion {
   int64_t shift() const { return shift_; }
   // Differing bytes in the upper window as the screen shows it.
   int64_t differing_on_screen() const;
+  // The comparison's own keys, which it takes before the editor's does,
+  // acting on `c` (none: for their names and help lines alone).
+  static std::vector<command_row> rows(comparison* c);
 
  private:
   editor_state_t& s_;
@@ -50,6 +54,7 @@ class comparison : public editor_companion {
   // A 1 for each byte of a window that differs from its counterpart: the
   // cursor's file's window first.
   std::vector<uint8_t> differs_[2];
+  std::vector<command_row> rows_;
 
   // The other file's offset less the cursor's file's.
   int64_t delta() const { return upper_active_ ? shift_ : -shift_; }
@@ -64,6 +69,10 @@ class comparison : public editor_companion {
 // Alt-O: asks for a second file's name (a name with * or ? through the
 // directory browser), opens it, and leaves the editor for the comparison of
 // the open file with it.
-intent compare_command(editor_state_t& s);
+// Alt-O: a second file's name asked for (a name with * or ? through the
+// directory browser), and the editor left for the comparison of the open
+// file with it.
+extern const command_row compare_row;
+
 
 }  // namespace morva

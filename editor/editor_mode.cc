@@ -9,11 +9,11 @@
 #include <variant>
 #include <vector>
 
+#include "core/drawing.h"
+#include "core/editor_state.h"
+#include "core/file_window.h"
+#include "core/intent.h"
 #include "editor/commands.h"
-#include "editor/drawing.h"
-#include "editor/editor_state.h"
-#include "editor/file_window.h"
-#include "editor/intent.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/question.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/drawing.h"
-#include "editor/editor_state.h"
-#include "editor/intent.h"
+#include "core/drawing.h"
+#include "core/editor_state.h"
+#include "core/intent.h"
 #include "input/event_loop.h"
 
 namespace morva {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "editor/file_window.h"
-#include "editor/hex_view.h"
+#include "core/file_window.h"
+#include "core/hex_view.h"
 
 namespace morva {
 

@@ -1,8 +1,8 @@
 // The mouse over the byte area: a click, a drag, the wheel.
 #pragma once
 
-#include "editor/editor_state.h"
-#include "editor/intent.h"
+#include "core/editor_state.h"
+#include "core/intent.h"
 #include "host/host.h"
 
 namespace morva {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/editor_state.h"
-#include "editor/file_window.h"
+#include "core/editor_state.h"
+#include "core/file_window.h"
 #include "host/file_layer.h"
 #include "host/files.h"
 #include "input/pasted_keys.h"

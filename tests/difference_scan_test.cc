@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/matcher.h"
+#include "core/matcher.h"
 #include "tests/editor_fixture.h"
 
 namespace morva {

@@ -1,6 +1,6 @@
 // The hex view: its lines, the two panes, editing by halves of a byte, the
 // byte classes and the data inspector.
-#include "editor/hex_view.h"
+#include "core/hex_view.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/morva_main.h"
-#include "editor/matcher.h"
+#include "core/matcher.h"
 #include "tests/editor_fixture.h"
 #include "tools/run_skip.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/hex_view.h"
+#include "core/hex_view.h"
 #include "editor/range_commands.h"
 #include "tests/editor_fixture.h"
 

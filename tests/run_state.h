@@ -2,7 +2,7 @@
 // it to the program and reads what the run left in it.
 #pragma once
 
-#include "editor/editor_state.h"
+#include "core/editor_state.h"
 
 namespace morva {
 

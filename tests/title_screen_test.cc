@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/morva_main.h"
-#include "editor/editor_state.h"
+#include "core/editor_state.h"
 #include "input/status_line.h"
 #include "screen/timing.h"
 #include "screen/video.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "editor/editor_state.h"
+#include "core/editor_state.h"
 #include "input/event_loop.h"
 #include "input/status_line.h"
 #include "screen/video.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "editor/editor_state.h"
-#include "editor/intent.h"
+#include "core/editor_state.h"
+#include "core/intent.h"
 
 namespace morva {
 

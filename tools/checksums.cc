@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "editor/file_window.h"
+#include "core/file_window.h"
 #include "host/cores.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_state.h"
-#include "editor/intent.h"
+#include "core/editor_state.h"
+#include "core/intent.h"
 #include "host/file_layer.h"
 
 namespace morva {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "editor/editor_state.h"
-#include "editor/file_window.h"
+#include "core/editor_state.h"
+#include "core/file_window.h"
 #include "input/event_loop.h"
 #include "input/field_dialog.h"
 #include "input/form.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "editor/editor_state.h"
-#include "editor/intent.h"
+#include "core/editor_state.h"
+#include "core/intent.h"
 #include "host/keys.h"
 
 namespace morva {

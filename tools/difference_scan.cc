@@ -13,7 +13,7 @@
 
 #include <cerrno>
 
-#include "editor/matcher.h"
+#include "core/matcher.h"
 #include "host/file_layer.h"
 #include "host/files.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "editor/intent.h"
+#include "core/intent.h"
 
 namespace morva {
 

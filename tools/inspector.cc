@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/editor_state.h"
-#include "editor/file_window.h"
+#include "core/editor_state.h"
+#include "core/file_window.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/status_line.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_state.h"
-#include "editor/intent.h"
+#include "core/editor_state.h"
+#include "core/intent.h"
 
 namespace morva {
 

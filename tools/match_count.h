@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "editor/editor_state.h"
-#include "editor/matcher.h"
+#include "core/editor_state.h"
+#include "core/matcher.h"
 #include "host/file_layer.h"
 #include "input/work_mode.h"
 #include "tools/search_parts.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "criterr/critical.h"
-#include "editor/editor_state.h"
-#include "editor/file_window.h"
-#include "editor/search_pattern.h"
+#include "core/editor_state.h"
+#include "core/file_window.h"
+#include "core/search_pattern.h"
 #include "host/file_layer.h"
 #include "input/status_line.h"
 #include "tools/match_count.h"

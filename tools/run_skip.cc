@@ -13,8 +13,8 @@
 #define MORVA_WIDE_COMPARE 1
 #endif
 
-#include "editor/file_window.h"
-#include "editor/matcher.h"
+#include "core/file_window.h"
+#include "core/matcher.h"
 #include "host/file_layer.h"
 #include "host/files.h"
 #include "input/event_loop.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "editor/editor_state.h"
-#include "editor/intent.h"
+#include "core/editor_state.h"
+#include "core/intent.h"
 #include "host/file_layer.h"
 
 namespace morva {

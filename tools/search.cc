@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "editor/editor_state.h"
-#include "editor/file_window.h"
+#include "core/editor_state.h"
+#include "core/file_window.h"
 #include "input/event_loop.h"
 #include "input/status_line.h"
 #include "screen/video.h"

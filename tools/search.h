@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "editor/editor_state.h"
-#include "editor/intent.h"
-#include "editor/search_pattern.h"
+#include "core/editor_state.h"
+#include "core/intent.h"
+#include "core/search_pattern.h"
 #include "screen/video.h"
 
 namespace morva {

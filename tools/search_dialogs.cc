@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "editor/editor_state.h"
-#include "editor/search_pattern.h"
+#include "core/editor_state.h"
+#include "core/search_pattern.h"
 #include "input/event_loop.h"
 #include "input/form.h"
 #include "input/pasted_keys.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "editor/editor_state.h"
+#include "core/editor_state.h"
 #include "tools/search_parts.h"
 
 namespace morva {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/file_window.h"
-#include "editor/search_pattern.h"
+#include "core/file_window.h"
+#include "core/search_pattern.h"
 #include "screen/video.h"
 #include "screen/window.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "editor/editor_state.h"
-#include "editor/matcher.h"
+#include "core/editor_state.h"
+#include "core/matcher.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "screen/video.h"

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "app/morva_main.h"
-#include "editor/drawing.h"
-#include "editor/editor_state.h"
-#include "editor/file_window.h"
-#include "editor/hex_view.h"
+#include "core/drawing.h"
+#include "core/editor_state.h"
+#include "core/file_window.h"
+#include "core/hex_view.h"
 #include "host/file_layer.h"
 #include "host/keys.h"
 #include "input/form.h"

@@ -1,6 +1,6 @@
 // The matcher against a plain reference: random and adversarial blocks and
 // strings, both directions, with and without folding.
-#include "editor/matcher.h"
+#include "core/matcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/matcher.h"
+#include "core/matcher.h"
 
 #include <algorithm>
 #include <bit>

@@ -59,7 +59,7 @@ struct file_window {
 
 // How the window is shown: the byte area's size, the display width, the
 // sideways scroll and the cursor, all in bytes; the cells they take on the
-// screen are worked out from them (editor/file_window.h).
+// screen are worked out from them (core/file_window.h).
 struct view_state {
   // From the screen's size: 19 lines of 78 visible bytes on 80 x 25; more of
   // both on a larger terminal.

@@ -1,4 +1,4 @@
-#include "editor/drawing.h"
+#include "core/drawing.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -7,10 +7,10 @@
 #include <iterator>
 #include <string>
 
-#include "editor/editor_state.h"
-#include "editor/file_window.h"
-#include "editor/hex_view.h"
-#include "editor/search_pattern.h"
+#include "core/editor_state.h"
+#include "core/file_window.h"
+#include "core/hex_view.h"
+#include "core/search_pattern.h"
 #include "input/status_line.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"

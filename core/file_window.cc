@@ -1,10 +1,10 @@
-#include "editor/file_window.h"
+#include "core/file_window.h"
 
 #include <algorithm>
 
-#include "editor/editor_state.h"
-#include "editor/hex_view.h"
-#include "editor/view.h"
+#include "core/editor_state.h"
+#include "core/hex_view.h"
+#include "core/view.h"
 #include "host/file_layer.h"
 #include "screen/video.h"
 

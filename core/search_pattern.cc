@@ -1,4 +1,4 @@
-#include "editor/search_pattern.h"
+#include "core/search_pattern.h"
 
 #include "host/cp437.h"
 

@@ -1,4 +1,4 @@
-#include "editor/view.h"
+#include "core/view.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "editor/editor_state.h"
-#include "editor/matcher.h"
+#include "core/editor_state.h"
+#include "core/matcher.h"
 
 namespace morva {
 

@@ -1,4 +1,4 @@
-#include "editor/editor_state.h"
+#include "core/editor_state.h"
 
 #include <algorithm>
 #include <iterator>

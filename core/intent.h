@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "editor/editor_state.h"
-#include "editor/view.h"
+#include "core/editor_state.h"
+#include "core/view.h"
 #include "input/event_loop.h"
 #include "input/question.h"
 

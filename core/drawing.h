@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_state.h"
-#include "editor/file_window.h"
+#include "core/editor_state.h"
+#include "core/file_window.h"
 
 namespace morva {
 

@@ -1,10 +1,10 @@
-#include "editor/hex_view.h"
+#include "core/hex_view.h"
 
 #include <algorithm>
 
-#include "editor/drawing.h"
-#include "editor/editor_state.h"
-#include "editor/file_window.h"
+#include "core/drawing.h"
+#include "core/editor_state.h"
+#include "core/file_window.h"
 #include "screen/video.h"
 #include "screen/window.h"
 

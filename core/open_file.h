@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "editor/editor_state.h"
+#include "core/editor_state.h"
 
 namespace morva {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "editor/editor_state.h"
-#include "editor/view.h"
+#include "core/editor_state.h"
+#include "core/view.h"
 #include "host/host.h"
 
 namespace morva {

@@ -1,4 +1,4 @@
-#include "editor/open_file.h"
+#include "core/open_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/editor_state.h"
+#include "core/editor_state.h"
 
 namespace morva {
 
