@@ -8,19 +8,19 @@ namespace morva {
 namespace {
 
 critical_handler_fn handler = nullptr;
-int64_t ignored = 0;
 std::string exit_words;
 
 // Carries out the handler's answer for a failed request; true to retry.
-// *result is what the request gives back when it is not retried.
-bool answer_error(int err, bool writing, int64_t done_as_if, int64_t* result) {
+// *result is what the request gives back when it is not retried; *ignored,
+// when asked for, is set when Ignore let the request pass as done.
+bool answer_error(int err, bool writing, int64_t done_as_if, int64_t* result, bool* ignored) {
   const critical_answer a =
       handler != nullptr ? handler(device_error_of(err, writing)) : critical_answer::fail;
   switch (a) {
     case critical_answer::retry:
       return true;
     case critical_answer::ignore:
-      ++ignored;
+      if (ignored != nullptr) *ignored = true;
       *result = done_as_if;
       return false;
     case critical_answer::abort:
@@ -38,10 +38,6 @@ bool answer_error(int err, bool writing, int64_t done_as_if, int64_t* result) {
 
 void set_critical_handler(critical_handler_fn h) {
   handler = h;
-}
-
-int64_t ignored_device_errors() {
-  return ignored;
 }
 
 void set_exit_words(std::string words) {
@@ -82,13 +78,29 @@ namespace {
 // Runs a request until it succeeds or the handler's answer ends it. A
 // request answers a count (or 0), or minus errno.
 template <typename Request>
-int64_t with_handler(bool writing, int64_t done_as_if, Request request) {
+int64_t with_handler(bool writing, int64_t done_as_if, Request request, bool* ignored = nullptr) {
   for (;;) {
     const int64_t r = request();
     if (r >= 0) return r;
     int64_t result;
-    if (!answer_error(static_cast<int>(-r), writing, done_as_if, &result)) return result;
+    if (!answer_error(static_cast<int>(-r), writing, done_as_if, &result, ignored)) return result;
   }
+}
+
+// Reads [offset, offset + count), read by read: the count read.
+int64_t read_at(int handle, int64_t offset, void* buffer, int64_t count, bool* ignored) {
+  with_handler(
+      false, 0, [handle, offset] { return int64_t{files().seek_file(handle, offset)}; }, ignored);
+  int64_t got = 0;
+  while (got < count) {
+    uint8_t* at = static_cast<uint8_t*>(buffer) + got;
+    const int64_t left = count - got;
+    const int64_t n = with_handler(
+        false, left, [=] { return files().read_file(handle, at, left); }, ignored);
+    if (n <= 0) break;
+    got += n;
+  }
+  return got;
 }
 
 }  // namespace
@@ -107,14 +119,21 @@ int64_t file_read(int handle, void* buffer, int64_t count) {
 }
 
 int64_t file_read_at(int handle, int64_t offset, void* buffer, int64_t count) {
-  file_seek(handle, offset);
-  int64_t got = 0;
-  while (got < count) {
-    const int64_t n = file_read(handle, static_cast<uint8_t*>(buffer) + got, count - got);
-    if (n <= 0) break;
-    got += n;
-  }
-  return got;
+  return read_at(handle, offset, buffer, count, nullptr);
+}
+
+bool file_read_exactly(int handle, int64_t offset, void* buffer, int64_t count) {
+  bool ignored = false;
+  return read_at(handle, offset, buffer, count, &ignored) == count && !ignored;
+}
+
+bool file_write_exactly(int handle, int64_t offset, const void* buffer, int64_t count) {
+  bool ignored = false;
+  with_handler(
+      true, 0, [handle, offset] { return int64_t{files().seek_file(handle, offset)}; }, &ignored);
+  const int64_t n = with_handler(
+      true, count, [=] { return files().write_file(handle, buffer, count); }, &ignored);
+  return n == count && !ignored;
 }
 
 int64_t file_write(int handle, const void* buffer, int64_t count) {

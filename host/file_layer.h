@@ -28,9 +28,6 @@ constexpr int exit_device_abort = 3;
 
 void set_critical_handler(critical_handler_fn handler);
 int device_error_of(int err, bool writing);
-// How many failed requests the handler's Ignore answer let pass as done:
-// a reader that must not work on bytes it never read compares the count.
-int64_t ignored_device_errors();
 // What the program says on its way out when the user leaves at a device
 // error: work cut short says how far it got; empty says nothing.
 void set_exit_words(std::string words);
@@ -46,6 +43,13 @@ int64_t file_write(int handle, const void* buffer, int64_t count);
 // Reads [offset, offset + count) whole, read by read; the count read, short
 // at the file's end or where the handler failed a read.
 int64_t file_read_at(int handle, int64_t offset, void* buffer, int64_t count);
+// The same, for a reader that must not work on bytes it never read: true
+// only when every byte is the file's, none short and none of a failed read
+// that the handler's Ignore let pass as done.
+bool file_read_exactly(int handle, int64_t offset, void* buffer, int64_t count);
+// [offset, offset + count) written whole: true only when every byte was,
+// none of them let pass by Ignore.
+bool file_write_exactly(int handle, int64_t offset, const void* buffer, int64_t count);
 // A buffer that a file is read into a block at a time, each block placed
 // as the file's pages lie (its first byte as far past a page boundary as
 // its offset in the file is): the kernel copies from the page cache into

@@ -325,8 +325,7 @@ bool checksum_scan::step() {
     bytes = block_.room(at, static_cast<size_t>(n));
   }
   // Read here, where the device-error prompt may be asked.
-  const int64_t ignored = ignored_device_errors();
-  if (file_read_at(s_.file.handle, at, bytes, n) != n || ignored_device_errors() != ignored) {
+  if (!file_read_exactly(s_.file.handle, at, bytes, n)) {
     failed_ = true;
     return true;
   }

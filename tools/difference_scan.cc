@@ -311,9 +311,8 @@ bool difference_scan::step() {
   const int64_t at = forward ? p : p + 1 - n;
   uint8_t* a = block_a_.room(at, static_cast<size_t>(n));
   uint8_t* b = block_b_.room(at + how_.shift, static_cast<size_t>(n));
-  const int64_t ignored = ignored_device_errors();
-  if (file_read_at(handle_a_, at, a, n) != n ||
-      file_read_at(handle_b_, at + how_.shift, b, n) != n || ignored_device_errors() != ignored) {
+  if (!file_read_exactly(handle_a_, at, a, n) ||
+      !file_read_exactly(handle_b_, at + how_.shift, b, n)) {
     failed_ = true;
     return true;
   }
@@ -423,9 +422,7 @@ bool difference_count::step() {
   const int64_t n = std::min(int64_t{1} << 20, next - p);
   uint8_t* a = block_a_.room(p, static_cast<size_t>(n));
   uint8_t* b = block_b_.room(p + shift_, static_cast<size_t>(n));
-  const int64_t ignored = ignored_device_errors();
-  if (file_read_at(handle_a_, p, a, n) != n || file_read_at(handle_b_, p + shift_, b, n) != n ||
-      ignored_device_errors() != ignored) {
+  if (!file_read_exactly(handle_a_, p, a, n) || !file_read_exactly(handle_b_, p + shift_, b, n)) {
     failed_ = true;
     return true;
   }

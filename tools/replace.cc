@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "criterr/critical.h"
 #include "core/editor_state.h"
 #include "core/file_window.h"
 #include "core/search_pattern.h"
+#include "criterr/critical.h"
 #include "host/file_layer.h"
 #include "input/status_line.h"
 #include "tools/match_count.h"
@@ -94,14 +94,11 @@ int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at,
 bool replace_in_file(editor_state_t& s, const replace_job& job, int64_t start, int64_t n) {
   const int64_t length = job.m.length();
   std::vector<uint8_t> bytes(static_cast<size_t>(n * length));
-  const int64_t ignored = ignored_device_errors();
-  if (file_read_at(s.file.handle, start, bytes.data(), n * length) != n * length) return false;
+  if (!file_read_exactly(s.file.handle, start, bytes.data(), n * length)) return false;
   for (size_t i = 0; i < bytes.size(); ++i) {
     bytes[i] = replaced_byte(job, static_cast<int>(i % static_cast<size_t>(length)), bytes[i]);
   }
-  file_seek(s.file.handle, start);
-  return file_write(s.file.handle, bytes.data(), n * length) == n * length &&
-         ignored_device_errors() == ignored;
+  return file_write_exactly(s.file.handle, start, bytes.data(), n * length);
 }
 
 // Writes the replacement over the `count` matches from `at` on, those kept
