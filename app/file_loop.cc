@@ -6,13 +6,13 @@
 #include "app/open_file_form.h"
 #include "app/standard_input.h"
 #include "app/title_screen.h"
-#include "editor/commands.h"
-#include "editor/comparison.h"
 #include "core/drawing.h"
-#include "editor/editor_mode.h"
 #include "core/editor_state.h"
 #include "core/file_window.h"
 #include "core/open_file.h"
+#include "editor/commands.h"
+#include "editor/comparison.h"
+#include "editor/editor_mode.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
 #include "input/form.h"
@@ -35,8 +35,9 @@ bool has_visible_char(const char* s) {
 namespace {
 
 // The open file compared with the second until the user leaves (or asks
-// for another second file); the second is closed then.
-void compare_files(editor_state_t& s, open_file second) {
+// for another second file, which it gives back); the second is closed then.
+std::optional<open_file> compare_files(editor_state_t& s, open_file second) {
+  std::optional<open_file> next;
   {
     comparison c(s, std::move(second));
     fit_window_to_screen(s, false);
@@ -44,21 +45,24 @@ void compare_files(editor_state_t& s, open_file second) {
     move_to_offset(s, cursor_offset(s));
     load_window(s);
     c.follow();
-    run_mode(*editor_mode_for(s, &c), mode_screen::terminal);
+    auto editor = editor_mode_for(s, &c);
+    run_mode(*editor, mode_screen::terminal);
+    next = std::move(editor->to_compare);
   }
   s.view.halved = false;
   s.view.area_top = byte_area_top;
+  return next;
 }
 
 }  // namespace
 
-void command_loop(editor_state_t& s) {
-  if (!s.compare_with) run_mode(*editor_mode_for(s), mode_screen::terminal);
-  while (s.compare_with) {
-    open_file second = std::move(*s.compare_with);
-    s.compare_with.reset();
-    compare_files(s, std::move(second));
+void edit_file(editor_state_t& s, std::optional<open_file> compare) {
+  if (!compare) {
+    auto editor = editor_mode_for(s);
+    run_mode(*editor, mode_screen::terminal);
+    compare = std::move(editor->to_compare);
   }
+  while (compare) compare = compare_files(s, std::move(*compare));
   file_close(s.file.handle);
   s.file.handle = -1;
 }
@@ -112,13 +116,14 @@ void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t sta
     // The command line's offset, in the file it named.
     if (start_offset >= 0 && start_offset < s.file.size) move_to_offset(s, start_offset);
     start_offset = -1;
+    std::optional<open_file> compare;
     if (!second.empty()) {
       open_file other;
       const bool opened = open_named_file(second.c_str(), s.settings.read_only_run, &other);
       second.clear();
-      if (opened) s.compare_with = std::move(other);
+      if (opened) compare = std::move(other);
     }
-    command_loop(s);
+    edit_file(s, std::move(compare));
   }
 }
 

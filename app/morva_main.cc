@@ -1,8 +1,8 @@
 #include "app/morva_main.h"
 
 #include "app/file_loop.h"
-#include "criterr/critical.h"
 #include "core/editor_state.h"
+#include "criterr/critical.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 

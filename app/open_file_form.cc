@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "dirbrowse/browser.h"
-#include "editor/commands.h"
 #include "core/drawing.h"
 #include "core/editor_state.h"
 #include "core/file_window.h"
 #include "core/open_file.h"
+#include "dirbrowse/browser.h"
+#include "editor/commands.h"
 #include "host/file_layer.h"
 #include "host/files.h"
 #include "host/host.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "editor/commands.h"
 #include "core/drawing.h"
 #include "core/file_window.h"
+#include "editor/commands.h"
 #include "host/file_layer.h"
 #include "host/files.h"
 #include "input/event_loop.h"

@@ -79,7 +79,7 @@ void BM_KeysInTheEditor(benchmark::State& state) {
     load_window(s);
     for (int i = 0; i < 1000; ++i) host.keys({moves[i % 6]});
     host.keys({key_esc});
-    command_loop(s);
+    edit_file(s);
   }
   state.SetItemsProcessed(state.iterations() * 1000);
   ::unlink(path.c_str());

@@ -1,4 +1,4 @@
-// The editor's global record: the open file, the window of bytes, the view,
+// The records of the open file and the run: the file, the window of bytes,
 // the mode and the settings that live across files.
 #pragma once
 
@@ -151,9 +151,6 @@ struct editor_settings {
 
 struct editor_state_t {
   open_file file;
-  // A second file opened to be compared with this one (Alt-O): the editor
-  // leaves the file alone to hand both over to the comparison.
-  std::optional<open_file> compare_with;
   // While this file is compared, the other file's handle: no write of the
   // editor's may replace that file either. -1 otherwise.
   int compared_handle = -1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -61,8 +62,11 @@ struct fill {
   int64_t length;
   std::vector<uint8_t> pattern;
 };
-// The file is left.
-struct leave {};
+// The file is left; with `compare`, for the comparison of the open file
+// with that one, open.
+struct leave {
+  std::optional<open_file> compare;
+};
 // Typed bytes settled first (the question, when there are any), then `next`
 // run, and what it wants worked out in turn: a search reads the file as it
 // is on the device.
@@ -103,7 +107,7 @@ struct intent {
   intent(wants::write w) : what(std::move(w)) {}
   intent(wants::paste w) : what(std::move(w)) {}
   intent(wants::fill w) : what(std::move(w)) {}
-  intent(wants::leave w) : what(w) {}
+  intent(wants::leave w) : what(std::move(w)) {}
   intent(wants::settle_then w) : what(std::move(w)) {}
   intent(wants::ask w) : what(std::move(w)) {}
   intent(wants::show w) : what(std::move(w)) {}

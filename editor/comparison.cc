@@ -535,8 +535,7 @@ intent compare_command(editor_state_t&) {
         }
         open_file second;
         if (!open_named_file(name.data(), s.settings.read_only_run, &second)) return {};
-        s.compare_with = std::move(second);
-        return intent::leaving();
+        return wants::leave{std::move(second)};
       });
 }
 

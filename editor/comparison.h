@@ -74,5 +74,4 @@ class comparison : public editor_companion {
 // file with it.
 extern const command_row compare_row;
 
-
 }  // namespace morva

@@ -58,7 +58,7 @@ seen_state seen(editor_state_t& s) {
 // It alone asks the save question, when what a key wants would move the
 // window past typed bytes, and works out what the key wants again after
 // the answer, for the screen as it is then.
-class editor_mode : public mode {
+class editor_mode : public file_editor {
  public:
   editor_mode(editor_state_t& state, editor_companion* companion)
       : s(state), companion_(companion) {}
@@ -187,8 +187,9 @@ void editor_mode::apply(const intent& want) {
                        fill(f);
                        return !asking_;
                      },
-                     [this](const wants::leave&) {
+                     [this](const wants::leave& l) {
                        leaving_ = true;
+                       if (l.compare) to_compare = l.compare;
                        return true;
                      },
                      [this, &want](const wants::settle_then& n) {
@@ -505,7 +506,7 @@ void editor_mode::show_typed_bytes(int lines) {
 
 }  // namespace
 
-std::unique_ptr<mode> editor_mode_for(editor_state_t& s, editor_companion* companion) {
+std::unique_ptr<file_editor> editor_mode_for(editor_state_t& s, editor_companion* companion) {
   if (s.settings.classes && !colours.colour) {
     s.settings.classes = false;
     error_message(no_colours);

@@ -32,6 +32,13 @@ class editor_companion {
 // The editor's mode for the file open in the record, to run on the whole
 // terminal: it finishes at Esc in VIEW mode, once typed bytes were offered
 // for saving.
-std::unique_ptr<mode> editor_mode_for(editor_state_t& s, editor_companion* companion = nullptr);
+// Once it ends, `to_compare` holds the file Alt-O opened to compare the
+// open one with next, if it did.
+class file_editor : public mode {
+ public:
+  std::optional<open_file> to_compare;
+};
+std::unique_ptr<file_editor> editor_mode_for(editor_state_t& s,
+                                             editor_companion* companion = nullptr);
 
 }  // namespace morva

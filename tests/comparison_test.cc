@@ -31,9 +31,8 @@ class ComparisonTest : public EditorTest {
     ASSERT_GE(second.handle, 0);
     second.size = file_length(second.handle);
     second.name = b;
-    s.compare_with = std::move(second);
     for (const key_code k : keys) host_.keys({k});
-    command_loop(s);
+    edit_file(s, std::move(second));
   }
   // The cursor's offset in the header, every digit of it.
   int64_t offset_at(size_t n) const {

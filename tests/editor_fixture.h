@@ -94,7 +94,7 @@ class EditorTest : public InputTest {
     load_window(run_state);
     paint_window(run_state);
     host_.keys(keys);
-    command_loop(run_state);
+    edit_file(run_state);
   }
 
   // Runs the whole program with the command line and the keys, as a new

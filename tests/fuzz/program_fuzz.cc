@@ -57,7 +57,7 @@ class FuzzHost : public TestHost {
   bool check_view = true;
   input_event read_event() override {
     check_laid_out();
-    if (check_view) check_command_loop_view();
+    if (check_view) check_editor_view();
     return TestHost::read_event();
   }
 
@@ -73,7 +73,7 @@ class FuzzHost : public TestHost {
   }
 
  private:
-  void check_command_loop_view() const {
+  void check_editor_view() const {
     const editor_state_t& s = run_state;
     // The command loop reads with the block cursor shown over the header;
     // every dialog hides the cursor or shows the text cursor.
