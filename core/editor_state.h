@@ -1,5 +1,5 @@
-// The records of the open file and the run: the file, the window of bytes,
-// the mode and the settings that live across files.
+// The records of the open file and the run: the file, its window of bytes,
+// the view, the mode, and the settings that live across files.
 #pragma once
 
 #include <climits>

@@ -5,12 +5,13 @@
 namespace morva {
 
 void work_mode::draw() {
+  draw_under();
   show_progress();
   progress_ = status_message();
 }
 
 void work_mode::take_key(key_code k) {
-  if (k != key_esc) {
+  if (k != key_esc && !any_key_stops()) {
     refuse_key();
     return;
   }

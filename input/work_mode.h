@@ -1,7 +1,9 @@
 // Work done a step at a time while the loop looks at the keyboard between
-// steps (a checksum, a long write, reading a pipe): its progress on the
-// status line about ten times a second, Esc stops it, any other key is
-// refused with the buzz.
+// steps (a search, a count, a checksum, a long write, reading a pipe): its
+// progress on the status line about ten times a second, Esc stops it (any
+// key, for a work that says so), any other key is refused with the buzz. A
+// paste or a mouse report is no key to it, and a change of size lays the
+// screen out with the work going on.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,11 @@ class work_mode : public mode {
   virtual bool step() = 0;
   // Esc: what stopping leaves to undo.
   virtual void stopping() {}
+  // Whether any key stops it, and is thrown away (a search's, a skip's):
+  // not Esc alone.
+  virtual bool any_key_stops() const { return false; }
+  // What stays drawn beneath its progress (a dialog's box).
+  virtual void draw_under() {}
 
  private:
   void clear_progress();

@@ -254,7 +254,6 @@ intent next_match(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t f
   if (std::max(from, low) >= s.window.offset && window_end >= high) return no_more();
   return intent::settling_then([job, from, no_more](editor_state_t& t) -> intent {
     count_settled(t, *job);
-    status_line(t.settings.search_scope.on ? searching_scope : searching);
     return intent::showing<search_run>(
         [&t, job, from] {
           return std::make_unique<search_run>(t, job->m, false, from, cursor_style::block);

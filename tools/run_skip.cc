@@ -19,6 +19,7 @@
 #include "host/files.h"
 #include "input/event_loop.h"
 #include "input/status_line.h"
+#include "input/work_mode.h"
 
 namespace morva {
 
@@ -131,23 +132,17 @@ int64_t read_block(int handle, int64_t start, int64_t n, read_buffer* block,
 }
 
 // The scan at work: a block between looks at the keyboard; any key stops
-// it, as a search's does.
-class run_skipping : public mode {
+// it, as a search's does. It shows no progress: the skip says where it
+// stopped.
+class run_skipping : public work_mode {
  public:
   explicit run_skipping(run_scan& scan) : scan_(scan) {}
-  void draw() override {}
-  bool busy() const override { return true; }
   cursor_style cursor() const override { return cursor_style::block; }
-  void take_key(key_code) override {
-    stopped = true;
-    finish();
-  }
-  void work() override {
-    if (scan_.step()) finish();
-  }
-  bool stopped = false;
+  void show_progress() override {}
 
  private:
+  bool step() override { return scan_.step(); }
+  bool any_key_stops() const override { return true; }
   run_scan& scan_;
 };
 
@@ -248,7 +243,7 @@ intent skip_run_command(editor_state_t&, bool forward) {
         [scan] { return std::make_unique<run_skipping>(*scan); },
         [scan, forward](editor_state_t& t, run_skipping& skipping_mode) -> intent {
           status_line("");
-          if (skipping_mode.stopped) {
+          if (skipping_mode.stopped()) {
             // Where the run is known to go, at least.
             const int64_t known = forward ? scan->reached() - 1 : scan->reached() + 1;
             const std::string message =

@@ -30,7 +30,6 @@ intent run_search(editor_state_t& s, bool backward, cursor_style waiting,
   // A range just marked is searched from its start (back: its end).
   const int64_t cursor = scope.fresh ? (backward ? scope.end + 1 : scope.first) : cursor_offset(s);
   scope.fresh = false;
-  status_line(scoped ? searching_scope : searching);
 
   auto m = std::make_shared<const matcher>(current_matcher(s));
   const mode_screen screen = under ? mode_screen::popup : mode_screen::over;

@@ -6,6 +6,7 @@
 
 #include "core/file_window.h"
 #include "core/search_pattern.h"
+#include "input/status_line.h"
 #include "screen/video.h"
 #include "screen/window.h"
 
@@ -62,6 +63,65 @@ const uint8_t* read_span(editor_state_t& s, int64_t start, int64_t count, read_b
   // saved for every block read.
   std::fill(bytes + got, bytes + count, 0);
   return bytes;
+}
+
+search_run::search_run(editor_state_t& s, const matcher& m, bool backward, int64_t from,
+                       cursor_style cursor, std::function<void()> under)
+    : s_(s),
+      m_(m),
+      backward_(backward),
+      next_(from),
+      scoped_(s.settings.search_scope.on),
+      cursor_(cursor),
+      under_(std::move(under)) {
+  // Inside the scope, where one stands.
+  const search_bounds b = bounds_of_search(s);
+  low_ = b.low;
+  high_ = b.high;
+  next_ = backward ? std::min(next_, high_) : std::max(next_, low_);
+}
+
+void search_run::show_progress() {
+  status_line(scoped_ ? searching_scope : searching);
+}
+
+bool search_run::step() {
+  // Done: the keyboard was looked at once more before this, so that a key
+  // that came as the match was found is thrown away too.
+  if (done_) return true;
+  if (backward_) {
+    step_backward();
+  } else {
+    step_forward();
+  }
+  return false;
+}
+
+void search_run::step_forward() {
+  const int64_t end = high_;
+  const int64_t start = next_;
+  if (m_.length() == 0 || start + m_.length() > end) return ends(search_result::none);
+  const int64_t count = end - start < size_ ? end - start : size_;
+  const uint8_t* bytes = read_span(s_, start, count, &block_);
+  const int64_t p = m_.find_forward(bytes, count);
+  if (p >= 0) return ends(search_result::found, start + p);
+  if (start + count >= end) return ends(search_result::none);
+  // The next block overlaps this one by a string's length less one, so
+  // that a match across the edge lies whole in it.
+  next_ = start + count - (m_.length() - 1);
+  if (size_ < largest_read) size_ *= 2;
+}
+
+void search_run::step_backward() {
+  const int64_t stop = next_;
+  if (m_.length() == 0 || stop - low_ < m_.length()) return ends(search_result::none);
+  const int64_t start = stop - size_ > low_ ? stop - size_ : low_;
+  const uint8_t* bytes = read_span(s_, start, stop - start, &block_);
+  const int64_t p = m_.find_backward(bytes, stop - start);
+  if (p >= 0) return ends(search_result::found, start + p);
+  if (start == low_) return ends(search_result::none);
+  next_ = start + m_.length() - 1;
+  if (size_ < largest_read) size_ *= 2;
 }
 
 void show_character(const typed_bytes& typed, int n) {

@@ -10,6 +10,7 @@
 #include "core/matcher.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
+#include "input/work_mode.h"
 #include "screen/video.h"
 
 namespace morva {
@@ -76,76 +77,33 @@ enum class search_result { found, none, aborted };
 // away, even one that came as the match was found; a paste or a mouse
 // report is no key and is dropped; a change of size lays the screen out
 // and the search goes on.
-class search_run : public mode {
+class search_run : public work_mode {
  public:
   // Forward, the first match at or after `from`; backward, the last one
-  // that ends at or before it.
-  // `under`, when given, draws what stays up beneath it (a dialog's box).
+  // that ends at or before it. `under`, when given, draws what stays up
+  // beneath it (a dialog's box).
   search_run(editor_state_t& s, const matcher& m, bool backward, int64_t from, cursor_style cursor,
-             std::function<void()> under = {})
-      : s_(s), m_(m), backward_(backward), next_(from), cursor_(cursor), under_(std::move(under)) {
-    // Inside the scope, where one stands.
-    const search_bounds b = bounds_of_search(s);
-    low_ = b.low;
-    high_ = b.high;
-    next_ = backward ? std::min(next_, high_) : std::max(next_, low_);
-  }
-  void draw() override {
-    if (under_) under_();
-  }
-  bool busy() const override { return true; }
+             std::function<void()> under = {});
   cursor_style cursor() const override { return cursor_; }
-  void take_key(key_code) override {
-    result = search_result::aborted;
-    finish();
-  }
-  void work() override {
-    // Done: the keyboard was looked at once more before this.
-    if (done_) {
-      finish();
-      return;
-    }
-    if (backward_) {
-      step_backward();
-    } else {
-      step_forward();
-    }
-  }
+  void show_progress() override;
 
   search_result result = search_result::none;
   int64_t at = -1;  // the match's start
 
  private:
+  bool step() override;
+  bool any_key_stops() const override { return true; }
+  void stopping() override { result = search_result::aborted; }
+  void draw_under() override {
+    if (under_) under_();
+  }
   void ends(search_result r, int64_t match = -1) {
     result = r;
     at = match;
     done_ = true;
   }
-  void step_forward() {
-    const int64_t end = high_;
-    const int64_t start = next_;
-    if (m_.length() == 0 || start + m_.length() > end) return ends(search_result::none);
-    const int64_t count = end - start < size_ ? end - start : size_;
-    const uint8_t* bytes = read_span(s_, start, count, &block_);
-    const int64_t p = m_.find_forward(bytes, count);
-    if (p >= 0) return ends(search_result::found, start + p);
-    if (start + count >= end) return ends(search_result::none);
-    // The next block overlaps this one by a string's length less one, so
-    // that a match across the edge lies whole in it.
-    next_ = start + count - (m_.length() - 1);
-    if (size_ < largest_read) size_ *= 2;
-  }
-  void step_backward() {
-    const int64_t stop = next_;
-    if (m_.length() == 0 || stop - low_ < m_.length()) return ends(search_result::none);
-    const int64_t start = stop - size_ > low_ ? stop - size_ : low_;
-    const uint8_t* bytes = read_span(s_, start, stop - start, &block_);
-    const int64_t p = m_.find_backward(bytes, stop - start);
-    if (p >= 0) return ends(search_result::found, start + p);
-    if (start == low_) return ends(search_result::none);
-    next_ = start + m_.length() - 1;
-    if (size_ < largest_read) size_ *= 2;
-  }
+  void step_forward();
+  void step_backward();
 
   editor_state_t& s_;
   const matcher& m_;
@@ -155,6 +113,7 @@ class search_run : public mode {
   int64_t size_ = first_read;
   read_buffer block_;
   bool done_ = false;
+  bool scoped_;
   cursor_style cursor_;
   std::function<void()> under_;
 };
