@@ -23,6 +23,7 @@
 #include "core/matcher.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
+#include "input/status_line.h"
 #include "screen/text_util.h"
 #include "screen/video.h"
 #include "tests/test_host.h"
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
                                            hex_digit_value(replacement[i + 1])));
       masks.push_back(0);
     }
-    std::printf("%lld replaced\n", static_cast<long long>(replace_everywhere(s, bytes, masks)));
+    run_through(s, replace_everywhere(s, bytes, masks));
+    std::printf("%s\n", status_message().c_str());
     return 0;
   }
   if (count) {

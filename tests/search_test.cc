@@ -679,7 +679,7 @@ TEST_F(SearchTest, ReplaceTheMatches) {
   path = make_file(bytes, "all.bin");
   search_abc();
   host_.text("41??43");
-  host_.keys({key_enter, 'a', pause, 'y', key_f3, key_esc});
+  host_.keys({key_enter, 'a', pause, 'y', pause, key_f3, key_esc});
   run_loop(path, {});
   EXPECT_EQ(read_file(path), "xx AbC yy AbC zz AbC ww AbC");
   EXPECT_EQ(host_.syncs, 1);
@@ -760,7 +760,7 @@ TEST_F(SearchTest, CountAndReplaceAllAtTheEdges) {
   host_.text("61626364");
   host_.keys({key_enter, pause, key_alt_n, pause, key_ctrl_pgup, key_f3, key_alt_q});
   host_.text("41424344");
-  host_.keys({key_enter, 'a', pause, 'y', key_f3, key_esc});
+  host_.keys({key_enter, 'a', pause, 'y', pause, key_f3, key_esc});
   run_loop(path, {});
   std::string want = bytes;
   for (const size_t a : at) want.replace(a, 4, "ABCD");
@@ -781,7 +781,7 @@ TEST_F(SearchTest, CountAndReplaceAllAtTheEdges) {
   set_defaults(run_state);
   path = make_file(std::string(1048576 + 100, 'a'), "many.bin");
   host_.keys({key_alt_h, '6', '1', key_enter, pause, key_ctrl_pgup, key_f3, key_alt_q, '6', '2',
-              key_enter, 'a', pause, 'y', key_f3, key_esc});
+              key_enter, 'a', pause, 'y', pause, key_f3, key_esc});
   run_loop(path, {});
   EXPECT_TRUE(read_file(path) == std::string(1048576 + 100, 'b'));
   EXPECT_LE(host_.writes.size(), 3u);
@@ -795,7 +795,7 @@ TEST_F(SearchTest, CountAndReplaceAllAtTheEdges) {
   host_.text("61626364");
   host_.keys({key_enter, pause, key_ctrl_pgup, key_f3, key_alt_q});
   host_.text("41424344");
-  host_.keys({key_enter, 'a', pause, 'y', 'i', key_enter, key_f3, key_esc});
+  host_.keys({key_enter, 'a', pause, 'y', pause, 'i', key_enter, key_f3, key_esc});
   host_.failing_writes = 1;
   run_loop(path, {});
   set_critical_handler(nullptr);
@@ -847,7 +847,7 @@ TEST_F(SearchTest, ExitAtADeviceErrorDuringAReplaceOfAllSaysHowFarItGot) {
         host_.text("61626364");
         host_.keys({key_enter, pause, key_ctrl_pgup, key_f3, key_alt_q});
         host_.text("41424344");
-        host_.keys({key_enter, 'a', pause, 'y', 'e', key_enter});
+        host_.keys({key_enter, 'a', pause, 'y', pause, 'e', key_enter});
         host_.writes_before_failing = 1;
         host_.failing_writes = 1;
         run_loop(path, {});
@@ -885,7 +885,7 @@ TEST_F(SearchTest, AReplaceKeepsToTheRangeTheSearchLooksIn) {
     host_.text(c.start);
     host_.keys({key_enter, key_f3, key_alt_q, '4', '1', '4', '2', key_enter});
     if (c.all) {
-      host_.keys({'a', pause, 'y'});
+      host_.keys({'a', pause, 'y', pause});
     } else {
       for (size_t i = 0; i < c.replaced.size(); ++i) host_.keys({'y'});
     }

@@ -101,45 +101,105 @@ bool replace_in_file(editor_state_t& s, const replace_job& job, int64_t start, i
   return file_write_exactly(s.file.handle, start, bytes.data(), n * length);
 }
 
-// Writes the replacement over the `count` matches from `at` on, those kept
-// in `starts` and then those found again past them, a run of adjacent ones
-// (up to a MiB) a write, then flushes once: -1, or where a write failed.
-int64_t write_all(editor_state_t& s, replace_job& job, int64_t at, int64_t count,
-                  std::vector<int64_t>* starts) {
-  const int64_t length = job.m.length();
-  int64_t done = 0;
-  std::vector<int64_t> batch = std::move(*starts);
-  while (done < count && !batch.empty()) {
-    for (size_t i = 0; i < batch.size() && done < count;) {
-      size_t n = 1;
-      while (i + n < batch.size() && batch[i + n] == batch[i + n - 1] + length &&
-             static_cast<int64_t>(n + 1) * length <= largest_read &&
-             done + static_cast<int64_t>(n) < count) {
-        ++n;
-      }
-      // Leaving at the device-error prompt ends the program here: it says
-      // how far the replace got.
-      set_exit_words(
-          std::string("the replace stopped at a device error at offset ")
-              .append(std::to_string(batch[i]))
-              .append(": the ")
-              .append(std::to_string(job.replaced))
-              .append(job.replaced == 1 ? " match before it was" : " matches before it were")
-              .append(" replaced"));
-      const bool written = replace_in_file(s, job, batch[i], static_cast<int64_t>(n));
-      set_exit_words({});
-      if (!written) return batch[i];
-      job.replaced += static_cast<int64_t>(n);
-      done += static_cast<int64_t>(n);
-      i += n;
-    }
-    // More than were kept: the next of them, found again.
-    if (batch.size() < most_kept_matches) break;
-    const int64_t next = batch.back() + length;
-    batch.clear();
-    matches_from(s, job.m, next, &batch);
+// The replacement written over the `count` matches from `at` on, those
+// kept in `starts` and then those found again past them, a run of adjacent
+// ones (up to a MiB) a write and a step, then flushed once. Esc stops it
+// after the run at hand, flushed too.
+class replacing : public work_mode {
+ public:
+  replacing(editor_state_t& s, std::shared_ptr<replace_job> job, int64_t at, int64_t count,
+            std::vector<int64_t> starts)
+      : s_(s), job_(std::move(job)), at_(at), count_(count), batch_(std::move(starts)) {}
+  void show_progress() override {
+    char message[96];
+    std::snprintf(message, sizeof message,
+                  "Replacing matches: %" PRId64 " of %" PRId64 ", Esc stops", done_, count_);
+    status_line(message);
   }
-  return file_sync(s.file.handle) ? -1 : at;
+  // -1, or the offset where a write (or the flush) failed.
+  int64_t failed_at = -1;
+
+ private:
+  bool step() override {
+    const int64_t length = job_->m.length();
+    if (done_ < count_ && i_ == batch_.size() && batch_.size() >= most_kept_matches) {
+      // More than were kept: the next of them, found again.
+      const int64_t next = batch_.back() + length;
+      batch_.clear();
+      i_ = 0;
+      matches_from(s_, job_->m, next, &batch_);
+    }
+    if (done_ == count_ || i_ == batch_.size()) return flushed();
+    size_t n = 1;
+    while (i_ + n < batch_.size() && batch_[i_ + n] == batch_[i_ + n - 1] + length &&
+           static_cast<int64_t>(n + 1) * length <= largest_read &&
+           done_ + static_cast<int64_t>(n) < count_) {
+      ++n;
+    }
+    // Leaving at the device-error prompt ends the program here: it says
+    // how far the replace got.
+    const int64_t replaced = job_->replaced;
+    set_exit_words(std::string("the replace stopped at a device error at offset ")
+                       .append(std::to_string(batch_[i_]))
+                       .append(": the ")
+                       .append(std::to_string(replaced))
+                       .append(replaced == 1 ? " match before it was" : " matches before it were")
+                       .append(" replaced"));
+    const bool written = replace_in_file(s_, *job_, batch_[i_], static_cast<int64_t>(n));
+    set_exit_words({});
+    if (!written) {
+      failed_at = batch_[i_];
+      return true;
+    }
+    job_->replaced += static_cast<int64_t>(n);
+    done_ += static_cast<int64_t>(n);
+    i_ += n;
+    return false;
+  }
+  void stopping() override { flushed(); }
+  bool flushed() {
+    if (!file_sync(s_.file.handle) && failed_at < 0) failed_at = at_;
+    return true;
+  }
+
+  editor_state_t& s_;
+  std::shared_ptr<replace_job> job_;
+  int64_t at_, count_;
+  std::vector<int64_t> batch_;
+  size_t i_ = 0;
+  int64_t done_ = 0;
+};
+
+// What a replace of all ends with: the count replaced, or where it
+// stopped.
+intent say_how_it_ended(editor_state_t& t, const replace_job& job, const replacing& r) {
+  t.settings.search_count = {};
+  load_window(t);
+  if (r.failed_at >= 0) {
+    char message[120];
+    std::snprintf(message, sizeof message,
+                  "Replace stopped at offset %" PRId64 ": %" PRId64 " replaced before it!!",
+                  r.failed_at, job.replaced);
+    error_message(message);
+  } else if (r.stopped()) {
+    char message[80];
+    std::snprintf(message, sizeof message, "Stopped: %" PRId64 " match%s replaced", job.replaced,
+                  job.replaced == 1 ? "" : "es");
+    notice_message(message);
+  } else {
+    say_replaced(job);
+  }
+  return {};
+}
+
+// The writing of all `count` matches from `at` on as work the editor shows.
+intent write_all(editor_state_t& s, std::shared_ptr<replace_job> job, int64_t at, int64_t count,
+                 std::shared_ptr<std::vector<int64_t>> starts) {
+  return intent::showing<replacing>(
+      [&s, job, at, count, starts] {
+        return std::make_unique<replacing>(s, job, at, count, std::move(*starts));
+      },
+      [job](editor_state_t& t, replacing& r) { return say_how_it_ended(t, *job, r); });
 }
 
 // All the matches from `at` on, written straight to the file in one pass
@@ -169,20 +229,7 @@ intent replace_all(std::shared_ptr<replace_job> job, int64_t at) {
                   say_replaced(*job);
                   return {};
                 }
-                const int64_t failed_at = write_all(t, *job, at, count, starts.get());
-                t.settings.search_count = {};
-                load_window(t);
-                if (failed_at >= 0) {
-                  char message[120];
-                  std::snprintf(message, sizeof message,
-                                "Replace stopped at offset %" PRId64 ": %" PRId64
-                                " replaced before it!!",
-                                failed_at, job->replaced);
-                  error_message(message);
-                } else {
-                  say_replaced(*job);
-                }
-                return {};
+                return write_all(t, job, at, count, starts);
               },
               "YN");
         });
@@ -288,14 +335,18 @@ intent replace_from_cursor(editor_state_t& s, const std::vector<pattern_byte>& p
 
 }  // namespace
 
-int64_t replace_everywhere(editor_state_t& s, const std::vector<uint8_t>& bytes,
-                           const std::vector<uint8_t>& masks) {
+intent replace_everywhere(editor_state_t& s, const std::vector<uint8_t>& bytes,
+                          const std::vector<uint8_t>& masks) {
   const std::vector<pattern_byte> pattern = search_pattern(s.settings);
-  replace_job job{matcher(pattern.data(), static_cast<int>(pattern.size())), bytes, masks, 0, {}};
-  std::vector<int64_t> starts;
-  const int64_t count = matches_from(s, job.m, 0, &starts);
-  if (count == 0) return 0;
-  return write_all(s, job, 0, count, &starts) < 0 ? job.replaced : -1;
+  auto job = std::make_shared<replace_job>(
+      replace_job{matcher(pattern.data(), static_cast<int>(pattern.size())), bytes, masks, 0, {}});
+  auto starts = std::make_shared<std::vector<int64_t>>();
+  const int64_t count = matches_from(s, job->m, 0, starts.get());
+  if (count == 0) {
+    say_replaced(*job);
+    return {};
+  }
+  return write_all(s, job, 0, count, starts);
 }
 
 intent replace_command(editor_state_t& s) {

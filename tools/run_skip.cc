@@ -132,13 +132,12 @@ int64_t read_block(int handle, int64_t start, int64_t n, read_buffer* block,
 }
 
 // The scan at work: a block between looks at the keyboard; any key stops
-// it, as a search's does. It shows no progress: the skip says where it
-// stopped.
+// it, as a search's does.
 class run_skipping : public work_mode {
  public:
   explicit run_skipping(run_scan& scan) : scan_(scan) {}
   cursor_style cursor() const override { return cursor_style::block; }
-  void show_progress() override {}
+  void show_progress() override { status_line(skipping); }
 
  private:
   bool step() override { return scan_.step(); }
@@ -238,7 +237,6 @@ intent skip_run_command(editor_state_t&, bool forward) {
     if (file_read_at(s.file.handle, at, &byte, 1) != 1) return {};
     auto scan = std::make_shared<run_scan>(s.file.handle, s.file.size, byte,
                                            forward ? at + 1 : at - 1, forward);
-    status_line(skipping);
     return intent::showing<run_skipping>(
         [scan] { return std::make_unique<run_skipping>(*scan); },
         [scan, forward](editor_state_t& t, run_skipping& skipping_mode) -> intent {

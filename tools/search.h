@@ -40,10 +40,10 @@ intent count_command(editor_state_t& s);
 // bytes, N skips, A writes all the rest to the file after one question,
 // Esc stops.
 intent replace_command(editor_state_t& s);
-// Every match of the last search in the file replaced at once, as A does,
-// with no question: how many, or -1 when a write failed.
-int64_t replace_everywhere(editor_state_t& s, const std::vector<uint8_t>& bytes,
-                           const std::vector<uint8_t>& masks);
+// Every match of the last search in the file replaced, as A does, with no
+// question: the writing is work the editor shows, which says how many.
+intent replace_everywhere(editor_state_t& s, const std::vector<uint8_t>& bytes,
+                          const std::vector<uint8_t>& masks);
 // Alt-A: searches from the cursor, as work the editor shows; when found,
 // the view moves to the match, otherwise a message waits for a key.
 // Typed bytes are settled before: the search reloads the window.
