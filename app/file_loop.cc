@@ -119,7 +119,7 @@ void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t sta
     std::optional<open_file> compare;
     if (!second.empty()) {
       open_file other;
-      const bool opened = open_named_file(second.c_str(), s.settings.read_only_run, &other);
+      const bool opened = open_named_file(second.c_str(), s.session.read_only_run, &other);
       second.clear();
       if (opened) compare = std::move(other);
     }

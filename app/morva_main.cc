@@ -12,12 +12,12 @@ int morva_main(editor_state_t& s, const command_line& options) {
   scheme_setup();
   install_critical_handler();
   set_defaults(s);
-  s.settings.read_only_run = options.read_only;
+  s.session.read_only_run = options.read_only;
   if (options.width != 0) s.view.display_width = options.width;
   s.view.hex = options.hex;
   // The command loop turns the classes off again, with a message, on a
   // terminal without colour.
-  s.settings.classes = options.classes;
+  s.session.classes = options.classes;
   run_file_loop(s, options.file, options.has_offset ? options.offset : -1, options.data_source,
                 options.second);
   clear_screen();

@@ -77,7 +77,7 @@ form_result open_file_form(editor_state_t& s, char* name, int direct) {
       if (key != key_esc) {
         file_close(s.file.handle);
         int error = 0;
-        s.file.handle = open_for_editing(name, s.settings.read_only_run, &s.file.read_only, &error);
+        s.file.handle = open_for_editing(name, s.session.read_only_run, &s.file.read_only, &error);
         if (s.file.handle < 0) {
           s.file.read_only = 0;  // no file is open to be read-only
           const std::string message = open_error(name, error);

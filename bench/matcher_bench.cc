@@ -90,7 +90,7 @@ BENCHMARK(BM_HexWildcards);
 
 void BM_Utf16(benchmark::State& state) {
   const auto p = text_pattern(reinterpret_cast<const uint8_t*>(needle), 21,
-                              editor_settings::text_form::utf16le, false);
+                              session_record::text_form::utf16le, false);
   with_matcher(state, matcher(p.data(), static_cast<int>(p.size())));
 }
 BENCHMARK(BM_Utf16);

@@ -82,30 +82,30 @@ int main(int argc, char** argv) {
     return 2;
   }
   s.file.size = file_length(s.file.handle);
-  s.settings.search_ignore_case = fold ? 1 : 0;
+  s.session.search_ignore_case = fold ? 1 : 0;
   if (backward) {
     move_to_offset(s, s.file.size - 1);
   } else {
     load_window(s);
   }
-  s.settings.search_length = static_cast<int>(std::strlen(argv[optind + 1]));
-  std::memcpy(s.settings.search_bytes, argv[optind + 1],
-              static_cast<size_t>(s.settings.search_length));
+  s.session.search_length = static_cast<int>(std::strlen(argv[optind + 1]));
+  std::memcpy(s.session.search_bytes, argv[optind + 1],
+              static_cast<size_t>(s.session.search_length));
   if (hex) {
     const char* text = argv[optind + 1];
     int n = 0;
     for (size_t i = 0; text[i] != '\0' && text[i + 1] != '\0'; i += 2) {
       const auto nibble = [](char c) { return c == '?' ? -1 : hex_digit_value(c); };
       const int high = nibble(text[i]), low = nibble(text[i + 1]);
-      s.settings.search_bytes[n] =
+      s.session.search_bytes[n] =
           static_cast<uint8_t>((high < 0 ? 0 : high) * 16 + (low < 0 ? 0 : low));
-      s.settings.search_masks[n++] =
+      s.session.search_masks[n++] =
           static_cast<uint8_t>((high < 0 ? 0xF0 : 0) | (low < 0 ? 0x0F : 0));
     }
-    s.settings.search_length = n;
-    s.settings.search_exact = 1;
+    s.session.search_length = n;
+    s.session.search_exact = 1;
   }
-  if (utf16) s.settings.search_form = editor_settings::text_form::utf16le;
+  if (utf16) s.session.search_form = session_record::text_form::utf16le;
   if (replacement != nullptr) {
     std::vector<uint8_t> bytes, masks;
     for (size_t i = 0; replacement[i] != '\0' && replacement[i + 1] != '\0'; i += 2) {
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   }
   if (count) {
     run_through(s, count_matches(s, nullptr));
-    std::printf("%lld matches\n", static_cast<long long>(s.settings.search_count.matches));
+    std::printf("%lld matches\n", static_cast<long long>(s.marks.count.matches));
     return 0;
   }
   auto cursor = [&s] { return cursor_offset(s); };

@@ -51,7 +51,7 @@ byte_class class_of(uint8_t byte) {
 }
 
 uint8_t byte_attr(const editor_state_t& s, uint8_t byte, bool typed) {
-  if (!s.settings.classes) return typed ? colours.bright : colours.normal;
+  if (!s.session.classes) return typed ? colours.bright : colours.normal;
   // Dark grey, cyan, green, magenta, brown; a typed byte in the bright
   // colour of its class (white for NUL, whose grey is already the bright
   // black).
@@ -135,11 +135,11 @@ uint8_t match_attr(bool typed) {
 }
 
 std::vector<uint8_t> counted_matches(const editor_state_t& s) {
-  const auto& count = s.settings.search_count;
+  const auto& count = s.marks.count;
   std::vector<uint8_t> marked;
   if (!count.counted || count.matches == 0) return marked;
   marked.assign(static_cast<size_t>(window_size(s)), 0);
-  const std::vector<pattern_byte> pattern = search_pattern(s.settings);
+  const std::vector<pattern_byte> pattern = search_pattern(s.session);
   const matcher m(pattern.data(), static_cast<int>(pattern.size()));
   // Only what the count covered, and what the file holds.
   const int64_t from = std::max<int64_t>(count.first - s.window.offset, 0);
@@ -191,9 +191,9 @@ void show_selection(const editor_state_t& s) {
     }
     // Too long even so, it runs over the title while the range is marked
     // rather than lose a digit.
-  } else if (s.settings.search_scope.on) {
+  } else if (s.marks.scope.on) {
     // The range the searches look in.
-    const auto& scope = s.settings.search_scope;
+    const auto& scope = s.marks.scope;
     std::snprintf(text, sizeof text, " In %" PRId64 "+%" PRId64 " ", scope.first,
                   scope.end - scope.first);
     if (static_cast<int>(std::strlen(text)) > room) {

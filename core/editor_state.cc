@@ -46,27 +46,26 @@ void set_defaults(editor_state_t& s) {
   s.view.glyph_pane = true;  // the glyph pane first, as in the glyph view
   s.view.half_typed = -1;
   s.view.mark = -1;
-  s.settings.classes = false;
-  s.settings.clipboard.clear();
+  s.session.classes = false;
+  s.session.clipboard.clear();
   s.window.modified = 0;
   s.edit_mode = 0;
   s.file.read_only = 0;
-  s.settings.tab_spaces = 8;
+  s.session.tab_spaces = 8;
   s.file.handle = -1;
-  s.settings.chart_col = 21;
-  s.settings.chart_row = 6;
-  s.settings.chart_top_code = 0;
-  s.settings.repeat_setting = 1;
-  std::fill(std::begin(s.settings.search_bytes), std::end(s.settings.search_bytes), 0);
-  std::fill(std::begin(s.settings.search_masks), std::end(s.settings.search_masks), 0);
-  s.settings.search_length = 0;
-  s.settings.search_form = editor_settings::text_form::bytes;
-  s.settings.search_count = {};
-  s.settings.search_scope = {};
-  s.settings.search_history.clear();
-  s.settings.search_ignore_case = 0;
-  s.settings.search_exact = 0;
-  s.settings.read_only_run = false;
+  s.session.chart_col = 21;
+  s.session.chart_row = 6;
+  s.session.chart_top_code = 0;
+  s.session.repeat_setting = 1;
+  std::fill(std::begin(s.session.search_bytes), std::end(s.session.search_bytes), 0);
+  std::fill(std::begin(s.session.search_masks), std::end(s.session.search_masks), 0);
+  s.session.search_length = 0;
+  s.session.search_form = session_record::text_form::bytes;
+  marks_of_another_file(s);
+  s.session.search_history.clear();
+  s.session.search_ignore_case = 0;
+  s.session.search_exact = 0;
+  s.session.read_only_run = false;
   end_repetition();
 }
 
@@ -75,8 +74,7 @@ void start_file_cycle(editor_state_t& s) {
   s.edit_mode = 0;
   s.file.read_only = 0;
   s.file.piped = false;
-  s.settings.search_count = {};
-  s.settings.search_scope = {};
+  marks_of_another_file(s);
   s.view.scroll_col = 0;
   s.window.modified = 0;
   s.view.cursor = 0;

@@ -1,5 +1,6 @@
-// The records of the open file and the run: the file, its window of bytes,
-// the view, the mode, and the settings that live across files.
+// The records of the open file and the run: the file and its marks, its
+// window of bytes, the view, the mode, and the session that lives across
+// files.
 #pragma once
 
 #include <climits>
@@ -90,9 +91,10 @@ struct view_state {
   uint64_t last_click_ms;
 };
 
-// What lives across files: the tab step, the chart's place, the
-// repetition count and the last search.
-struct editor_settings {
+// What lives for the run, across files: the settings (the tab step, the
+// chart's place, the repetition count, byte classes), the last search and
+// the searches before it, and the clipboard.
+struct session_record {
   int tab_spaces;
   int chart_col;
   int chart_row;
@@ -110,17 +112,6 @@ struct editor_settings {
   // How a text search's characters are looked for: as their bytes, or as
   // UTF-16 code units, little- or big-endian.
   enum class text_form { bytes, utf16le, utf16be } search_form;
-  // Where the searches look while a range marked at a search's start
-  // stands in for the file: [first, end); off, the whole file. The range
-  // is then unmarked (a move would change it) and the frame's edge shows
-  // the scope instead. A search started with no range marked ends it, as
-  // does another file.
-  struct search_scope_t {
-    bool on = false;
-    int64_t first = 0, end = 0;
-    // Just taken: the next search starts at its start (at its end, back).
-    bool fresh = false;
-  } search_scope;
   // The searches taken in this run, the latest last, for Up and Down in
   // the search fields.
   struct search_memory {
@@ -128,6 +119,28 @@ struct editor_settings {
     bool hex;
   };
   std::vector<search_memory> search_history;
+  // Bytes take the colour of their class.
+  bool classes;
+  // Every file of the run is opened for reading only (the command line's -r).
+  bool read_only_run;
+  // Morva's own clipboard: the bytes copied last, for every file of the run.
+  std::vector<uint8_t> clipboard;
+};
+
+// What belongs to the open file alone, and goes when another is opened:
+// the search's range and its count, and the file it is compared with.
+struct file_marks {
+  // Where the searches look while a range marked at a search's start
+  // stands in for the file: [first, end); off, the whole file. The range
+  // is then unmarked (a move would change it) and the frame's edge shows
+  // the scope instead. A search started with no range marked ends it, as
+  // does another file.
+  struct search_scope {
+    bool on = false;
+    int64_t first = 0, end = 0;
+    // Just taken: the next search starts at its start (at its end, back).
+    bool fresh = false;
+  } scope;
   // The last search's matches counted (Alt-N) in the open file, from
   // `first` up to `end` (the file, or the range marked then): while it
   // stands they are marked in the window, and Alt-A and Alt-B say which
@@ -140,25 +153,33 @@ struct editor_settings {
     // match could start at, and the matches before it (a match starts
     // where the one before it ended, as Alt-A finds them).
     std::vector<std::pair<int64_t, int64_t>> steps;
-  } search_count;
-  // Bytes take the colour of their class.
-  bool classes;
-  // Every file of the run is opened for reading only (the command line's -r).
-  bool read_only_run;
-  // Morva's own clipboard: the bytes copied last, for every file of the run.
-  std::vector<uint8_t> clipboard;
-};
-
-struct editor_state_t {
-  open_file file;
+  } count;
   // While this file is compared, the other file's handle: no write of the
   // editor's may replace that file either. -1 otherwise.
   int compared_handle = -1;
+};
+
+// The editor's records: the open file and its marks, its window of bytes,
+// the view, and the run's session.
+struct editor_state_t {
+  open_file file;
+  file_marks marks;
   file_window window;
   view_state view;
-  editor_settings settings;
+  session_record session;
   int edit_mode;
 };
+
+// The file's bytes change: what was counted in them no longer holds.
+inline void file_changing(editor_state_t& s) {
+  s.marks.count = {};
+}
+// Another file is the cursor's (opened, or the other of a comparison): the
+// search's range and count were the one before's.
+inline void marks_of_another_file(editor_state_t& s) {
+  s.marks.count = {};
+  s.marks.scope = {};
+}
 
 // The window's size in bytes: display_lines lines of up to 500 bytes.
 inline int window_size(const editor_state_t& s) {

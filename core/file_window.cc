@@ -213,8 +213,7 @@ void scroll_window_down(editor_state_t& s, int lines) {
 
 void write_typed_bytes_before(editor_state_t& s, int limit) {
   limit = std::min(limit, window_size(s));
-  // The file changes: a count of matches no longer holds.
-  s.settings.search_count = {};
+  file_changing(s);
   // Only bytes the file held when it was opened are written: it never grows.
   int64_t count = limit;
   if (s.window.offset + count > s.file.size) {
@@ -256,7 +255,7 @@ void write_typed_bytes_before(editor_state_t& s, int limit) {
 
 void write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t>& data,
                     int64_t count) {
-  s.settings.search_count = {};
+  file_changing(s);
   const int64_t held = file_length(s.file.handle) - offset;
   count = std::min({count, held, static_cast<int64_t>(data.size())});
   if (count > 0) {
@@ -270,8 +269,7 @@ void write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t
 
 int64_t fill_in_place(editor_state_t& s, int64_t offset, int64_t count,
                       const std::vector<uint8_t>& pattern) {
-  // The file changes: a count of matches no longer holds.
-  s.settings.search_count = {};
+  file_changing(s);
   const int64_t held = file_length(s.file.handle) - offset;
   count = std::min(count, held);
   int64_t done = 0;

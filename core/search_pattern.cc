@@ -5,8 +5,8 @@
 namespace morva {
 
 std::vector<pattern_byte> text_pattern(const uint8_t* typed, int length,
-                                       editor_settings::text_form form, bool fold) {
-  using text_form = editor_settings::text_form;
+                                       session_record::text_form form, bool fold) {
+  using text_form = session_record::text_form;
   std::vector<pattern_byte> out;
   const auto letter = [fold](uint32_t c) -> pattern_byte {
     const bool folded = fold && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
@@ -39,11 +39,11 @@ std::vector<pattern_byte> text_pattern(const uint8_t* typed, int length,
   return out;
 }
 
-int most_characters(editor_settings::text_form form) {
-  return form == editor_settings::text_form::bytes ? max_search_length : max_search_length / 2;
+int most_characters(session_record::text_form form) {
+  return form == session_record::text_form::bytes ? max_search_length : max_search_length / 2;
 }
 
-std::vector<pattern_byte> search_pattern(const editor_settings& settings) {
+std::vector<pattern_byte> search_pattern(const session_record& settings) {
   if (!settings.search_exact) {
     return text_pattern(settings.search_bytes, settings.search_length, settings.search_form,
                         settings.search_ignore_case != 0);

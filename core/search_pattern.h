@@ -16,10 +16,10 @@ namespace morva {
 // byte order, its ASCII letters folded when asked; as the bytes themselves
 // for the bytes form.
 std::vector<pattern_byte> text_pattern(const uint8_t* typed, int length,
-                                       editor_settings::text_form form, bool fold);
+                                       session_record::text_form form, bool fold);
 // The most characters a search for the form takes.
-int most_characters(editor_settings::text_form form);
+int most_characters(session_record::text_form form);
 // The pattern of the last search.
-std::vector<pattern_byte> search_pattern(const editor_settings& settings);
+std::vector<pattern_byte> search_pattern(const session_record& settings);
 
 }  // namespace morva

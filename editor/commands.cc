@@ -106,7 +106,7 @@ intent toggle_classes(editor_state_t& s) {
     error_message(no_colours);
     return {};
   }
-  s.settings.classes = !s.settings.classes;
+  s.session.classes = !s.session.classes;
   return {};
 }
 

@@ -147,7 +147,7 @@ comparison::comparison(editor_state_t& s, open_file second) : s_(s) {
   same_file_ = files().look_up_name(second.name.c_str(), s.file.handle).open_file;
   if (same_file_) notice_message(same_file);
   other_.file = std::move(second);
-  s_.compared_handle = other_.file.handle;
+  s_.marks.compared_handle = other_.file.handle;
   other_.view = s.view;
   other_.window.offset = 0;
   other_.window.modified = 0;
@@ -158,7 +158,7 @@ comparison::comparison(editor_state_t& s, open_file second) : s_(s) {
 }
 
 comparison::~comparison() {
-  s_.compared_handle = -1;
+  s_.marks.compared_handle = -1;
   file_close(other_.file.handle);
 }
 
@@ -199,8 +199,8 @@ void comparison::follow() {
   other_.view = v;
   // The other window takes the colours of the cursor's (the search's count
   // and range are the cursor's file's alone).
-  other_.settings.classes = s_.settings.classes;
-  other_.settings.tab_spaces = s_.settings.tab_spaces;
+  other_.session.classes = s_.session.classes;
+  other_.session.tab_spaces = s_.session.tab_spaces;
   s_.view.area_top = upper_active_ ? upper_top : lower_top;
   other_.window.offset = s_.window.offset + d;
   fit_window_to_screen(other_, false);
@@ -212,15 +212,14 @@ void comparison::follow() {
 void comparison::switch_files() {
   const int64_t cursor = other_.view.cursor;
   std::swap(s_.file, other_.file);
-  s_.compared_handle = other_.file.handle;
+  s_.marks.compared_handle = other_.file.handle;
   std::swap(s_.window, other_.window);
   std::swap(s_.view, other_.view);
   std::swap(differs_[0], differs_[1]);
   upper_active_ = !upper_active_;
   if (s_.file.read_only) s_.edit_mode = 0;
   // The search's count and range were the other file's.
-  s_.settings.search_count = {};
-  s_.settings.search_scope = {};
+  marks_of_another_file(s_);
   // Same offset as the cursor had, as far as this file goes; a window
   // that started before the file's start starts at it.
   if (s_.window.offset < 0) {
@@ -504,7 +503,7 @@ void comparison::draw(const std::vector<key_bar_key>& bar) {
   draw_divider();
   show_position(s_);
   int64_t first = 0, last = 0;
-  if (!selected_range(s_, &first, &last) && !s_.settings.search_scope.on) {
+  if (!selected_range(s_, &first, &last) && !s_.marks.scope.on) {
     const std::string count =
         std::string(" ").append(std::to_string(differing_on_screen())).append(" differ ");
     put_text(3, 1, colours.highlight, count.c_str());
@@ -534,7 +533,7 @@ intent compare_command(editor_state_t&) {
           return {};
         }
         open_file second;
-        if (!open_named_file(name.data(), s.settings.read_only_run, &second)) return {};
+        if (!open_named_file(name.data(), s.session.read_only_run, &second)) return {};
         return wants::leave{std::move(second)};
       });
 }

@@ -49,9 +49,9 @@ struct seen_state {
   bool operator==(const seen_state&) const = default;
 };
 seen_state seen(editor_state_t& s) {
-  return {s.view.cursor,     s.window.offset,   s.view.mark,       s.view.half_typed,
-          s.view.scroll_col, line_bytes(s),     s.edit_mode,       s.window.history.size(),
-          s.view.hex,        s.view.glyph_pane, s.settings.classes};
+  return {s.view.cursor,     s.window.offset,   s.view.mark,      s.view.half_typed,
+          s.view.scroll_col, line_bytes(s),     s.edit_mode,      s.window.history.size(),
+          s.view.hex,        s.view.glyph_pane, s.session.classes};
 }
 
 // The byte area and its commands: the mode under every pop-up of the file.
@@ -296,7 +296,7 @@ void say_dropped(int64_t dropped) {
 // and nothing moved, when the window would move past typed bytes.
 bool editor_mode::go(view_move move) {
   const view_place at{s.window.offset, s.view.scroll_col, s.view.cursor};
-  const view_place to = after_move(at, move, shape_shown(s), s.settings.tab_spaces);
+  const view_place to = after_move(at, move, shape_shown(s), s.session.tab_spaces);
   if (to.window_offset != at.window_offset) {
     if (s.window.modified) return false;
     s.window.offset = to.window_offset;
@@ -507,8 +507,8 @@ void editor_mode::show_typed_bytes(int lines) {
 }  // namespace
 
 std::unique_ptr<file_editor> editor_mode_for(editor_state_t& s, editor_companion* companion) {
-  if (s.settings.classes && !colours.colour) {
-    s.settings.classes = false;
+  if (s.session.classes && !colours.colour) {
+    s.session.classes = false;
     error_message(no_colours);
   }
   if (s.view.hex) {

@@ -109,8 +109,8 @@ namespace {
 intent copy_range(editor_state_t& s, const std::optional<copy_form>& form) {
   int64_t first = 0, count = 0;
   if (!held_range(s, "copy", &first, &count, max_clipboard_bytes)) return {};
-  s.settings.clipboard = range_bytes(s, first, count);
-  const auto& bytes = s.settings.clipboard;
+  s.session.clipboard = range_bytes(s, first, count);
+  const auto& bytes = s.session.clipboard;
   char message[120];
   if (count > max_terminal_clipboard_bytes) {
     std::snprintf(message, sizeof message,
@@ -191,11 +191,11 @@ intent paste_over(editor_state_t& s, std::vector<uint8_t> bytes) {
 
 intent paste_clipboard_command(editor_state_t& s) {
   if (!may_edit(s)) return {};
-  if (s.settings.clipboard.empty()) {
+  if (s.session.clipboard.empty()) {
     error_message(nothing_copied);
     return {};
   }
-  return paste_over(s, s.settings.clipboard);
+  return paste_over(s, s.session.clipboard);
 }
 
 bool parse_hex_paste(const std::string& text, std::vector<uint8_t>* bytes, char* bad) {
@@ -381,8 +381,8 @@ intent write_range_named(editor_state_t& s, const std::string& name, int64_t fir
   // nowhere), nor a device or FIFO, whose node a new file would take the
   // place of.
   const name_status status = files().look_up_name(name.c_str(), s.file.handle);
-  const bool compared =
-      s.compared_handle >= 0 && files().look_up_name(name.c_str(), s.compared_handle).open_file;
+  const bool compared = s.marks.compared_handle >= 0 &&
+                        files().look_up_name(name.c_str(), s.marks.compared_handle).open_file;
   const char* refusal = status.open_file                       ? "it is the file open here"
                         : compared                             ? "it is the file compared here"
                         : status.kind == entry_kind::directory ? "a directory"

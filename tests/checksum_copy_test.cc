@@ -88,7 +88,7 @@ TEST_F(ChecksumTest, KnownValuesOfEveryKind) {
             abc);
   EXPECT_TRUE(shown("The range from offset 3 to 5, 3 bytes"));
   // The copied line's bytes are Morva's clipboard: Alt-V writes them.
-  EXPECT_EQ(run_state.settings.clipboard,
+  EXPECT_EQ(run_state.session.clipboard,
             (std::vector<uint8_t>{0x78, 0xaf, 0x5f, 0x94, 0x89, 0x2f, 0x39, 0x50}));
   EXPECT_TRUE(said("Copied the XXH3-64 value, 8 bytes"));
 }
@@ -373,7 +373,7 @@ TEST_F(CopyAsTest, WhatIsNotCopied) {
   run_loop(path, {});
   EXPECT_TRUE(host_.clipboards.empty());
   EXPECT_TRUE(said("Copied 16385 bytes, to Morva's clipboard only (over 16384)"));
-  EXPECT_EQ(run_state.settings.clipboard.size(), 16385u);
+  EXPECT_EQ(run_state.session.clipboard.size(), 16385u);
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(RangeTest, APasteTooLongIsRefusedAloud) {
   EXPECT_EQ(read_file(path), "0123456789");
 
   // Alt-V before anything was copied says so, and writes nothing either.
-  run_state.settings.clipboard.clear();
+  run_state.session.clipboard.clear();
   host_.forget_reads();
   run_loop(path, {key_f3, key_alt_v, key_f3, key_esc});
   EXPECT_EQ(status_at_read(2), "Nothing copied yet, Alt-K first!!");

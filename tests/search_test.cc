@@ -424,7 +424,7 @@ TEST_F(SearchTest, AMatchFarPastTheFirstBlockIsFound) {
 // code point (the glyphs of bytes 1 to 31 and 127 too, but for the keys
 // typed as control codes); the bytes form is the bytes themselves.
 TEST(TextPattern, Utf16OfTypedText) {
-  using text_form = editor_settings::text_form;
+  using text_form = session_record::text_form;
   // a, e acute, tab, a box line (U+2500), a smiling face (U+263A), a house
   // (U+2302), Enter
   const uint8_t typed[] = {'a', 0x82, '\t', 0xC4, 1, 127, '\r'};

@@ -31,7 +31,7 @@ void entry_text(int code, char* out) {
 }
 
 int code_at(editor_state_t& s, int col, int row) {
-  return s.settings.chart_top_code + (row - first_row) + (col == right_half ? 16 : 0);
+  return s.session.chart_top_code + (row - first_row) + (col == right_half ? 16 : 0);
 }
 
 void put_entry(editor_state_t& s, int col, int row, uint8_t attr) {
@@ -43,8 +43,8 @@ void put_entry(editor_state_t& s, int col, int row, uint8_t attr) {
 void draw_page(editor_state_t& s) {
   for (int i = 0; i < 16; ++i) {
     char left[14], right[14], line[28];
-    entry_text(s.settings.chart_top_code + i, left);
-    entry_text(s.settings.chart_top_code + 16 + i, right);
+    entry_text(s.session.chart_top_code + i, left);
+    entry_text(s.session.chart_top_code + 16 + i, right);
     std::memcpy(line, left, 13);
     line[13] = static_cast<char>(0xB3);
     std::memcpy(line + 14, right, 13);
@@ -72,11 +72,11 @@ class chart_mode : public mode {
     rule[29] = '\0';
     put_text(20 + dx, 5 + dy, colours.normal, rule);
     draw_page(s);
-    put_entry(s, s.settings.chart_col, s.settings.chart_row, colours.highlight);
+    put_entry(s, s.session.chart_col, s.session.chart_row, colours.highlight);
   }
 
   void take_key(key_code key) override {
-    editor_settings& c = s.settings;
+    session_record& c = s.session;
     const int col = c.chart_col, row = c.chart_row;
     switch (key) {
       case key_esc:
@@ -124,7 +124,7 @@ intent ascii_chart(editor_state_t& s, std::function<intent(editor_state_t&, uint
       [picked = std::move(picked)](editor_state_t& t, chart_mode& chart) -> intent {
         if (!chart.picked) return {};
         return picked(t,
-                      static_cast<uint8_t>(code_at(t, t.settings.chart_col, t.settings.chart_row)));
+                      static_cast<uint8_t>(code_at(t, t.session.chart_col, t.session.chart_row)));
       },
       mode_screen::popup);
 }

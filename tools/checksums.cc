@@ -391,7 +391,7 @@ intent checksums_of(editor_state_t& s, int64_t first, int64_t count, bool whole_
             },
             [](editor_state_t& t, checksum_popup& popup) -> intent {
               if (popup.copied == nullptr) return {};
-              t.settings.clipboard = popup.copied->bytes;
+              t.session.clipboard = popup.copied->bytes;
               host().set_terminal_clipboard(popup.copied->hex());
               char message[96];
               std::snprintf(message, sizeof message, "Copied the %s value, %zu bytes",

@@ -136,11 +136,11 @@ class name_box : public field_dialog {
 
 intent repetition_dialog(editor_state_t& s) {
   return intent::showing<repetition_box>(
-      [count = s.settings.repeat_setting] { return std::make_unique<repetition_box>(count); },
+      [count = s.session.repeat_setting] { return std::make_unique<repetition_box>(count); },
       [](editor_state_t& t, repetition_box& box) {
-        t.settings.repeat_setting = std::atoi(box.value());
+        t.session.repeat_setting = std::atoi(box.value());
         // None at all is the key once.
-        if (box.key != 0) start_repetition(box.key, std::max(t.settings.repeat_setting, 1));
+        if (box.key != 0) start_repetition(box.key, std::max(t.session.repeat_setting, 1));
         return intent{};
       },
       mode_screen::popup);
@@ -194,12 +194,12 @@ intent file_name_dialog(const char* title, const char* keys,
 
 intent tab_spaces_dialog(editor_state_t& s) {
   char text[8];
-  std::snprintf(text, sizeof text, "%3i", s.settings.tab_spaces);
+  std::snprintf(text, sizeof text, "%3i", s.session.tab_spaces);
   return intent::showing<tab_box>(
       [spaces = std::string(text)] { return std::make_unique<tab_box>(spaces); },
       [](editor_state_t& t, tab_box& box) {
         // The number in the field, whatever key ended it.
-        t.settings.tab_spaces = std::atoi(box.value());
+        t.session.tab_spaces = std::atoi(box.value());
         return intent{};
       },
       mode_screen::popup);

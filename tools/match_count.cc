@@ -12,7 +12,7 @@
 namespace morva {
 
 int64_t match_number(editor_state_t& s, const matcher& m, int64_t at) {
-  const auto& count = s.settings.search_count;
+  const auto& count = s.marks.count;
   if (!count.counted || at < count.first || at + m.length() > count.end || count.steps.empty()) {
     return 0;
   }
@@ -44,7 +44,7 @@ int64_t matches_in_block(const matcher& m, const uint8_t* bytes, int64_t start, 
 }
 
 int64_t counted_match_before(editor_state_t& s, const matcher& m, int64_t stop) {
-  const auto& count = s.settings.search_count;
+  const auto& count = s.marks.count;
   const search_bounds b = bounds_of_search(s);
   if (!count.counted || count.steps.empty() || count.first > b.low || stop > count.end) return -2;
   const int64_t length = m.length();
@@ -94,7 +94,7 @@ bool match_counting::step() {
 intent count_matches(editor_state_t& s,
                      std::function<intent(editor_state_t&, count_outcome)> counted) {
   take_scope(s);
-  const bool in_range = s.settings.search_scope.on;
+  const bool in_range = s.marks.scope.on;
   const auto [first, end] = bounds_of_search(s);
   auto m = std::make_shared<const matcher>(current_matcher(s));
   return intent::showing<match_counting>(
@@ -103,7 +103,7 @@ intent count_matches(editor_state_t& s,
       },
       [m, in_range, first = first, end = end, counted = std::move(counted)](
           editor_state_t& t, match_counting& counting) -> intent {
-        auto& count = t.settings.search_count;
+        auto& count = t.marks.count;
         count.counted = true;
         count.first = first;
         count.end = counting.stopped() ? counting.reached() : end;
@@ -115,12 +115,12 @@ intent count_matches(editor_state_t& s,
 
 intent count_command(editor_state_t&) {
   return intent::settling_then([](editor_state_t& s) -> intent {
-    if (s.settings.search_length == 0) {
+    if (s.session.search_length == 0) {
       error_message("Nothing to count: no search yet, Alt-S or Alt-H first!!");
       return {};
     }
     return count_matches(s, [](editor_state_t& t, count_outcome outcome) -> intent {
-      const auto& count = t.settings.search_count;
+      const auto& count = t.marks.count;
       const char* where = outcome.in_range ? "the range" : "the file";
       char message[120];
       if (outcome.stopped) {

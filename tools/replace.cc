@@ -173,7 +173,7 @@ class replacing : public work_mode {
 // What a replace of all ends with: the count replaced, or where it
 // stopped.
 intent say_how_it_ended(editor_state_t& t, const replace_job& job, const replacing& r) {
-  t.settings.search_count = {};
+  file_changing(t);
   load_window(t);
   if (r.failed_at >= 0) {
     char message[120];
@@ -327,7 +327,7 @@ intent replace_from_cursor(editor_state_t& s, const std::vector<pattern_byte>& p
       std::make_shared<replace_job>(replace_job{matcher(pattern.data(), length), {}, {}, 0, {}});
   job->bytes = bytes;
   job->masks = masks;
-  auto& scope = s.settings.search_scope;
+  auto& scope = s.marks.scope;
   const int64_t from = scope.fresh ? scope.first : cursor_offset(s);
   scope.fresh = false;
   return next_match(job, s, from);
@@ -337,7 +337,7 @@ intent replace_from_cursor(editor_state_t& s, const std::vector<pattern_byte>& p
 
 intent replace_everywhere(editor_state_t& s, const std::vector<uint8_t>& bytes,
                           const std::vector<uint8_t>& masks) {
-  const std::vector<pattern_byte> pattern = search_pattern(s.settings);
+  const std::vector<pattern_byte> pattern = search_pattern(s.session);
   auto job = std::make_shared<replace_job>(
       replace_job{matcher(pattern.data(), static_cast<int>(pattern.size())), bytes, masks, 0, {}});
   auto starts = std::make_shared<std::vector<int64_t>>();
@@ -350,11 +350,11 @@ intent replace_everywhere(editor_state_t& s, const std::vector<uint8_t>& bytes,
 }
 
 intent replace_command(editor_state_t& s) {
-  if (s.settings.search_length == 0) {
+  if (s.session.search_length == 0) {
     error_message("Nothing to replace: no search yet, Alt-S or Alt-H first!!");
     return {};
   }
-  const std::vector<pattern_byte> pattern = search_pattern(s.settings);
+  const std::vector<pattern_byte> pattern = search_pattern(s.session);
   const int length = static_cast<int>(pattern.size());
   char prompt[48];
   std::snprintf(prompt, sizeof prompt, "Enter %d bytes as pairs of hex digits:", length);

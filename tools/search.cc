@@ -25,7 +25,7 @@ intent run_search(editor_state_t& s, bool backward, cursor_style waiting,
                   std::function<void()> under) {
   // Typed bytes were settled before: the search reads the file as the
   // device has it, and reloads the window.
-  auto& scope = s.settings.search_scope;
+  auto& scope = s.marks.scope;
   const bool scoped = scope.on;
   // A range just marked is searched from its start (back: its end).
   const int64_t cursor = scope.fresh ? (backward ? scope.end + 1 : scope.first) : cursor_offset(s);
@@ -64,7 +64,7 @@ intent run_search(editor_state_t& s, bool backward, cursor_style waiting,
     if (const int64_t number = match_number(t, *m, at); number > 0) {
       char message[64];
       std::snprintf(message, sizeof message, "match %" PRId64 " of %" PRId64, number,
-                    t.settings.search_count.matches);
+                    t.marks.count.matches);
       notice_message(message);
     }
     return {};

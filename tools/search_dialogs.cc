@@ -30,9 +30,9 @@ constexpr char case_label[] = "Ignore case sensitivity? Y/N : ";
 const field_place case_place{17, 16, true, -1, cursor_style::hidden};
 
 // The box both search dialogs share, with what is typed in it so far.
-void draw_box(const typed_bytes& typed, bool hex, editor_settings::text_form form, bool asking_case,
+void draw_box(const typed_bytes& typed, bool hex, session_record::text_form form, bool asking_case,
               const char* case_answer) {
-  using text_form = editor_settings::text_form;
+  using text_form = session_record::text_form;
   if (hex) {
     draw_search_box(" Search for Hex Data ", "Enter bytes as pairs of hex digits:", 17,
                     " Esc - Exit  F2 - Search  Alt B - Backspace ");
@@ -56,7 +56,7 @@ void draw_box(const typed_bytes& typed, bool hex, editor_settings::text_form for
 // whether case matters, in the box.
 class string_typing : public mode {
  public:
-  string_typing(const editor_state_t& s, const typed_bytes& typed, editor_settings::text_form form,
+  string_typing(const editor_state_t& s, const typed_bytes& typed, session_record::text_form form,
                 bool ignore_case)
       : t(typed), form(form), history_(s, false) {
     answer[0] = ignore_case ? 'Y' : 'N';
@@ -77,7 +77,7 @@ class string_typing : public mode {
     }
   }
   void take_key(key_code k) override {
-    using text_form = editor_settings::text_form;
+    using text_form = session_record::text_form;
     if (k == key_f1) return finish();
     if (k == key_f2) {
       // A string of characters, with the case question.
@@ -117,7 +117,7 @@ class string_typing : public mode {
   bool ignore_case() const { return answer[0] == 'Y'; }
 
   typed_bytes t;
-  editor_settings::text_form form;
+  session_record::text_form form;
   bool asked = false;   // F2
   bool search = false;  // F2, and the case question answered
 
@@ -246,8 +246,8 @@ class hex_typing : public mode {
 // The search, with the dialog's box up while it runs.
 intent search_under_box(editor_state_t& s, bool hex) {
   const typed_bytes typed = last_search(s);
-  const auto form = s.settings.search_form;
-  const char answer = s.settings.search_ignore_case ? 'Y' : 'N';
+  const auto form = s.session.search_form;
+  const char answer = s.session.search_ignore_case ? 'Y' : 'N';
   return search_file(s, cursor_style::hidden, [typed, hex, form, answer] {
     const char shown[2] = {answer, '\0'};
     draw_box(typed, hex, form, !hex, shown);
@@ -258,7 +258,7 @@ intent search_under_box(editor_state_t& s, bool hex) {
 // the whole file, once typed bytes are settled.
 intent search_asked(editor_state_t& s, const typed_bytes& typed, bool hex) {
   if (typed.length > 0) remember_search(s, typed, hex);
-  s.settings.search_scope = {};
+  s.marks.scope = {};
   take_scope(s);
   return intent::settling_then([hex](editor_state_t& t) { return search_under_box(t, hex); });
 }
@@ -270,20 +270,20 @@ intent search_command(editor_state_t& s) {
   // typed, so a hex search's wildcards do not come with it.
   typed_bytes typed = last_search(s);
   std::fill(std::begin(typed.masks), std::end(typed.masks), 0);
-  editor_settings::text_form form = s.settings.search_form;
-  if (typed.length > most_characters(form)) form = editor_settings::text_form::bytes;
+  session_record::text_form form = s.session.search_form;
+  if (typed.length > most_characters(form)) form = session_record::text_form::bytes;
   return intent::showing<string_typing>(
       [&s, typed, form] {
-        return std::make_unique<string_typing>(s, typed, form, s.settings.search_ignore_case);
+        return std::make_unique<string_typing>(s, typed, form, s.session.search_ignore_case);
       },
       [](editor_state_t& t, string_typing& box) -> intent {
         // The string typed so far stays the search even when the box is
         // left.
         keep_as_search(t, box.t);
-        t.settings.search_form = box.form;
+        t.session.search_form = box.form;
         if (box.asked) {
-          t.settings.search_exact = 0;
-          t.settings.search_ignore_case = box.ignore_case() ? 1 : 0;
+          t.session.search_exact = 0;
+          t.session.search_ignore_case = box.ignore_case() ? 1 : 0;
         }
         if (!box.search) return {};
         return search_asked(t, box.t, false);
@@ -294,12 +294,12 @@ intent search_command(editor_state_t& s) {
 intent hex_search_command(editor_state_t& s) {
   // The last search's bytes, when it was a hex search.
   typed_bytes typed = last_search(s);
-  if (!s.settings.search_exact) typed.length = 0;
+  if (!s.session.search_exact) typed.length = 0;
   return intent::showing<hex_typing>(
       [&s, typed] {
         return std::make_unique<hex_typing>(
             [](const typed_bytes& t) {
-              draw_box(t, true, editor_settings::text_form::bytes, false, "");
+              draw_box(t, true, session_record::text_form::bytes, false, "");
             },
             typed, true, std::make_unique<history_walk>(s, true));
       },
@@ -307,7 +307,7 @@ intent hex_search_command(editor_state_t& s) {
         // Leaving the box keeps the last search as it was, for Alt-A.
         if (!box.taken) return {};
         keep_as_search(t, box.t);
-        t.settings.search_exact = 1;
+        t.session.search_exact = 1;
         return search_asked(t, box.t, true);
       },
       mode_screen::popup);

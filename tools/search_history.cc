@@ -8,9 +8,9 @@ namespace morva {
 constexpr size_t most_remembered = 50;
 
 void remember_search(editor_state_t& s, const typed_bytes& t, bool hex) {
-  auto& history = s.settings.search_history;
-  editor_settings::search_memory m{std::vector<uint8_t>(t.bytes, t.bytes + t.length),
-                                   std::vector<uint8_t>(t.masks, t.masks + t.length), hex};
+  auto& history = s.session.search_history;
+  session_record::search_memory m{std::vector<uint8_t>(t.bytes, t.bytes + t.length),
+                                  std::vector<uint8_t>(t.masks, t.masks + t.length), hex};
   // The same search again is not remembered twice in a row.
   for (auto it = history.rbegin(); it != history.rend(); ++it) {
     if (it->hex != hex) continue;
@@ -22,7 +22,7 @@ void remember_search(editor_state_t& s, const typed_bytes& t, bool hex) {
 }
 
 history_walk::history_walk(const editor_state_t& s, bool hex) {
-  for (const auto& m : s.settings.search_history) {
+  for (const auto& m : s.session.search_history) {
     if (m.hex == hex) entries_.push_back(&m);
   }
   at_ = entries_.size();

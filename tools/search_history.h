@@ -23,7 +23,7 @@ class history_walk {
   bool step(bool up, typed_bytes& t, int most);
 
  private:
-  std::vector<const editor_settings::search_memory*> entries_;
+  std::vector<const session_record::search_memory*> entries_;
   size_t at_;
   typed_bytes typed_before_;
 };

@@ -24,34 +24,34 @@ void put_cell(int col, int row, uint8_t byte) {
 void take_scope(editor_state_t& s) {
   int64_t first = 0, last = 0;
   if (selected_range(s, &first, &last)) {
-    s.settings.search_scope = {true, first, std::min(last + 1, s.file.size), true};
+    s.marks.scope = {true, first, std::min(last + 1, s.file.size), true};
     s.view.mark = -1;
   }
 }
 
 search_bounds bounds_of_search(const editor_state_t& s) {
-  const auto& scope = s.settings.search_scope;
+  const auto& scope = s.marks.scope;
   if (!scope.on) return {0, s.file.size};
   return {std::min(scope.first, s.file.size), std::min(scope.end, s.file.size)};
 }
 
 typed_bytes last_search(const editor_state_t& s) {
   typed_bytes t;
-  std::memcpy(t.bytes, s.settings.search_bytes, sizeof t.bytes);
-  std::memcpy(t.masks, s.settings.search_masks, sizeof t.masks);
-  t.length = s.settings.search_length;
+  std::memcpy(t.bytes, s.session.search_bytes, sizeof t.bytes);
+  std::memcpy(t.masks, s.session.search_masks, sizeof t.masks);
+  t.length = s.session.search_length;
   return t;
 }
 
 void keep_as_search(editor_state_t& s, const typed_bytes& t) {
-  s.settings.search_count = {};
-  std::memcpy(s.settings.search_bytes, t.bytes, sizeof t.bytes);
-  std::memcpy(s.settings.search_masks, t.masks, sizeof t.masks);
-  s.settings.search_length = t.length;
+  s.marks.count = {};
+  std::memcpy(s.session.search_bytes, t.bytes, sizeof t.bytes);
+  std::memcpy(s.session.search_masks, t.masks, sizeof t.masks);
+  s.session.search_length = t.length;
 }
 
 matcher current_matcher(editor_state_t& s) {
-  const std::vector<pattern_byte> pattern = search_pattern(s.settings);
+  const std::vector<pattern_byte> pattern = search_pattern(s.session);
   return matcher(pattern.data(), static_cast<int>(pattern.size()));
 }
 
@@ -71,7 +71,7 @@ search_run::search_run(editor_state_t& s, const matcher& m, bool backward, int64
       m_(m),
       backward_(backward),
       next_(from),
-      scoped_(s.settings.search_scope.on),
+      scoped_(s.marks.scope.on),
       cursor_(cursor),
       under_(std::move(under)) {
   // Inside the scope, where one stands.

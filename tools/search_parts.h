@@ -51,7 +51,7 @@ struct search_bounds {
 search_bounds bounds_of_search(const editor_state_t& s);
 
 // What a dialog's field of up to 45 bytes holds while it is typed: the
-// dialog's own, handed to the settings only when the dialog says so.
+// dialog's own, handed to the session only when the dialog says so.
 struct typed_bytes {
   uint8_t bytes[max_search_length] = {};
   uint8_t masks[max_search_length] = {};  // the wildcards' bits
