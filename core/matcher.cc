@@ -13,6 +13,8 @@
 #define MORVA_WIDE_SCAN 1
 #endif
 
+#include "host/cores.h"
+
 namespace morva {
 
 namespace {
@@ -433,37 +435,6 @@ __attribute__((target("avx512f,avx512bw"))) int64_t matcher::backward_widest(
 }
 #endif
 
-namespace {
-
-int width_limit = 64;
-
-#if defined(MORVA_WIDE_SCAN)
-int processor_width() {
-  static const int width = __builtin_cpu_supports("avx512bw") ? 64
-                           : __builtin_cpu_supports("avx2")   ? 32
-                                                              : 16;
-  return width;
-}
-#else
-int processor_width() {
-  return 16;
-}
-#endif
-
-}  // namespace
-
-int widest_scan() {
-  return processor_width();
-}
-
-void limit_scan_width(int bytes) {
-  width_limit = bytes;
-}
-
-int scan_width() {
-  return std::min(width_limit, processor_width());
-}
-
 int64_t matcher::find_forward(const uint8_t* bytes, int64_t size, int64_t from) const {
   const int m = length_;
   if (m == 0 || from < 0 || from + m > size) return -1;
@@ -471,7 +442,7 @@ int64_t matcher::find_forward(const uint8_t* bytes, int64_t size, int64_t from) 
   int64_t p = from;
   int64_t work = 0;
 #if defined(MORVA_WIDE_SCAN)
-  const int width = std::min(width_limit, processor_width());
+  const int width = scan_width();
   if (width == 64) {
     if (const int64_t q = forward_widest(bytes, size, from, &p, &work); q != go_on) return q;
   } else if (width == 32) {
@@ -514,7 +485,7 @@ int64_t matcher::find_backward(const uint8_t* bytes, int64_t size) const {
   const int64_t top = p;
   int64_t work = 0;
 #if defined(MORVA_WIDE_SCAN)
-  const int width = std::min(width_limit, processor_width());
+  const int width = scan_width();
   if (width == 64) {
     if (const int64_t q = backward_widest(bytes, top, &p, &work); q != go_on) return q;
   } else if (width == 32) {

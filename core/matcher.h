@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/cores.h"
+
 namespace morva {
 
 // A byte of a pattern: it matches b when (b | mask) == value (value holds
@@ -70,14 +72,5 @@ class matcher {
   uint64_t accepts_[256];
   uint64_t back_accepts_[256];
 };
-
-// The widest compare, in bytes, the processor lets the scans use (64, 32
-// or 16), and a limit below it (none by default): the tests cover every
-// width the processor has.
-int widest_scan();
-void limit_scan_width(int bytes);
-// The width the scans use now: the widest, under the limit. The other scans
-// of bytes (two files compared, a run skipped) take it too.
-int scan_width();
 
 }  // namespace morva

@@ -34,7 +34,6 @@ namespace {
 constexpr int alarm_pairs = 6;
 constexpr int first_choice_col = 39;
 constexpr int choice_step = 15;
-constexpr char stop_print[] = "Stop Print";
 
 enum choice { try_again = 0, leave = 1, ignore_error = 2 };
 
@@ -51,9 +50,7 @@ namespace {
 class critical_prompt : public mode {
  public:
   explicit critical_prompt(int code)
-      : code_(code),
-        labels_{critical_choices[0], code == printer_off_line ? stop_print : critical_choices[1],
-                critical_choices[2]} {}
+      : code_(code), labels_{critical_choices[0], critical_choices[1], critical_choices[2]} {}
 
   void draw() override {
     put_text(1, status_row(), colours.normal,
@@ -112,7 +109,6 @@ critical_answer critical_error_handler(int code) {
   show_cursor_style(kept);
 
   if (prompt.selected() == try_again) return critical_answer::retry;
-  if (code == printer_off_line) return critical_answer::fail;
   return prompt.selected() == leave ? critical_answer::abort : critical_answer::ignore;
 }
 

@@ -9,7 +9,6 @@ namespace morva {
 constexpr int critical_codes = 13;
 extern const char* const critical_messages[critical_codes];
 extern const char* const critical_choices[3];
-constexpr int printer_off_line = 9;
 
 // Makes critical_error_handler answer every device error from now on.
 void install_critical_handler();

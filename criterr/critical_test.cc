@@ -67,9 +67,6 @@ TEST_F(CriticalTest, ChoicesAndAnswers) {
       {8, {'i', 'x', key_f1, key_esc, key_enter}, critical_answer::ignore},
       {11, {'t', key_enter}, critical_answer::retry},
       {12, {'i', key_enter}, critical_answer::ignore},
-      {9, {key_enter}, critical_answer::retry},
-      {9, {'s', key_enter}, critical_answer::fail},
-      {9, {'i', key_enter}, critical_answer::fail},
       {40, {'e', key_enter}, critical_answer::abort},
   };
   for (const auto& c : cases) {
@@ -85,9 +82,7 @@ TEST_F(CriticalTest, MessagesForEveryCode) {
     const std::string row = TestHost::row_text(host_.screens_at_read[0], 25);
     const std::string want = critical_messages[code <= 12 ? code : 12];
     EXPECT_EQ(row.substr(0, want.size()), want) << code;
-    EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], 54, 25, 11),
-              code == 9 ? "Stop Print " : "Exit to DOS")
-        << code;
+    EXPECT_EQ(TestHost::text_at(host_.screens_at_read[0], 54, 25, 11), "Exit to DOS") << code;
   }
 }
 
