@@ -11,7 +11,6 @@
 #include "host/host.h"
 #include "input/event_loop.h"
 #include "input/status_line.h"
-#include "screen/shown_screens.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
@@ -178,106 +177,92 @@ bool move(listing* list, key_code key) {
   return true;
 }
 
-// The list of names, a key at a time; Enter picks, Esc leaves.
-class browser_mode : public mode {
- public:
-  browser_mode(listing& list, const std::string& prefix, char* name, size_t size)
-      : list_(list), prefix_(prefix), name_(name), size_(size) {}
-
-  // The list is drawn by the browser's own pop-up; the mode marks its pick.
-  void draw() override {}
-  void refresh() override { list_.draw_entry(list_.current, colours.highlight); }
-
-  void take_key(key_code key) override {
-    status_line("");
-    list_.draw_entry(list_.current, attr_on_window(colours.normal));
-    if (key == key_esc) {
-      finish();
-    } else if (key == key_enter) {
-      const entry& chosen = list_.entries[static_cast<size_t>(list_.current)];
-      const std::string picked = picked_name(prefix_, chosen);
-      if (picked.size() < size_) {
-        std::memcpy(name_, picked.c_str(), picked.size() + 1);
-        result = chosen.directory ? browse_result::picked_directory : browse_result::picked_file;
-        finish();
-      } else {
-        error_message("Name too long to open");
-      }
-    } else if (!move(&list_, key)) {
-      error_message("Bad Key Pressed");
-    }
-  }
-
-  browse_result result = browse_result::left;
-
- private:
-  listing& list_;
-  const std::string& prefix_;
-  char* name_;
-  size_t size_;
-};
-
 }  // namespace
 
-browse_result browse_directory(char* name, size_t size) {
-  const std::string given = name;
-  const std::string prefix = dir_prefix_of(given);
-  browse_result result = browse_result::not_listed;
+struct directory_browser::list_state : listing {};
 
-  listing list;
-  bool list_up = false;
-  // Over the form; drawn again at a new size from the list and its
-  // selection.
-  popup_screen browser([&] {
-    if (!list_up) return;
-    draw_screen(list, given);
-    // An empty list has no entry to highlight.
-    if (list.count() > 0) list.draw_entry(list.current, colours.highlight);
-    redraw_status_line();
-  });
+directory_browser::directory_browser(const std::string& pattern, size_t size)
+    : given_(pattern), prefix_(dir_prefix_of(pattern)), size_(size), list_(new list_state) {
   bool listed = false;
-  bool out_of_memory = false;
   try {
-    listed = collect(given, &list.entries);
-    std::sort(list.entries.begin(), list.entries.end());
+    listed = collect(given_, &list_->entries);
+    std::sort(list_->entries.begin(), list_->entries.end());
   } catch (const std::bad_alloc&) {
-    out_of_memory = true;
-  }
-
-  if (out_of_memory) {
-    list.entries = {};
+    list_->entries = {};
     notice_message("Not enough memory to show directory");
-    delay_ms(no_memory_pause_ms);
-  } else if (!listed) {
-    error_message("No file(s) or path not found - press any key.");
-    show_until_key(mode_screen::over, [] {});
-  } else {
-    status_line("");
-    auto& e = list.entries;
-    auto is_dir_named = [&e](const char* n) {
-      return !e.empty() && e.front().directory && e.front().name() == n;
-    };
-    if (is_dir_named(".")) {
-      e.erase(e.begin());
-      if (is_dir_named("..")) e.erase(e.begin());
-    }
-    draw_screen(list, given);
-    list_up = true;
-    if (list.count() == 0) {
-      // Nothing to pick: any key goes back with the name as it came.
-      show_until_key(mode_screen::over, [] {});
-      result = browse_result::left;
-    } else {
-      browser_mode picking(list, prefix, name, size);
-      run_mode(picking, mode_screen::over);
-      result = picking.result;
-    }
+    out_of_memory_ = true;
+    return;
   }
+  if (!listed) {
+    error_message("No file(s) or path not found - press any key.");
+    return;
+  }
+  status_line("");
+  auto& e = list_->entries;
+  auto is_dir_named = [&e](const char* n) {
+    return !e.empty() && e.front().directory && e.front().name() == n;
+  };
+  if (is_dir_named(".")) {
+    e.erase(e.begin());
+    if (is_dir_named("..")) e.erase(e.begin());
+  }
+  list_up_ = true;
+}
 
-  list_up = false;
-  list.entries = {};
-  browser.close();
-  return result;
+directory_browser::~directory_browser() = default;
+
+void directory_browser::draw() {
+  if (!list_up_) return;
+  draw_screen(*list_, given_);
+  // An empty list has no entry to highlight.
+  if (list_->count() > 0) list_->draw_entry(list_->current, colours.highlight);
+  redraw_status_line();
+}
+
+void directory_browser::refresh() {
+  if (!out_of_memory_) return;
+  delay_ms(no_memory_pause_ms);
+  finish();
+}
+
+void directory_browser::take_key(key_code key) {
+  if (!list_up_) {
+    // The message read: nothing was listed.
+    status_line("");
+    return finish();
+  }
+  if (list_->count() == 0) {
+    // Nothing to pick: any key goes back with the name as it came.
+    result_ = browse_result::left;
+    return finish();
+  }
+  status_line("");
+  if (key == key_esc) {
+    result_ = browse_result::left;
+    finish();
+  } else if (key == key_enter) {
+    const entry& chosen = list_->entries[static_cast<size_t>(list_->current)];
+    const std::string picked = picked_name(prefix_, chosen);
+    if (picked.size() < size_) {
+      name_ = picked;
+      result_ = chosen.directory ? browse_result::picked_directory : browse_result::picked_file;
+      finish();
+    } else {
+      error_message("Name too long to open");
+    }
+  } else if (!move(list_.get(), key)) {
+    error_message("Bad Key Pressed");
+  }
+}
+
+browse_result browse_directory(char* name, size_t size) {
+  directory_browser browser(name, size);
+  run_mode(browser, mode_screen::popup);
+  if (browser.result() == browse_result::picked_file ||
+      browser.result() == browse_result::picked_directory) {
+    std::memcpy(name, browser.name().c_str(), browser.name().size() + 1);
+  }
+  return browser.result();
 }
 
 }  // namespace morva
