@@ -182,7 +182,12 @@ bool move(listing* list, key_code key) {
 struct directory_browser::list_state : listing {};
 
 directory_browser::directory_browser(const std::string& pattern, size_t size)
-    : given_(pattern), prefix_(dir_prefix_of(pattern)), size_(size), list_(new list_state) {
+    : given_(pattern), prefix_(dir_prefix_of(pattern)), size_(size), list_(new list_state) {}
+
+// Once it is up: what the screen showed before it, its status line too, is
+// what comes back when it closes.
+void directory_browser::collect_once() {
+  collected_ = true;
   bool listed = false;
   try {
     listed = collect(given_, &list_->entries);
@@ -220,6 +225,7 @@ void directory_browser::draw() {
 }
 
 void directory_browser::refresh() {
+  if (!collected_) collect_once();
   if (!out_of_memory_) return;
   delay_ms(no_memory_pause_ms);
   finish();

@@ -36,6 +36,8 @@ class directory_browser : public mode {
 
  private:
   struct list_state;
+  void collect_once();
+  bool collected_ = false;
   std::string given_, prefix_;
   size_t size_;
   std::unique_ptr<list_state> list_;

@@ -518,23 +518,29 @@ namespace {
 // Alt-O: asks for a second file's name (a name with * or ? through the
 // directory browser), opens it, and leaves the editor for the comparison of
 // the open file with it.
+// The second file opened by its name, for the comparison.
+intent compare_with(editor_state_t& s, const std::string& name) {
+  open_file second;
+  if (!open_named_file(name.c_str(), s.session.read_only_run, &second)) return {};
+  return wants::leave{std::move(second)};
+}
+
 intent compare_command(editor_state_t&) {
   return file_name_dialog(
       " Compare with File ", " Enter - Compare  Esc - Exit ",
       [](editor_state_t& s, const std::string& typed) -> intent {
-        std::vector<char> name(file_name_size, '\0');
-        if (typed.size() >= name.size()) return {};
-        std::copy(typed.begin(), typed.end(), name.begin());
-        // A name that names no file but has * or ? is a
-        // pattern to pick from.
+        if (typed.size() >= file_name_size) return {};
+        // A name that names no file but has * or ? is a pattern to pick
+        // from.
         const bool pattern = typed.find_first_of("*?") != std::string::npos;
-        if (pattern && !files().names_file(name.data()) &&
-            browse_directory(name.data(), name.size()) != browse_result::picked_file) {
-          return {};
-        }
-        open_file second;
-        if (!open_named_file(name.data(), s.session.read_only_run, &second)) return {};
-        return wants::leave{std::move(second)};
+        if (!pattern || files().names_file(typed.c_str())) return compare_with(s, typed);
+        return intent::showing<directory_browser>(
+            [typed] { return std::make_unique<directory_browser>(typed, file_name_size); },
+            [](editor_state_t& t, directory_browser& browser) -> intent {
+              if (browser.result() != browse_result::picked_file) return {};
+              return compare_with(t, browser.name());
+            },
+            mode_screen::popup);
       });
 }
 

@@ -352,6 +352,45 @@ TEST_F(ComparisonTest, ASecondFileThatDoesNotOpen) {
   EXPECT_EQ(host_.row_at_read(0, 14).find("\u25B2"), std::string::npos);
 }
 
+// Alt-O takes the second file by its name, or picked from the names a
+// pattern matches: the comparison follows with both on the screen. A pick
+// of nothing (Esc in the list) leaves the one file as it was.
+TEST_F(ComparisonTest, AltOComparesWithAFileNamedOrPicked) {
+  const std::string a = make_file("abcd", "a.bin");
+  const std::string b = make_file("abXd", "b.bin");
+  const struct {
+    const char* what;
+    std::string typed;
+    std::vector<key_code> then;  // in the browser
+    bool compared;
+  } cases[] = {
+      {"named", b, {}, true},
+      {"picked", dir_ + "/*.bin", {key_right, key_enter}, true},
+      {"the list left", dir_ + "/*.bin", {key_esc}, false},
+  };
+  host_.real_directories = true;
+  for (const auto& c : cases) {
+    host_.forget_reads();
+    host_.keys({key_alt_o});
+    host_.text(c.typed);
+    host_.keys({key_enter});
+    for (const key_code k : c.then) host_.keys({k});
+    host_.keys({TestHost::no_key_now, key_esc, key_esc});
+    run_program({"morva", a}, {});
+    EXPECT_EQ(host_.keys_left(), 0u) << c.what;
+    // Some screen after the dialog shows the comparison, or none does.
+    bool differ = false, divider = false;
+    for (size_t n = 0; n < host_.screens_at_read.size(); ++n) {
+      differ |= host_.row_at_read(n, 1).find(" 1 differ ") != std::string::npos;
+      for (int row = 2; row < 25; ++row) {
+        divider |= host_.row_at_read(n, row).find("b.bin (4) at 0") != std::string::npos;
+      }
+    }
+    EXPECT_EQ(differ, c.compared) << c.what;
+    EXPECT_EQ(divider, c.compared) << c.what;
+  }
+}
+
 // A read that fails during the scan brings the device-error prompt; after
 // Ignore nothing is found from bytes never read.
 TEST_F(ComparisonTest, ADeviceErrorDuringTheScan) {
