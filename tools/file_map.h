@@ -44,10 +44,11 @@ enum class slice_certainty { unknown, estimated, exact };
 
 // The limits between the classes, in the order they are tried. English
 // text, a binary's code, tables of small integers, zlib's output and random
-// bytes lie well apart from them (tests/file_map_test.cc measures each).
-// Text is mostly printable: a little of UTF-8 or of markup's bytes may be
-// mixed in. Compressed and random bytes lie above 7.75 bits a byte in any
-// 1 KiB; a binary's code between 4.7 and 6.3; small integers below 3.
+// bytes lie well apart from them (tests/file_map_test.cc measures each):
+// in slices of 4 KiB, zlib's output and random bytes above 7.8 bits a
+// byte, a binary's code 5.2 to 6.3 (in 1 KiB, 4.8 to 5.6), four-byte
+// integers below 100 about 2.4. Text is mostly printable: a little of
+// UTF-8 or of other bytes may be mixed in.
 constexpr double text_share_least = 0.85;
 constexpr double compressed_bits_least = 7.3;
 constexpr double structured_bits_below = 5.0;
