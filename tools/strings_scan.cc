@@ -98,11 +98,10 @@ void strings_scan::release(bool all) {
   for (const open_run* r : {&ascii_, &wide_[0], &wide_[1]}) {
     if (r->start >= 0) open = std::min(open, r->start);
   }
-  if (held_.size() > held_most) all = true;
   std::stable_sort(held_.begin(), held_.end(), earlier);
-  const auto cut = all ? held_.end()
-                       : std::find_if(held_.begin(), held_.end(),
-                                      [open](const found_string& s) { return s.offset >= open; });
+  auto cut = std::find_if(held_.begin(), held_.end(),
+                          [open](const found_string& s) { return s.offset >= open; });
+  if (all || held_.end() - cut > static_cast<std::ptrdiff_t>(held_most)) cut = held_.end();
   found_.insert(found_.end(), std::make_move_iterator(held_.begin()), std::make_move_iterator(cut));
   held_.erase(held_.begin(), cut);
 }
