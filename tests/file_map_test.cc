@@ -438,6 +438,43 @@ TEST_F(FileMapTest, HolesArePassedUnread) {
   }
 }
 
+// A slice of holes just after a slice of data, and the same file where the
+// file system cannot tell where the holes are: then every byte is read,
+// the holes as zeros.
+TEST_F(FileMapTest, HolesAfterDataAndHolesNotKnown) {
+  const int64_t mib = 1 << 20;
+  const std::string data = random_bytes(1 << 20, 8);
+  const std::string path = make_sparse(3 * mib, {{0, data}, {2 * mib, data}});
+  if (path.empty()) GTEST_SKIP() << "no sparse files here";
+  const std::string bytes = data + std::string(1 << 20, '\0') + data;
+  const std::vector<slice_summary> want = reference(bytes, map_slices(0, 3 * mib, 3));
+  for (const bool unknown : {false, true}) {
+    for (const int threads : {0, 2}) {
+      SCOPED_TRACE(std::string(unknown ? "holes not known, " : "") + std::to_string(threads) +
+                   " threads");
+      host_.holes_unknown = unknown;
+      const int handle = open(path);
+      file_map sampled(0, 3 * mib, 3);
+      map_sample sample(handle, sampled);
+      run(sample);
+      EXPECT_EQ(sampled.at(1).hole, !unknown);
+      EXPECT_EQ(sampled.at(1).certainty,
+                unknown ? slice_certainty::estimated : slice_certainty::exact);
+      EXPECT_EQ(sampled.at(1).kind, slice_class::zeros_or_hole);
+      file_map map(0, 3 * mib, 3);
+      map_scan scan(handle, map, threads);
+      host_.bytes_read = 0;
+      run(scan);
+      EXPECT_EQ(host_.bytes_read, unknown ? 3 * mib : 2 * mib);
+      expect_same(map.at(0), want[0], 0);
+      expect_same(map.at(2), want[2], 2);
+      EXPECT_EQ(map.at(1).hole, !unknown);
+      EXPECT_EQ(map.at(1).kind, slice_class::zeros_or_hole);
+      EXPECT_EQ(map.at(1).certainty, slice_certainty::exact);
+    }
+  }
+}
+
 // Stopped between steps (the scan dropped), the map keeps the slices done
 // exact and right, and the others their samples.
 TEST_F(FileMapTest, AStopKeepsWhatIsKnown) {

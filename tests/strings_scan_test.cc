@@ -186,16 +186,25 @@ TEST_F(StringsScanTest, HolesEndStringsUnread) {
                                               {size - 4, "last"}});
   if (path.empty()) GTEST_SKIP() << "no sparse files here";
   const int handle = open(path);
-  for (const bool wide : {false, true}) {
-    host_.bytes_read = host_.data_seeks = 0;
-    const std::vector<listed> got =
-        scanned(handle, size, 0, 4, wide ? string_form::utf16le : string_form::ascii);
-    EXPECT_LT(host_.bytes_read, 1 << 20);
-    EXPECT_LE(host_.data_seeks, 12);
-    expect_same_lists(got, gnu_strings(path, 4, wide));
-    if (!wide) {
-      ASSERT_FALSE(got.empty());
-      EXPECT_EQ(got.back().text, "last");
+  for (const bool unknown : {false, true}) {
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE(std::string(unknown ? "holes not known, " : "") + (wide ? "UTF-16LE" : "ASCII"));
+      // Where the file system cannot tell, the holes are read as zeros.
+      host_.holes_unknown = unknown;
+      host_.bytes_read = host_.data_seeks = 0;
+      const std::vector<listed> got =
+          scanned(handle, size, 0, 4, wide ? string_form::utf16le : string_form::ascii);
+      if (unknown) {
+        EXPECT_EQ(host_.bytes_read, size);
+      } else {
+        EXPECT_LT(host_.bytes_read, 1 << 20);
+        EXPECT_LE(host_.data_seeks, 12);
+      }
+      expect_same_lists(got, gnu_strings(path, 4, wide));
+      if (!wide) {
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().text, "last");
+      }
     }
   }
 }
@@ -271,8 +280,14 @@ TEST(StringsFilter, CaseFoldedSubstringOfTheShownText) {
       {"d [x", true},
   };
   for (const auto& c : cases) EXPECT_EQ(holds_filter(s, c.filter), c.held) << c.filter;
-  // Letters only are folded: '[' is not '{'.
+  // Letters only are folded, A and Z among them: not '@' and '`', nor '['
+  // and '{', which differ from each other as a letter's two cases do.
   EXPECT_FALSE(holds_filter(s, "{x86"));
+  s.text = "@AZ[";
+  EXPECT_TRUE(holds_filter(s, "az"));
+  EXPECT_TRUE(holds_filter(s, "Az"));
+  EXPECT_FALSE(holds_filter(s, "`"));
+  EXPECT_FALSE(holds_filter(s, "{"));
 }
 
 }  // namespace
