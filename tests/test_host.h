@@ -93,8 +93,10 @@ class TestHost : public Host, public Files {
   // Injected failures: the next this many requests fail with the errno.
   int failing_writes = 0;
   int writes_before_failing = 0;  // pass this many first
-  // The looks for a sparse file's data or holes.
+  // The looks for a sparse file's data or holes; with holes_unknown each
+  // fails, as on a file system that cannot tell.
   int data_seeks = 0;
+  bool holes_unknown = false;
   int failing_reads = 0;
   int reads_before_failing = 0;  // pass this many first
   int failing_seeks = 0;
@@ -143,6 +145,7 @@ class TestHost : public Host, public Files {
   int sync_file(int handle) override;
   int64_t seek_data(int handle, int64_t offset, bool hole) override {
     ++data_seeks;
+    if (holes_unknown) return -failure_errno;
     return os_seek_data(handle, offset, hole);
   }
   void close_file(int handle) override;
