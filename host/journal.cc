@@ -179,6 +179,12 @@ bool parse_journal(const journal_read_fn& read, int64_t size, journal_contents* 
     *reason = "it is cut short in its header";
     return false;
   }
+  // A fresh journal reads as zeros where its first write never reached the
+  // disk: a crash before its first sync, when the file was not yet touched.
+  if (std::all_of(fixed, fixed + sizeof journal_magic, [](uint8_t c) { return c == 0; })) {
+    out->unused_tail = size;
+    return true;
+  }
   if (std::memcmp(fixed, journal_magic, sizeof journal_magic) != 0) {
     *reason = "it is not a Morva journal";
     return false;
@@ -755,8 +761,10 @@ bool journal_session::write_batch(const std::vector<journal_region>& regions, st
   std::vector<uint8_t> piece;
   for (const auto& reg : regions) {
     file_seek(file_, reg.offset);
+    // Pieces end on the file's blocks, so that a crash leaves each block
+    // as it was or as written.
     for (int64_t at = 0; at < reg.length;) {
-      const int64_t n = std::min(copy_step, reg.length - at);
+      const int64_t n = piece_end(reg.offset, at, reg.length) - at;
       piece.resize(static_cast<size_t>(n));
       if (!reg.bytes(at, piece.data(), piece.size()) || file_write(file_, piece.data(), n) != n) {
         *reason = "the write to the file failed at offset " + std::to_string(reg.offset + at);
