@@ -233,7 +233,7 @@ int TestHost::sync_file(int handle) {
   int err = 0;
   if (!next_event(handle, true, &err)) return -err;
   ++syncs;
-  const int r = os_sync_file(handle);
+  const int r = real_syncs ? os_sync_file(handle) : 0;
   if (r == 0) {
     const std::string& path = paths_[handle];
     std::erase_if(unsynced_, [&path](const unsynced_write& w) { return w.path == path; });
@@ -288,7 +288,7 @@ int TestHost::remove_in_folder(int folder, const char* name) {
 int TestHost::sync_folder(int folder) {
   int err = 0;
   if (!next_event(folder, true, &err)) return -err;
-  return os_sync_folder(folder);
+  return real_syncs ? os_sync_folder(folder) : 0;
 }
 
 void TestHost::lose_unsynced(const std::vector<bool>& lost) {

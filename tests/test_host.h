@@ -235,6 +235,9 @@ class TestHost : public Host, public Files {
   bool power_is_cut() const {
     return power_cut_after >= 0 && static_cast<int64_t>(file_events.size()) > power_cut_after;
   }
+  // Whether a sync reaches the system's disk too; crash tests, which say
+  // themselves what the disk kept, go faster without.
+  bool real_syncs = true;
   // How many writes were not synced when the power went.
   size_t unsynced_writes() const { return unsynced_.size(); }
   // Puts the files as the disk would hold them once the power is back: of
