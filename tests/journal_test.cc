@@ -67,7 +67,7 @@ const write_shape shapes[] = {
        const bytes& b = save_bytes();
        return s.write("save",
                       {bytes_region(100, b.data(), 10), bytes_region(5000, b.data(), 300),
-                       bytes_region(8190, b.data() + 50, 7)},
+                       bytes_region(8190, b.data() + 50, 7), bytes_region(11990, b.data(), 10)},
                       why);
      },
      [](bytes& f) {
@@ -75,6 +75,7 @@ const write_shape shapes[] = {
        std::copy(b.begin(), b.begin() + 10, f.begin() + 100);
        std::copy(b.begin(), b.end(), f.begin() + 5000);
        std::copy(b.begin() + 50, b.begin() + 57, f.begin() + 8190);
+       std::copy(b.begin(), b.begin() + 10, f.begin() + 11990);  // to the file's end
      }},
     {"replace", 50000,
      [](journal_session& s, std::string* why) {
@@ -361,6 +362,9 @@ TEST_F(JournalTest, AFaultAtEachStepRefusesBeforeTheFileOrSaysSoAfter) {
             EXPECT_EQ(read_whole(file), original);
             EXPECT_TRUE(journals().empty());
             EXPECT_TRUE(s->writes().empty());
+            // Refused, the write leaves the way clear for the next.
+            EXPECT_TRUE(w->run(*s, &why)) << why;
+            EXPECT_EQ(read_whole(file), expected_after(*w));
             continue;
           }
           // What reached the file is one of the run's writes: it can be
@@ -379,6 +383,18 @@ TEST_F(JournalTest, AFaultAtEachStepRefusesBeforeTheFileOrSaysSoAfter) {
       }
     }
   }
+}
+
+// Old bytes that cannot be read cannot be put back: the write is refused.
+TEST_F(JournalTest, OldBytesThatCannotBeReadRefuseTheWrite) {
+  start(12000);
+  auto s = session();
+  host.failing_reads = 1;
+  std::string why;
+  EXPECT_FALSE(shapes[0].run(*s, &why));
+  EXPECT_EQ(why, "the old bytes at offset 100 cannot be read");
+  EXPECT_EQ(read_whole(file), original);
+  EXPECT_TRUE(journals().empty());
 }
 
 // The folder: made when missing (mode 700, its parents too), refused when
