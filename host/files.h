@@ -23,6 +23,15 @@ struct name_status {
 
 constexpr int64_t spool_source_ended = INT64_MIN;
 
+// What a file is, whatever name it was opened by: its device and inode, and
+// its length then.
+struct file_identity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  bool operator==(const file_identity&) const = default;
+};
+
 // Abstract so that the whole program can run against a test double.
 class Files {
  public:
@@ -73,6 +82,35 @@ class Files {
   // the directory cannot be read.
   virtual bool list_directory(const std::string& dir, const std::string& name_pattern,
                               std::vector<dir_entry>* entries) = 0;
+
+  // The identity of the file open at the handle: 0, or minus errno.
+  virtual int identify_file(int handle, file_identity* id) = 0;
+  // The folder of the program's own files: $XDG_STATE_HOME/morva, else
+  // ~/.local/state/morva; empty when neither can be named.
+  virtual std::string state_folder_name() = 0;
+  // Opens the folder, made with its missing parents (mode 700) first: a
+  // handle for the calls below, or minus errno. The folder, and each parent
+  // made, must be a directory of the user's own, not a symbolic link
+  // (-ELOOP), with no access for group or others (-EPERM), since what it
+  // holds is put back into the user's files.
+  virtual int open_private_folder(const char* path) = 0;
+  // A file of that folder, never through a symbolic link: made anew (mode
+  // 600, -EEXIST when there is one) or an existing one of the user's own
+  // (-EPERM for another's), open for reading and writing with the handle
+  // calls above. A handle, or minus errno.
+  virtual int open_in_folder(int folder, const char* name, bool create) = 0;
+  virtual int remove_in_folder(int folder, const char* name) = 0;
+  // Makes the folder's entries (files made or removed) reach the device.
+  virtual int sync_folder(int folder) = 0;
+  // The names of the regular files in the folder; false when it cannot be
+  // read.
+  virtual bool list_folder(int folder, std::vector<std::string>* names) = 0;
+  // Takes the open file's exclusive lock, without waiting: 0, -EWOULDBLOCK
+  // when another open of it holds it, or minus errno. Closing the handle
+  // lets it go.
+  virtual int lock_file(int handle) = 0;
+  // The calendar time, seconds since 1970: when a write was made.
+  virtual int64_t wall_time() = 0;
 };
 
 // The files the program works on. Set once by the executable or a test.

@@ -1,10 +1,13 @@
 #include "host/os_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -304,6 +307,146 @@ int os_sync_file(int handle) {
 
 void os_close_file(int handle) {
   if (handle >= 0) ::close(handle);
+}
+
+int os_identify_file(int handle, file_identity* id) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return -errno;
+  const int64_t size = os_file_size(handle);
+  if (size < 0) return static_cast<int>(size);
+  *id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), size};
+  return 0;
+}
+
+std::string os_state_folder_name() {
+  // A relative XDG_STATE_HOME is to be ignored, as the base directory
+  // rules say.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/morva";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return {};
+  return std::string(home) + "/.local/state/morva";
+}
+
+namespace {
+
+// A folder of the user's own that no one else may reach.
+int private_folder_check(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return -errno;
+  if (!S_ISDIR(st.st_mode)) return -ENOTDIR;
+  if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) return -EPERM;
+  return 0;
+}
+
+}  // namespace
+
+int os_open_private_folder(const char* path) {
+  if (path == nullptr || path[0] != '/') return -EINVAL;
+  const std::string whole(path);
+  int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  size_t at = 1;
+  while (at < whole.size()) {
+    size_t end = whole.find('/', at);
+    if (end == std::string::npos) end = whole.size();
+    const std::string part = whole.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    const bool last = end >= whole.size() || whole.find_first_not_of('/', end) == std::string::npos;
+    const bool made = ::mkdirat(fd, part.c_str(), 0700) == 0;
+    if (!made && errno != EEXIST) {
+      const int err = errno;
+      ::close(fd);
+      return -err;
+    }
+    // Parents that were there are the system's or the user's to judge; what
+    // is made here, and the folder itself, is checked, never followed.
+    const int next = ::openat(fd, part.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | (made || last ? O_NOFOLLOW : 0));
+    const int err = errno;
+    ::close(fd);
+    if (next < 0) return err == ENOTDIR && (made || last) ? -ELOOP : -err;
+    fd = next;
+    if (made || last) {
+      const int checked = private_folder_check(fd);
+      if (checked != 0) {
+        ::close(fd);
+        return checked;
+      }
+    }
+  }
+  return fd;
+}
+
+int os_open_in_folder(int folder, const char* name, bool create) {
+  if (name == nullptr || name[0] == '\0' || std::string(name).find('/') != std::string::npos) {
+    return -EINVAL;
+  }
+  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
+  int fd;
+  do {
+    fd = ::openat(folder, name, flags, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -errno;
+  struct stat st;
+  int result = 0;
+  if (::fstat(fd, &st) != 0) {
+    result = -errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = -EINVAL;
+  } else if (st.st_uid != ::geteuid()) {
+    result = -EPERM;  // planted: what it says is not put into the user's file
+  }
+  if (result != 0) {
+    ::close(fd);
+    return result;
+  }
+  return fd;
+}
+
+int os_remove_in_folder(int folder, const char* name) {
+  return ::unlinkat(folder, name, 0) == 0 ? 0 : -errno;
+}
+
+int os_sync_folder(int folder) {
+  for (;;) {
+    if (::fsync(folder) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+bool os_list_folder(int folder, std::vector<std::string>* names) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    bool regular = e->d_type == DT_REG;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      regular = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    }
+    if (regular) names->emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+int os_lock_file(int handle) {
+  for (;;) {
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+int64_t os_wall_time() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec;
 }
 
 }  // namespace morva

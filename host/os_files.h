@@ -37,6 +37,17 @@ name_status os_look_up_name(const char* name, int open_handle);
 // 0, or minus errno.
 int os_save_new_file(const char* name, const uint8_t* data, size_t count, bool replace);
 
+// The program's own folder and the files in it, as Files has them.
+int os_identify_file(int handle, file_identity* id);
+std::string os_state_folder_name();
+int os_open_private_folder(const char* path);
+int os_open_in_folder(int folder, const char* name, bool create);
+int os_remove_in_folder(int folder, const char* name);
+int os_sync_folder(int folder);
+bool os_list_folder(int folder, std::vector<std::string>* names);
+int os_lock_file(int handle);
+int64_t os_wall_time();
+
 // The same in parts: the new files under way, by handle.
 class os_new_files {
  public:
@@ -92,6 +103,21 @@ class OsFiles : public Files {
                       std::vector<dir_entry>* entries) override {
     return os_list_directory(dir, name_pattern, entries);
   }
+  int identify_file(int handle, file_identity* id) override { return os_identify_file(handle, id); }
+  std::string state_folder_name() override { return os_state_folder_name(); }
+  int open_private_folder(const char* path) override { return os_open_private_folder(path); }
+  int open_in_folder(int folder, const char* name, bool create) override {
+    return os_open_in_folder(folder, name, create);
+  }
+  int remove_in_folder(int folder, const char* name) override {
+    return os_remove_in_folder(folder, name);
+  }
+  int sync_folder(int folder) override { return os_sync_folder(folder); }
+  bool list_folder(int folder, std::vector<std::string>* names) override {
+    return os_list_folder(folder, names);
+  }
+  int lock_file(int handle) override { return os_lock_file(handle); }
+  int64_t wall_time() override { return os_wall_time(); }
 
  private:
   os_new_files new_files_;

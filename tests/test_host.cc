@@ -1,5 +1,10 @@
 #include "tests/test_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -160,7 +165,10 @@ int TestHost::open_file(const char* name, file_mode mode) {
   opens.emplace_back(name);
   if (mode == file_mode::read_update && read_update_errno != 0) return -read_update_errno;
   const int h = os_open_file(name, mode);
-  if (h >= 0) ++open_handles;
+  if (h >= 0) {
+    ++open_handles;
+    paths_[h] = name;
+  }
   return h;
 }
 int64_t TestHost::file_size(int handle) {
@@ -197,7 +205,24 @@ int64_t TestHost::write_file(int handle, const void* buffer, int64_t count) {
     return -failure_errno;
   }
   if (writes_before_failing > 0) --writes_before_failing;
+  int err = 0;
+  if (!next_event(handle, false, &err)) return -err;
   writes.push_back(count);
+  if (power_cut_after >= 0) {
+    // What it writes over, so that a power cut can take it back.
+    const off_t at = ::lseek(handle, 0, SEEK_CUR);
+    const off_t size = ::lseek(handle, 0, SEEK_END);
+    ::lseek(handle, at, SEEK_SET);
+    unsynced_write w{paths_[handle], at, {}, size, {}};
+    const int64_t over = std::max<int64_t>(0, std::min<int64_t>(count, size - at));
+    w.before.resize(static_cast<size_t>(over));
+    if (over > 0 && ::pread(handle, w.before.data(), static_cast<size_t>(over), at) != over) {
+      std::abort();
+    }
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    w.bytes.assign(p, p + count);
+    unsynced_.push_back(std::move(w));
+  }
   return os_write_file(handle, buffer, count);
 }
 int TestHost::sync_file(int handle) {
@@ -205,12 +230,98 @@ int TestHost::sync_file(int handle) {
     --failing_syncs;
     return -failure_errno;
   }
+  int err = 0;
+  if (!next_event(handle, true, &err)) return -err;
   ++syncs;
-  return os_sync_file(handle);
+  const int r = real_syncs ? os_sync_file(handle) : 0;
+  if (r == 0) {
+    const std::string& path = paths_[handle];
+    std::erase_if(unsynced_, [&path](const unsynced_write& w) { return w.path == path; });
+  }
+  return r;
 }
 void TestHost::close_file(int handle) {
   if (handle >= 0) --open_handles;
+  paths_.erase(handle);
   os_close_file(handle);
+}
+
+bool TestHost::next_event(int handle, bool sync, int* err) {
+  if (power_is_cut()) {
+    *err = EIO;
+    return false;
+  }
+  file_events.push_back({sync, paths_[handle]});
+  if (static_cast<int64_t>(file_events.size()) - 1 == fault_at_event) {
+    *err = fault_errno;
+    return false;
+  }
+  return true;
+}
+
+int TestHost::open_private_folder(const char* path) {
+  const int h = os_open_private_folder(path);
+  if (h >= 0) {
+    ++open_handles;
+    paths_[h] = path;
+  }
+  return h;
+}
+
+int TestHost::open_in_folder(int folder, const char* name, bool create) {
+  if (create && power_is_cut()) return -EIO;
+  const int h = os_open_in_folder(folder, name, create);
+  if (h >= 0) {
+    ++open_handles;
+    paths_[h] = paths_[folder] + "/" + name;
+  }
+  return h;
+}
+
+int TestHost::remove_in_folder(int folder, const char* name) {
+  if (power_is_cut()) return -EIO;
+  const std::string path = paths_[folder] + "/" + name;
+  std::erase_if(unsynced_, [&path](const unsynced_write& w) { return w.path == path; });
+  return os_remove_in_folder(folder, name);
+}
+
+int TestHost::sync_folder(int folder) {
+  int err = 0;
+  if (!next_event(folder, true, &err)) return -err;
+  return real_syncs ? os_sync_folder(folder) : 0;
+}
+
+void TestHost::lose_unsynced(const std::vector<bool>& lost) {
+  auto with_file = [](const std::string& path, auto work) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;  // removed since
+    work(fd);
+    ::close(fd);
+  };
+  // Back to what the disk held at the last syncs, then the writes it kept.
+  for (size_t i = unsynced_.size(); i-- > 0;) {
+    const unsynced_write& w = unsynced_[i];
+    with_file(w.path, [&w](int fd) {
+      if (::pwrite(fd, w.before.data(), w.before.size(), w.offset) !=
+              static_cast<ssize_t>(w.before.size()) ||
+          ::ftruncate(fd, std::max<int64_t>(w.size_before, 0)) != 0) {
+        std::abort();  // a write that grew the file is cut off again
+      }
+    });
+  }
+  for (size_t i = 0; i < unsynced_.size(); ++i) {
+    if (i < lost.size() && lost[i]) continue;
+    const unsynced_write& w = unsynced_[i];
+    with_file(w.path, [&w](int fd) {
+      if (::pwrite(fd, w.bytes.data(), w.bytes.size(), w.offset) !=
+          static_cast<ssize_t>(w.bytes.size())) {
+        std::abort();
+      }
+    });
+  }
+  unsynced_.clear();
+  power_cut_after = -1;
+  file_events.clear();
 }
 
 void TestHost::end_program(int status, const std::string& words) {

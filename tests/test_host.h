@@ -202,7 +202,66 @@ class TestHost : public Host, public Files {
   bool list_directory(const std::string& dir, const std::string& name_pattern,
                       std::vector<dir_entry>* entries) override;
 
+  // The program's own folder: the system's, with a state folder of the
+  // test's choosing and the faults below.
+  std::string state_folder;
+  int64_t wall_seconds = 1700000000;
+  int identify_file(int handle, file_identity* id) override { return os_identify_file(handle, id); }
+  std::string state_folder_name() override { return state_folder; }
+  int open_private_folder(const char* path) override;
+  int open_in_folder(int folder, const char* name, bool create) override;
+  int remove_in_folder(int folder, const char* name) override;
+  int sync_folder(int folder) override;
+  bool list_folder(int folder, std::vector<std::string>* names) override {
+    return os_list_folder(folder, names);
+  }
+  int lock_file(int handle) override { return os_lock_file(handle); }
+  int64_t wall_time() override { return wall_seconds; }
+
+  // Every write and sync that reached a file or folder, in order, with the
+  // name it was opened by: a test finds the step to stop or fail at.
+  struct file_event {
+    bool sync;
+    std::string path;
+  };
+  std::vector<file_event> file_events;
+  // The write or sync of that number (in file_events) fails with fault_errno,
+  // once.
+  int64_t fault_at_event = -1;
+  int fault_errno = 28;  // ENOSPC
+
+  // A power cut: once the write or sync of that number is done, the machine
+  // is gone. Nothing after it reaches any file (each write, sync, file made
+  // or removed fails with EIO), and the writes since each file's last sync
+  // are kept until lose_unsynced() says which of them the disk lost.
+  int64_t power_cut_after = -1;
+  bool power_is_cut() const {
+    return power_cut_after >= 0 && static_cast<int64_t>(file_events.size()) > power_cut_after;
+  }
+  // Whether a sync reaches the system's disk too; crash tests, which say
+  // themselves what the disk kept, go faster without.
+  bool real_syncs = true;
+  // How many writes were not synced when the power went.
+  size_t unsynced_writes() const { return unsynced_.size(); }
+  // Puts the files as the disk would hold them once the power is back: of
+  // the writes not synced, those marked lost are not there (a write after
+  // one lost still is, over the hole). Then power is back.
+  void lose_unsynced(const std::vector<bool>& lost);
+
  private:
+  struct unsynced_write {
+    std::string path;
+    int64_t offset;
+    std::vector<uint8_t> before;  // the bytes it wrote over
+    int64_t size_before;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<unsynced_write> unsynced_;
+  std::map<int, std::string> paths_;  // by handle, for the events
+  // Whether the next write or sync may go ahead: false once the power is
+  // cut or when it is the faulty one (*err then says the errno).
+  bool next_event(int handle, bool sync, int* err);
+
   struct script_item {
     enum { key, pause, resize, later, looks } kind;
     key_code code;
