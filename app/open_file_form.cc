@@ -17,7 +17,6 @@
 #include "host/host.h"
 #include "input/form.h"
 #include "input/status_line.h"
-#include "screen/shown_screens.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/video.h"
@@ -47,7 +46,7 @@ form_result open_file_form(editor_state_t& s, char* name, int direct) {
   };
   form_pass pass;
   key_code key = 0;
-  const shown_screen form(screen_layout::fixed, [&] {
+  const drawn_beneath form(mode_screen::fixed, [&] {
     draw_main_frame(s, key_bar());
     fields(form_pass{});
     redraw_status_line();

@@ -4,7 +4,6 @@
 
 #include "input/event_loop.h"
 #include "input/status_line.h"
-#include "screen/shown_screens.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"

@@ -5,7 +5,6 @@
 
 #include "input/event_loop.h"
 #include "input/status_line.h"
-#include "screen/shown_screens.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 

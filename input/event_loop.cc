@@ -1,5 +1,6 @@
 #include "input/event_loop.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -7,6 +8,8 @@
 
 #include "host/host.h"
 #include "screen/timing.h"
+#include "screen/video.h"
+#include "screen/window.h"
 
 namespace morva {
 
@@ -106,48 +109,82 @@ int repetitions_left() {
   return repeating.left;
 }
 
+// A mode that is up, with the screen it takes, what it covered (a pop-up),
+// and what its pusher does once it is taken down.
+struct mode_frame {
+  mode_frame(mode& m, mode_screen screen, std::unique_ptr<mode> owned, std::function<void()> then,
+             unsigned layout_seen)
+      : m(m),
+        screen(screen),
+        owned(std::move(owned)),
+        then(std::move(then)),
+        layout_seen(layout_seen) {}
+  mode& m;
+  mode_screen screen;
+  std::unique_ptr<mode> owned;
+  std::function<void()> then;
+  std::vector<uint8_t> covered;
+  unsigned layout_seen;
+};
+
+namespace {
+
+// Every mode that is up, of every run, bottom first: what a new layout
+// draws, and what a pop-up that closes draws again when the screen was laid
+// out while it was up.
+std::vector<mode_frame*> up;
+// Layouts so far: a pop-up's covered cells are the screen's only while none
+// came since it was put up.
+unsigned layouts = 0;
+
+void draw_every_mode() {
+  // A copy: a mode's drawing may not put up or take down another, but the
+  // list must not move under the loop if one does.
+  const std::vector<mode_frame*> frames = up;
+  for (mode_frame* f : frames) f->m.draw();
+}
+
+// Takes the terminal's size now, in the layout of the lowest mode that
+// names one, and draws every mode that is up, bottom first.
+void lay_out_every_mode() {
+  ++layouts;
+  mode_screen layout = mode_screen::terminal;
+  for (const mode_frame* f : up) {
+    if (f->screen == mode_screen::fixed || f->screen == mode_screen::terminal) {
+      layout = f->screen;
+      break;
+    }
+  }
+  if (layout == mode_screen::fixed) {
+    use_fixed_layout();
+  } else {
+    use_terminal_screen();
+  }
+  clear_screen();
+  draw_every_mode();
+}
+
+}  // namespace
+
+// What the loop alone changes in a mode.
+struct mode_access {
+  static void set_frame(mode& m, mode_frame* f) { m.frame_ = f; }
+};
+
 void mode::redraw() {
-  if (popup_ != nullptr) {
-    popup_->redraw();
+  if (frame_ != nullptr && frame_->screen == mode_screen::popup) {
+    if (layouts == frame_->layout_seen) {
+      restore_screen(frame_->covered.data());
+      draw();
+    } else {
+      lay_out_every_mode();
+    }
   } else {
     draw();
   }
 }
 
-// What the loop alone changes in a mode.
-struct mode_access {
-  static void set_popup(mode& m, popup_screen* p) { m.popup_ = p; }
-};
-
 namespace {
-
-// A mode that is up, with the screen it takes, and what its pusher does once
-// it is taken down.
-struct mode_frame {
-  mode_frame(mode& m, mode_screen screen, std::unique_ptr<mode> owned, std::function<void()> then)
-      : m(m), owned(std::move(owned)), then(std::move(then)) {
-    const auto draw = [&m] { m.draw(); };
-    switch (screen) {
-      case mode_screen::fixed:
-        shown.emplace(screen_layout::fixed, draw);
-        break;
-      case mode_screen::terminal:
-        shown.emplace(screen_layout::terminal, draw);
-        break;
-      case mode_screen::over:
-        shown.emplace(screen_layout::over, draw);
-        break;
-      case mode_screen::popup:
-        popup.emplace(draw);  // drawn as it is made
-        break;
-    }
-  }
-  mode& m;
-  std::unique_ptr<mode> owned;
-  std::function<void()> then;
-  std::optional<shown_screen> shown;
-  std::optional<popup_screen> popup;
-};
 
 // The modes of the innermost run, bottom first: the one it was started with,
 // and those pushed over it since.
@@ -156,25 +193,76 @@ std::vector<std::unique_ptr<mode_frame>>* running = nullptr;
 void put_up(std::vector<std::unique_ptr<mode_frame>>& stack, mode& m, mode_screen screen,
             std::unique_ptr<mode> owned, std::function<void()> then) {
   if (!m.takes_repetition() && !m.busy()) end_repetition();
-  stack.push_back(std::make_unique<mode_frame>(m, screen, std::move(owned), std::move(then)));
-  mode_frame& f = *stack.back();
-  if (f.popup) mode_access::set_popup(m, &*f.popup);
-  // A busy mode is drawn once; any other before each key, in the loop.
-  if (f.shown && m.busy()) m.draw();
+  stack.push_back(
+      std::make_unique<mode_frame>(m, screen, std::move(owned), std::move(then), layouts));
+  mode_frame& frame = *stack.back();
+  up.push_back(stack.back().get());
+  mode_access::set_frame(m, stack.back().get());
+  if (screen == mode_screen::popup) {
+    // Drawn as it is made, over what it covers, which comes back when it
+    // closes.
+    frame.covered.resize(static_cast<size_t>(screen_bytes()));
+    save_screen(frame.covered.data());
+    m.draw();
+  } else if (m.busy()) {
+    // A busy mode is drawn once; any other before each key, in the loop.
+    m.draw();
+  }
 }
 
-// Takes the top mode down (what it covered comes back), then lets its pusher
-// go on.
+// Takes a mode down: what it covered comes back (or, after a new layout
+// since it was put up, every mode still up is drawn again).
+void remove(mode_frame& f) {
+  up.erase(std::find(up.begin(), up.end(), &f));
+  mode_access::set_frame(f.m, nullptr);
+  if (f.screen != mode_screen::popup) return;
+  if (layouts == f.layout_seen) {
+    restore_screen(f.covered.data());
+  } else {
+    lay_out_every_mode();
+  }
+}
+
+// Takes the top mode down, then lets its pusher go on.
 void take_down(std::vector<std::unique_ptr<mode_frame>>& stack) {
   std::function<void()> then = std::move(stack.back()->then);
   // Its pusher may still read its result.
   const std::unique_ptr<mode> done = std::move(stack.back()->owned);
-  mode_access::set_popup(stack.back()->m, nullptr);
+  remove(*stack.back());
   stack.pop_back();
   if (then) then();
 }
 
+// Draws nothing of its own and takes no key: a caller's drawing, up.
+class drawing_only : public mode {
+ public:
+  explicit drawing_only(std::function<void()> draw) : draw_(std::move(draw)) {}
+  void draw() override { draw_(); }
+  void take_key(key_code) override {}
+
+ private:
+  std::function<void()> draw_;
+};
+
+// Frames of drawings a caller keeps up, outside any run's stack.
+std::vector<std::unique_ptr<mode_frame>> beneath;
+
 }  // namespace
+
+drawn_beneath::drawn_beneath(mode_screen screen, std::function<void()> draw)
+    : drawing_(std::make_unique<drawing_only>(std::move(draw))) {
+  put_up(beneath, *drawing_, screen, nullptr, {});
+}
+
+drawn_beneath::~drawn_beneath() {
+  for (auto it = beneath.begin(); it != beneath.end(); ++it) {
+    if (&(*it)->m == drawing_.get()) {
+      remove(**it);
+      beneath.erase(it);
+      break;
+    }
+  }
+}
 
 void push_mode(std::unique_ptr<mode> m, mode_screen screen, std::function<void()> then) {
   mode& pushed = *m;
@@ -197,7 +285,7 @@ void run_mode(mode& base, mode_screen screen) {
     if (m.finished() || &stack.back()->m != &m) continue;
     // Every mode that is up drawn from its state, bottom first, so the key
     // answers the screen as it stands.
-    if (!m.busy()) draw_shown_screens();
+    if (!m.busy()) draw_every_mode();
     show_cursor_style(m.cursor());
     input_event input;
     switch (next_input(m, &input)) {
@@ -205,7 +293,7 @@ void run_mode(mode& base, mode_screen screen) {
         m.take_input(input);
         break;
       case found::resize:
-        lay_out_shown_screens();
+        lay_out_every_mode();
         m.resized();
         break;
       case found::nothing:
@@ -218,7 +306,7 @@ void run_mode(mode& base, mode_screen screen) {
     stack.back()->then = {};
     take_down(stack);
   }
-  mode_access::set_popup(base, nullptr);
+  remove(*stack.back());
   running = outer;
 }
 

@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "host/keys.h"
-#include "screen/shown_screens.h"
 #include "screen/video.h"
 
 namespace morva {
@@ -64,7 +63,7 @@ class mode {
  private:
   friend struct mode_access;
   bool finished_ = false;
-  popup_screen* popup_ = nullptr;
+  struct mode_frame* frame_ = nullptr;  // while it is up
 };
 
 // Draws the mode and hands it keys until it finishes. A mode that takes no
@@ -99,6 +98,20 @@ class until_key : public mode {
  private:
   std::function<void()> draw_;
   cursor_style cursor_;
+};
+
+// What a caller that waits draws beneath the modes it runs (a form under
+// its fields): up, as the lowest screen or over those up, while it lives,
+// and drawn with them at every layout.
+class drawn_beneath {
+ public:
+  drawn_beneath(mode_screen screen, std::function<void()> draw);
+  ~drawn_beneath();
+  drawn_beneath(const drawn_beneath&) = delete;
+  drawn_beneath& operator=(const drawn_beneath&) = delete;
+
+ private:
+  std::unique_ptr<mode> drawing_;
 };
 
 // Shows what `draw` draws until any key, which does nothing else.

@@ -11,7 +11,6 @@
 #include "input/question.h"
 #include "input/status_line.h"
 #include "input/text_field.h"
-#include "screen/shown_screens.h"
 #include "screen/shown_text.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "screen/shown_screens.h"
 #include "screen/text_util.h"
 #include "screen/timing.h"
 #include "screen/video.h"
