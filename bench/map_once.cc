@@ -48,7 +48,7 @@ int time_counting() {
                   bytes == &random ? "random bytes" : "one value",
                   tables ? "four tables" : "one table",
                   std::chrono::duration<double, std::milli>(took).count(),
-                  static_cast<unsigned long long>(counts['A']));
+                  static_cast<unsigned long long>(counts[static_cast<unsigned char>('A')]));
     }
   }
   return 0;
