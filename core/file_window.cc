@@ -144,6 +144,14 @@ void move_to_offset(editor_state_t& s, int64_t offset) {
   place_cursor(s, offset - s.window.offset);
 }
 
+void place_after_match(editor_state_t& s, int64_t match_end) {
+  const view_place p = place_at(match_end + 1, shape_shown(s));
+  s.window.offset = p.window_offset;
+  s.view.scroll_col = p.scroll_col;
+  s.view.cursor = p.cursor;
+  load_window(s);
+}
+
 bool pending_from(const editor_state_t& s, int index) {
   const auto& p = s.window.pending;
   // Past the window (a window about to grow): nothing is pending there.

@@ -86,6 +86,9 @@ bool window_holds(const editor_state_t& s, int64_t offset);
 // it and is read again, so the caller settles typed bytes first. The view
 // scrolls sideways when the byte lies past the visible width.
 void move_to_offset(editor_state_t& s, int64_t offset);
+// The view placed as a search places a match it found: the cursor just past
+// its last byte, `match_end`, the window read again from there.
+void place_after_match(editor_state_t& s, int64_t match_end);
 // The answer Y to the save question: writes the typed bytes that lie in
 // the file, each run at its own offset, and flushes them to the device;
 // none is pending afterwards.

@@ -32,9 +32,16 @@ struct move {
   int times = 1;
 };
 // The cursor to `offset`; the window moves to the page that holds it only
-// when it does not show it.
+// when it does not show it. What `then` wants, when given, is worked out in
+// turn, on the screen as it is then.
 struct go_to {
   int64_t offset;
+  std::function<intent(editor_state_t&)> then = {};
+};
+// The view placed as a search places a match it found: the cursor just
+// past the match's last byte, `match_end`, the window read again.
+struct place {
+  int64_t match_end;
 };
 // The cursor to `offset`, the window read again from its page whatever it
 // showed (the start, the end): typed bytes are always asked about.
@@ -93,16 +100,17 @@ struct show {
 }  // namespace wants
 
 struct intent {
-  using kind = std::variant<wants::nothing, wants::move, wants::go_to, wants::jump, wants::write,
-                            wants::paste, wants::fill, wants::leave, wants::settle_then, wants::ask,
-                            wants::show>;
+  using kind = std::variant<wants::nothing, wants::move, wants::go_to, wants::place, wants::jump,
+                            wants::write, wants::paste, wants::fill, wants::leave,
+                            wants::settle_then, wants::ask, wants::show>;
   kind what;
 
   intent() = default;
   // Built by name: `return wants::go_to{offset};`.
   intent(wants::nothing w) : what(w) {}
   intent(wants::move w) : what(w) {}
-  intent(wants::go_to w) : what(w) {}
+  intent(wants::go_to w) : what(std::move(w)) {}
+  intent(wants::place w) : what(w) {}
   intent(wants::jump w) : what(w) {}
   intent(wants::write w) : what(std::move(w)) {}
   intent(wants::paste w) : what(std::move(w)) {}

@@ -165,6 +165,16 @@ void editor_mode::apply(const intent& want) {
                          return false;
                        }
                        move_to_offset(s, g.offset);
+                       if (g.then) {
+                         // What follows sees the screen as the move left it.
+                         align_hex_window();
+                         apply(g.then(s));
+                         return false;
+                       }
+                       return true;
+                     },
+                     [this](const wants::place& p) {
+                       place_after_match(s, p.match_end);
                        return true;
                      },
                      [this, &want](const wants::jump& j) {

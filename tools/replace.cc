@@ -240,38 +240,40 @@ intent next_match(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t f
 
 // The match at `at`, on the screen, marked as a range, and the question.
 intent present(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t at) {
-  move_to_offset(s, at + job->m.length() - 1);
   s.view.mark = at;
-  return intent::asking(
-      replace_question,
-      [job, at](editor_state_t& t, letter_answer a) -> intent {
-        t.view.mark = -1;
-        const int64_t length = job->m.length();
-        if (a.left()) {
-          say_replaced(*job);
-          return {};
-        }
-        if (a.letter == 'A') return replace_all(job, at);
-        if (a.letter == 'Y') {
-          // Typed bytes, bright, for Alt-U and the save question: only
-          // where the screen shows them.
-          bool shown = true;
-          for (int64_t o = at; o < at + length; ++o) shown = shown && window_holds(t, o);
-          if (!shown) {
-            error_message("Error, the match is not all on the screen: A replaces it!!");
-            return {};
-          }
-          for (int i = 0; i < length; ++i) {
-            if (job->masks[static_cast<size_t>(i)] == 0xFF) continue;
-            const auto index = static_cast<size_t>(at - t.window.offset + i);
-            write_window_byte(t, static_cast<int>(index),
-                              replaced_byte(*job, i, t.window.bytes[index]));
-          }
-          job->typed_at.push_back(at);
-        }
-        return next_match(job, t, at + length);
-      },
-      "YNA");
+  return wants::go_to{
+      at + job->m.length() - 1, [job, at](editor_state_t&) {
+        return intent::asking(
+            replace_question,
+            [job, at](editor_state_t& t, letter_answer a) -> intent {
+              t.view.mark = -1;
+              const int64_t length = job->m.length();
+              if (a.left()) {
+                say_replaced(*job);
+                return {};
+              }
+              if (a.letter == 'A') return replace_all(job, at);
+              if (a.letter == 'Y') {
+                // Typed bytes, bright, for Alt-U and the save question: only
+                // where the screen shows them.
+                bool shown = true;
+                for (int64_t o = at; o < at + length; ++o) shown = shown && window_holds(t, o);
+                if (!shown) {
+                  error_message("Error, the match is not all on the screen: A replaces it!!");
+                  return {};
+                }
+                for (int i = 0; i < length; ++i) {
+                  if (job->masks[static_cast<size_t>(i)] == 0xFF) continue;
+                  const auto index = static_cast<size_t>(at - t.window.offset + i);
+                  write_window_byte(t, static_cast<int>(index),
+                                    replaced_byte(*job, i, t.window.bytes[index]));
+                }
+                job->typed_at.push_back(at);
+              }
+              return next_match(job, t, at + length);
+            },
+            "YNA");
+      }};
 }
 
 // The next match from `from` on: among the bytes the screen shows (typed

@@ -57,8 +57,6 @@ intent run_search(editor_state_t& s, bool backward, cursor_style waiting,
           },
           screen);
     }
-    position_at_match(t, at + m->length() - 1);
-    load_window(t);
     status_line("");
     // With the matches counted, which one this is.
     if (const int64_t number = match_number(t, *m, at); number > 0) {
@@ -67,7 +65,7 @@ intent run_search(editor_state_t& s, bool backward, cursor_style waiting,
                     t.marks.count.matches);
       notice_message(message);
     }
-    return {};
+    return wants::place{at + m->length() - 1};
   };
   // Backward, the match the cursor follows is skipped: a match must start
   // before the cursor's offset less the string's length. A match lies

@@ -145,13 +145,6 @@ void erase_character(int n) {
   put_text(16 + n + dx, 9 + dy, colours.normal, " ");
 }
 
-void position_at_match(editor_state_t& s, int64_t match_end) {
-  const view_place p = place_at(match_end + 1, shape_shown(s));
-  s.window.offset = p.window_offset;
-  s.view.scroll_col = p.scroll_col;
-  s.view.cursor = p.cursor;
-}
-
 void draw_search_box(const char* title, const char* prompt, int keys_col, const char* keys) {
   const int dx = popup_dx(), dy = popup_dy();
   draw_window(15 + dx, 7 + dy, 49, 12, 2, "NR", title, colours.normal);

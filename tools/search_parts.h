@@ -122,8 +122,6 @@ class search_run : public work_mode {
 // wildcard's nibble is a ?, and a byte with one echoes as ?.
 void show_character(const typed_bytes& typed, int n);
 void erase_character(int n);
-// The view moved so that the cursor stands on the match's last byte.
-void position_at_match(editor_state_t& s, int64_t match_end);
 // The box the search dialogs share: a title, a prompt, the hex lines and
 // a key line on the bottom border.
 void draw_search_box(const char* title, const char* prompt, int keys_col, const char* keys);
