@@ -30,7 +30,6 @@ struct replace_job {
   std::vector<uint8_t> bytes, masks;
   int64_t replaced = 0;
   std::vector<int64_t> typed_at;
-  char question[96] = "";
 };
 
 uint8_t replaced_byte(const replace_job& job, int i, uint8_t old) {
@@ -202,122 +201,153 @@ intent write_all(editor_state_t& s, std::shared_ptr<replace_job> job, int64_t at
       [job](editor_state_t& t, replacing& r) { return say_how_it_ended(t, *job, r); });
 }
 
-// All the matches from `at` on, written straight to the file in one pass
-// with one flush, once their count was asked about. The count shows its
-// progress, and Esc stops it with nothing more replaced.
-intent replace_all(std::shared_ptr<replace_job> job, int64_t at) {
-  return intent::settling_then([job, at](editor_state_t& s) -> intent {
-    count_settled(s, *job);
-    auto starts = std::make_shared<std::vector<int64_t>>();
-    const auto [low, end] = bounds_of_search(s);
-    return intent::showing<match_counting>(
-        [&s, job, from = std::max(at, low), end = end, starts] {
-          return std::make_unique<match_counting>(s, job->m, from, end, starts.get());
-        },
-        [job, at, starts](editor_state_t&, match_counting& counting) -> intent {
-          if (counting.stopped()) {
-            say_replaced(*job);
-            return {};
-          }
-          const int64_t count = counting.matches;
-          std::snprintf(job->question, sizeof job->question,
-                        "Replace %" PRId64 " matches in the file? Y/N : ", count);
-          return intent::asking(
-              job->question,
-              [job, at, count, starts](editor_state_t& t, letter_answer a) -> intent {
-                if (!a.yes()) {
-                  say_replaced(*job);
-                  return {};
-                }
-                return write_all(t, job, at, count, starts);
-              },
-              "YN");
-        });
-  });
-}
+// The replace at work, a state at a time, each state a method that gives
+// the intent showing it; what the user or the work answers comes back to
+// the state after it:
+//   look_from   the next match, on the screen or (once typed bytes are
+//               settled) searched for in the file;
+//   at_match    the match marked, the cursor on it, and its question;
+//   answered    Y types the replacement, N passes it, A goes on to
+//   count_rest  every match left counted, as work;
+//   counted     the count's question;
+//   write_rest  all of them written, as work, and how it ended said.
+class replace_run : public std::enable_shared_from_this<replace_run> {
+ public:
+  explicit replace_run(replace_job job) : job_(std::move(job)) {}
 
-intent next_match(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t from);
-
-// The match at `at`, on the screen, marked as a range, and the question.
-intent present(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t at) {
-  s.view.mark = at;
-  return wants::go_to{
-      at + job->m.length() - 1, [job, at](editor_state_t&) {
-        return intent::asking(
-            replace_question,
-            [job, at](editor_state_t& t, letter_answer a) -> intent {
-              t.view.mark = -1;
-              const int64_t length = job->m.length();
-              if (a.left()) {
-                say_replaced(*job);
-                return {};
-              }
-              if (a.letter == 'A') return replace_all(job, at);
-              if (a.letter == 'Y') {
-                // Typed bytes, bright, for Alt-U and the save question: only
-                // where the screen shows them.
-                bool shown = true;
-                for (int64_t o = at; o < at + length; ++o) shown = shown && window_holds(t, o);
-                if (!shown) {
-                  error_message("Error, the match is not all on the screen: A replaces it!!");
-                  return {};
-                }
-                for (int i = 0; i < length; ++i) {
-                  if (job->masks[static_cast<size_t>(i)] == 0xFF) continue;
-                  const auto index = static_cast<size_t>(at - t.window.offset + i);
-                  write_window_byte(t, static_cast<int>(index),
-                                    replaced_byte(*job, i, t.window.bytes[index]));
-                }
-                job->typed_at.push_back(at);
-              }
-              return next_match(job, t, at + length);
-            },
-            "YNA");
-      }};
-}
-
-// The next match from `from` on: among the bytes the screen shows (typed
-// ones as typed) when one is there, otherwise in the file, once typed
-// bytes are settled.
-intent next_match(std::shared_ptr<replace_job> job, editor_state_t& s, int64_t from) {
-  const auto [low, high] = bounds_of_search(s);
-  const int64_t shown_end =
-      std::min(s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s), high);
-  const int64_t start = std::max({from, s.window.offset, low});
-  if (start < shown_end) {
-    const int64_t p =
-        job->m.find_forward(s.window.bytes.data() + (start - s.window.offset), shown_end - start);
-    if (p >= 0) return present(job, s, start + p);
+  intent look_from(editor_state_t& s, int64_t from) {
+    const auto [low, high] = bounds_of_search(s);
+    const int64_t window_end =
+        s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
+    const int64_t shown_end = std::min(window_end, high);
+    const int64_t start = std::max({from, s.window.offset, low});
+    if (start < shown_end) {
+      const int64_t p =
+          job_.m.find_forward(s.window.bytes.data() + (start - s.window.offset), shown_end - start);
+      if (p >= 0) return at_match(s, start + p);
+    }
+    // The screen shows all there is left to look in: no need to settle the
+    // typed bytes for a search of the file.
+    if (std::max(from, low) >= s.window.offset && window_end >= high) return no_more();
+    auto self = shared_from_this();
+    return intent::settling_then([self, from](editor_state_t& t) -> intent {
+      count_settled(t, self->job_);
+      return intent::showing<search_run>(
+          [&t, self, from] {
+            return std::make_unique<search_run>(t, self->job_.m, false, from, cursor_style::block);
+          },
+          [self](editor_state_t& u, search_run& run) { return self->searched(u, run); });
+    });
   }
-  const auto no_more = [job] {
+
+ private:
+  intent searched(editor_state_t& s, const search_run& run) {
+    status_line("");
+    if (run.result == search_result::aborted) return said_replaced();
+    if (run.result != search_result::found) return no_more();
+    return at_match(s, run.at);
+  }
+
+  intent at_match(editor_state_t& s, int64_t at) {
+    s.view.mark = at;
+    auto self = shared_from_this();
+    return wants::go_to{
+        at + job_.m.length() - 1, [self, at](editor_state_t&) {
+          return intent::asking(
+              replace_question,
+              [self, at](editor_state_t& t, letter_answer a) { return self->answered(t, at, a); },
+              "YNA");
+        }};
+  }
+
+  intent answered(editor_state_t& s, int64_t at, letter_answer a) {
+    s.view.mark = -1;
+    const int64_t length = job_.m.length();
+    if (a.left()) return said_replaced();
+    if (a.letter == 'A') return count_rest(at);
+    if (a.letter == 'Y') {
+      // Typed bytes, bright, for Alt-U and the save question: only where
+      // the screen shows them.
+      bool shown = true;
+      for (int64_t o = at; o < at + length; ++o) shown = shown && window_holds(s, o);
+      if (!shown) {
+        error_message("Error, the match is not all on the screen: A replaces it!!");
+        return {};
+      }
+      for (int i = 0; i < length; ++i) {
+        if (job_.masks[static_cast<size_t>(i)] == 0xFF) continue;
+        const auto index = static_cast<size_t>(at - s.window.offset + i);
+        write_window_byte(s, static_cast<int>(index),
+                          replaced_byte(job_, i, s.window.bytes[index]));
+      }
+      job_.typed_at.push_back(at);
+    }
+    return look_from(s, at + length);
+  }
+
+  // All the matches from `at` on counted, once typed bytes are settled,
+  // for the question before they are written; Esc stops the count with
+  // nothing more replaced.
+  intent count_rest(int64_t at) {
+    auto self = shared_from_this();
+    return intent::settling_then([self, at](editor_state_t& s) -> intent {
+      count_settled(s, self->job_);
+      self->starts_.clear();
+      const auto [low, end] = bounds_of_search(s);
+      return intent::showing<match_counting>(
+          [&s, self, from = std::max(at, low), end = end] {
+            return std::make_unique<match_counting>(s, self->job_.m, from, end, &self->starts_);
+          },
+          [self, at](editor_state_t& t, match_counting& counting) {
+            return self->counted(t, at, counting);
+          });
+    });
+  }
+
+  intent counted(editor_state_t&, int64_t at, const match_counting& counting) {
+    if (counting.stopped()) return said_replaced();
+    const int64_t count = counting.matches;
+    std::snprintf(question_, sizeof question_,
+                  "Replace %" PRId64 " matches in the file? Y/N : ", count);
+    auto self = shared_from_this();
+    return intent::asking(
+        question_,
+        [self, at, count](editor_state_t& t, letter_answer a) -> intent {
+          if (!a.yes()) return self->said_replaced();
+          return self->write_rest(t, at, count);
+        },
+        "YN");
+  }
+
+  // The `count` matches from `at` on written straight to the file in one
+  // pass with one flush, as work.
+  intent write_rest(editor_state_t& s, int64_t at, int64_t count) {
+    auto self = shared_from_this();
+    auto job = std::shared_ptr<replace_job>(self, &job_);
+    return intent::showing<replacing>(
+        [&s, self, job, at, count] {
+          return std::make_unique<replacing>(s, job, at, count, std::move(self->starts_));
+        },
+        [self](editor_state_t& t, replacing& r) { return say_how_it_ended(t, self->job_, r); });
+  }
+
+  intent said_replaced() {
+    say_replaced(job_);
+    return {};
+  }
+
+  intent no_more() {
     char message[80];
     std::snprintf(message, sizeof message, "No more matches: %" PRId64 " replaced",
-                  replaced_so_far(*job));
+                  replaced_so_far(job_));
     notice_message(message);
-    return intent{};
-  };
-  // The screen shows all there is left to look in: no need to settle the
-  // typed bytes for a search of the file.
-  const int64_t window_end =
-      s.window.offset + static_cast<int64_t>(s.view.display_lines) * line_bytes(s);
-  if (std::max(from, low) >= s.window.offset && window_end >= high) return no_more();
-  return intent::settling_then([job, from, no_more](editor_state_t& t) -> intent {
-    count_settled(t, *job);
-    return intent::showing<search_run>(
-        [&t, job, from] {
-          return std::make_unique<search_run>(t, job->m, false, from, cursor_style::block);
-        },
-        [job, no_more](editor_state_t& u, search_run& run) -> intent {
-          status_line("");
-          if (run.result == search_result::aborted) {
-            say_replaced(*job);
-            return {};
-          }
-          if (run.result != search_result::found) return no_more();
-          return present(job, u, run.at);
-        });
-  });
-}
+    return {};
+  }
+
+  replace_job job_;
+  std::vector<int64_t> starts_;  // the counted matches' offsets, while not too many
+  char question_[96] = "";
+};
 
 // The replace's first match from the cursor, or from the range's start
 // when one was just marked.
@@ -325,14 +355,12 @@ intent replace_from_cursor(editor_state_t& s, const std::vector<pattern_byte>& p
                            const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& masks) {
   const int length = static_cast<int>(pattern.size());
   take_scope(s);
-  auto job =
-      std::make_shared<replace_job>(replace_job{matcher(pattern.data(), length), {}, {}, 0, {}});
-  job->bytes = bytes;
-  job->masks = masks;
+  auto run = std::make_shared<replace_run>(
+      replace_job{matcher(pattern.data(), length), bytes, masks, 0, {}});
   auto& scope = s.marks.scope;
   const int64_t from = scope.fresh ? scope.first : cursor_offset(s);
   scope.fresh = false;
-  return next_match(job, s, from);
+  return run->look_from(s, from);
 }
 
 }  // namespace
