@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/open_file_form.h"
+#include "app/recovery.h"
+#include "core/journaled.h"
 #include "app/standard_input.h"
 #include "app/title_screen.h"
 #include "core/drawing.h"
@@ -38,6 +40,8 @@ namespace {
 // for another second file, which it gives back); the second is closed then.
 std::optional<open_file> compare_files(editor_state_t& s, open_file second) {
   std::optional<open_file> next;
+  start_journal(second);
+  offer_recovery(second);
   {
     comparison c(s, std::move(second));
     fit_window_to_screen(s, false);
@@ -63,6 +67,7 @@ void edit_file(editor_state_t& s, std::optional<open_file> compare) {
     compare = std::move(editor->to_compare);
   }
   while (compare) compare = compare_files(s, std::move(*compare));
+  end_journal(s.file);
   file_close(s.file.handle);
   s.file.handle = -1;
 }
@@ -106,6 +111,8 @@ void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t sta
       // The command line's offset belongs to the file it named, opened as
       // named; another file typed in the form opens at its start.
       if (opened != form_result::opened_as_given) start_offset = -1;
+      start_journal(s.file);
+      offer_recovery(s.file);
       use_terminal_screen();
     }
     fit_window_to_screen(s, false);

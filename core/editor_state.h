@@ -5,11 +5,14 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace morva {
+
+class journal_session;
 
 // The longest search string.
 constexpr int max_search_length = 45;
@@ -39,6 +42,10 @@ struct open_file {
   int read_only = 0;
   // Data piped in, kept in a file of Morva's own: the name is no file's.
   bool piped = false;
+  // The journal of its writes while it is open for update (none for a
+  // read-only one), or why it could not be had.
+  std::shared_ptr<journal_session> journal;
+  std::string journal_refusal;
 };
 
 // The window of bytes read from the file, with what was typed over it.

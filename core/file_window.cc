@@ -4,6 +4,7 @@
 
 #include "core/editor_state.h"
 #include "core/hex_view.h"
+#include "core/journaled.h"
 #include "core/view.h"
 #include "host/file_layer.h"
 #include "screen/video.h"
@@ -171,8 +172,8 @@ void retype_window_byte(editor_state_t& s, int index, uint8_t byte) {
   s.window.bytes[index] = byte;
 }
 
-void write_typed_bytes(editor_state_t& s) {
-  write_typed_bytes_before(s, window_size(s));
+bool write_typed_bytes(editor_state_t& s) {
+  return write_typed_bytes_before(s, window_size(s));
 }
 
 namespace {
@@ -219,15 +220,15 @@ void scroll_window_down(editor_state_t& s, int lines) {
   read_window_from(s, size - n);
 }
 
-void write_typed_bytes_before(editor_state_t& s, int limit) {
+bool write_typed_bytes_before(editor_state_t& s, int limit) {
   limit = std::min(limit, window_size(s));
-  file_changing(s);
   // Only bytes the file held when it was opened are written: it never grows.
   int64_t count = limit;
   if (s.window.offset + count > s.file.size) {
     count = s.file.size - s.window.offset;
     if (count < 0) count = 0;
   }
+  std::vector<journal_region> regions;
   if (count > 0) {
     // A file cut short by another program since it was opened must not
     // grow back: write only what it holds now.
@@ -236,7 +237,6 @@ void write_typed_bytes_before(editor_state_t& s, int limit) {
     // Each run of typed bytes at its own offset: bytes only read are never
     // written back, so a window that failed to load, or bytes another
     // program changed meanwhile, stay as the file has them.
-    bool wrote = false;
     for (int64_t i = 0; i < count;) {
       if (!s.window.pending[i]) {
         ++i;
@@ -244,59 +244,50 @@ void write_typed_bytes_before(editor_state_t& s, int limit) {
       }
       int64_t end = i;
       while (end < count && s.window.pending[end]) ++end;
-      file_seek(s.file.handle, s.window.offset + i);
-      file_write(s.file.handle, s.window.bytes.data() + i, end - i);
-      wrote = true;
+      regions.push_back(bytes_region(s.window.offset + i, s.window.bytes.data() + i, end - i));
       i = end;
     }
-    if (wrote) {
-      host().present_now();  // the flush may take a while on a slow device
-      file_sync(s.file.handle);
-    }
+  }
+  if (!regions.empty()) {
+    host().present_now();  // the flushes may take a while on a slow device
+    bool reached = false;
+    if (!journaled_write(s, "save", regions, &reached) && !reached) return false;
+    // The file changes: a count of matches no longer holds.
+    file_changing(s);
   }
   if (limit >= window_size(s)) {
     forget_typed_bytes(s);
   } else {
     settled_before(s, limit);
   }
+  return true;
 }
 
-void write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t>& data,
+bool write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t>& data,
                     int64_t count) {
-  file_changing(s);
   const int64_t held = file_length(s.file.handle) - offset;
   count = std::min({count, held, static_cast<int64_t>(data.size())});
+  bool written = true;
   if (count > 0) {
-    file_seek(s.file.handle, offset);
-    file_write(s.file.handle, data.data(), count);
-    host().present_now();  // the flush may take a while on a slow device
-    file_sync(s.file.handle);
+    host().present_now();  // the flushes may take a while on a slow device
+    bool reached = false;
+    written = journaled_write(s, "paste", {bytes_region(offset, data.data(), count)}, &reached);
+    if (written || reached) file_changing(s);
   }
   load_window(s);
+  return written;
 }
 
 int64_t fill_in_place(editor_state_t& s, int64_t offset, int64_t count,
                       const std::vector<uint8_t>& pattern) {
-  file_changing(s);
   const int64_t held = file_length(s.file.handle) - offset;
   count = std::min(count, held);
   int64_t done = 0;
   if (count > 0 && !pattern.empty()) {
-    // Whole patterns to a block, so that every block starts the pattern
-    // over.
-    const int64_t n = static_cast<int64_t>(pattern.size());
-    const int64_t block = std::min<int64_t>(count, (int64_t{1} << 20) / n * n + n);
-    std::vector<uint8_t> bytes(static_cast<size_t>(block));
-    for (int64_t i = 0; i < block; ++i) bytes[static_cast<size_t>(i)] = pattern[i % n];
-    const int64_t step = block / n * n > 0 ? block / n * n : block;
-    file_seek(s.file.handle, offset);
-    while (done < count) {
-      const int64_t part = std::min(step, count - done);
-      if (file_write(s.file.handle, bytes.data(), part) != part) break;
-      done += part;
-    }
-    host().present_now();  // the flush may take a while on a slow device
-    file_sync(s.file.handle);
+    host().present_now();  // the flushes may take a while on a slow device
+    bool reached = false;
+    if (journaled_write(s, "fill", {fill_region(offset, count, pattern)}, &reached)) done = count;
+    if (done > 0 || reached) file_changing(s);
   }
   load_window(s);
   return done;

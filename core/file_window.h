@@ -90,27 +90,29 @@ void move_to_offset(editor_state_t& s, int64_t offset);
 // its last byte, `match_end`, the window read again from there.
 void place_after_match(editor_state_t& s, int64_t match_end);
 // The answer Y to the save question: writes the typed bytes that lie in
-// the file, each run at its own offset, and flushes them to the device;
-// none is pending afterwards.
-void write_typed_bytes(editor_state_t& s);
+// the file, each run at its own offset, as one journaled write; none is
+// pending afterwards. False, with the reason said, when the write was
+// refused: the typed bytes stay typed, and the file as it was.
+bool write_typed_bytes(editor_state_t& s);
 // Any other answer: the typed bytes are given up (the window still shows
 // them until it is read again).
 void forget_typed_bytes(editor_state_t& s);
 // The same for the typed bytes among the window's first `count` alone (the
 // ones a screen shows), those past them still pending: written (the
 // answer Y) or given up, the file's bytes shown again in their place.
-void write_typed_bytes_before(editor_state_t& s, int count);
+bool write_typed_bytes_before(editor_state_t& s, int count);
 void give_up_typed_bytes_before(editor_state_t& s, int count);
 // The window moved on by whole lines of the view, its typed bytes with it:
 // the lines it leaves at its start hold none; those it reaches are read.
 void scroll_window_down(editor_state_t& s, int lines);
 // Writes `count` bytes of data over the file's from the offset on, straight
-// to the file (never past what it holds now), with one sync, as a confirmed
-// save: typed bytes are given up and the window read again.
-void write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t>& data,
+// to the file (never past what it holds now), as one journaled write: typed
+// bytes are given up and the window read again. False, with the reason
+// said, when it was refused or failed.
+bool write_in_place(editor_state_t& s, int64_t offset, const std::vector<uint8_t>& data,
                     int64_t count);
-// The same for `count` bytes filled with the pattern from the offset on, in
-// blocks; returns how many were written (fewer when the device failed).
+// The same for `count` bytes filled with the pattern from the offset on;
+// returns how many were written (none when it was refused or failed).
 int64_t fill_in_place(editor_state_t& s, int64_t offset, int64_t count,
                       const std::vector<uint8_t>& pattern);
 }  // namespace morva

@@ -9,6 +9,7 @@
 
 #include "core/file_window.h"
 #include "core/hex_view.h"
+#include "core/journaled.h"
 #include "core/open_file.h"
 #include "dirbrowse/browser.h"
 #include "host/file_layer.h"
@@ -159,6 +160,7 @@ comparison::comparison(editor_state_t& s, open_file second) : s_(s) {
 
 comparison::~comparison() {
   s_.marks.compared_handle = -1;
+  end_journal(other_.file);
   file_close(other_.file.handle);
 }
 

@@ -248,8 +248,14 @@ void editor_mode::ask_then(std::function<void()> then) {
   if (companion_ != nullptr) save_prompt_ = companion_->save_prompt();
   const int covers = answer_covers_;
   answer_covers_ = -1;
+  // A write the journal refused: the typed bytes stay typed, the file and
+  // the view as they were, and what the key wanted is not done.
+  const auto refused = [this] {
+    leaving_ = false;
+    conclude();
+  };
   ask_letter(save_prompt_.c_str(), nullptr, colours.highlight,
-             [this, then, covers](letter_answer a) {
+             [this, then, covers, refused](letter_answer a) {
                asking_ = false;
                if (a.left()) leaving_ = true;
                status_line("");
@@ -257,12 +263,12 @@ void editor_mode::ask_then(std::function<void()> then) {
                  // Only the typed bytes the screen showed: the rest are asked about
                  // over a screen that shows them.
                  if (a.yes()) {
-                   write_typed_bytes_before(s, covers);
+                   if (!write_typed_bytes_before(s, covers)) return refused();
                  } else {
                    give_up_typed_bytes_before(s, covers);
                  }
                } else if (a.yes()) {
-                 write_typed_bytes(s);
+                 if (!write_typed_bytes(s)) return refused();
                } else {
                  // Read again, the window gives the typed bytes up and shows the file,
                  // whatever the intent does next.

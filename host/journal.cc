@@ -578,6 +578,7 @@ bool journal_session::begin(const std::string& label, std::string* reason) {
   int r = files().identify_file(file_, &id_);
   if (r < 0) return fail(reason, "the file cannot be told apart", -r);
   current_ = {};
+  reached_file_ = false;
   current_.contents.file = id_;
   current_.contents.path = path_.substr(0, journal_path_limit);
   current_.contents.label = label.substr(0, journal_label_limit);
@@ -755,6 +756,7 @@ bool journal_session::write_batch(const std::vector<journal_region>& regions, st
   committed_ = written_;
   ++batch_;
   // Now the file.
+  reached_file_ = true;
   std::vector<uint8_t> piece;
   for (const auto& reg : regions) {
     file_seek(file_, reg.offset);

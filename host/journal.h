@@ -123,6 +123,9 @@ class journal_session {
   bool write_batch(const std::vector<journal_region>& regions, std::string* reason);
   // The file synced, then the journal marked finished and synced.
   bool finish(std::string* reason);
+  // Whether the write under way, or the last one, began to change the file:
+  // after a failure, whether the file may hold some of its new bytes.
+  bool reached_file() const { return reached_file_; }
   // The whole of a write of a few regions, as one batch.
   bool write(const std::string& label, const std::vector<journal_region>& regions,
              std::string* reason);
@@ -161,6 +164,7 @@ class journal_session {
   // The write under way.
   bool under_way_ = false;
   bool stopped_ = false;  // a later batch failed: only finish() is left
+  bool reached_file_ = false;
   int journal_ = -1;
   journal_write current_;
   uint32_t batch_ = 1;

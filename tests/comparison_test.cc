@@ -25,6 +25,7 @@ class ComparisonTest : public EditorTest {
     ASSERT_GE(s.file.handle, 0);
     s.file.size = file_length(s.file.handle);
     s.file.name = a;
+    start_journal(s.file);
     s.view.cursor = at;
     open_file second;
     second.handle = file_open(b.c_str(), file_mode::read_update);

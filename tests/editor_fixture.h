@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 
 #include "app/command_line.h"
 #include "app/file_loop.h"
+#include "core/journaled.h"
 #include "editor/commands.h"
 #include "app/morva_main.h"
 #include "core/drawing.h"
@@ -38,11 +41,16 @@ class EditorTest : public InputTest {
     dir_ = ::testing::TempDir() + "morva_editor_" + std::to_string(::getpid()) + "_" +
            std::to_string(++serial_);
     ::mkdir(dir_.c_str(), 0755);
+    // The program's own folder for the journals of its writes, beside the
+    // test's (a listing of the test's folder does not show it).
+    host_.state_folder = dir_ + ".state/morva";
   }
   void TearDown() override {
+    end_journal(run_state.file);
     file_close(run_state.file.handle);
     run_state.file.handle = -1;
     for (const auto& f : files_) std::remove(f.c_str());
+    std::filesystem::remove_all(dir_ + ".state");
     ::rmdir(dir_.c_str());
   }
 
@@ -89,6 +97,7 @@ class EditorTest : public InputTest {
     ASSERT_GE(s.file.handle, 0);
     s.file.size = file_length(s.file.handle);
     s.file.name = path;
+    start_journal(s.file);
     draw_main_frame(run_state, key_bar());
     draw_header(run_state, path.c_str());
     load_window(run_state);

@@ -837,7 +837,8 @@ TEST_F(SearchTest, TheCountBeforeReplacingAllShowsItsProgressAndStopsAtEsc) {
 }
 
 // Leaving at the device-error prompt while all are written keeps the
-// matches before the failing write replaced and says how many.
+// matches before the failing write replaced, says where the write stopped,
+// and leaves its journal for the next start to offer the old bytes back.
 TEST_F(SearchTest, ExitAtADeviceErrorDuringAReplaceOfAllSaysHowFarItGot) {
   const std::string path = make_file("xx abcd yy abcd zz abcd");
   EXPECT_EXIT(
@@ -853,8 +854,8 @@ TEST_F(SearchTest, ExitAtADeviceErrorDuringAReplaceOfAllSaysHowFarItGot) {
         run_loop(path, {});
       },
       ::testing::ExitedWithCode(exit_device_abort),
-      "morva: the replace stopped at a device error at offset 11: the 1 match before it was "
-      "replaced\n");
+      "morva: the replace stopped at a device error in the matches from offset 3: the next "
+      "start offers the old bytes back\n");
   EXPECT_EQ(read_file(path), "xx ABCD yy abcd zz abcd");
 }
 

@@ -200,14 +200,17 @@ int64_t TestHost::read_file(int handle, void* buffer, int64_t count) {
   return n;
 }
 int64_t TestHost::write_file(int handle, const void* buffer, int64_t count) {
-  if (failing_writes > 0 && writes_before_failing == 0) {
+  // The program's own files (its journals) have faults of their own: the
+  // writes counted and failed here are the user's files'.
+  const bool own = own_files_.count(handle) != 0;
+  if (!own && failing_writes > 0 && writes_before_failing == 0) {
     --failing_writes;
     return -failure_errno;
   }
-  if (writes_before_failing > 0) --writes_before_failing;
+  if (!own && writes_before_failing > 0) --writes_before_failing;
   int err = 0;
   if (!next_event(handle, false, &err)) return -err;
-  writes.push_back(count);
+  if (!own) writes.push_back(count);
   if (power_cut_after >= 0) {
     // What it writes over, so that a power cut can take it back.
     const off_t at = ::lseek(handle, 0, SEEK_CUR);
@@ -226,13 +229,14 @@ int64_t TestHost::write_file(int handle, const void* buffer, int64_t count) {
   return os_write_file(handle, buffer, count);
 }
 int TestHost::sync_file(int handle) {
-  if (failing_syncs > 0) {
+  const bool own = own_files_.count(handle) != 0;
+  if (!own && failing_syncs > 0) {
     --failing_syncs;
     return -failure_errno;
   }
   int err = 0;
   if (!next_event(handle, true, &err)) return -err;
-  ++syncs;
+  if (!own) ++syncs;
   const int r = real_syncs ? os_sync_file(handle) : 0;
   if (r == 0) {
     const std::string& path = paths_[handle];
@@ -243,6 +247,7 @@ int TestHost::sync_file(int handle) {
 void TestHost::close_file(int handle) {
   if (handle >= 0) --open_handles;
   paths_.erase(handle);
+  own_files_.erase(handle);
   os_close_file(handle);
 }
 
@@ -274,6 +279,7 @@ int TestHost::open_in_folder(int folder, const char* name, bool create) {
   if (h >= 0) {
     ++open_handles;
     paths_[h] = paths_[folder] + "/" + name;
+    own_files_.insert(h);
   }
   return h;
 }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,8 @@ class TestHost : public Host, public Files {
   }
   // Asked for a key whenever the script is empty; nothing ends the script.
   std::function<std::optional<key_code>()> key_source;
-  // What reached the files: every seek's offset and every write's size.
+  // What reached the files (the user's, not the program's own journals):
+  // every seek's offset and every write's size.
   // Injected failures: the next this many requests fail with the errno.
   int failing_writes = 0;
   int writes_before_failing = 0;  // pass this many first
@@ -258,6 +260,7 @@ class TestHost : public Host, public Files {
   };
   std::vector<unsynced_write> unsynced_;
   std::map<int, std::string> paths_;  // by handle, for the events
+  std::set<int> own_files_;           // handles of the program's own files
   // Whether the next write or sync may go ahead: false once the power is
   // cut or when it is the faulty one (*err then says the errno).
   bool next_event(int handle, bool sync, int* err);

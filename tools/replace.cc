@@ -7,6 +7,7 @@
 
 #include "core/editor_state.h"
 #include "core/file_window.h"
+#include "core/journaled.h"
 #include "core/search_pattern.h"
 #include "criterr/critical.h"
 #include "host/file_layer.h"
@@ -86,24 +87,24 @@ int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at,
   return found;
 }
 
-// Writes the replacement over `n` matches that follow each other with no
-// byte between, from `start` on, straight to the file in one write; false
-// when the device failed (or the failure was ignored: the bytes may not be
-// there).
-bool replace_in_file(editor_state_t& s, const replace_job& job, int64_t start, int64_t n) {
+// The replacement of `n` matches that follow each other with no byte
+// between, from `start` on, as the file's bytes with the replacement over
+// them; empty when they cannot be read (or a failed read was let pass).
+std::vector<uint8_t> replaced_run(editor_state_t& s, const replace_job& job, int64_t start,
+                                  int64_t n) {
   const int64_t length = job.m.length();
   std::vector<uint8_t> bytes(static_cast<size_t>(n * length));
-  if (!file_read_exactly(s.file.handle, start, bytes.data(), n * length)) return false;
+  if (!file_read_exactly(s.file.handle, start, bytes.data(), n * length)) return {};
   for (size_t i = 0; i < bytes.size(); ++i) {
     bytes[i] = replaced_byte(job, static_cast<int>(i % static_cast<size_t>(length)), bytes[i]);
   }
-  return file_write_exactly(s.file.handle, start, bytes.data(), n * length);
+  return bytes;
 }
 
 // The replacement written over the `count` matches from `at` on, those
-// kept in `starts` and then those found again past them, a run of adjacent
-// ones (up to a MiB) a write and a step, then flushed once. Esc stops it
-// after the run at hand, flushed too.
+// kept in `starts` and then those found again past them, as one journaled
+// write: up to a MiB of them a batch and a step, then finished (the file
+// flushed) once. Esc stops it after the batch at hand, finished too.
 class replacing : public work_mode {
  public:
   replacing(editor_state_t& s, std::shared_ptr<replace_job> job, int64_t at, int64_t count,
@@ -117,10 +118,20 @@ class replacing : public work_mode {
   }
   // -1, or the offset where a write (or the flush) failed.
   int64_t failed_at = -1;
+  // The journal said why it failed, on the status line.
+  bool journal_said = false;
 
  private:
   bool step() override {
     const int64_t length = job_->m.length();
+    if (!begun_) {
+      if (!begin_journaled(s_, "replace")) {
+        failed_at = at_;
+        journal_said = true;
+        return true;
+      }
+      begun_ = true;
+    }
     if (done_ < count_ && i_ == batch_.size() && batch_.size() >= most_kept_matches) {
       // More than were kept: the next of them, found again.
       const int64_t next = batch_.back() + length;
@@ -128,36 +139,54 @@ class replacing : public work_mode {
       i_ = 0;
       matches_from(s_, job_->m, next, &batch_);
     }
-    if (done_ == count_ || i_ == batch_.size()) return flushed();
-    size_t n = 1;
-    while (i_ + n < batch_.size() && batch_[i_ + n] == batch_[i_ + n - 1] + length &&
-           static_cast<int64_t>(n + 1) * length <= largest_read &&
-           done_ + static_cast<int64_t>(n) < count_) {
-      ++n;
+    if (done_ == count_ || i_ == batch_.size()) return finished();
+    // Runs of adjacent matches, up to a MiB of their bytes in all.
+    std::vector<std::vector<uint8_t>> runs;
+    std::vector<journal_region> regions;
+    int64_t in_batch = 0, matches = 0;
+    const int64_t first = batch_[i_];
+    while (done_ + matches < count_ && i_ < batch_.size() && in_batch + length <= largest_read) {
+      size_t n = 1;
+      while (i_ + n < batch_.size() && batch_[i_ + n] == batch_[i_ + n - 1] + length &&
+             in_batch + static_cast<int64_t>(n + 1) * length <= largest_read &&
+             done_ + matches + static_cast<int64_t>(n) < count_) {
+        ++n;
+      }
+      runs.push_back(replaced_run(s_, *job_, batch_[i_], static_cast<int64_t>(n)));
+      if (runs.back().empty()) {
+        failed_at = batch_[i_];
+        return finished();
+      }
+      regions.push_back(
+          bytes_region(batch_[i_], runs.back().data(), static_cast<int64_t>(runs.back().size())));
+      in_batch += static_cast<int64_t>(n) * length;
+      matches += static_cast<int64_t>(n);
+      i_ += n;
     }
     // Leaving at the device-error prompt ends the program here: it says
-    // how far the replace got.
-    const int64_t replaced = job_->replaced;
-    set_exit_words(std::string("the replace stopped at a device error at offset ")
-                       .append(std::to_string(batch_[i_]))
-                       .append(": the ")
-                       .append(std::to_string(replaced))
-                       .append(replaced == 1 ? " match before it was" : " matches before it were")
-                       .append(" replaced"));
-    const bool written = replace_in_file(s_, *job_, batch_[i_], static_cast<int64_t>(n));
+    // where, and that the journal is left for the next start.
+    set_exit_words(std::string("the replace stopped at a device error in the matches from offset ")
+                       .append(std::to_string(first))
+                       .append(": the next start offers the old bytes back"));
+    const bool written = journal_batch(s_, regions);
     set_exit_words({});
     if (!written) {
-      failed_at = batch_[i_];
-      return true;
+      failed_at = first;
+      journal_said = true;
+      return finished();
     }
-    job_->replaced += static_cast<int64_t>(n);
-    done_ += static_cast<int64_t>(n);
-    i_ += n;
+    job_->replaced += matches;
+    done_ += matches;
     return false;
   }
-  void stopping() override { flushed(); }
-  bool flushed() {
-    if (!file_sync(s_.file.handle) && failed_at < 0) failed_at = at_;
+  void stopping() override { finished(); }
+  // The journaled write finished: the file flushed, the journal marked.
+  bool finished() {
+    if (begun_ && !finish_journaled(s_) && failed_at < 0) {
+      failed_at = at_;
+      journal_said = true;
+    }
+    begun_ = false;
     return true;
   }
 
@@ -167,6 +196,7 @@ class replacing : public work_mode {
   std::vector<int64_t> batch_;
   size_t i_ = 0;
   int64_t done_ = 0;
+  bool begun_ = false;
 };
 
 // What a replace of all ends with: the count replaced, or where it
@@ -174,7 +204,9 @@ class replacing : public work_mode {
 intent say_how_it_ended(editor_state_t& t, const replace_job& job, const replacing& r) {
   file_changing(t);
   load_window(t);
-  if (r.failed_at >= 0) {
+  if (r.failed_at >= 0 && r.journal_said) {
+    // Its reason stands on the status line.
+  } else if (r.failed_at >= 0) {
     char message[120];
     std::snprintf(message, sizeof message,
                   "Replace stopped at offset %" PRId64 ": %" PRId64 " replaced before it!!",

@@ -20,6 +20,8 @@ socket=""
 runs=0
 work="$(mktemp -d)"
 failures=0
+# The program's own folder (its journals) in the test's, not the user's.
+export XDG_STATE_HOME="$work/state"
 
 cleanup() {
   [ -z "$socket" ] || tmux -L "$socket" kill-server 2>/dev/null || true

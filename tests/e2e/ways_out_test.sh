@@ -63,6 +63,13 @@ for t in tmux-256color xterm-256color; do
     sleep 0.3
     check "$t, $way: the table sent whole" sent_table "$enter" "$table"
     check "$t, $way: terminal put back" terminal_is_back
+    if [ "$way" = Exit ]; then
+      # The save that stopped at the prompt left its journal for the next
+      # start, which would ask about it first.
+      check "$t, Exit: the unfinished save's journal is left" \
+        [ -n "$(ls "$XDG_STATE_HOME/morva" 2>/dev/null)" ]
+      rm -rf "$XDG_STATE_HOME"
+    fi
     rm -f "$flag"
   done
 done
