@@ -1,0 +1,146 @@
+// The program's writes through the journal, as the user meets them: a write
+// the journal refuses keeps the typed bytes; a save, a fill and a replace of
+// all cut by a power cut at every step are put back or kept when the file is
+// opened again.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/editor_fixture.h"
+
+namespace morva {
+namespace {
+
+class JournaledWriteTest : public EditorTest {
+ protected:
+  // The status line as the last key was read.
+  std::string last_status() const { return status_at_read(host_.screens_at_read.size() - 1); }
+};
+
+// No journal can be made: the save is refused with the reason before any
+// byte of the file changes, and the typed bytes stay typed, to be saved
+// once it can be.
+TEST_F(JournaledWriteTest, ARefusedSaveKeepsTheTypedBytes) {
+  const std::string path = make_file("abcdef");
+  // A file where the folder would be.
+  const std::string blocked = dir_ + ".state";
+  ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
+  std::ofstream(blocked + "/morva") << "not a folder";
+  run_loop(path, {key_f3, 'X', key_f3, key_esc, 'y', TestHost::no_key_now, key_esc, 'n'});
+  EXPECT_EQ(read_file(path), "abcdef");
+  // Asked, refused with its reason, then asked again at the next Esc, the
+  // typed byte still there.
+  bool refused = false;
+  size_t asked = 0;
+  for (size_t n = 0; n < host_.screens_at_read.size(); ++n) {
+    const std::string status = status_at_read(n);
+    refused |= status.find("Nothing written: ") != std::string::npos;
+    asked += status.find("Save changes made to the file? Y/N") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(asked, 2u);
+  EXPECT_TRUE(host_.writes.empty());
+}
+
+struct cut_write {
+  const char* what;
+  std::string original;
+  std::vector<key_code> keys;  // the write, up to its Y
+  std::string written;         // the file once the write is done
+};
+
+// Each write is cut by a power cut after each of its writes and syncs, the
+// writes the disk had not synced lost or kept; the file opened again is
+// offered the old bytes back: P gives the file exactly as before, K keeps
+// it as the cut left it. With no journal left, the write is wholly done or
+// not at all.
+TEST_F(JournaledWriteTest, AWriteCutAtEveryStepIsPutBackOrKept) {
+  std::string many(3000, 'a');
+  for (size_t i = 0; i < many.size(); i += 300) many[i] = 'b';
+  std::string many_replaced = many;
+  for (char& c : many_replaced) c = c == 'b' ? 'c' : c;
+  const cut_write writes[] = {
+      {"a save", "abcdefgh", {key_f3, 'X', key_right, 'Y', key_f3, key_esc, 'y'}, "XbYdefgh"},
+      {"a long fill",
+       std::string(4000, 'z'),
+       {key_f3, key_alt_m, key_ctrl_pgdn, key_alt_f, '4', '1', key_enter, 'y', key_f3},
+       std::string(4000, 'A')},
+      {"a replace of all",
+       many,
+       {key_alt_h, '6', '2', key_enter, TestHost::no_key_now, key_ctrl_pgup, key_f3, key_alt_q, '6',
+        '3', key_enter, 'a', TestHost::no_key_now, 'y', TestHost::no_key_now, key_f3},
+       many_replaced},
+  };
+  host_.real_syncs = false;
+  // Each run ends on Esc, as many as it asks for (a write cut short asks
+  // the save question again); a run that never ends on Esc is stopped.
+  int escapes = 0;
+  host_.key_source = [&escapes]() -> std::optional<key_code> {
+    if (++escapes > 100) {
+      ADD_FAILURE() << "a run does not end on Esc";
+      std::abort();
+    }
+    return key_esc;
+  };
+  for (const cut_write& w : writes) {
+    // Cuts that left a journal, and of them, ones that left the file changed:
+    // each write has both.
+    int offered = 0, put_back = 0;
+    const std::string path = make_file(w.original, "cut.bin");
+    // The steps of the whole write.
+    host_.file_events.clear();
+    for (const key_code k : w.keys) host_.keys({k});
+    run_loop(path, {});
+    ASSERT_EQ(read_file(path), w.written) << w.what;
+    const size_t steps = host_.file_events.size();
+    ASSERT_GE(steps, 4u) << w.what;
+    for (size_t cut = 0; cut < steps; ++cut) {
+      for (const bool lost : {false, true}) {
+        for (const char answer : {'P', 'K'}) {
+          const std::string how = std::string(w.what) + ", cut after step " + std::to_string(cut) +
+                                  (lost ? ", unsynced lost" : "") + ", " + answer;
+          make_file(w.original, "cut.bin");
+          std::filesystem::remove_all(dir_ + ".state");
+          host_.file_events.clear();
+          host_.power_cut_after = static_cast<int64_t>(cut);
+          for (const key_code k : w.keys) host_.keys({k});
+          // The machine stops here: no prompt is left to answer (the
+          // program's start installs it).
+          set_critical_handler(nullptr);
+          escapes = 0;
+          run_loop(path, {});
+          host_.lose_unsynced(std::vector<bool>(host_.unsynced_writes(), lost));
+          host_.power_cut_after = -1;
+          const std::string left = read_file(path);
+          host_.forget_reads();
+          run_program({"morva", path}, {static_cast<key_code>(answer), key_esc, key_esc});
+          const std::string now = read_file(path);
+          bool asked = false;
+          for (size_t n = 0; n < host_.screens_at_read.size(); ++n) {
+            asked |= status_at_read(n).find("Unfinished write: ") != std::string::npos;
+          }
+          if (!asked) {
+            EXPECT_TRUE(now == w.original || now == w.written) << how;
+          } else if (answer == 'P') {
+            EXPECT_TRUE(now == w.original) << how;
+            ++offered;
+            if (left != w.original) ++put_back;
+          } else {
+            EXPECT_TRUE(now == left) << how;
+          }
+          // The question is asked once: the journal is gone after it.
+          host_.forget_reads();
+          run_program({"morva", path}, {key_esc, key_esc});
+          EXPECT_EQ(status_at_read(0).find("Unfinished write: "), std::string::npos) << how;
+        }
+      }
+    }
+    EXPECT_GT(offered, 0) << w.what;
+    EXPECT_GT(put_back, 0) << w.what;
+  }
+}
+
+}  // namespace
+}  // namespace morva
