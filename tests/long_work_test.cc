@@ -45,6 +45,9 @@ struct long_work {
   bool names_a_file = false;
   // The questions asked before it starts, each with the buzz.
   int questions = 0;
+  // What stays drawn beneath its progress, at every size (the dialog's box
+  // a search was started from).
+  const char* beneath = nullptr;
 };
 
 // 4 MiB of zeros with one 'a' near the end: every work here takes several
@@ -65,7 +68,11 @@ const long_work works[] = {
      "OffSet: 4194295",
      "No Match found, press any key to continue.",
      {},
-     {'x'}},
+     {'x'},
+     0,
+     false,
+     0,
+     " Search for Hex Data "},
     {"the count",
      [] {
        return std::vector<named_bytes>{{"data.bin", zeros_then_a()}};
@@ -235,6 +242,9 @@ TEST_P(LongWorkTest, InputThatIsNoKeyLeavesItGoing) {
   const size_t working = read_showing(w.working);
   ASSERT_LT(working, host_.screens_at_read.size()) << w.what << ": no progress seen";
   EXPECT_EQ(host_.cols_at_read[working], 100) << w.what;
+  if (w.beneath != nullptr) {
+    EXPECT_EQ(read_showing(w.beneath, working), working) << w.what << ": not drawn beneath";
+  }
   const size_t done = read_showing(w.done, working);
   ASSERT_LT(done, host_.screens_at_read.size()) << w.what << ": its result never shown";
   EXPECT_EQ(host_.cols_at_read[done], 100) << w.what;
