@@ -759,13 +759,14 @@ bool journal_session::write_batch(const std::vector<journal_region>& regions, st
   reached_file_ = true;
   std::vector<uint8_t> piece;
   for (const auto& reg : regions) {
-    file_seek(file_, reg.offset);
     // Pieces end on the file's blocks, so that a crash leaves each block
-    // as it was or as written.
+    // as it was or as written. A failed write let pass at the device-error
+    // prompt is a failure here: its bytes may not be there.
     for (int64_t at = 0; at < reg.length;) {
       const int64_t n = piece_end(reg.offset, at, reg.length) - at;
       piece.resize(static_cast<size_t>(n));
-      if (!reg.bytes(at, piece.data(), piece.size()) || file_write(file_, piece.data(), n) != n) {
+      if (!reg.bytes(at, piece.data(), piece.size()) ||
+          !file_write_exactly(file_, reg.offset + at, piece.data(), n)) {
         *reason = "the write to the file failed at offset " + std::to_string(reg.offset + at);
         stopped_ = true;
         return false;

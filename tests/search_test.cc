@@ -799,7 +799,8 @@ TEST_F(SearchTest, CountAndReplaceAllAtTheEdges) {
   host_.failing_writes = 1;
   run_loop(path, {});
   set_critical_handler(nullptr);
-  EXPECT_EQ(status_at_read(last_read() - 1), "Replace stopped at offset 3: 0 replaced before it!!");
+  EXPECT_EQ(status_at_read(last_read() - 1),
+            "The write stopped: the write to the file failed at offset 3!!");
   EXPECT_EQ(read_file(path), "xx abcd yy abcd");
 }
 

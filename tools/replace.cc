@@ -72,7 +72,7 @@ void say_replaced(const replace_job& job) {
 // Every match from `at` on, each starting where the one before ends: their
 // count, and their offsets while there are not too many.
 int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at,
-                     std::vector<int64_t>* starts) {
+                     std::vector<int64_t>* starts, bool until_full = false) {
   const int64_t length = m.length();
   const auto [low, end] = bounds_of_search(s);
   read_buffer block;
@@ -82,6 +82,8 @@ int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at,
     const uint8_t* bytes = read_span(s, next, count, &block);
     const int64_t after = matches_in_block(m, bytes, next, count, &found, starts);
     if (next + count >= end) break;
+    // Those past the offsets kept are found again once these are written.
+    if (until_full && starts->size() >= most_kept_matches) break;
     next = after;
   }
   return found;
@@ -137,7 +139,7 @@ class replacing : public work_mode {
       const int64_t next = batch_.back() + length;
       batch_.clear();
       i_ = 0;
-      matches_from(s_, job_->m, next, &batch_);
+      matches_from(s_, job_->m, next, &batch_, true);
     }
     if (done_ == count_ || i_ == batch_.size()) return finished();
     // Runs of adjacent matches, up to a MiB of their bytes in all.
