@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "core/matcher.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
+#include "core/journaled.h"
 #include "input/status_line.h"
 #include "screen/text_util.h"
 #include "screen/video.h"
@@ -113,8 +116,17 @@ int main(int argc, char** argv) {
                                            hex_digit_value(replacement[i + 1])));
       masks.push_back(0);
     }
+    // Written as the program writes: through the file's journal, in a
+    // folder of the benchmark's own.
+    host.state_folder = std::string("/tmp/morva_bench_state_") + std::to_string(::getpid()) + "/morva";
+    s.file.name = argv[optind];
+    start_journal(s.file);
     run_through(s, replace_everywhere(s, bytes, masks));
-    std::printf("%s\n", status_message().c_str());
+    end_journal(s.file);
+    long long replaced = -1;
+    std::sscanf(status_message().c_str(), " Replaced %lld", &replaced);
+    std::printf("%lld replaced\n", replaced);
+    std::filesystem::remove_all(host.state_folder.substr(0, host.state_folder.size() - 6));
     return 0;
   }
   if (count) {
