@@ -40,6 +40,10 @@ class EditorTest : public InputTest {
     set_critical_handler(nullptr);
     dir_ = ::testing::TempDir() + "morva_editor_" + std::to_string(::getpid()) + "_" +
            std::to_string(++serial_);
+    // A folder left by an earlier process of the same number (numbers come
+    // round again) would show its files in this test's listings.
+    std::filesystem::remove_all(dir_);
+    std::filesystem::remove_all(dir_ + ".state");
     ::mkdir(dir_.c_str(), 0755);
     // The program's own folder for the journals of its writes, beside the
     // test's (a listing of the test's folder does not show it).
@@ -51,7 +55,8 @@ class EditorTest : public InputTest {
     run_state.file.handle = -1;
     for (const auto& f : files_) std::remove(f.c_str());
     std::filesystem::remove_all(dir_ + ".state");
-    ::rmdir(dir_.c_str());
+    // Whatever the program made there too (a range written to a file).
+    std::filesystem::remove_all(dir_);
   }
 
   std::string make_file(const std::string& bytes, const std::string& name = "data.bin") {
