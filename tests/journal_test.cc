@@ -123,8 +123,8 @@ class JournalTest : public ::testing::Test {
   // The user's file as it was before any write, open for update.
   void start(size_t size) {
     close();
-    original = random_bytes(size, 1);
-    write_whole(file, original);
+    before_write = random_bytes(size, 1);
+    write_whole(file, before_write);
     handle = host.open_file(file.c_str(), file_mode::read_update);
     ASSERT_GE(handle, 0);
   }
@@ -144,7 +144,7 @@ class JournalTest : public ::testing::Test {
     ASSERT_GE(handle, 0);
   }
   bytes expected_after(const write_shape& w) {
-    bytes b = original;
+    bytes b = before_write;
     w.apply(b);
     return b;
   }
@@ -160,7 +160,7 @@ class JournalTest : public ::testing::Test {
 
   TestHost host;
   std::string dir, file;
-  bytes original;
+  bytes before_write;
   int handle = -1;
 };
 
@@ -247,7 +247,7 @@ TEST_P(JournalCrashTest, EveryStepEveryLossPutsBackOrKeeps) {
         ASSERT_TRUE(s);
         const std::vector<left_journal> left = s->find_left_journals();
         if (left.empty()) {
-          EXPECT_TRUE(as_left == original || as_left == after);
+          EXPECT_TRUE(as_left == before_write || as_left == after);
           EXPECT_TRUE(journals().empty());
           continue;
         }
@@ -260,7 +260,7 @@ TEST_P(JournalCrashTest, EveryStepEveryLossPutsBackOrKeeps) {
         std::string why;
         if (put_back) {
           ASSERT_TRUE(s->put_back(left[0], &why)) << why;
-          EXPECT_EQ(read_whole(file), original);
+          EXPECT_EQ(read_whole(file), before_write);
         } else {
           ASSERT_TRUE(s->retire(left[0], &why)) << why;
           EXPECT_EQ(read_whole(file), as_left);
@@ -359,7 +359,7 @@ TEST_F(JournalTest, AFaultAtEachStepRefusesBeforeTheFileOrSaysSoAfter) {
             EXPECT_NE(why.find("no space left in " + host.state_folder), std::string::npos) << why;
           }
           if (f.before_the_file) {
-            EXPECT_EQ(read_whole(file), original);
+            EXPECT_EQ(read_whole(file), before_write);
             EXPECT_TRUE(journals().empty());
             EXPECT_TRUE(s->writes().empty());
             // Refused, the write leaves the way clear for the next.
@@ -372,7 +372,7 @@ TEST_F(JournalTest, AFaultAtEachStepRefusesBeforeTheFileOrSaysSoAfter) {
           ASSERT_EQ(s->writes().size(), 1u);
           std::string taken;
           EXPECT_TRUE(s->take_back(&taken)) << taken;
-          EXPECT_EQ(read_whole(file), original);
+          EXPECT_EQ(read_whole(file), before_write);
         }
         // The run over, its journals are gone, but for one whose file was
         // never synced: the next open offers it.
@@ -393,7 +393,7 @@ TEST_F(JournalTest, OldBytesThatCannotBeReadRefuseTheWrite) {
   std::string why;
   EXPECT_FALSE(shapes[0].run(*s, &why));
   EXPECT_EQ(why, "the old bytes at offset 100 cannot be read");
-  EXPECT_EQ(read_whole(file), original);
+  EXPECT_EQ(read_whole(file), before_write);
   EXPECT_TRUE(journals().empty());
 }
 
@@ -439,7 +439,7 @@ TEST_F(JournalTest, JournalFolderRefusedWhenALinkOrOpenToOthers) {
   host.state_folder = "";
   EXPECT_FALSE(session(&why));
   EXPECT_NE(why.find("no folder"), std::string::npos) << why;
-  EXPECT_EQ(read_whole(file), original);
+  EXPECT_EQ(read_whole(file), before_write);
 }
 
 TEST_F(JournalTest, JournalFolderUnwritableRefusesTheWrite) {
@@ -452,7 +452,7 @@ TEST_F(JournalTest, JournalFolderUnwritableRefusesTheWrite) {
   std::string why;
   EXPECT_FALSE(s->write("save", {bytes_region(10, x, 1)}, &why));
   EXPECT_NE(why.find("the journal cannot be made: Permission denied"), std::string::npos) << why;
-  EXPECT_EQ(read_whole(file), original);
+  EXPECT_EQ(read_whole(file), before_write);
 }
 
 TEST_F(JournalTest, JournalFolderOfAnotherUserOrAJournalPlantedIsRefused) {
@@ -482,7 +482,7 @@ TEST_F(JournalTest, JournalFolderOfAnotherUserOrAJournalPlantedIsRefused) {
   EXPECT_FALSE(s->put_back(left[0], &why));
   EXPECT_TRUE(s->retire(left[0], &why));
   EXPECT_TRUE(journals().empty());
-  EXPECT_EQ(read_whole(file), original);
+  EXPECT_EQ(read_whole(file), before_write);
 }
 
 // An unfinished journal, as a crash between the file's sync and the
@@ -533,7 +533,7 @@ TEST_F(JournalLeftTest, DescribedWithItsWriteAndWhatEachRegionHolds) {
   // Put back by hand in part: those regions hold their old bytes, the
   // rest the new.
   std::vector<uint8_t> now = read_whole(file);
-  std::copy(original.begin() + 100, original.begin() + 104, now.begin() + 100);
+  std::copy(before_write.begin() + 100, before_write.begin() + 104, now.begin() + 100);
   write_whole(file, now);
   const auto again = s->find_left_journals();
   ASSERT_EQ(again.size(), 1u);
@@ -541,7 +541,7 @@ TEST_F(JournalLeftTest, DescribedWithItsWriteAndWhatEachRegionHolds) {
   EXPECT_EQ(again[0].count(region_holds::new_bytes), 23);
   std::string why;
   EXPECT_TRUE(s->put_back(again[0], &why)) << why;
-  EXPECT_EQ(read_whole(file), original);
+  EXPECT_EQ(read_whole(file), before_write);
 }
 
 // A fill cut short part of the way holds some of its new bytes: still put
@@ -574,7 +574,7 @@ TEST_F(JournalLeftTest, AFillCutPartOfTheWayHoldsSomeOfEach) {
   EXPECT_EQ(left[0].holds, std::vector<region_holds>{region_holds::some_of_each});
   std::string why;
   EXPECT_TRUE(s->put_back(left[0], &why)) << why;
-  EXPECT_EQ(read_whole(file), original);
+  EXPECT_EQ(read_whole(file), before_write);
 }
 
 struct left_case {
@@ -643,7 +643,7 @@ TEST_F(JournalLeftTest, IgnoredWithItsReasonNeverApplied) {
     std::filesystem::remove_all(host.state_folder);
     const std::string journal = crash_after_file_sync(shapes[1]);
     const bytes as_left = read_whole(file);
-    ASSERT_NE(as_left, original);
+    ASSERT_NE(as_left, before_write);
     c.change(*this, journal);
     const bytes changed = read_whole(file);
     auto s = session();
@@ -761,7 +761,7 @@ TEST_F(JournalTest, TakeBackAndRedoWalkTheRunsWrites) {
   EXPECT_TRUE(s->take_back(&why)) << why;
   EXPECT_EQ(read_whole(file), after_save);
   EXPECT_TRUE(s->take_back(&why)) << why;
-  EXPECT_EQ(read_whole(file), original);
+  EXPECT_EQ(read_whole(file), before_write);
   EXPECT_FALSE(s->take_back(&why));
   EXPECT_EQ(why, "no write to take back");
   ASSERT_EQ(s->taken_back().size(), 2u);

@@ -46,7 +46,7 @@ TEST_F(JournaledWriteTest, ARefusedSaveKeepsTheTypedBytes) {
 
 struct cut_write {
   const char* what;
-  std::string original;
+  std::string before_write;
   std::vector<key_code> keys;  // the write, up to its Y
   std::string written;         // the file once the write is done
 };
@@ -88,7 +88,7 @@ TEST_F(JournaledWriteTest, AWriteCutAtEveryStepIsPutBackOrKept) {
     // Cuts that left a journal, and of them, ones that left the file changed:
     // each write has both.
     int offered = 0, put_back = 0;
-    const std::string path = make_file(w.original, "cut.bin");
+    const std::string path = make_file(w.before_write, "cut.bin");
     // The steps of the whole write.
     host_.file_events.clear();
     for (const key_code k : w.keys) host_.keys({k});
@@ -101,7 +101,7 @@ TEST_F(JournaledWriteTest, AWriteCutAtEveryStepIsPutBackOrKept) {
         for (const char answer : {'P', 'K'}) {
           const std::string how = std::string(w.what) + ", cut after step " + std::to_string(cut) +
                                   (lost ? ", unsynced lost" : "") + ", " + answer;
-          make_file(w.original, "cut.bin");
+          make_file(w.before_write, "cut.bin");
           std::filesystem::remove_all(dir_ + ".state");
           host_.file_events.clear();
           host_.power_cut_after = static_cast<int64_t>(cut);
@@ -122,11 +122,11 @@ TEST_F(JournaledWriteTest, AWriteCutAtEveryStepIsPutBackOrKept) {
             asked |= status_at_read(n).find("Unfinished write: ") != std::string::npos;
           }
           if (!asked) {
-            EXPECT_TRUE(now == w.original || now == w.written) << how;
+            EXPECT_TRUE(now == w.before_write || now == w.written) << how;
           } else if (answer == 'P') {
-            EXPECT_TRUE(now == w.original) << how;
+            EXPECT_TRUE(now == w.before_write) << how;
             ++offered;
-            if (left != w.original) ++put_back;
+            if (left != w.before_write) ++put_back;
           } else {
             EXPECT_TRUE(now == left) << how;
           }

@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 file="$work/big.bin"
 # "ab" over and over: a match every two bytes, 128 Mi of them.
 python3 -c 'import sys; sys.stdout.buffer.write(b"ab" * (128 << 20))' >"$file"
-original="$(sha256sum <"$file")"
+before_write="$(sha256sum <"$file")"
 
 start_morva "$file"
 wait_for "OffSet:"
@@ -30,7 +30,7 @@ tmx send-keys -t e2e y
 wait_for "Replacing matches: "
 kill -s KILL "$(morva_pid)"
 wait_for "EXIT=137"
-check "the file is half replaced" [ "$(sha256sum <"$file")" != "$original" ]
+check "the file is half replaced" [ "$(sha256sum <"$file")" != "$before_write" ]
 check "the file keeps its size" [ "$(stat -c %s "$file")" = $((256 << 20)) ]
 check "the journal is left" [ -n "$(ls "$XDG_STATE_HOME/morva")" ]
 
@@ -43,7 +43,7 @@ tmx send-keys -t e2e Escape
 wait_for "File Name :"
 tmx send-keys -t e2e Escape
 wait_for "EXIT=0"
-check "after P the file is the original" [ "$(sha256sum <"$file")" = "$original" ]
+check "after P the file is the before_write" [ "$(sha256sum <"$file")" = "$before_write" ]
 check "no journal is left" [ -z "$(ls "$XDG_STATE_HOME/morva")" ]
 check "terminal put back" terminal_is_back
 finish
