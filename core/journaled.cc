@@ -78,6 +78,9 @@ bool journal_batch(editor_state_t& s, const std::vector<journal_region>& regions
 }
 
 bool finish_journaled(editor_state_t& s) {
+  // A first batch that was refused left nothing to finish: its reason
+  // stands.
+  if (!s.file.journal->under_way()) return true;
   std::string reason;
   if (s.file.journal->finish(&reason)) return true;
   say_failed(reason);

@@ -123,6 +123,9 @@ class journal_session {
   bool write_batch(const std::vector<journal_region>& regions, std::string* reason);
   // The file synced, then the journal marked finished and synced.
   bool finish(std::string* reason);
+  // Whether a write is begun and not yet finished (a first batch refused
+  // ends it: nothing is left to finish).
+  bool under_way() const { return under_way_; }
   // Whether the write under way, or the last one, began to change the file:
   // after a failure, whether the file may hold some of its new bytes.
   bool reached_file() const { return reached_file_; }

@@ -44,6 +44,75 @@ TEST_F(JournaledWriteTest, ARefusedSaveKeepsTheTypedBytes) {
   EXPECT_TRUE(host_.writes.empty());
 }
 
+// The journal fails at a step of the write (no room on its disk): before
+// the file changes, the write is refused with the reason and nothing is
+// written; at the mark after the file was written, the write is said to
+// have stopped.
+TEST_F(JournaledWriteTest, AJournalThatFailsSaysWhy) {
+  std::string many(3000, 'a');
+  for (size_t i = 0; i < many.size(); i += 300) many[i] = 'b';
+  const std::vector<key_code> save = {key_f3, 'X', key_f3, key_esc, 'y'};
+  const std::vector<key_code> replace = {key_alt_h,
+                                         '6',
+                                         '2',
+                                         key_enter,
+                                         TestHost::no_key_now,
+                                         key_ctrl_pgup,
+                                         key_f3,
+                                         key_alt_q,
+                                         '6',
+                                         '3',
+                                         key_enter,
+                                         'a',
+                                         TestHost::no_key_now,
+                                         'y',
+                                         TestHost::no_key_now,
+                                         key_f3};
+  const struct {
+    const char* what;
+    std::vector<key_code> keys;
+    bool at_mark;  // else at the journal's first write
+    const char* said;
+    bool file_changed;
+  } cases[] = {
+      {"a save, the journal's first write", save, false, "Nothing written: ", false},
+      {"a replace of all, the journal's first write", replace, false, "Nothing written: ", false},
+      {"a replace of all, the journal's mark", replace, true, "The write stopped: ", true},
+  };
+  int escapes = 0;
+  host_.key_source = [&escapes]() -> std::optional<key_code> {
+    if (++escapes > 100) std::abort();
+    return key_esc;
+  };
+  for (const auto& c : cases) {
+    const std::string path = make_file(many, "failing.bin");
+    std::filesystem::remove_all(dir_ + ".state");
+    host_.file_events.clear();
+    // Each run as a new one: the last search does not come back in Alt-H.
+    set_defaults(run_state);
+    for (const key_code k : c.keys) host_.keys({k});
+    run_loop(path, {});
+    const size_t steps = host_.file_events.size();
+    make_file(many, "failing.bin");
+    std::filesystem::remove_all(dir_ + ".state");
+    host_.file_events.clear();
+    host_.forget_reads();
+    escapes = 0;
+    // The mark's write is the last but one step, its sync the last.
+    host_.fault_at_event = c.at_mark ? static_cast<int64_t>(steps) - 2 : 0;
+    set_defaults(run_state);
+    for (const key_code k : c.keys) host_.keys({k});
+    run_loop(path, {});
+    host_.fault_at_event = -1;
+    bool said = false;
+    for (size_t n = 0; n < host_.screens_at_read.size(); ++n) {
+      said |= status_at_read(n).find(c.said) != std::string::npos;
+    }
+    EXPECT_TRUE(said) << c.what;
+    EXPECT_EQ(read_file(path) != many, c.file_changed) << c.what;
+  }
+}
+
 struct cut_write {
   const char* what;
   std::string before_write;
@@ -91,6 +160,8 @@ TEST_F(JournaledWriteTest, AWriteCutAtEveryStepIsPutBackOrKept) {
     const std::string path = make_file(w.before_write, "cut.bin");
     // The steps of the whole write.
     host_.file_events.clear();
+    // Each run as a new one: the last search does not come back in Alt-H.
+    set_defaults(run_state);
     for (const key_code k : w.keys) host_.keys({k});
     run_loop(path, {});
     ASSERT_EQ(read_file(path), w.written) << w.what;
@@ -105,6 +176,7 @@ TEST_F(JournaledWriteTest, AWriteCutAtEveryStepIsPutBackOrKept) {
           std::filesystem::remove_all(dir_ + ".state");
           host_.file_events.clear();
           host_.power_cut_after = static_cast<int64_t>(cut);
+          set_defaults(run_state);
           for (const key_code k : w.keys) host_.keys({k});
           // The machine stops here: no prompt is left to answer (the
           // program's start installs it).
