@@ -50,6 +50,9 @@ void offer_recovery(open_file& f) {
     const std::string about = what_it_was(j);
     const drawn_beneath note(mode_screen::over,
                              [&about] { put_text(3, 5, colours.bright, about.c_str()); });
+    // The question on a clear status line: no message of the open before
+    // it runs on after it.
+    status_line("");
     error_buzz();
     letter_question question(1, status_line_row, colours.highlight,
                              "Unfinished write: P put back, K keep, R read-only : ", "PKR");

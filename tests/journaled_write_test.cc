@@ -113,6 +113,89 @@ TEST_F(JournaledWriteTest, AJournalThatFailsSaysWhy) {
   }
 }
 
+// A save whose file never synced leaves its journal: the next open says
+// what it was, over the form, before the file is shown, and asks; each
+// answer does what it says. A journal the file no longer matches is said
+// and not applied.
+TEST_F(JournaledWriteTest, AnUnfinishedWriteIsSaidAndAsked) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  host_.wall_seconds = 1800000000;  // 2027-01-15 08:00:00 UTC
+  const std::string before = "abcdefgh";
+  const std::string path = make_file(before, "left.bin");
+  const std::vector<key_code> save = {key_f3, 'X', key_right, 'Y', key_f3, key_esc, 'y'};
+  // The file's sync among the save's steps.
+  host_.file_events.clear();
+  for (const key_code k : save) host_.keys({k});
+  run_loop(path, {});
+  size_t file_sync = 0;
+  while (file_sync < host_.file_events.size() &&
+         !(host_.file_events[file_sync].sync && host_.file_events[file_sync].path == path)) {
+    ++file_sync;
+  }
+  ASSERT_LT(file_sync, host_.file_events.size());
+  const auto leave_it = [&] {
+    make_file(before, "left.bin");
+    std::filesystem::remove_all(dir_ + ".state");
+    set_defaults(run_state);
+    host_.file_events.clear();
+    // The machine's fault, with no prompt to answer (a run of the program
+    // installs it).
+    set_critical_handler(nullptr);
+    host_.fault_at_event = static_cast<int64_t>(file_sync);
+    for (const key_code k : save) host_.keys({k});
+    run_loop(path, {});
+    host_.fault_at_event = -1;
+    ASSERT_EQ(read_file(path), "XbYdefgh");
+  };
+  const struct {
+    char answer;
+    std::string after;
+    const char* said;
+    bool asked_again;
+  } cases[] = {
+      {'P', before, "The old bytes are back: the file is as before that write", false},
+      {'K', "XbYdefgh", "", false},
+      {'R', "XbYdefgh", "Read-only: the unfinished write is offered again at the next open", true},
+  };
+  for (const auto& c : cases) {
+    leave_it();
+    host_.forget_reads();
+    host_.tones.clear();
+    // F3 after it: EDIT mode, refused in a file looked at read-only.
+    run_program({"morva", path},
+                {static_cast<key_code>(c.answer), key_f3, key_f3, key_esc, key_esc});
+    EXPECT_EQ(
+        host_.row_at_read(0, 5).rfind(
+            "\u2551 A save did not finish: 2 bytes in 2 places, written 2027-01-15 08:00:00 ", 0),
+        0u)
+        << host_.row_at_read(0, 5);
+    EXPECT_EQ(host_.row_at_read(0, 25), "Unfinished write: P put back, K keep, R read-only :");
+    // The question's, and in a file looked at read-only each F3's.
+    EXPECT_EQ(buzzes(), 1 + (c.answer == 'R' ? 2 : 0)) << c.answer;
+    EXPECT_EQ(status_at_read(1), c.said) << c.answer;
+    EXPECT_EQ(status_at_read(2) == "Read-only file, no editing allowed!!", c.answer == 'R')
+        << c.answer;
+    EXPECT_EQ(read_file(path), c.after) << c.answer;
+    EXPECT_EQ(host_.keys_left(), 0u) << c.answer;
+    host_.forget_reads();
+    // Esc for the question when it is asked again, the file, the form.
+    host_.keys({key_esc, key_esc});
+    if (c.asked_again) host_.keys({key_esc});
+    run_program({"morva", path}, {});
+    EXPECT_EQ(host_.row_at_read(0, 25).find("Unfinished write: ") == 0, c.asked_again) << c.answer;
+    EXPECT_EQ(host_.keys_left(), 0u) << c.answer;
+  }
+  // Changed by another program since: neither its old bytes nor its new.
+  leave_it();
+  std::ofstream(path, std::ios::binary) << "XbZdefgh";
+  host_.forget_reads();
+  run_program({"morva", path}, {key_esc, key_esc});
+  EXPECT_EQ(status_at_read(0).find("A journal of this file is not put back: "), 0u)
+      << status_at_read(0);
+  EXPECT_EQ(read_file(path), "XbZdefgh");
+}
+
 struct cut_write {
   const char* what;
   std::string before_write;
