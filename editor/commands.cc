@@ -317,6 +317,11 @@ intent chart_command(editor_state_t& s) {
   });
 }
 
+// The keys that came after the comparison's: the help lists them last, so
+// that its earlier pages keep their lines.
+const std::vector<command_row> later_table = {
+};
+
 // A key of the search dialog, which the help lists among the editor's.
 const command_name dialog_keys[] = {
     {key_f3, "F3", " F3 in Alt-S - Search as UTF-16 LE or BE."},
@@ -334,6 +339,7 @@ std::vector<command_name> listed_keys(bool hex) {
   for (const command_name& c : dialog_keys) out.push_back(c);
   add(compare_row);
   for (const command_row& c : comparison::rows(nullptr)) add(c);
+  for (const command_row& c : later_table) add(c);
   return out;
 }
 
@@ -353,6 +359,7 @@ intent command(editor_state_t& s, const input_event& e, int64_t half) {
   static const std::vector<command_row> rows = [] {
     std::vector<command_row> all(std::begin(command_table), std::end(command_table));
     all.push_back(compare_row);
+    all.insert(all.end(), later_table.begin(), later_table.end());
     return all;
   }();
   if (const command_row* c = row_for(rows, s, e.key))
