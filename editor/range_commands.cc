@@ -318,15 +318,15 @@ intent report_write(const std::string& name, int64_t count, int result) {
 
 namespace {
 
-// Alt-W at work on a range longer than a block: the range read a block at
-// a time (with the typed bytes in it) and written to the new file, its
-// progress on the status line. Esc stops it, and nothing of the new file
-// is left; any other key is refused, the work going on.
+// Alt-W at work on more than a block: the bytes had a block at a time and
+// written to the new file, its progress on the status line. Esc stops it,
+// and nothing of the new file is left; any other key is refused, the work
+// going on.
 class range_writing : public work_mode {
  public:
-  range_writing(editor_state_t& s, std::string name, int handle, int64_t first, int64_t count,
-                int64_t done)
-      : s_(s), name_(std::move(name)), handle_(handle), first_(first), count_(count), done_(done) {}
+  range_writing(new_file_bytes bytes, std::string name, int handle, int64_t count, int64_t done)
+      : bytes_(std::move(bytes)), name_(std::move(name)), handle_(handle), count_(count),
+        done_(done) {}
 
   void show_progress() override {
     status_line(with_name("Writing " + std::to_string(done_) + " of " + std::to_string(count_) +
@@ -338,7 +338,7 @@ class range_writing : public work_mode {
  private:
   bool step() override {
     const int64_t n = std::min(write_block, count_ - done_);
-    const std::vector<uint8_t> bytes = range_bytes(s_, first_ + done_, n);
+    const std::vector<uint8_t> bytes = bytes_(done_, n);
     int result = files().write_new_file(handle_, bytes.data(), bytes.size());
     done_ += n;
     if (result == 0 && done_ == count_) result = files().finish_new_file(handle_);
@@ -352,30 +352,30 @@ class range_writing : public work_mode {
     files().abandon_new_file(handle_);
     error_message(with_name("Stopped, nothing written to ", name_, "").c_str());
   }
-  editor_state_t& s_;
+  new_file_bytes bytes_;
   std::string name_;
   int handle_;
-  int64_t first_, count_, done_;
+  int64_t count_, done_;
 };
 
-// Writes the range to the new file begun at the handle (or says why it
-// could not be begun): a range that one block holds at once, a longer one
-// by the mode above.
-intent write_range(editor_state_t& s, const std::string& name, int handle, int64_t first,
-                   int64_t count) {
+// Writes the bytes to the new file begun at the handle (or says why it
+// could not be begun): what one block holds at once, more by the mode
+// above.
+intent write_new(const new_file_bytes& bytes, const std::string& name, int handle, int64_t count) {
   if (handle < 0) return report_write(name, count, handle);
   const int64_t n = std::min(write_block, count);
-  const std::vector<uint8_t> bytes = range_bytes(s, first, n);
-  int result = files().write_new_file(handle, bytes.data(), bytes.size());
+  const std::vector<uint8_t> first = bytes(0, n);
+  int result = files().write_new_file(handle, first.data(), first.size());
   if (result == 0 && n == count) result = files().finish_new_file(handle);
   if (result != 0 || n == count) return report_write(name, count, result);
-  return intent::working([&s, name, handle, first, count, n] {
-    return std::make_unique<range_writing>(s, name, handle, first, count, n);
+  return intent::working([bytes, name, handle, count, n] {
+    return std::make_unique<range_writing>(bytes, name, handle, count, n);
   });
 }
 
-// The range to a file of the name, which must not be one the run has open.
-intent write_range_named(editor_state_t& s, const std::string& name, int64_t first, int64_t count) {
+// The bytes to a file of the name, which must not be one the run has open.
+intent write_new_named(editor_state_t& s, const std::string& name, int64_t count,
+                       const new_file_bytes& bytes) {
   // Only a regular file or a new one: never a file open here, under any
   // name (it would be replaced under the editor, whose saves would then go
   // nowhere), nor a device or FIFO, whose node a new file would take the
@@ -397,24 +397,31 @@ intent write_range_named(editor_state_t& s, const std::string& name, int64_t fir
     return {};
   }
   const int handle = files().begin_new_file(name.c_str(), false);
-  if (handle != -EEXIST) return write_range(s, name, handle, first, count);
+  if (handle != -EEXIST) return write_new(bytes, name, handle, count);
   // The file is replaced only after Y.
-  return intent::asking(exists_prompt, [name, first, count](editor_state_t& s, letter_answer a) {
+  return intent::asking(exists_prompt, [name, count, bytes](editor_state_t&, letter_answer a) {
     if (!a.yes()) return intent{};
     const int replacing = files().begin_new_file(name.c_str(), true);
-    return write_range(s, name, replacing, first, count);
+    return write_new(bytes, name, replacing, count);
   });
 }
 
 }  // namespace
 
+intent new_file_dialog(const char* title, int64_t count, new_file_bytes bytes) {
+  return file_name_dialog(title, save_keys,
+                          [count, bytes](editor_state_t& t, const std::string& name) {
+                            return write_new_named(t, name, count, bytes);
+                          });
+}
+
 intent write_range_command(editor_state_t& s) {
   int64_t first = 0, count = 0;
   if (!held_range(s, "write", &first, &count)) return {};
-  return file_name_dialog(" Write Range to File ", save_keys,
-                          [first, count](editor_state_t& t, const std::string& name) {
-                            return write_range_named(t, name, first, count);
-                          });
+  // The bytes as the window holds them, typed ones included.
+  return new_file_dialog(" Write Range to File ", count, [&s, first](int64_t at, int64_t n) {
+    return range_bytes(s, first + at, n);
+  });
 }
 
 }  // namespace morva

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ intent fill_command(editor_state_t& s);
 intent checksum_command(editor_state_t& s);
 // Alt-W: the range written to a new file.
 intent write_range_command(editor_state_t& s);
+// The `count` bytes that `bytes(at, n)` gives, `n` at a time from `at` 0
+// on, written to a new file named in a dialog with the title, by Alt-W's
+// rules: never a file open here nor one that is not a regular file, an
+// existing one replaced only after a question, long ones as work.
+using new_file_bytes = std::function<std::vector<uint8_t>(int64_t at, int64_t n)>;
+intent new_file_dialog(const char* title, int64_t count, new_file_bytes bytes);
 
 // The bytes of a hex paste: runs of hex digits, two to a byte ("dead",
 // a hash, the lines of xxd -p), with blanks, commas, 0x and line ends
