@@ -87,4 +87,32 @@ bool finish_journaled(editor_state_t& s) {
   return false;
 }
 
+namespace {
+
+bool said_outcome(journal_session& j, bool done, const std::string& reason) {
+  if (done) return true;
+  if (j.reached_file()) {
+    say_failed(reason);
+  } else {
+    say_refused(reason);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool journaled_take_back(editor_state_t& s) {
+  journal_session* j = journal_of(s);
+  if (j == nullptr) return false;
+  std::string reason;
+  return said_outcome(*j, j->take_back(&reason), reason);
+}
+
+bool journaled_redo(editor_state_t& s) {
+  journal_session* j = journal_of(s);
+  if (j == nullptr) return false;
+  std::string reason;
+  return said_outcome(*j, j->redo(&reason), reason);
+}
+
 }  // namespace morva

@@ -31,4 +31,10 @@ bool begin_journaled(editor_state_t& s, const char* label);
 bool journal_batch(editor_state_t& s, const std::vector<journal_region>& regions);
 bool finish_journaled(editor_state_t& s);
 
+// The run's last write taken back (its old bytes written as a new journaled
+// write), or the last taken back written again: false with the reason said
+// as journaled_write says it.
+bool journaled_take_back(editor_state_t& s);
+bool journaled_redo(editor_state_t& s);
+
 }  // namespace morva

@@ -13,6 +13,7 @@
 #include "editor/comparison.h"
 #include "editor/mouse.h"
 #include "editor/range_commands.h"
+#include "editor/write_history.h"
 #include "input/event_loop.h"
 #include "input/status_line.h"
 #include "screen/text_util.h"
@@ -320,6 +321,15 @@ intent chart_command(editor_state_t& s) {
 // The keys that came after the comparison's: the help lists them last, so
 // that its earlier pages keep their lines.
 const std::vector<command_row> later_table = {
+    // A write to the file taken back and written again, from its journal.
+    {key_f11, "F11", in_both, " F11 - Take back the last write to file.", take_back_command},
+    {key_f12, "F12", in_both, " F12 - Write again what F11 took back.", write_again_command},
+    {key_alt_j, "Alt-J", in_both, " <Alt> J - The writes of this run.", writes_command},
+};
+
+// The keys of the pop-ups of the later keys.
+const command_name later_dialog_keys[] = {
+    {'P', "P", " P in Alt-J - The changes as an xxd patch."},
 };
 
 // A key of the search dialog, which the help lists among the editor's.
@@ -340,6 +350,7 @@ std::vector<command_name> listed_keys(bool hex) {
   add(compare_row);
   for (const command_row& c : comparison::rows(nullptr)) add(c);
   for (const command_row& c : later_table) add(c);
+  for (const command_name& c : later_dialog_keys) out.push_back(c);
   return out;
 }
 

@@ -314,6 +314,11 @@ intent report_write(const std::string& name, int64_t count, int result) {
   return {};
 }
 
+// The bytes to write could not be had: the new file is left unmade.
+void say_unread(const std::string& name) {
+  error_message(with_name("Nothing written to ", name, ": a read of the file failed!!").c_str());
+}
+
 }  // namespace
 
 namespace {
@@ -338,8 +343,13 @@ class range_writing : public work_mode {
  private:
   bool step() override {
     const int64_t n = std::min(write_block, count_ - done_);
-    const std::vector<uint8_t> bytes = bytes_(done_, n);
-    int result = files().write_new_file(handle_, bytes.data(), bytes.size());
+    const std::optional<std::vector<uint8_t>> bytes = bytes_(done_, n);
+    if (!bytes) {
+      files().abandon_new_file(handle_);
+      say_unread(name_);
+      return true;
+    }
+    int result = files().write_new_file(handle_, bytes->data(), bytes->size());
     done_ += n;
     if (result == 0 && done_ == count_) result = files().finish_new_file(handle_);
     if (result != 0 || done_ == count_) {
@@ -364,8 +374,13 @@ class range_writing : public work_mode {
 intent write_new(const new_file_bytes& bytes, const std::string& name, int handle, int64_t count) {
   if (handle < 0) return report_write(name, count, handle);
   const int64_t n = std::min(write_block, count);
-  const std::vector<uint8_t> first = bytes(0, n);
-  int result = files().write_new_file(handle, first.data(), first.size());
+  const std::optional<std::vector<uint8_t>> first = bytes(0, n);
+  if (!first) {
+    files().abandon_new_file(handle);
+    say_unread(name);
+    return {};
+  }
+  int result = files().write_new_file(handle, first->data(), first->size());
   if (result == 0 && n == count) result = files().finish_new_file(handle);
   if (result != 0 || n == count) return report_write(name, count, result);
   return intent::working([bytes, name, handle, count, n] {
@@ -419,9 +434,10 @@ intent write_range_command(editor_state_t& s) {
   int64_t first = 0, count = 0;
   if (!held_range(s, "write", &first, &count)) return {};
   // The bytes as the window holds them, typed ones included.
-  return new_file_dialog(" Write Range to File ", count, [&s, first](int64_t at, int64_t n) {
-    return range_bytes(s, first + at, n);
-  });
+  return new_file_dialog(" Write Range to File ", count,
+                         [&s, first](int64_t at, int64_t n) -> std::optional<std::vector<uint8_t>> {
+                           return range_bytes(s, first + at, n);
+                         });
 }
 
 }  // namespace morva

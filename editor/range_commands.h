@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,9 @@ intent write_range_command(editor_state_t& s);
 // The `count` bytes that `bytes(at, n)` gives, `n` at a time from `at` 0
 // on, written to a new file named in a dialog with the title, by Alt-W's
 // rules: never a file open here nor one that is not a regular file, an
-// existing one replaced only after a question, long ones as work.
-using new_file_bytes = std::function<std::vector<uint8_t>(int64_t at, int64_t n)>;
+// existing one replaced only after a question, long ones as work. Bytes
+// that cannot be had leave no new file.
+using new_file_bytes = std::function<std::optional<std::vector<uint8_t>>(int64_t at, int64_t n)>;
 intent new_file_dialog(const char* title, int64_t count, new_file_bytes bytes);
 
 // The bytes of a hex paste: runs of hex digits, two to a byte ("dead",

@@ -843,6 +843,8 @@ journal_region journal_session::old_bytes_region(const journal_write& w, size_t 
 
 bool journal_session::write_back(const journal_write& from, const std::string& label,
                                  std::string* reason) {
+  // Nothing of this one has reached the file yet, whatever the last did.
+  reached_file_ = false;
   // The file must hold what that write left: a change since would be lost.
   const int h = journal_handle(from.name);
   if (h < 0) return fail(reason, "the journal cannot be read", -h);

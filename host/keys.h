@@ -38,6 +38,7 @@ constexpr key_code key_alt_q = -16;
 constexpr key_code key_alt_l = -38;
 constexpr key_code key_alt_o = -24;
 constexpr key_code key_alt_y = -21;
+constexpr key_code key_alt_j = -36;
 
 constexpr key_code key_f1 = -59;  // F1..F10 are -59..-68
 constexpr key_code key_f2 = -60;

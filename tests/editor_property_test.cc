@@ -19,13 +19,13 @@ class EditorPropertyTest : public EditorTest {};
 
 const key_code moves[] = {key_up,   key_down, key_left,      key_right,     key_home, key_end,
                           key_pgup, key_pgdn, key_ctrl_pgup, key_ctrl_pgdn, key_tab,  key_shift_tab,
-                          key_f5,   key_f6,   key_shift_f5,  key_shift_f6,  key_f4,   key_f11};
+                          key_f5,   key_f6,   key_shift_f5,  key_shift_f6,  key_f4,   key_ctrl_f1};
 const key_code answers[] = {'y', 'Y', 'y', 'Y', 'n', 'N', key_enter, key_esc, ' '};
 
 bool is_command(key_code k, bool edit_mode) {
   if (k == key_tab) return !edit_mode;
   for (key_code m : moves) {
-    if (m == k && k != key_f11) return true;
+    if (m == k && k != key_ctrl_f1) return true;
   }
   return k == key_f3;
 }

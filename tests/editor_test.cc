@@ -249,7 +249,7 @@ TEST_F(CommandLoopTest, ViewModeRefusesTypingAndStopsARepetition) {
 TEST_F(CommandLoopTest, TypingInEditMode) {
   const std::string path = make_file(std::string(400, '.'));
   run_loop(path,
-           {key_f3, 'A', key_esc, key_alt_z, key_tab, key_enter, key_backspace, 200, key_f11,
+           {key_f3, 'A', key_esc, key_alt_z, key_tab, key_enter, key_backspace, 200, key_ctrl_f1,
             key_f3, key_esc, 'y'},
            10);
   EXPECT_EQ(read_file(path).substr(0, 8), std::string("A\x1b\0\t\r\x08\xc8.", 8));
@@ -261,7 +261,7 @@ TEST_F(CommandLoopTest, TypingInEditMode) {
 
 TEST_F(CommandLoopTest, ExtendedKeyInEditModeIsRefusedAndChangesNothing) {
   const std::string path = make_file("abc");
-  run_loop(path, {key_f3, key_f11, key_f3, key_esc});
+  run_loop(path, {key_f3, key_ctrl_f1, key_f3, key_esc});
   EXPECT_EQ(status_at_read(2), "Not a valid charater for editing");
   for (int col = 2; col <= 4; ++col)
     EXPECT_EQ(host_.attr_at(col, 5), colours.normal);  // none typed

@@ -405,12 +405,26 @@ const golden_case cases[] = {
      0,
      0,
      "abc"},
+    {"take-back",
+     "F11's question after a save of one byte",
+     {"data.bin"},
+     {key_f3, 'X', key_f11, 'y', 'n', key_f3, key_esc, key_esc, key_esc},
+     4},
+    {"writes",
+     "Alt-J's list of two saves, the newest picked",
+     {"data.bin"},
+     {key_f3, 'X', 'Y', key_f11, 'y', 'n', key_alt_g, '5', '0', '0', key_enter, 'Z', key_f11, 'y',
+      'n', key_f3, key_alt_j, key_esc, key_esc, key_esc, key_esc},
+     17},
 };
 
 class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<golden_case> {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
+    // The times of writes shown as the test host's clock gives them.
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
     ASSERT_NE(::getcwd(cwd_, sizeof cwd_), nullptr);
     // Names on the screens are as typed, so the files lie where the program
     // starts.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "editor/commands.h"
 #include "tests/editor_fixture.h"
 #include "tools/help_window.h"
 
@@ -127,7 +128,7 @@ TEST_F(LayoutTest, PopUpsMoveByHalfTheExtraSize) {
     int dy;
     int more_row;  // the help's first page ends with "PgDn - more keys" there; 0: one page
   } cases[] = {
-      {{80, 25}, 0, 0, 23}, {{80, 24}, 0, 0, 23}, {{132, 43}, 26, 9, 41}, {{200, 80}, 60, 27, 0}};
+      {{80, 25}, 0, 0, 23}, {{80, 24}, 0, 0, 23}, {{132, 43}, 26, 9, 41}, {{200, 100}, 60, 37, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.size.cols) + "x" + std::to_string(c.size.rows));
     terminal(c.size.cols, c.size.rows);
@@ -140,7 +141,9 @@ TEST_F(LayoutTest, PopUpsMoveByHalfTheExtraSize) {
     // Every key on one page where the rows allow; elsewhere a second page
     // holds the rest.
     if (c.more_row == 0) {
-      EXPECT_EQ(TestHost::text_at(help, 32 + c.dx, 50 + c.dy, 23), " Press any key to exit ");
+      int lines = 0;
+      for (const command_name& k : command_names()) lines += k.help != nullptr;
+      EXPECT_EQ(TestHost::text_at(help, 32 + c.dx, 6 + lines + c.dy, 23), " Press any key to exit ");
     } else {
       EXPECT_EQ(TestHost::text_at(help, 23 + c.dx, c.more_row, 36),
                 " PgDn - more keys, any other - exit ");
