@@ -47,6 +47,10 @@ class Files {
   virtual int64_t write_file(int handle, const void* buffer, int64_t count) = 0;
   // Makes what was written reach the device: 0, or minus errno.
   virtual int sync_file(int handle) = 0;
+  // Starts what was written of [offset, offset + length) on its way to the
+  // device, without waiting: a later sync_file then waits for less. Only a
+  // hint; the sync is what counts.
+  virtual void start_writeback(int /*handle*/, int64_t /*offset*/, int64_t /*length*/) {}
   // Where the next data (or, with hole, the next hole) of a sparse file
   // lies at or after the offset, the file's end counting as a hole; minus
   // errno when there is none (-ENXIO) or the file system cannot tell.

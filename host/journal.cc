@@ -36,6 +36,7 @@ constexpr size_t counts_payload = 16;
 constexpr int64_t copy_step = int64_t{1} << 20;
 // What goes to the journal is handed to the system in pieces of about this.
 constexpr size_t flush_at = size_t{1} << 20;
+constexpr int64_t writeback_least = int64_t{64} << 10;
 
 void put_u32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -628,6 +629,10 @@ bool journal_session::flush(std::string* reason) {
     done += static_cast<size_t>(n);
     written_ += n;
   }
+  // The journal's sync before the file's first write then waits for less:
+  // its bytes go to the device while the next old bytes are read.
+  files().start_writeback(journal_, written_ - static_cast<int64_t>(done),
+                          static_cast<int64_t>(done));
   out_.clear();
   return true;
 }
@@ -771,6 +776,9 @@ bool journal_session::write_batch(const std::vector<journal_region>& regions, st
         stopped_ = true;
         return false;
       }
+      // On its way to the device while the next piece is made (a few
+      // bytes need no call of their own).
+      if (n >= writeback_least) files().start_writeback(file_, reg.offset + at, n);
       at += n;
     }
   }

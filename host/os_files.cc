@@ -305,6 +305,12 @@ int os_sync_file(int handle) {
   }
 }
 
+void os_start_writeback(int handle, int64_t offset, int64_t length) {
+  // Where the system has no such call, or the file is no regular one, the
+  // sync does it all.
+  (void)::sync_file_range(handle, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 void os_close_file(int handle) {
   if (handle >= 0) ::close(handle);
 }

@@ -19,6 +19,7 @@ int os_seek_file(int handle, int64_t offset);
 int64_t os_read_file(int handle, void* buffer, int64_t count);
 int64_t os_write_file(int handle, const void* buffer, int64_t count);
 int os_sync_file(int handle);
+void os_start_writeback(int handle, int64_t offset, int64_t length);
 int64_t os_seek_data(int handle, int64_t offset, bool hole);
 void os_close_file(int handle);
 int os_begin_spool();
@@ -79,6 +80,9 @@ class OsFiles : public Files {
     return os_write_file(handle, buffer, count);
   }
   int sync_file(int handle) override { return os_sync_file(handle); }
+  void start_writeback(int handle, int64_t offset, int64_t length) override {
+    os_start_writeback(handle, offset, length);
+  }
   int64_t seek_data(int handle, int64_t offset, bool hole) override {
     return os_seek_data(handle, offset, hole);
   }
