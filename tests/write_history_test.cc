@@ -101,10 +101,11 @@ TEST_F(WriteHistoryTest, AFileChangedSinceIsNotTakenBack) {
 // the one picked.
 TEST_F(WriteHistoryTest, TheListOfWritesGoesToOne) {
   const std::string path = make_file(std::string(3000, '.'));
-  run_loop(path,
-           {key_alt_g, '2',    '0',       '0',           '0',       key_enter, key_f3,  'A',
-            key_f11,   'y',    'n',       key_ctrl_pgup, 'B',       'C',       key_f11, 'y',
-            'n',       key_f3, key_alt_j, key_up,        key_enter, key_alt_j, key_esc, key_esc});
+  run_loop(path, {key_alt_g, '2',      '0',       '0',      '0',           key_enter, key_f3,
+                  'A',       key_f11,  'y',       'n',      key_ctrl_pgup, 'B',       'C',
+                  key_f11,   'y',      'n',       key_f3,   key_alt_j,     key_up,    key_enter,
+                  key_alt_j, 'x',      key_home,  key_down, key_enter,     key_alt_j, key_pgup,
+                  key_end,   key_pgdn, key_enter, key_esc});
   const size_t list = 19;  // as Up is read
   const auto& screen = host_.screens_at_read.at(list);
   const std::string title = TestHost::row_text(screen, 5);
@@ -115,7 +116,16 @@ TEST_F(WriteHistoryTest, TheListOfWritesGoesToOne) {
             "08:00:00  save                    1               2");
   EXPECT_EQ(TestHost::attr_at(screen, 11, 8), colours.highlight);  // the newest
   EXPECT_EQ(TestHost::attr_at(screen, 11, 7), colours.normal);
+  // Up picks the older write, at 2000.
   EXPECT_EQ(header_at(21).offset, 2000);
+  // A key the list does not take leaves it up; Home, then
+  // Down, picks the newer one, at 0.
+  EXPECT_NE(TestHost::row_text(host_.screens_at_read.at(23), 5).find(" Writes of This Run "),
+            std::string::npos);
+  EXPECT_EQ(header_at(26).offset, 0);
+  // PgUp, End, PgDn: the newest again.
+  EXPECT_EQ(header_at(31).offset, 0);
+  EXPECT_EQ(TestHost::attr_at(host_.screens_at_read.at(28), 11, 7), colours.highlight);  // PgUp
 }
 
 // The patch of the run's changes: the lines of xxd's own dump of each
@@ -154,7 +164,8 @@ TEST_F(WriteHistoryTest, ThePatchIsXxdsAndXxdAppliesIt) {
 // any length is cut in lines of 16 from its start; the text is the same
 // however it is asked for.
 TEST_F(WriteHistoryTest, PatchLinesAreXxdsAtAnyOffset) {
-  std::string bytes(40, '\0');
+  // 43 bytes: an odd count in the last line, whose last pair stands alone.
+  std::string bytes(43, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0x30 + i * 5);
   const std::string small = make_file(bytes, "small.bin");
   const int64_t far = 0x123456789;
@@ -163,13 +174,13 @@ TEST_F(WriteHistoryTest, PatchLinesAreXxdsAtAnyOffset) {
       out[i] = static_cast<uint8_t>(bytes[static_cast<size_t>(at - far + i)]);
     return true;
   };
-  xxd_patch whole({{far, far + 40}}, read);
+  xxd_patch whole({{far, far + 43}}, read);
   const std::optional<std::vector<uint8_t>> all = whole.text(0, whole.size());
   ASSERT_TRUE(all);
   const std::string expected = shell("xxd -o 0x123456789 " + small);
   EXPECT_EQ(std::string(all->begin(), all->end()), expected);
   EXPECT_EQ(whole.size(), static_cast<int64_t>(expected.size()));
-  xxd_patch pieces({{far, far + 40}}, read);
+  xxd_patch pieces({{far, far + 43}}, read);
   std::string put_together;
   for (int64_t at = 0; at < pieces.size(); at += 7) {
     const auto piece = pieces.text(at, 7);
