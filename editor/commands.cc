@@ -22,6 +22,7 @@
 #include "tools/dialogs.h"
 #include "tools/help_window.h"
 #include "tools/inspector.h"
+#include "tools/map_view.h"
 #include "tools/run_skip.h"
 #include "tools/search.h"
 
@@ -320,6 +321,7 @@ intent chart_command(editor_state_t& s) {
 // The keys that came after the comparison's: the help lists them last, so
 // that its earlier pages keep their lines.
 const std::vector<command_row> later_table = {
+    {key_f10, "F10", in_both, nullptr, [](editor_state_t& s) { return map_command(s, {}); }},
 };
 
 // A key of the search dialog, which the help lists among the editor's.

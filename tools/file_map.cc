@@ -176,6 +176,10 @@ bool map_sample::step() {
     if (holes_) {
       if (s >= data_until_) {
         const int64_t data = files().seek_data(handle_, s, false);
+        if (data == -ENXIO && files().file_size(handle_) < slices.end()) {
+          failed_ = true;  // no hole: the file is shorter now than the range
+          return true;
+        }
         if (data == -ENXIO) {
           data_from_ = data_until_ = no_end;  // holes to the end
         } else if (data < 0) {
@@ -349,6 +353,8 @@ bool map_scan::read_next(work& w) {
   w.hole = false;
   if (holes_ && pos_ >= data_until_) {
     const int64_t data = files().seek_data(handle_, pos_, false);
+    // Past the file's end is no hole: the file is shorter now than the range.
+    if (data == -ENXIO && files().file_size(handle_) < end) return false;
     if (data == -ENXIO) {
       w.hole = true;  // holes to the end
       data_until_ = no_end;
