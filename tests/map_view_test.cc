@@ -208,8 +208,8 @@ TEST_F(MapViewTest, BookmarksAndDifferencesPassedIn) {
   const map_slices slices(0, 1 << 20, map_cells);
   map_marks marks;
   marks.bookmarks = {100000, 900000};
-  const int64_t differs_at = 500000;
-  marks.differs = [differs_at](int64_t first, int64_t end) {
+  constexpr int64_t differs_at = 500000;
+  marks.differs = [](int64_t first, int64_t end) {
     return first <= differs_at && differs_at < end;
   };
   show_map(marks, {key_home, key_esc});
