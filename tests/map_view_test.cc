@@ -342,6 +342,26 @@ TEST_F(MapViewTest, AFileThatShrinks) {
   host_.key_source = nullptr;
 }
 
+// A new size cuts the range again for the cells the byte area has now.
+TEST_F(MapViewTest, ANewSizeCutsTheMapAgain) {
+  const std::string path = make_file(text_bytes(1 << 20));
+  host_.keys({key_f10, TestHost::no_key_now});
+  host_.resize(100, 30);
+  run_loop(path, {TestHost::no_key_now, key_end, key_esc, key_esc});
+  // 24 lines of 98 cells.
+  const map_slices slices(0, 1 << 20, 24 * 98);
+  EXPECT_NE(host_.row_at_read(1, 4).find(" Map of 0-1048575, 445-446 bytes a cell "),
+            std::string::npos)
+      << host_.row_at_read(1, 4);
+  EXPECT_EQ(TestHost::char_at(host_.screens_at_read.at(1), 99, 28, 100), 0xF0);
+  EXPECT_EQ(TestHost::attr_at(host_.screens_at_read.at(2), 99, 28, 100), 0x70);
+  const std::string last = host_.row_at_read(2, 30);
+  char want[64];
+  std::snprintf(want, sizeof want, " %lld-1048575 ",
+                static_cast<long long>(slices.start_of(24 * 98 - 1)));
+  EXPECT_NE(last.find(want), std::string::npos) << last;
+}
+
 // An empty file has no map, only a message; a file of a byte has a map of
 // one cell that cannot be narrowed.
 TEST_F(MapViewTest, FilesOfNoByteAndOfOne) {
