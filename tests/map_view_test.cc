@@ -306,7 +306,12 @@ TEST_F(MapViewTest, ADeviceErrorLeavesItsSliceUnread) {
 
     EXPECT_EQ(cells_with(3, '?'), std::vector<int64_t>{bad});
     EXPECT_EQ(cells_with(3, 0xDB).size(), static_cast<size_t>(map_cells - 1));
-    EXPECT_EQ(host_.row_at_read(3, 24).find("Read fault"), std::string::npos);
+    // Asked once: its two keys, none after.
+    int asked = 0;
+    for (size_t r = 0; r < host_.screens_at_read.size(); ++r) {
+      asked += host_.row_at_read(r, 25).rfind("Read fault:", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(asked, 2);
     EXPECT_EQ(host_.reads_past_script(), 0);
   }
   set_critical_handler(nullptr);
