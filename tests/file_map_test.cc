@@ -542,6 +542,29 @@ TEST_F(FileMapTest, AFailedReadStopsTheScan) {
   EXPECT_EQ(map.at(2).certainty, slice_certainty::unknown);
 }
 
+// A file cut short after the map was cut: past its new end is no hole but
+// a failed read, for the scan and the sample alike.
+TEST_F(FileMapTest, AFileCutShortIsNoHole) {
+  const std::string path = make_file(random_bytes(4 << 20, 11));
+  for (const int threads : {0, 2}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const int handle = open(path);
+    file_map map(0, 4 << 20, 8);
+    ASSERT_EQ(::truncate(path.c_str(), 1 << 20), 0);
+    map_scan scan(handle, map, threads);
+    run(scan);
+    EXPECT_TRUE(scan.failed());
+    EXPECT_EQ(scan.done(), 1 << 20);
+    EXPECT_EQ(map.at(2).certainty, slice_certainty::unknown);
+    file_map sampled(0, 4 << 20, 8);
+    map_sample sample(handle, sampled);
+    run(sample);
+    EXPECT_TRUE(sample.failed());
+    EXPECT_EQ(sample.done(), 2);
+    ASSERT_EQ(::truncate(path.c_str(), 4 << 20), 0);
+  }
+}
+
 // Past a slice whose read failed, a sample and a scan go on from the next
 // slice, and a scan may stop before another: only the slices asked for are
 // learnt, each exactly as a scan of all of them has it.
