@@ -23,6 +23,7 @@
 #include "tools/dialogs.h"
 #include "tools/help_window.h"
 #include "tools/inspector.h"
+#include "tools/map_view.h"
 #include "tools/run_skip.h"
 #include "tools/search.h"
 
@@ -321,6 +322,9 @@ intent chart_command(editor_state_t& s) {
 // The keys that came after the comparison's: the help lists them last, so
 // that its earlier pages keep their lines.
 const std::vector<command_row> later_table = {
+    // The whole file at a glance.
+    {key_f10, "F10", in_both, " F10 - Map of the whole file.",
+     [](editor_state_t& s) { return map_command(s, {}); }},
     // A write to the file taken back and written again, from its journal.
     {key_f11, "F11", in_both, " F11 - Take back the last write to file.", take_back_command},
     {key_f12, "F12", in_both, " F12 - Write again what F11 took back.", write_again_command},
@@ -329,6 +333,7 @@ const std::vector<command_row> later_table = {
 
 // The keys of the pop-ups of the later keys.
 const command_name later_dialog_keys[] = {
+    {key_f10, "F10", " +, - in F10 - Narrow, widen the map."},
     {'P', "P", " P in Alt-J - The changes as an xxd patch."},
 };
 

@@ -49,6 +49,7 @@ constexpr key_code key_f6 = -64;
 constexpr key_code key_f7 = -65;
 constexpr key_code key_f8 = -66;
 constexpr key_code key_f9 = -67;
+constexpr key_code key_f10 = -68;
 constexpr key_code key_shift_f1 = -84;  // Shift-F1..F10 are -84..-93
 constexpr key_code key_shift_f5 = -88;
 constexpr key_code key_shift_f6 = -89;

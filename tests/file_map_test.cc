@@ -537,8 +537,62 @@ TEST_F(FileMapTest, AFailedReadStopsTheScan) {
   host_.failing_reads = 1;
   run(sample);
   EXPECT_TRUE(sample.failed());
+  EXPECT_EQ(sample.done(), 2);  // the slice whose read failed
   EXPECT_EQ(map.at(1).certainty, slice_certainty::estimated);
   EXPECT_EQ(map.at(2).certainty, slice_certainty::unknown);
+}
+
+// A file cut short after the map was cut: past its new end is no hole but
+// a failed read, for the scan and the sample alike.
+TEST_F(FileMapTest, AFileCutShortIsNoHole) {
+  const std::string path = make_file(random_bytes(4 << 20, 11));
+  for (const int threads : {0, 2}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const int handle = open(path);
+    file_map map(0, 4 << 20, 8);
+    ASSERT_EQ(::truncate(path.c_str(), 1 << 20), 0);
+    map_scan scan(handle, map, threads);
+    run(scan);
+    EXPECT_TRUE(scan.failed());
+    EXPECT_EQ(scan.done(), 1 << 20);
+    EXPECT_EQ(map.at(2).certainty, slice_certainty::unknown);
+    file_map sampled(0, 4 << 20, 8);
+    map_sample sample(handle, sampled);
+    run(sample);
+    EXPECT_TRUE(sample.failed());
+    EXPECT_EQ(sample.done(), 2);
+    ASSERT_EQ(::truncate(path.c_str(), 4 << 20), 0);
+  }
+}
+
+// Past a slice whose read failed, a sample and a scan go on from the next
+// slice, and a scan may stop before another: only the slices asked for are
+// learnt, each exactly as a scan of all of them has it.
+TEST_F(FileMapTest, ARunOfSlicesAlone) {
+  const std::string bytes = random_bytes(3 << 20, 9) + std::string(3 << 20, 'q');
+  const int64_t size = static_cast<int64_t>(bytes.size());
+  const std::vector<slice_summary> want = reference(bytes, map_slices(0, size, 13));
+  for (const int threads : {0, 2}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const int handle = open(make_file(bytes));
+    file_map map(0, size, 13);  // slices that end inside blocks
+    map_sample sample(handle, map, 9);
+    run(sample);
+    map_scan scan(handle, map, threads, 3, 8);
+    EXPECT_EQ(scan.total(), map.slices().start_of(8) - map.slices().start_of(3));
+    run(scan);
+    EXPECT_FALSE(scan.failed());
+    EXPECT_EQ(scan.done(), scan.total());
+    for (int64_t i = 0; i < map.count(); ++i) {
+      if (i >= 3 && i < 8) {
+        expect_same(map.at(i), want[static_cast<size_t>(i)], i);
+      } else {
+        EXPECT_EQ(map.at(i).certainty,
+                  i >= 9 ? slice_certainty::estimated : slice_certainty::unknown)
+            << i;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -416,6 +416,25 @@ const golden_case cases[] = {
      {key_f3, 'X', 'Y', key_f11, 'y', 'n', key_alt_g, '5', '0', '0', key_enter, 'Z', key_f11, 'y',
       'n', key_f3, key_alt_j, key_esc, key_esc, key_esc, key_esc},
      17},
+    // The map of a file of five regions: zeros, text, random bytes, small
+    // integers, zeros again.
+    {"map-first",
+     "the map's first picture, from samples, as its exact scan starts",
+     {"map.bin"},
+     {key_f10, key_esc, key_esc, key_esc, key_esc},
+     1},
+    {"map-exact",
+     "the map's exact picture, the cursor on the editor's first slice",
+     {"map.bin"},
+     {key_f10, TestHost::no_key_now, key_esc, key_esc, key_esc},
+     1},
+    {"map-narrowed",
+     "the map narrowed to the slice where the text ends and the random bytes start",
+     {"map.bin"},
+     {key_f10, TestHost::no_key_now, key_pgdn, key_up, key_up, key_up, key_up, key_up, key_up,
+      key_up, key_up, key_up, key_up, key_left, key_left, key_left, key_left, key_left, key_left,
+      key_left, '+', TestHost::no_key_now, key_esc, key_esc, key_esc},
+     20},
 };
 
 class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<golden_case> {
@@ -440,6 +459,23 @@ class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<go
     make_file("second", "beta.bin");
     make_file("third", "gamma.bin");
     make_file("text", "notes.txt");
+    if (GetParam().args == std::vector<std::string>{"map.bin"}) {
+      // 12 MiB, more than the samples read: 2 of zeros, 3 of text, 3 of
+      // random bytes, 2 of four-byte integers below 100, 2 of zeros.
+      std::string map(12 << 20, '\0');
+      const std::string line = "Every map has a legend, and this one has five regions.\n";
+      for (size_t at = 2 << 20; at < (5 << 20); ++at) map[at] = line[at % line.size()];
+      uint32_t x = 1;
+      for (size_t at = 5 << 20; at < (10 << 20); ++at) {
+        x = x * 1664525 + 1013904223;
+        if (at < (8 << 20)) {
+          map[at] = static_cast<char>(x >> 24);
+        } else if (at % 4 == 0) {
+          map[at] = static_cast<char>((x >> 16) % 100);
+        }
+      }
+      make_file(map, "map.bin");
+    }
     if (GetParam().args == std::vector<std::string>{"big.bin"}) {
       // 3 MiB with "ab" every 1000 bytes: a count of it takes three steps.
       std::string big(3 * 1048576, '.');

@@ -130,10 +130,10 @@ TEST_F(ToolsTest, HelpWindow) {
   EXPECT_EQ(TestHost::text_at(last, 21, 7, 41), " F3 in Alt-S - Search as UTF-16 LE or BE.");
   EXPECT_EQ(TestHost::text_at(last, 21, 8, 38), " <Alt> O - Compare with a second file.");
   EXPECT_EQ(TestHost::text_at(last, 21, 15, 39), " F9 - Compared: count every difference.");
-  EXPECT_EQ(TestHost::text_at(last, 21, 16, 40), " F11 - Take back the last write to file.");
-  EXPECT_EQ(TestHost::text_at(last, 21, 19, 42), " P in Alt-J - The changes as an xxd patch.");
-  EXPECT_EQ(TestHost::text_at(last, 23, 20, 35), " PgUp - back, any other key - exit ");
-  EXPECT_EQ(TestHost::row_text(last, 22), TestHost::row_text(host_.screens_at_read[1], 22));
+  EXPECT_EQ(TestHost::text_at(last, 21, 17, 40), " F11 - Take back the last write to file.");
+  EXPECT_EQ(TestHost::text_at(last, 21, 21, 42), " P in Alt-J - The changes as an xxd patch.");
+  EXPECT_EQ(TestHost::text_at(last, 23, 22, 35), " PgUp - back, any other key - exit ");
+  EXPECT_EQ(TestHost::row_text(last, 23), TestHost::row_text(host_.screens_at_read[1], 23));
   // PgUp, PgUp: the first page again.
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[6], 22), TestHost::row_text(help, 22));
   const struct {

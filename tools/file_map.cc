@@ -161,12 +161,12 @@ void file_map::learn(int64_t i, const slice_summary& s) {
 
 // ---- the sample
 
-map_sample::map_sample(int handle, file_map& map)
+map_sample::map_sample(int handle, file_map& map, int64_t first_slice)
     : handle_(handle),
       map_(map),
       per_slice_(
-          map.count() == 0 ? 0 : std::clamp<int64_t>(sample_budget / map.count(), 1, sample_most)) {
-}
+          map.count() == 0 ? 0 : std::clamp<int64_t>(sample_budget / map.count(), 1, sample_most)),
+      next_(std::clamp<int64_t>(first_slice, 0, map.count())) {}
 
 bool map_sample::step() {
   const map_slices& slices = map_.slices();
@@ -176,6 +176,10 @@ bool map_sample::step() {
     if (holes_) {
       if (s >= data_until_) {
         const int64_t data = files().seek_data(handle_, s, false);
+        if (data == -ENXIO && files().file_size(handle_) < slices.end()) {
+          failed_ = true;  // no hole: the file is shorter now than the range
+          return true;
+        }
         if (data == -ENXIO) {
           data_from_ = data_until_ = no_end;  // holes to the end
         } else if (data < 0) {
@@ -308,8 +312,15 @@ struct map_scan::pool {
   }
 };
 
-map_scan::map_scan(int handle, file_map& map, int threads)
-    : handle_(handle), map_(map), pos_(map.slices().first()) {
+map_scan::map_scan(int handle, file_map& map, int threads, int64_t first_slice,
+                   int64_t end_slice)
+    : handle_(handle), map_(map) {
+  const int64_t count = map.count();
+  if (end_slice < 0 || end_slice > count) end_slice = count;
+  first_slice = std::clamp<int64_t>(first_slice, 0, end_slice);
+  from_ = pos_ = map.slices().start_of(first_slice);
+  end_ = map.slices().start_of(end_slice);
+  open_slice_ = first_slice;
   if (threads == a_thread_each) threads = std::min(usable_cores() - 1, most_threads);
   if (threads <= 0) {
     alone_ = std::make_unique<work>();
@@ -333,15 +344,17 @@ int map_scan::threads() const {
 }
 
 int64_t map_scan::total() const {
-  return map_.slices().end() - map_.slices().first();
+  return end_ - from_;
 }
 
 bool map_scan::read_next(work& w) {
-  const int64_t end = map_.slices().end();
+  const int64_t end = end_;
   w.at = pos_;
   w.hole = false;
   if (holes_ && pos_ >= data_until_) {
     const int64_t data = files().seek_data(handle_, pos_, false);
+    // Past the file's end is no hole: the file is shorter now than the range.
+    if (data == -ENXIO && files().file_size(handle_) < end) return false;
     if (data == -ENXIO) {
       w.hole = true;  // holes to the end
       data_until_ = no_end;
@@ -401,7 +414,7 @@ void map_scan::fold(work& w) {
 }
 
 bool map_scan::step() {
-  const int64_t end = map_.slices().end();
+  const int64_t end = end_;
   if (!pool_) {
     if (failed_ || pos_ >= end) return true;
     if (!read_next(*alone_)) {

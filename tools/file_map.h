@@ -94,16 +94,17 @@ class file_map {
 // The first picture: a sample of each slice read (from its middle, at most
 // sample_most bytes, and sample_budget bytes over the whole map whatever
 // its size), a slice of holes known from the file system without reading,
-// so exact. A step samples a few slices.
+// so exact. A step samples a few slices, from `first_slice` on (the one
+// after a slice whose read failed).
 class map_sample {
  public:
   static constexpr int64_t sample_most = 16 << 10;
   static constexpr int64_t sample_budget = 8 << 20;
-  map_sample(int handle, file_map& map);
+  map_sample(int handle, file_map& map, int64_t first_slice = 0);
   // A few slices more; true once all are sampled or a read failed.
   bool step();
   bool failed() const { return failed_; }
-  int64_t done() const { return next_; }  // slices
+  int64_t done() const { return next_; }  // slices: where a read failed, once failed
   int64_t bytes_read() const { return read_; }
 
  private:
@@ -122,12 +123,14 @@ class map_sample {
 // counting goes to `threads` threads of their own while the next blocks
 // are read. Holes are counted as zeros unread, asked once a stretch of
 // data. Stopped between steps, the map keeps every slice done; a slice not
-// done keeps its sample.
+// done keeps its sample. It scans the slices [first_slice, end_slice) (-1:
+// to the last), so that a scan can go on past a slice whose read failed.
 class map_scan {
  public:
   static constexpr int64_t block = 1 << 20;
   static constexpr int a_thread_each = -1;  // one a core but this one, four at most
-  map_scan(int handle, file_map& map, int threads = a_thread_each);
+  map_scan(int handle, file_map& map, int threads = a_thread_each, int64_t first_slice = 0,
+           int64_t end_slice = -1);
   ~map_scan();
   map_scan(const map_scan&) = delete;
   map_scan& operator=(const map_scan&) = delete;
@@ -136,7 +139,7 @@ class map_scan {
   // A read fell short or was ignored at the device-error prompt: the slice
   // it was in and those after keep what they had.
   bool failed() const { return failed_; }
-  int64_t done() const { return done_; }  // bytes, of total()
+  int64_t done() const { return done_; }  // bytes from the first slice's start, of total()
   int64_t total() const;
   int threads() const;
 
@@ -150,13 +153,14 @@ class map_scan {
 
   int handle_;
   file_map& map_;
-  int64_t pos_;       // the next byte to read or skip
+  int64_t from_, end_;  // the bytes of the slices scanned
+  int64_t pos_;         // the next byte to read or skip
   int64_t done_ = 0;  // bytes folded into the map
   bool failed_ = false;
   bool holes_ = true;
   int64_t data_until_ = -1;
   // The slice the folding is in, counted so far.
-  int64_t open_slice_ = 0;
+  int64_t open_slice_;
   byte_counts open_counts_ = {};
   bool open_read_ = false;       // some of it was read, not all hole
   std::unique_ptr<work> alone_;  // without threads
