@@ -19,6 +19,7 @@
 #include "screen/timing.h"
 #include "screen/video.h"
 #include "tools/ascii_chart.h"
+#include "tools/bookmarks.h"
 #include "tools/dialogs.h"
 #include "tools/help_window.h"
 #include "tools/inspector.h"
@@ -320,6 +321,8 @@ intent chart_command(editor_state_t& s) {
 // The keys that came after the comparison's: the help lists them last, so
 // that its earlier pages keep their lines.
 const std::vector<command_row> later_table = {
+    {key_shift_f7, "Shift-F7", in_both, nullptr, set_bookmark_command},
+    {key_shift_f8, "Shift-F8", in_both, nullptr, bookmarks_command},
 };
 
 // A key of the search dialog, which the help lists among the editor's.
