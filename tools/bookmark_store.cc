@@ -80,16 +80,17 @@ uint64_t fnv1a(const std::string& bytes) {
   return h;
 }
 
-std::string reason_of(const char* what, int error) {
-  if (error == ENOSPC || error == EDQUOT) return std::string(what) + ": no space left";
-  return std::string(what) + ": " + std::strerror(error);
+// Short, for the status line.
+std::string reason_of(int error) {
+  if (error == ENOSPC || error == EDQUOT) return "no space left";
+  return std::strerror(error);
 }
 
 // Reads the whole of a small file of the folder.
 bool read_whole(int handle, std::string* out, std::string* reason) {
   const int64_t size = files().file_size(handle);
   if (size < 0) {
-    *reason = reason_of("they cannot be read", static_cast<int>(-size));
+    *reason = reason_of(static_cast<int>(-size));
     return false;
   }
   if (size > bookmark_file_limit) {
@@ -105,7 +106,7 @@ bool read_whole(int handle, std::string* out, std::string* reason) {
     got += n;
   }
   if (got != size) {
-    *reason = "they cannot be read";
+    *reason = "it cannot be read";
     return false;
   }
   return true;
@@ -199,11 +200,10 @@ std::string damaged_file_name(const bookmark_identity& id) {
   return bookmark_file_name(id) + ".damaged";
 }
 
-std::string folder_refusal(const std::string& folder, int error) {
-  if (error == ELOOP) return "the folder " + folder + " is a symbolic link";
-  if (error == EPERM)
-    return "the folder " + folder + " is not the user's own, or others may use it";
-  return reason_of(("the folder " + folder + " cannot be used").c_str(), error);
+std::string folder_refusal(int error) {
+  if (error == ELOOP) return "the state folder is a symbolic link";
+  if (error == EPERM) return "the state folder is not private";
+  return "the state folder cannot be used: " + reason_of(error);
 }
 
 loaded_bookmarks load_bookmarks(const std::string& folder, const bookmark_identity& id) {
@@ -211,7 +211,8 @@ loaded_bookmarks load_bookmarks(const std::string& folder, const bookmark_identi
   const int dir = files().open_private_folder(folder.c_str());
   if (dir < 0) {
     got.found = bookmarks_found::unreadable;
-    got.reason = folder_refusal(folder, -dir);
+    got.reason = folder_refusal(-dir);
+    got.folder_refused = true;
     return got;
   }
   const int h = files().open_in_folder(dir, bookmark_file_name(id).c_str(), false);
@@ -219,8 +220,7 @@ loaded_bookmarks load_bookmarks(const std::string& folder, const bookmark_identi
   if (h == -ENOENT) return got;
   if (h < 0) {
     got.found = bookmarks_found::unreadable;
-    got.reason =
-        h == -EPERM ? "their file is another user's" : reason_of("they cannot be opened", -h);
+    got.reason = h == -EPERM ? "their file is another user's" : "their file: " + reason_of(-h);
     return got;
   }
   std::string text;
@@ -247,7 +247,7 @@ bool save_bookmarks(const std::string& folder, const bookmark_identity& id,
                     const std::vector<bookmark>& marks, bool set_aside, std::string* reason) {
   const int dir = files().open_private_folder(folder.c_str());
   if (dir < 0) {
-    *reason = folder_refusal(folder, -dir);
+    *reason = folder_refusal(-dir);
     return false;
   }
   const std::string name = bookmark_file_name(id);
@@ -255,16 +255,16 @@ bool save_bookmarks(const std::string& folder, const bookmark_identity& id,
   const auto failed = [&](const char* what, int error) {
     files().remove_in_folder(dir, temporary.c_str());
     files().close_file(dir);
-    *reason = reason_of(what, error);
+    *reason = std::string(what) + reason_of(error);
     return false;
   };
   if (set_aside) {
     const int r = files().rename_in_folder(dir, name.c_str(), damaged_file_name(id).c_str());
-    if (r < 0 && r != -ENOENT) return failed("the damaged file cannot be set aside", -r);
+    if (r < 0 && r != -ENOENT) return failed("the damaged file stays: ", -r);
   }
   if (marks.empty()) {
     const int r = files().remove_in_folder(dir, name.c_str());
-    if (r < 0 && r != -ENOENT) return failed("they cannot be removed", -r);
+    if (r < 0 && r != -ENOENT) return failed("", -r);
     files().sync_folder(dir);
     files().close_file(dir);
     return true;
@@ -272,21 +272,21 @@ bool save_bookmarks(const std::string& folder, const bookmark_identity& id,
   // A temporary file a run cut short left behind is no one's.
   files().remove_in_folder(dir, temporary.c_str());
   const int h = files().open_in_folder(dir, temporary.c_str(), true);
-  if (h < 0) return failed("they cannot be written", -h);
+  if (h < 0) return failed("", -h);
   const std::string text = format_bookmarks({id, marks});
   const int64_t wrote = files().write_file(h, text.data(), static_cast<int64_t>(text.size()));
   const int synced = wrote == static_cast<int64_t>(text.size()) ? files().sync_file(h) : 0;
   files().close_file(h);
   if (wrote != static_cast<int64_t>(text.size())) {
-    return failed("they cannot be written", wrote < 0 ? static_cast<int>(-wrote) : EIO);
+    return failed("", wrote < 0 ? static_cast<int>(-wrote) : EIO);
   }
-  if (synced < 0) return failed("they cannot be written", -synced);
+  if (synced < 0) return failed("", -synced);
   const int renamed = files().rename_in_folder(dir, temporary.c_str(), name.c_str());
-  if (renamed < 0) return failed("they cannot be written", -renamed);
+  if (renamed < 0) return failed("", -renamed);
   const int folder_synced = files().sync_folder(dir);
   files().close_file(dir);
   if (folder_synced < 0) {
-    *reason = reason_of("they may not have reached the disk", -folder_synced);
+    *reason = "they may not have reached the disk";
     return false;
   }
   return true;

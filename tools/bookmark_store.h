@@ -53,6 +53,7 @@ struct loaded_bookmarks {
   bookmarks_found found = bookmarks_found::none;
   std::vector<bookmark> marks;
   std::string reason;
+  bool folder_refused = false;  // unreadable: the folder, not the file
 };
 // The bookmarks kept in the folder (a path) for the identity. A file made
 // for another identity is none of this one's.
@@ -64,7 +65,7 @@ loaded_bookmarks load_bookmarks(const std::string& folder, const bookmark_identi
 // file is then as it was.
 bool save_bookmarks(const std::string& folder, const bookmark_identity& id,
                     const std::vector<bookmark>& marks, bool set_aside, std::string* reason);
-// Why the folder would not open, in words.
-std::string folder_refusal(const std::string& folder, int error);
+// Why the state folder would not open, in a few words.
+std::string folder_refusal(int error);
 
 }  // namespace morva

@@ -39,7 +39,7 @@ constexpr int name_cells = 28;
 constexpr int offset_col = 31;
 constexpr int bytes_col = 45;
 // The longest name shown in a message, in cells.
-constexpr size_t message_name_cells = 30;
+constexpr size_t message_name_cells = 20;
 
 // An offset as the header shows it: the name a bookmark gets by default.
 std::string offset_text(int64_t offset) {
@@ -70,15 +70,14 @@ struct kept_words {
 };
 kept_words keep(open_file& f) {
   file_bookmarks& b = f.bookmarks;
-  if (!b.kept) return {", for this run only (" + shown_text(b.not_kept) + ")."};
+  if (!b.kept) return {" (this run only: " + b.not_kept + ")."};
   std::string reason;
   const bool aside = b.damaged_left;
   if (!save_bookmarks(files().state_folder_name(), identity_of(b), b.list, aside, &reason)) {
-    return {", but not kept: " + shown_text(reason) + "!!", true};
+    return {", not kept: " + shown_text(reason) + "!!", true};
   }
   b.damaged_left = false;
-  if (aside)
-    return {"; the damaged ones were set aside as " + damaged_file_name(identity_of(b)) + "."};
+  if (aside) return {"; the damaged file of them is kept as *.damaged."};
   return {"."};
 }
 
@@ -265,12 +264,12 @@ void open_bookmarks(open_file& f) {
   file_bookmarks& b = f.bookmarks;
   if (f.handle < 0) return;
   if (f.piped) {
-    b.not_kept = "the data was piped in";
+    b.not_kept = "piped data";
     return;
   }
   const std::string folder = files().state_folder_name();
   if (folder.empty()) {
-    b.not_kept = "neither XDG_STATE_HOME nor HOME is set";
+    b.not_kept = "no state folder";
     return;
   }
   file_identity id;
@@ -279,7 +278,7 @@ void open_bookmarks(open_file& f) {
   // identity of the one open.
   if (files().identify_file(f.handle, &id) != 0 || real.empty() ||
       !files().look_up_name(real.c_str(), f.handle).open_file) {
-    b.not_kept = "the file cannot be told apart";
+    b.not_kept = "no identity";
     return;
   }
   b.real_path = real;
@@ -298,7 +297,7 @@ void open_bookmarks(open_file& f) {
       if (count > 0) {
         const std::string message = std::to_string(count) +
                                     (count == 1 ? " bookmark was" : " bookmarks were") +
-                                    " set when the file had another size (marked * in Shift-F8).";
+                                    " set when the file had another size: * in Shift-F8.";
         notice_message(message.c_str());
       }
       break;
@@ -306,15 +305,14 @@ void open_bookmarks(open_file& f) {
     case bookmarks_found::damaged: {
       b.kept = true;
       b.damaged_left = true;
-      const std::string message = "The bookmarks kept for this file are damaged (" +
-                                  shown_text(got.reason) + "), ignored!!";
+      const std::string message =
+          "This file's bookmarks are damaged, ignored: " + shown_text(got.reason) + "!!";
       error_message(message.c_str());
       break;
     }
     case bookmarks_found::unreadable: {
-      b.not_kept = got.reason;
-      const std::string message =
-          "The bookmarks of this file cannot be had: " + shown_text(got.reason) + "!!";
+      b.not_kept = got.folder_refused ? "state folder refused" : "their file refused";
+      const std::string message = "Bookmarks last this run only: " + shown_text(got.reason) + "!!";
       error_message(message.c_str());
       break;
     }
