@@ -412,5 +412,71 @@ TEST_F(BookmarksTest, AReadOnlyFileKeepsThemAndPipedDataHasThemForTheRun) {
                !std::filesystem::is_empty(dir_ + ".state/morva"));
 }
 
+// The state file's text: any bytes in names and the path come back whole;
+// every text that is not one whole file of this version, in order, is
+// refused with its reason.
+TEST(BookmarkStore, AnyNameComesBackAndDamageIsRefused) {
+  bookmark_set set{{"/a\nb/\x01.bin", 2049, 77}, {}};
+  for (int start = 0; start < 256; start += 51) {
+    std::string name;
+    for (int b = start; b < start + 51 && b < 256; ++b) name.push_back(static_cast<char>(b));
+    set.marks.push_back({start * 100, 9000, name});
+  }
+  set.marks.push_back({INT64_MAX, 0, std::string(bookmark_name_limit, '\n')});
+  const std::string text = format_bookmarks(set);
+  bookmark_set back;
+  std::string reason;
+  ASSERT_TRUE(parse_bookmarks(text, &back, &reason)) << reason;
+  EXPECT_EQ(back.identity, set.identity);
+  ASSERT_EQ(back.marks.size(), set.marks.size());
+  for (size_t i = 0; i < set.marks.size(); ++i) {
+    EXPECT_EQ(back.marks[i].name, set.marks[i].name) << i;
+    EXPECT_EQ(back.marks[i].offset, set.marks[i].offset) << i;
+    EXPECT_EQ(back.marks[i].size_then, set.marks[i].size_then) << i;
+  }
+
+  const std::string head = "morva bookmarks 1\nfile 1 2 3\n/ab\n";
+  std::string many = head;
+  for (int i = 0; i <= static_cast<int>(bookmark_count_limit); ++i) {
+    many += "mark " + std::to_string(i) + " 5 1\nx\n";
+  }
+  many += "end 1001\n";
+  const struct {
+    const char* what;
+    std::string text;
+  } damaged[] = {
+      {"empty", ""},
+      {"another header", "morva bookmarkz 1\nfile 1 2 3\n/ab\nend 0\n"},
+      {"another version", "morva bookmarks 2\nfile 1 2 3\n/ab\nend 0\n"},
+      {"no end", head},
+      {"a path cut short", "morva bookmarks 1\nfile 1 2 9\n/ab\nend 0\n"},
+      {"a name longer than its count", head + "mark 1 5 2\nabc\nend 1\n"},
+      {"a name past the text's end", head + "mark 1 5 200\nabc\nend 1\n"},
+      {"a name too long", head + "mark 1 5 256\n" + std::string(256, 'a') + "\nend 1\n"},
+      {"a sign", head + "mark -1 5 1\na\nend 1\n"},
+      {"a leading zero", head + "mark 01 5 1\na\nend 1\n"},
+      {"an offset past int64", head + "mark 9223372036854775808 5 1\na\nend 1\n"},
+      {"a device past uint64", "morva bookmarks 1\nfile 18446744073709551616 2 3\n/ab\nend 0\n"},
+      {"two at one offset", head + "mark 4 5 1\na\nmark 4 5 1\nb\nend 2\n"},
+      {"out of order", head + "mark 9 5 1\na\nmark 4 5 1\nb\nend 2\n"},
+      {"a count that does not match", head + "mark 4 5 1\na\nend 2\n"},
+      {"bytes after the end", head + "end 0\nx"},
+      {"a blank for a line end", head + "mark 4 5 1 a\nend 1\n"},
+      {"too many", many},
+  };
+  for (const auto& d : damaged) {
+    std::string why;
+    EXPECT_FALSE(parse_bookmarks(d.text, &back, &why)) << d.what;
+    EXPECT_FALSE(why.empty()) << d.what;
+  }
+  EXPECT_TRUE(parse_bookmarks(head + "end 0\n", &back, &reason)) << reason;
+  // The name of the state file is the identity's: each part of it counts.
+  const bookmark_identity id{"/a", 1, 2};
+  EXPECT_NE(bookmark_file_name(id), bookmark_file_name({"/b", 1, 2}));
+  EXPECT_NE(bookmark_file_name(id), bookmark_file_name({"/a", 3, 2}));
+  EXPECT_NE(bookmark_file_name(id), bookmark_file_name({"/a", 1, 3}));
+  EXPECT_EQ(bookmark_file_name(id), bookmark_file_name({"/a", 1, 2}));
+}
+
 }  // namespace
 }  // namespace morva

@@ -405,6 +405,19 @@ const golden_case cases[] = {
      0,
      0,
      "abc"},
+    // Bookmarks.
+    {"bookmark-name",
+     "Shift-F7's name for the bookmark at offset 5, the offset as it opens",
+     {"data.bin"},
+     {key_right, key_right, key_right, key_right, key_right, key_shift_f7, key_esc, key_esc,
+      key_esc},
+     6},
+    {"bookmark-list",
+     "Shift-F8's list of two bookmarks, the second picked",
+     {"data.bin"},
+     {key_right, key_right, key_right, key_shift_f7, 'h', 'd', 'r', key_enter, key_down, key_down,
+      key_shift_f7, key_enter, key_shift_f8, key_down, key_esc, key_esc, key_esc},
+     14},
 };
 
 class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<golden_case> {

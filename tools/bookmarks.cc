@@ -96,14 +96,14 @@ class bookmark_name_box : public field_dialog {
  public:
   bookmark_name_box(std::string title, const std::string& value,
                     std::function<void(const std::string&)> done = nullptr)
-      : field_dialog(field_place{13, 13, true}, "Bookmark name : ", "A36,", value),
+      : field_dialog(field_place{14, 13, true}, "Bookmark name : ", "A36,", value),
         title_(std::move(title)),
         done_(std::move(done)) {}
 
  private:
   void draw_box() override {
     const int dx = popup_dx(), dy = popup_dy();
-    draw_window(11 + dx, 12 + dy, 58, 3, 2, "NR", title_.c_str(), colours.normal);
+    draw_window(12 + dx, 12 + dy, 58, 3, 2, "NR", title_.c_str(), colours.normal);
     put_text(40 - static_cast<int>(sizeof name_keys - 1) / 2 + dx, 14 + dy, colours.highlight,
              name_keys);
   }
