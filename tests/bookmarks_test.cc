@@ -412,6 +412,26 @@ TEST_F(BookmarksTest, AReadOnlyFileKeepsThemAndPipedDataHasThemForTheRun) {
                !std::filesystem::is_empty(dir_ + ".state/morva"));
 }
 
+// Two files compared: each has its own, and F7, which moves the cursor to
+// the other file, brings the other's bookmarks with it.
+TEST_F(BookmarksTest, InAComparisonEachFileHasItsOwn) {
+  const std::string other = make_file(data_, "other.bin");
+  set_at(5, "mine");
+  run(path_);
+  set_at(9, "theirs");
+  run(other);
+  host_.keys({key_shift_f8, key_esc, key_f7, key_shift_f8, key_esc, key_esc, key_esc});
+  set_defaults(run_state);
+  host_.forget_reads();
+  run_program({"morva", path_, other}, {});
+  const int first = read_showing(" Bookmarks ");
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(cells_at(first, name_col, first_row, 5), "mine ");
+  const int second = read_showing(" Bookmarks ", static_cast<size_t>(first) + 1);
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(cells_at(second, name_col, first_row, 6), "theirs");
+}
+
 // The state file's text: any bytes in names and the path come back whole;
 // every text that is not one whole file of this version, in order, is
 // refused with its reason.
