@@ -180,6 +180,10 @@ TEST_F(BookmarksTest, NoneSetMeansNoListAndTheLastDeletedLeavesNoFile) {
   EXPECT_TRUE(said("Bookmark \"only\" deleted."));
   EXPECT_EQ(read_showing(" Bookmarks ", static_cast<size_t>(list) + 2), -1);
   EXPECT_FALSE(std::filesystem::exists(state_path(path_)));
+  // An empty file has no byte to mark.
+  host_.keys({key_shift_f7});
+  run(make_file("", "empty.bin"));
+  EXPECT_TRUE(said("Nothing to mark past the end of the file!!"));
 }
 
 // Kept across runs, under the file's identity: the next run, through
@@ -410,6 +414,46 @@ TEST_F(BookmarksTest, AReadOnlyFileKeepsThemAndPipedDataHasThemForTheRun) {
   EXPECT_EQ(cells_at(list, bytes_col, first_row, 5), "bytes");
   EXPECT_FALSE(std::filesystem::exists(dir_ + ".state/morva") &&
                !std::filesystem::is_empty(dir_ + ".state/morva"));
+}
+
+// Twenty bookmarks: the list shows fourteen at a time and scrolls with the
+// one picked; each key of the list picks the one the table says.
+TEST_F(BookmarksTest, TheListScrollsWithTheOnePicked) {
+  std::vector<bookmark> twenty;
+  for (int i = 0; i < 20; ++i) twenty.push_back({i * 100, 3000, std::string("m").append(std::to_string(i))});
+  plant(path_, format_bookmarks({identity(path_), twenty}));
+  const struct {
+    std::vector<key_code> keys;
+    int picked;
+    int first_shown;
+  } cases[] = {
+      {{}, 0, 0},
+      {{key_down, key_down, key_down}, 3, 0},
+      {{key_down, key_up, key_up}, 0, 0},
+      {{key_end}, 19, 6},
+      {{key_end, key_down}, 19, 6},
+      {{key_end, key_pgup}, 5, 5},
+      {{key_pgdn}, 14, 1},
+      {{key_pgdn, key_pgdn, key_home}, 0, 0},
+      {{key_end, key_home, key_pgdn, key_up}, 13, 1},
+  };
+  for (const auto& c : cases) {
+    go_to(1500);
+    host_.keys({key_shift_f8});
+    for (const key_code k : c.keys) host_.keys({k});
+    host_.keys({key_enter});
+    run(path_);
+    // Alt-G, its digits and Enter, Shift-F8, then the keys.
+    const size_t enter = 7 + c.keys.size();
+    const std::string first = std::string("m").append(std::to_string(c.first_shown)).append(" ");
+    EXPECT_EQ(cells_at(enter, name_col, first_row, static_cast<int>(first.size())), first)
+        << c.picked;
+    // The picked row is the highlighted one.
+    const int row = first_row + c.picked - c.first_shown;
+    EXPECT_EQ(TestHost::attr_at(host_.screens_at_read[enter], name_col, row), colours.highlight)
+        << c.picked;
+    EXPECT_EQ(header_at(enter + 1).offset, c.picked * 100) << c.picked;
+  }
 }
 
 // Two files compared: each has its own, and F7, which moves the cursor to
