@@ -41,6 +41,8 @@ class BookmarksTest : public EditorTest {
     set_defaults(run_state);
     host_.forget_reads();
     run_program({"morva", path}, {});
+    // The state folder and its files are closed with the file.
+    EXPECT_EQ(host_.open_handles, 0);
   }
   void go_to(int64_t offset) {
     host_.keys({key_alt_g});
@@ -348,6 +350,19 @@ TEST_F(BookmarksTest, AFolderThatIsALinkOrOpenToOthersIsRefused) {
     EXPECT_TRUE(names.empty()) << c.what;
     std::filesystem::remove_all(host_.state_folder);
   }
+  // The folder is sound but the file of them is a link (to a file that
+  // would parse): it is not followed, read or written over.
+  std::filesystem::create_directories(host_.state_folder);
+  ::chmod(host_.state_folder.c_str(), 0700);
+  const std::string planted = elsewhere + "/planted";
+  const std::string text = format_bookmarks({identity(path_), {{3, 3000, "planted"}}});
+  std::ofstream(planted, std::ios::binary) << text;
+  ASSERT_EQ(::symlink(planted.c_str(), state_path(path_).c_str()), 0);
+  set_at(3, "here");
+  run(path_);
+  EXPECT_TRUE(said("Bookmarks last this run only: their file: ")) << messages()[0];
+  EXPECT_TRUE(said("Bookmark \"here\" set at 3 (this run only: their file refused)."));
+  EXPECT_EQ(read_file(planted), text);
   std::filesystem::remove_all(elsewhere);
 }
 
@@ -420,7 +435,8 @@ TEST_F(BookmarksTest, AReadOnlyFileKeepsThemAndPipedDataHasThemForTheRun) {
 // one picked; each key of the list picks the one the table says.
 TEST_F(BookmarksTest, TheListScrollsWithTheOnePicked) {
   std::vector<bookmark> twenty;
-  for (int i = 0; i < 20; ++i) twenty.push_back({i * 100, 3000, std::string("m").append(std::to_string(i))});
+  for (int i = 0; i < 20; ++i)
+    twenty.push_back({i * 100, 3000, std::string("m").append(std::to_string(i))});
   plant(path_, format_bookmarks({identity(path_), twenty}));
   const struct {
     std::vector<key_code> keys;
