@@ -71,8 +71,8 @@ void say_replaced(const replace_job& job) {
 
 // Every match from `at` on, each starting where the one before ends: their
 // count, and their offsets while there are not too many.
-int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at, std::vector<int64_t>* starts,
-                     bool until_full = false) {
+int64_t matches_from(editor_state_t& s, const matcher& m, int64_t at,
+                     std::vector<int64_t>* starts, bool until_full = false) {
   const int64_t length = m.length();
   const auto [low, end] = bounds_of_search(s);
   read_buffer block;
