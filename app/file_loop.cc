@@ -20,6 +20,7 @@
 #include "input/form.h"
 #include "input/status_line.h"
 #include "screen/video.h"
+#include "tools/bookmarks.h"
 
 namespace morva {
 
@@ -42,6 +43,7 @@ std::optional<open_file> compare_files(editor_state_t& s, open_file second) {
   std::optional<open_file> next;
   start_journal(second);
   offer_recovery(second);
+  open_bookmarks(second);
   {
     comparison c(s, std::move(second));
     fit_window_to_screen(s, false);
@@ -99,6 +101,7 @@ void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t sta
       const bool opened = open_standard_input(s, data_source);
       data_source = -1;
       if (!opened) continue;
+      open_bookmarks(s.file);
     } else {
       use_fixed_layout();
       fit_window_to_screen(s, false);
@@ -113,6 +116,7 @@ void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t sta
       if (opened != form_result::opened_as_given) start_offset = -1;
       start_journal(s.file);
       offer_recovery(s.file);
+      open_bookmarks(s.file);
       use_terminal_screen();
     }
     fit_window_to_screen(s, false);

@@ -33,6 +33,33 @@ struct window_edit {
   uint8_t was_pending;
 };
 
+// A place of the file the user named, kept across runs under the file's
+// identity (tools/bookmark_store).
+struct bookmark {
+  int64_t offset = 0;
+  // The file's size when it was set: another size now makes it stale.
+  int64_t size_then = 0;
+  // Any bytes: as typed, or as a state file held them; shown only through
+  // the safe text helpers.
+  std::string name;
+};
+
+// The bookmarks of the open file, one at each offset, in order of offset,
+// and the identity they are kept under.
+struct file_bookmarks {
+  std::vector<bookmark> list;
+  // Kept in the state folder under the file's real path, device and inode;
+  // otherwise they last for the run only, and `not_kept` says why.
+  bool kept = false;
+  std::string real_path;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  std::string not_kept;
+  // The state folder held a damaged file of them: it is left as it is
+  // until they change, then set aside.
+  bool damaged_left = false;
+};
+
 // The file of this cycle, as it was opened.
 struct open_file {
   std::string name;  // as opened: the header shows it
@@ -46,6 +73,9 @@ struct open_file {
   // read-only one), or why it could not be had.
   std::shared_ptr<journal_session> journal;
   std::string journal_refusal;
+  // Its bookmarks: they go where the file goes (a comparison's switch of
+  // files swaps them with it).
+  file_bookmarks bookmarks;
 };
 
 // The window of bytes read from the file, with what was typed over it.

@@ -20,6 +20,7 @@
 #include "screen/timing.h"
 #include "screen/video.h"
 #include "tools/ascii_chart.h"
+#include "tools/bookmarks.h"
 #include "tools/dialogs.h"
 #include "tools/help_window.h"
 #include "tools/inspector.h"
@@ -324,7 +325,12 @@ intent chart_command(editor_state_t& s) {
 const std::vector<command_row> later_table = {
     // The whole file at a glance.
     {key_f10, "F10", in_both, " F10 - Map of the whole file.",
-     [](editor_state_t& s) { return map_command(s, {}); }},
+     [](editor_state_t& s) { return map_command(s, {bookmark_offsets(s), {}}); }},
+    // Places of the file named and kept across runs.
+    {key_shift_f7, "Shift-F7", in_both, " <Shft> F7 - Set a bookmark at the cursor.",
+     set_bookmark_command},
+    {key_shift_f8, "Shift-F8", in_both, " <Shft> F8 - Bookmarks: go, rename, delete.",
+     bookmarks_command},
     // A write to the file taken back and written again, from its journal.
     {key_f11, "F11", in_both, " F11 - Take back the last write to file.", take_back_command},
     {key_f12, "F12", in_both, " F12 - Write again what F11 took back.", write_again_command},

@@ -89,6 +89,9 @@ class Files {
 
   // The identity of the file open at the handle: 0, or minus errno.
   virtual int identify_file(int handle, file_identity* id) = 0;
+  // The name as one absolute path with no symbolic link, . or .. in it;
+  // empty when it cannot be had.
+  virtual std::string real_path(const char* name) = 0;
   // The folder of the program's own files: $XDG_STATE_HOME/morva, else
   // ~/.local/state/morva; empty when neither can be named.
   virtual std::string state_folder_name() = 0;
@@ -104,6 +107,10 @@ class Files {
   // calls above. A handle, or minus errno.
   virtual int open_in_folder(int folder, const char* name, bool create) = 0;
   virtual int remove_in_folder(int folder, const char* name) = 0;
+  // Gives a file of the folder another name there, in one step: a file of
+  // the new name is replaced, so that a reader finds the old file or the
+  // new one whole, never half of either.
+  virtual int rename_in_folder(int folder, const char* from, const char* to) = 0;
   // Makes the folder's entries (files made or removed) reach the device.
   virtual int sync_folder(int folder) = 0;
   // The names of the regular files in the folder; false when it cannot be

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,23 @@ int os_open_in_folder(int folder, const char* name, bool create) {
 
 int os_remove_in_folder(int folder, const char* name) {
   return ::unlinkat(folder, name, 0) == 0 ? 0 : -errno;
+}
+
+int os_rename_in_folder(int folder, const char* from, const char* to) {
+  const auto plain = [](const char* n) {
+    return n != nullptr && n[0] != '\0' && std::strchr(n, '/') == nullptr;
+  };
+  if (!plain(from) || !plain(to)) return -EINVAL;
+  return ::renameat(folder, from, folder, to) == 0 ? 0 : -errno;
+}
+
+std::string os_real_path(const char* name) {
+  if (name == nullptr || name[0] == '\0') return {};
+  char* resolved = ::realpath(name, nullptr);
+  if (resolved == nullptr) return {};
+  std::string path(resolved);
+  ::free(resolved);
+  return path;
 }
 
 int os_sync_folder(int folder) {

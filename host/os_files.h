@@ -44,6 +44,8 @@ std::string os_state_folder_name();
 int os_open_private_folder(const char* path);
 int os_open_in_folder(int folder, const char* name, bool create);
 int os_remove_in_folder(int folder, const char* name);
+int os_rename_in_folder(int folder, const char* from, const char* to);
+std::string os_real_path(const char* name);
 int os_sync_folder(int folder);
 bool os_list_folder(int folder, std::vector<std::string>* names);
 int os_lock_file(int handle);
@@ -116,6 +118,10 @@ class OsFiles : public Files {
   int remove_in_folder(int folder, const char* name) override {
     return os_remove_in_folder(folder, name);
   }
+  int rename_in_folder(int folder, const char* from, const char* to) override {
+    return os_rename_in_folder(folder, from, to);
+  }
+  std::string real_path(const char* name) override { return os_real_path(name); }
   int sync_folder(int folder) override { return os_sync_folder(folder); }
   bool list_folder(int folder, std::vector<std::string>* names) override {
     return os_list_folder(folder, names);

@@ -386,6 +386,11 @@ const golden_case cases[] = {
      {"data.bin"},
      {key_f1, key_pgdn, key_pgdn, key_esc, key_esc, key_esc},
      3},
+    {"help-page-4",
+     "the help window's last page",
+     {"data.bin"},
+     {key_f1, key_pgdn, key_pgdn, key_pgdn, key_esc, key_esc, key_esc},
+     4},
     {"compare-hex-range",
      "two files compared in the hex view, a range of six bytes marked in the upper one",
      {"-x", "data.bin", "other.dat"},
@@ -435,6 +440,19 @@ const golden_case cases[] = {
       key_up, key_up, key_up, key_up, key_left, key_left, key_left, key_left, key_left, key_left,
       key_left, '+', TestHost::no_key_now, key_esc, key_esc, key_esc},
      20},
+    // Bookmarks.
+    {"bookmark-name",
+     "Shift-F7's name for the bookmark at offset 5, the offset as it opens",
+     {"data.bin"},
+     {key_right, key_right, key_right, key_right, key_right, key_shift_f7, key_esc, key_esc,
+      key_esc},
+     6},
+    {"bookmark-list",
+     "Shift-F8's list of two bookmarks, the second picked",
+     {"data.bin"},
+     {key_right, key_right, key_right, key_shift_f7, 'h', 'd', 'r', key_enter, key_down, key_down,
+      key_shift_f7, key_enter, key_shift_f8, key_down, key_esc, key_esc, key_esc},
+     14},
 };
 
 class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<golden_case> {

@@ -213,6 +213,12 @@ class TestHost : public Host, public Files {
   int open_private_folder(const char* path) override;
   int open_in_folder(int folder, const char* name, bool create) override;
   int remove_in_folder(int folder, const char* name) override;
+  // A rename fails as the writes do at a power cut.
+  int rename_in_folder(int folder, const char* from, const char* to) override {
+    if (power_is_cut()) return -5;  // EIO
+    return os_rename_in_folder(folder, from, to);
+  }
+  std::string real_path(const char* name) override { return os_real_path(name); }
   int sync_folder(int folder) override;
   bool list_folder(int folder, std::vector<std::string>* names) override {
     return os_list_folder(folder, names);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "editor/commands.h"
 #include "tests/editor_fixture.h"
 
 namespace morva {
@@ -95,7 +96,8 @@ TEST_F(ToolsTest, ChartEnterHandsTheCharacterToTheCommandLoop) {
 TEST_F(ToolsTest, HelpWindow) {
   const std::string path = make_file("abc");
   run_loop(path,
-           {key_f3, key_f1, key_pgdn, key_pgdn, key_pgup, key_pgup, key_esc, key_f3, key_esc});
+           {key_f3, key_f1, key_pgdn, key_pgdn, key_pgdn, key_pgup, key_pgup, key_pgup, key_esc, key_f3,
+            key_esc});
   const auto& help = host_.screens_at_read[2];
   EXPECT_EQ(TestHost::text_at(help, 36, 5, 13), " VIEW - Help ");  // in EDIT mode too
   EXPECT_EQ(TestHost::text_at(help, 21, 6, 30), " F1 - Pulls up this help menu.");
@@ -124,18 +126,27 @@ TEST_F(ToolsTest, HelpWindow) {
   EXPECT_EQ(TestHost::text_at(more, 21, 22, 42), " <Ctrl> Right - Past the run of this byte.");
   EXPECT_EQ(TestHost::text_at(more, 20, 23, 1), "╚");
   EXPECT_EQ(TestHost::text_at(more, 23, 23, 38), " PgUp, PgDn - more keys, other - exit ");
+  // The third page, full: the comparison's keys, then the later ones.
+  const auto& third = host_.screens_at_read[4];
+  EXPECT_EQ(TestHost::text_at(third, 21, 6, 39), " <Ctrl> Left - Back past the run of it.");
+  EXPECT_EQ(TestHost::text_at(third, 21, 7, 41), " F3 in Alt-S - Search as UTF-16 LE or BE.");
+  EXPECT_EQ(TestHost::text_at(third, 21, 8, 38), " <Alt> O - Compare with a second file.");
+  EXPECT_EQ(TestHost::text_at(third, 21, 15, 39), " F9 - Compared: count every difference.");
+  EXPECT_EQ(TestHost::text_at(third, 21, 16, 29), " F10 - Map of the whole file.");
+  EXPECT_EQ(TestHost::text_at(third, 23, 23, 38), " PgUp, PgDn - more keys, other - exit ");
   // The last page, shorter: what the longer one covered is back below it.
-  const auto& last = host_.screens_at_read[4];
-  EXPECT_EQ(TestHost::text_at(last, 21, 6, 39), " <Ctrl> Left - Back past the run of it.");
-  EXPECT_EQ(TestHost::text_at(last, 21, 7, 41), " F3 in Alt-S - Search as UTF-16 LE or BE.");
-  EXPECT_EQ(TestHost::text_at(last, 21, 8, 38), " <Alt> O - Compare with a second file.");
-  EXPECT_EQ(TestHost::text_at(last, 21, 15, 39), " F9 - Compared: count every difference.");
-  EXPECT_EQ(TestHost::text_at(last, 21, 17, 40), " F11 - Take back the last write to file.");
-  EXPECT_EQ(TestHost::text_at(last, 21, 21, 42), " P in Alt-J - The changes as an xxd patch.");
-  EXPECT_EQ(TestHost::text_at(last, 23, 22, 35), " PgUp - back, any other key - exit ");
-  EXPECT_EQ(TestHost::row_text(last, 23), TestHost::row_text(host_.screens_at_read[1], 23));
-  // PgUp, PgUp: the first page again.
-  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[6], 22), TestHost::row_text(help, 22));
+  const auto& last = host_.screens_at_read[5];
+  EXPECT_EQ(TestHost::text_at(last, 21, 6, 42), " P in Alt-J - The changes as an xxd patch.");
+  const int last_row = 6 + [] {
+    int lines = 0;
+    for (const command_name& k : command_names()) lines += k.help != nullptr;
+    return lines - 3 * 17;
+  }();
+  EXPECT_EQ(TestHost::text_at(last, 23, last_row, 35), " PgUp - back, any other key - exit ");
+  EXPECT_EQ(TestHost::row_text(last, last_row + 2),
+            TestHost::row_text(host_.screens_at_read[1], last_row + 2));
+  // PgUp, PgUp, PgUp: the first page again.
+  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[8], 22), TestHost::row_text(help, 22));
   const struct {
     int col, row;
     uint8_t attr;
@@ -147,9 +158,9 @@ TEST_F(ToolsTest, HelpWindow) {
   }
   EXPECT_EQ(host_.cursor_styles_at_read[2], cursor_style::hidden);
   // Esc closed the window, not the loop; the screen and cursor came back.
-  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[7], 10),
+  EXPECT_EQ(TestHost::row_text(host_.screens_at_read[9], 10),
             TestHost::row_text(host_.screens_at_read[1], 10));
-  EXPECT_EQ(host_.cursor_styles_at_read[7], cursor_style::block);
+  EXPECT_EQ(host_.cursor_styles_at_read[9], cursor_style::block);
 }
 
 TEST_F(ToolsTest, RepetitionsOfAMove) {
