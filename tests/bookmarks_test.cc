@@ -558,5 +558,29 @@ TEST(BookmarkStore, AnyNameComesBackAndDamageIsRefused) {
   EXPECT_EQ(bookmark_file_name(id), bookmark_file_name({"/a", 1, 2}));
 }
 
+// The map (F10) marks the slice that holds each bookmark of the run, and
+// no other.
+TEST_F(BookmarksTest, TheMapMarksThem) {
+  set_at(1500, "");
+  host_.keys({key_f10, TestHost::no_key_now, key_esc});
+  run(path_);
+  const int shown = read_showing(" Map of ");
+  ASSERT_GE(shown, 0);
+  // 3000 bytes over 78 x 19 cells: the slice of 1500 is cell 741, row 9
+  // of the byte area, column 39 (the frame's left edge is column 1).
+  int marks = 0;
+  for (int row = byte_area_top; row < byte_area_top + fixed_layout_lines; ++row) {
+    for (int col = 2; col <= 79; ++col) {
+      if (TestHost::text_at(host_.screens_at_read.at(static_cast<size_t>(shown)), col, row, 1) ==
+          "¶") {
+        ++marks;
+        EXPECT_EQ(row, byte_area_top + 9);
+        EXPECT_EQ(col, 2 + 39);
+      }
+    }
+  }
+  EXPECT_EQ(marks, 1);
+}
+
 }  // namespace
 }  // namespace morva
