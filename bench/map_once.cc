@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/file_layer.h"
+#include "host/os_files.h"
 #include "tests/test_host.h"
 #include "tools/file_map.h"
 #include "tools/strings_scan.h"
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
   const std::string what = argv[1];
   TestHost host;
   host.record_reads = false;
+  // The files as the program reads them, threads and all; the test host
+  // keeps the rest of the seam.
+  OsFiles os;
+  set_files(&os);
   const int handle = file_open(argv[2], file_mode::read_only);
   if (handle < 0) {
     std::fprintf(stderr, "cannot open %s\n", argv[2]);

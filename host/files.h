@@ -45,6 +45,12 @@ class Files {
   virtual int seek_file(int handle, int64_t offset) = 0;
   virtual int64_t read_file(int handle, void* buffer, int64_t count) = 0;
   virtual int64_t write_file(int handle, const void* buffer, int64_t count) = 0;
+  // [offset, offset + count) read whole from an open file without moving
+  // its position: the count read (short at the end), or minus errno. The
+  // one call that a thread other than the main one may make, so that a
+  // scan's threads read their own blocks; a failure is read again on the
+  // main thread, where the device-error prompt can be asked.
+  virtual int64_t read_at_any_thread(int handle, int64_t offset, void* buffer, int64_t count) = 0;
   // Makes what was written reach the device: 0, or minus errno.
   virtual int sync_file(int handle) = 0;
   // Starts what was written of [offset, offset + length) on its way to the

@@ -306,6 +306,19 @@ int os_sync_file(int handle) {
   }
 }
 
+int64_t os_read_at(int handle, int64_t offset, void* buffer, int64_t count) {
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(handle, static_cast<char*>(buffer) + done,
+                              static_cast<size_t>(count - done), offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -errno;
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
 void os_start_writeback(int handle, int64_t offset, int64_t length) {
   // Where the system has no such call, or the file is no regular one, the
   // sync does it all.

@@ -17,6 +17,7 @@ int os_open_file(const char* name, file_mode mode);
 int64_t os_file_size(int handle);
 int os_seek_file(int handle, int64_t offset);
 int64_t os_read_file(int handle, void* buffer, int64_t count);
+int64_t os_read_at(int handle, int64_t offset, void* buffer, int64_t count);
 int64_t os_write_file(int handle, const void* buffer, int64_t count);
 int os_sync_file(int handle);
 void os_start_writeback(int handle, int64_t offset, int64_t length);
@@ -75,6 +76,9 @@ class OsFiles : public Files {
   int open_file(const char* name, file_mode mode) override { return os_open_file(name, mode); }
   int64_t file_size(int handle) override { return os_file_size(handle); }
   int seek_file(int handle, int64_t offset) override { return os_seek_file(handle, offset); }
+  int64_t read_at_any_thread(int handle, int64_t offset, void* buffer, int64_t count) override {
+    return os_read_at(handle, offset, buffer, count);
+  }
   int64_t read_file(int handle, void* buffer, int64_t count) override {
     return os_read_file(handle, buffer, count);
   }

@@ -267,10 +267,12 @@ TEST_F(MapViewTest, NarrowWidenEnterAndEsc) {
 // Esc while the exact scan runs keeps what is known: the slices counted
 // exact, the others drawn from their samples, the map still open.
 TEST_F(MapViewTest, EscDuringTheExactScan) {
-  const std::string path = make_file(random_bytes(8 << 20, 2) + text_bytes(8 << 20));
+  const std::string path = make_file(random_bytes(32 << 20, 2) + text_bytes(32 << 20));
   host_.keys({key_f10});
-  // Twelve blocks read: at least three counted however many threads count.
-  host_.no_key_for_looks(12);
+  // Forty steps: the blocks in hand are at most 17 (two a thread, eight
+  // threads at most, and one), so at least 23 MiB are counted, however
+  // many threads count and however fast they read.
+  host_.no_key_for_looks(40);
   run_loop(path, {key_esc, key_end, key_esc, key_esc});
   EXPECT_EQ(status(1).find("Map: "), 0u) << status(1);
   EXPECT_EQ(status(2), "Stopped: the slices not counted are drawn from their samples");
@@ -295,10 +297,9 @@ TEST_F(MapViewTest, ADeviceErrorLeavesItsSliceUnread) {
     set_defaults(run_state);
     host_.reads_before_failing = before;
     host_.failing_reads = 1;
-    // The prompt comes in the sample, at once, or in the exact scan's third
-    // step: no key is waiting until it is up.
-    host_.keys({key_f10});
-    host_.no_key_for_looks(10);
+    // The prompt comes in the sample, at once, or in the exact scan, as
+    // soon as its third block is folded: no key is waiting until it is up.
+    host_.keys({key_f10, TestHost::no_key_now});
     run_loop(path, {'i', key_enter, TestHost::no_key_now, key_esc, key_esc});
     EXPECT_EQ(host_.row_at_read(1, 25).substr(0, 11), "Read fault:");
     // The editor's window is the first read, the samples the next 1482.

@@ -187,7 +187,19 @@ int TestHost::seek_file(int handle, int64_t offset) {
   }
   return os_seek_file(handle, offset);
 }
+int64_t TestHost::read_at_any_thread(int handle, int64_t offset, void* buffer, int64_t count) {
+  std::lock_guard<std::mutex> l(reads_lock_);
+  // While faults are planted, every read here fails untold and is read
+  // again on the main thread, whose reads meet the faults in their order.
+  if (failing_reads > 0) return -failure_errno;
+  if (handle == past_real_end_handle_) return 0;
+  ++reads;
+  const int64_t n = os_read_at(handle, offset, buffer, count);
+  if (n > 0) bytes_read += n;
+  return n;
+}
 int64_t TestHost::read_file(int handle, void* buffer, int64_t count) {
+  std::lock_guard<std::mutex> l(reads_lock_);
   if (failing_reads > 0 && reads_before_failing == 0) {
     --failing_reads;
     return -failure_errno;

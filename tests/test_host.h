@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -143,6 +144,9 @@ class TestHost : public Host, public Files {
   int64_t file_size(int handle) override;
   int seek_file(int handle, int64_t offset) override;
   int64_t read_file(int handle, void* buffer, int64_t count) override;
+  // Counted and failed as read_file's reads are, under a lock: a scan's
+  // threads read at once.
+  int64_t read_at_any_thread(int handle, int64_t offset, void* buffer, int64_t count) override;
   int64_t write_file(int handle, const void* buffer, int64_t count) override;
   int sync_file(int handle) override;
   int64_t seek_data(int handle, int64_t offset, bool hole) override {
@@ -284,6 +288,7 @@ class TestHost : public Host, public Files {
   std::deque<script_item> script_;
   os_new_files new_files_;
   int reads_past_script_ = 0;
+  std::mutex reads_lock_;
   int past_real_end_handle_ = -1;
 };
 

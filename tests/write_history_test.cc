@@ -16,6 +16,9 @@
 namespace morva {
 namespace {
 
+// Past 32 bits: xxd writes more digits.
+constexpr int64_t far = 0x123456789;
+
 class WriteHistoryTest : public EditorTest {
  protected:
   void SetUp() override {
@@ -168,8 +171,7 @@ TEST_F(WriteHistoryTest, PatchLinesAreXxdsAtAnyOffset) {
   std::string bytes(43, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0x30 + i * 5);
   const std::string small = make_file(bytes, "small.bin");
-  const int64_t far = 0x123456789;
-  const auto read = [&bytes, far](int64_t at, uint8_t* out, int64_t n) {
+  const auto read = [&bytes](int64_t at, uint8_t* out, int64_t n) {
     for (int64_t i = 0; i < n; ++i)
       out[i] = static_cast<uint8_t>(bytes[static_cast<size_t>(at - far + i)]);
     return true;

@@ -27,7 +27,7 @@ constexpr int64_t tables_least = 1024;
 // The four tables count at most this many bytes each before they are
 // folded, far below what 32 bits hold.
 constexpr int64_t tables_most = int64_t{1} << 30;
-constexpr int most_threads = 4;
+constexpr int most_threads = 8;
 
 bool is_text_byte(int b) {
   return (b >= 0x20 && b <= 0x7E) || b == '\t' || b == '\r' || b == '\n';
@@ -224,6 +224,9 @@ bool map_sample::step() {
 struct map_scan::work {
   int64_t at = 0, n = 0;
   bool hole = false;
+  // Read by the thread that counts it; failed, to be read again on the
+  // main thread.
+  bool to_read = false, read_failed = false;
   const uint8_t* bytes = nullptr;
   read_buffer buffer;
   int64_t head_slice = 0;
@@ -238,6 +241,17 @@ struct map_scan::work {
     } else {
       count_bytes(bytes + (from - at), to - from, counts);
     }
+  }
+
+  // The block read here, as the file's pages lie, then counted.
+  void read_and_count(int handle, const map_slices& slices) {
+    if (to_read) {
+      uint8_t* room = buffer.room(at, static_cast<size_t>(n));
+      read_failed = files().read_at_any_thread(handle, at, room, n) != n;
+      if (read_failed) return;
+      bytes = room;
+    }
+    count(slices);
   }
 
   void count(const map_slices& slices) {
@@ -281,7 +295,7 @@ struct map_scan::pool {
   int64_t issued = 0, claimed = 0, folded = 0;
   bool stopping = false;
 
-  void run(const map_slices& slices) {
+  void run(int handle, const map_slices& slices) {
     for (;;) {
       work* w = nullptr;
       int64_t seq = 0;
@@ -292,7 +306,7 @@ struct map_scan::pool {
         seq = claimed++;
         w = ring[static_cast<size_t>(seq) % ring.size()].get();
       }
-      w->count(slices);
+      w->read_and_count(handle, slices);
       {
         std::lock_guard<std::mutex> l(lock);
         counted[static_cast<size_t>(seq) % ring.size()] = true;
@@ -331,7 +345,7 @@ map_scan::map_scan(int handle, file_map& map, int threads, int64_t first_slice,
   for (size_t i = 0; i < slots; ++i) pool_->ring.push_back(std::make_unique<work>());
   pool_->counted.assign(slots, false);
   for (int i = 0; i < threads; ++i) {
-    pool_->threads.emplace_back([this] { pool_->run(map_.slices()); });
+    pool_->threads.emplace_back([this] { pool_->run(handle_, map_.slices()); });
   }
 }
 
@@ -347,10 +361,11 @@ int64_t map_scan::total() const {
   return end_ - from_;
 }
 
-bool map_scan::read_next(work& w) {
+bool map_scan::read_next(work& w, bool by_thread) {
   const int64_t end = end_;
   w.at = pos_;
   w.hole = false;
+  w.to_read = w.read_failed = false;
   if (holes_ && pos_ >= data_until_) {
     const int64_t data = files().seek_data(handle_, pos_, false);
     // Past the file's end is no hole: the file is shorter now than the range.
@@ -381,8 +396,14 @@ bool map_scan::read_next(work& w) {
   int64_t n = std::min(block - pos_ % block, end - pos_);
   if (holes_) n = std::min(n, data_until_ - pos_);
   w.n = n;
-  w.bytes = read_exactly(handle_, pos_, n, &w.buffer);
-  if (w.bytes == nullptr) return false;
+  if (by_thread) {
+    // The kernel's copies of the blocks then run on the threads at once.
+    w.to_read = true;
+    w.bytes = nullptr;
+  } else {
+    w.bytes = read_exactly(handle_, pos_, n, &w.buffer);
+    if (w.bytes == nullptr) return false;
+  }
   pos_ += n;
   return true;
 }
@@ -417,7 +438,7 @@ bool map_scan::step() {
   const int64_t end = end_;
   if (!pool_) {
     if (failed_ || pos_ >= end) return true;
-    if (!read_next(*alone_)) {
+    if (!read_next(*alone_, false)) {
       failed_ = true;
       return true;
     }
@@ -436,7 +457,7 @@ bool map_scan::step() {
   if (!failed_ && pos_ < end && !waiting) {
     const int64_t seq = p.issued;
     work& w = *p.ring[static_cast<size_t>(seq % slots)];
-    if (read_next(w)) {
+    if (read_next(w, true)) {
       {
         std::lock_guard<std::mutex> l(p.lock);
         p.counted[static_cast<size_t>(seq % slots)] = false;
@@ -449,8 +470,8 @@ bool map_scan::step() {
   }
   // Fold what came back counted, in order; wait for the oldest when no
   // slot is free, or at the end, or after a failed read.
-  const bool drain = failed_ || pos_ >= end;
   for (;;) {
+    const bool drain = failed_ || pos_ >= end;
     work* w = nullptr;
     {
       std::unique_lock<std::mutex> l(p.lock);
@@ -462,12 +483,24 @@ bool map_scan::step() {
       }
       w = p.ring[slot].get();
     }
-    fold(*w);
+    if (!discarding_ && w->read_failed) {
+      // Read again here, where the device-error prompt may be asked.
+      w->bytes = read_exactly(handle_, w->at, w->n, &w->buffer);
+      if (w->bytes != nullptr) {
+        w->read_failed = false;
+        w->count(map_.slices());
+      } else {
+        // The blocks after it keep what they had, as if never read.
+        failed_ = discarding_ = true;
+      }
+    }
+    if (!discarding_) fold(*w);
     std::lock_guard<std::mutex> l(p.lock);
     ++p.folded;
   }
+  const bool over = failed_ || pos_ >= end;
   std::lock_guard<std::mutex> l(p.lock);
-  return drain && p.folded == p.issued;
+  return over && p.folded == p.issued;
 }
 
 }  // namespace morva

@@ -128,7 +128,7 @@ class map_sample {
 class map_scan {
  public:
   static constexpr int64_t block = 1 << 20;
-  static constexpr int a_thread_each = -1;  // one a core but this one, four at most
+  static constexpr int a_thread_each = -1;  // one a core but this one, eight at most
   map_scan(int handle, file_map& map, int threads = a_thread_each, int64_t first_slice = 0,
            int64_t end_slice = -1);
   ~map_scan();
@@ -149,7 +149,7 @@ class map_scan {
   struct pool;
   void fold(work& w);
   void count_hole(int64_t from, int64_t to);
-  bool read_next(work& w);
+  bool read_next(work& w, bool by_thread);
 
   int handle_;
   file_map& map_;
@@ -158,6 +158,7 @@ class map_scan {
   int64_t done_ = 0;  // bytes folded into the map
   bool failed_ = false;
   bool holes_ = true;
+  bool discarding_ = false;  // a block failed: those after it are not folded
   int64_t data_until_ = -1;
   // The slice the folding is in, counted so far.
   int64_t open_slice_;
