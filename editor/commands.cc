@@ -24,6 +24,7 @@
 #include "tools/inspector.h"
 #include "tools/run_skip.h"
 #include "tools/search.h"
+#include "tools/strings_list.h"
 
 namespace morva {
 
@@ -320,6 +321,8 @@ intent chart_command(editor_state_t& s) {
 // The keys that came after the comparison's: the help lists them last, so
 // that its earlier pages keep their lines.
 const std::vector<command_row> later_table = {
+    {key_shift_f10, "Shift-F10", in_both, " <Shft> F10 - Strings from the cursor on.",
+     strings_command},
 };
 
 // A key of the search dialog, which the help lists among the editor's.

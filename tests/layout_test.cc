@@ -140,7 +140,7 @@ TEST_F(LayoutTest, PopUpsMoveByHalfTheExtraSize) {
     // Every key on one page where the rows allow; elsewhere a second page
     // holds the rest.
     if (c.more_row == 0) {
-      EXPECT_EQ(TestHost::text_at(help, 32 + c.dx, 50 + c.dy, 23), " Press any key to exit ");
+      EXPECT_EQ(TestHost::text_at(help, 32 + c.dx, 51 + c.dy, 23), " Press any key to exit ");
     } else {
       EXPECT_EQ(TestHost::text_at(help, 23 + c.dx, c.more_row, 36),
                 " PgDn - more keys, any other - exit ");

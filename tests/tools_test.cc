@@ -130,7 +130,8 @@ TEST_F(ToolsTest, HelpWindow) {
   EXPECT_EQ(TestHost::text_at(last, 21, 7, 41), " F3 in Alt-S - Search as UTF-16 LE or BE.");
   EXPECT_EQ(TestHost::text_at(last, 21, 8, 38), " <Alt> O - Compare with a second file.");
   EXPECT_EQ(TestHost::text_at(last, 21, 15, 39), " F9 - Compared: count every difference.");
-  EXPECT_EQ(TestHost::text_at(last, 23, 16, 35), " PgUp - back, any other key - exit ");
+  EXPECT_EQ(TestHost::text_at(last, 21, 16, 41), " <Shft> F10 - Strings from the cursor on.");
+  EXPECT_EQ(TestHost::text_at(last, 23, 17, 35), " PgUp - back, any other key - exit ");
   EXPECT_EQ(TestHost::row_text(last, 18), TestHost::row_text(host_.screens_at_read[1], 18));
   // PgUp, PgUp: the first page again.
   EXPECT_EQ(TestHost::row_text(host_.screens_at_read[6], 22), TestHost::row_text(help, 22));
