@@ -58,8 +58,18 @@ class strings_scan {
     int64_t start = -1;
     int64_t chars = 0;
     std::string text;
+    // Characters of the block being read that are not yet in `text`: from
+    // the byte at block index `pending_at` on, one a byte (ASCII) or every
+    // second byte (UTF-16LE).
+    int64_t pending_at = -1;
+    int64_t pending = 0;
   };
   void look_at(const uint8_t* bytes, int64_t n);
+  void look_at_bytes(const uint8_t* bytes, int64_t from, int64_t to);
+  void look_at_chunks(const uint8_t* bytes, int64_t from, int64_t chunks);
+  void runs_in(uint64_t bits, int64_t base, open_run& run, string_form form, int low_byte_shift,
+               const uint8_t* bytes);
+  void flush(open_run& run, string_form form, const uint8_t* bytes);
   void end_run(open_run& run, string_form form);
   void take(open_run& run, int64_t at, uint8_t c);
   void release(bool all);
@@ -76,6 +86,9 @@ class strings_scan {
   // The low byte of a UTF-16LE character whose high byte is in the next
   // block, or -1.
   int carried_ = -1;
+  // No run that is not yet looked at starts before this offset: a string
+  // that ends before it, with no open run before it, is found at once.
+  int64_t unseen_from_ = 0;
   // Strings ended but held back while a run that began before them is open.
   std::vector<found_string> held_;
   std::vector<found_string> found_;
