@@ -31,6 +31,7 @@ constexpr char empty_file[] = "No strings in an empty file!!";
 // listed and the filter, then the strings.
 constexpr int box_left = 2, box_top = 4, box_width = 78;
 constexpr int box_height = strings_rows + 3;
+constexpr size_t page = strings_rows;
 constexpr int offset_digits = 12;
 constexpr int form_col = 2 + offset_digits + 1;
 constexpr int text_col = form_col + 6;
@@ -184,7 +185,6 @@ class strings_popup : public mode {
   }
 
   void take_key(key_code k) override {
-    const size_t page = strings_rows;
     switch (k) {
       case key_esc:
         return finish();
@@ -204,7 +204,7 @@ class strings_popup : public mode {
         top_ = top_ >= page ? top_ - page : 0;
         return move_to(picked_ >= page ? picked_ - page : 0);
       case key_pgdn:
-        return read_then(top_ + 2 * page, [this, page] {
+        return read_then(top_ + 2 * page, [this] {
           if (top_ + page < l_->shown.size()) top_ += page;
           if (!l_->shown.empty()) move_to(std::min(picked_ + page, l_->shown.size() - 1));
         });

@@ -146,25 +146,25 @@ void chunk_masks(const uint8_t* p, uint64_t* printables, uint64_t* zeros) {
 #endif
 }
 
-// The runs of set bits that can matter: those of 2^steps bits or more,
-// the one at the top (it may go on in the next chunk) and, with a run open,
-// the one at the bottom (it goes on from the chunk before). A shorter run
-// is too short to be a string: the strings asked for are never shorter.
-uint64_t long_runs(uint64_t bits, int steps, bool open) {
-  if (steps == 0 || ~bits == 0) return bits;
-  uint64_t t = bits;
-  for (int i = 0; i < steps; ++i) t &= t >> (1 << i);
-  for (int i = 0; i < steps; ++i) t |= t << (1 << i);
+// The runs of set bits that can matter: those of `width` bits or more (at
+// most 32), the one at the top (it may go on in the next chunk) and, with a
+// run open, the one at the bottom (it goes on from the chunk before). A
+// shorter run is too short to be a string of the length asked for.
+uint64_t long_runs(uint64_t bits, int width, bool open) {
+  if (width <= 1 || ~bits == 0) return bits;
+  int k = 1;
+  uint64_t t = bits;  // bit i: the k bits from i on are all set
+  while (2 * k <= width) {
+    t &= t >> k;
+    k *= 2;
+  }
+  const int rest = width - k;  // less than k
+  if (rest > 0) t &= t >> rest;
+  for (int spread = 1; spread < k; spread *= 2) t |= t << spread;
+  if (rest > 0) t |= t << rest;
   if (bits >> 63) t |= ~uint64_t{0} << (64 - __builtin_clzll(~bits));
   if (open && (bits & 1)) t |= (uint64_t{1} << __builtin_ctzll(~bits)) - 1;
   return t & bits;
-}
-
-// The largest 2^steps no more than `bits`, and no more than 2^most.
-int steps_within(int bits, int most) {
-  int steps = 0;
-  while (steps < most && (2 << steps) <= bits) ++steps;
-  return steps;
 }
 
 }  // namespace
@@ -232,13 +232,13 @@ void strings_scan::look_at_chunks(const uint8_t* bytes, int64_t from, int64_t ch
   // starts, so that a run of them is a run of bits.
   constexpr uint64_t even_bits = 0x5555555555555555ULL;
   uint64_t before = printable(bytes[from - 1]) ? 1 : 0;  // the byte before the chunk
-  const int ascii_steps = steps_within(shortest_, 3), wide_steps = steps_within(2 * shortest_, 4);
+  const int ascii_width = std::min(shortest_, 32), wide_width = std::min(2 * shortest_, 32);
   for (int64_t k = 0; k < chunks; ++k) {
     const int64_t base = from + k * chunk;
     unseen_from_ = pos_ + base - 1;
     uint64_t printables, zeros;
     chunk_masks(bytes + base, &printables, &zeros);
-    const uint64_t ascii = long_runs(printables, ascii_steps, ascii_.start >= 0);
+    const uint64_t ascii = long_runs(printables, ascii_width, ascii_.start >= 0);
     if (ascii != 0 || ascii_.start >= 0) runs_in(ascii, base, ascii_, string_form::ascii, 0, bytes);
     const uint64_t ends = zeros & (printables << 1 | before);
     before = printables >> 63;
@@ -246,10 +246,10 @@ void strings_scan::look_at_chunks(const uint8_t* bytes, int64_t from, int64_t ch
     const uint64_t even_ends = ends & even_bits, odd_ends = ends & ~even_bits;
     // An even bit's character starts a byte before the chunk's bit.
     open_run& even = wide_[(pos_ + base - 1) & 1];
-    runs_in(long_runs(even_ends | even_ends << 1, wide_steps, even.start >= 0), base, even,
+    runs_in(long_runs(even_ends | even_ends << 1, wide_width, even.start >= 0), base, even,
             string_form::utf16le, -1, bytes);
     open_run& odd = wide_[(pos_ + base) & 1];
-    runs_in(long_runs(odd_ends | odd_ends >> 1, wide_steps, odd.start >= 0), base, odd,
+    runs_in(long_runs(odd_ends | odd_ends >> 1, wide_width, odd.start >= 0), base, odd,
             string_form::utf16le, 0, bytes);
   }
   flush(ascii_, string_form::ascii, bytes);
