@@ -75,7 +75,7 @@ std::vector<listed> scanned(int handle, int64_t size, int64_t from, int shortest
       EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "byte " << int{c} << " at " << s.offset;
     }
     EXPECT_EQ(s.cut(), static_cast<int64_t>(s.text.size()) < s.characters());
-    if (s.form == form) out.push_back({s.offset - shift, s.length, s.text});
+    if (s.form == form) out.push_back({s.offset - shift, s.length, std::string(s.text)});
   }
   return out;
 }
@@ -212,7 +212,9 @@ TEST_F(StringsScanTest, HolesEndStringsUnread) {
 // A run of tens of MiB is one string: its length exact, its text cut, and
 // the work of a pass over it, whatever its length.
 TEST_F(StringsScanTest, AVeryLongRunIsOneString) {
-  const std::string bytes = "\1" + std::string(40 << 20, 'A') + "\1xyzzy!";
+  // Built in steps: g++ 12 sees an overlap that is not there in the sum.
+  std::string bytes(1, '\1');
+  bytes.append(40 << 20, 'A').append("\1xyzzy!");
   const int handle = open(make_file(bytes));
   strings_scan scan(handle, static_cast<int64_t>(bytes.size()), 0);
   int steps = 0;
@@ -259,7 +261,7 @@ TEST_F(StringsScanTest, AFailedReadEndsTheScan) {
   std::vector<listed> got;
   for (const found_string& s : scan.found()) {
     EXPECT_LE(s.offset + s.length, 1 << 20);
-    if (s.form == string_form::ascii) got.push_back({s.offset, s.length, s.text});
+    if (s.form == string_form::ascii) got.push_back({s.offset, s.length, std::string(s.text)});
   }
   std::vector<listed> want = gnu_strings(make_file(bytes.substr(0, 1 << 20), "head.bin"), 4, false);
   ASSERT_EQ(want.back().text, std::string(10, 'R'));

@@ -172,7 +172,7 @@ class strings_popup : public mode {
       put_text(left + 2, row, attr, line);
       put_text(left + form_col, row, attr, s.form == string_form::ascii ? "ASCII" : "U16LE");
       // The text as far as the row goes, cut with a mark no string holds.
-      std::string text = s.text;
+      std::string text(s.text);
       if (static_cast<int>(text.size()) > text_room || s.cut()) {
         text.resize(std::min(text.size(), static_cast<size_t>(text_room - 1)));
         text += cut_mark;

@@ -64,6 +64,20 @@ void strings_scan::take(open_run& run, int64_t at, uint8_t c) {
   if (run.text.size() < shown_most) run.text += c == '\t' ? ' ' : static_cast<char>(c);
 }
 
+std::string_view strings_scan::keep(const std::string& text) {
+  constexpr size_t texts_block = size_t{1} << 20;
+  if (text.size() > text_room_) {
+    texts_.push_back(std::unique_ptr<char[]>(new char[texts_block]));  // no zeros needed
+    text_end_ = texts_.back().get();
+    text_room_ = texts_block;
+  }
+  char* const at = text_end_;
+  std::memcpy(at, text.data(), text.size());
+  text_end_ += text.size();
+  text_room_ -= text.size();
+  return {at, text.size()};
+}
+
 void strings_scan::end_run(open_run& run, string_form form) {
   if (run.start < 0) return;
   if (run.chars >= shortest_) {
@@ -71,7 +85,7 @@ void strings_scan::end_run(open_run& run, string_form form) {
     s.offset = run.start;
     s.form = form;
     s.length = form == string_form::utf16le ? 2 * run.chars : run.chars;
-    s.text = std::move(run.text);
+    s.text = keep(run.text);
     // Found at once, in order, when no run still open began at or before it.
     bool in_order =
         held_.empty() && s.offset < unseen_from_ && (found_.empty() || earlier(found_.back(), s));
@@ -182,8 +196,8 @@ void strings_scan::flush(open_run& run, string_form form, const uint8_t* bytes) 
       run.text[had + static_cast<size_t>(i)] = static_cast<char>(bytes[run.pending_at + 2 * i]);
     }
   }
-  if (std::memchr(run.text.data() + had, '\t', run.text.size() - had) != nullptr) {
-    std::replace(run.text.begin() + static_cast<std::ptrdiff_t>(had), run.text.end(), '\t', ' ');
+  for (size_t i = had; i < run.text.size(); ++i) {
+    run.text[i] = run.text[i] == '\t' ? ' ' : run.text[i];
   }
   run.pending_at = -1;
   run.pending = 0;

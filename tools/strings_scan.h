@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,9 @@ struct found_string {
   int64_t length = 0;  // in bytes: two a character in UTF-16LE
   string_form form = string_form::ascii;
   // The characters to show, the first shown_most of them, a tab as a blank:
-  // never a control byte.
-  std::string text;
+  // never a control byte. Kept by the scan that found it, as long as it
+  // lives.
+  std::string_view text;
   int64_t characters() const { return form == string_form::utf16le ? length / 2 : length; }
   bool cut() const { return static_cast<int64_t>(text.size()) < characters(); }
 };
@@ -92,6 +94,12 @@ class strings_scan {
   // Strings ended but held back while a run that began before them is open.
   std::vector<found_string> held_;
   std::vector<found_string> found_;
+  // The texts of the strings found, one after another in blocks that stay
+  // where they are: a string of its own for each would cost an allocation.
+  std::string_view keep(const std::string& text);
+  std::vector<std::unique_ptr<char[]>> texts_;
+  char* text_end_ = nullptr;
+  size_t text_room_ = 0;
   read_buffer block_;
 };
 
