@@ -237,6 +237,53 @@ TEST_F(StringsListTest, TypingFiltersTheList) {
   EXPECT_EQ(rows_at(9)[0].text, "filler number 0");
 }
 
+// The moves: a page on and back (the picked row keeping its place), never
+// past the last string or before the first; Home, End; Enter takes the
+// picked one.
+TEST_F(StringsListTest, TheMovesStayWithinTheList) {
+  std::string bytes;
+  std::vector<int64_t> at;
+  for (int i = 0; i < 40; ++i) {
+    bytes += '\1';
+    at.push_back(static_cast<int64_t>(bytes.size()));
+    bytes += "string number " + std::to_string(100 + i);
+  }
+  make_file(bytes, "forty.bin");
+  run_with(dir_ + "/forty.bin",
+           {key_shift_f10, key_enter, key_down, key_pgdn, key_pgdn, key_pgdn, key_down, key_pgup,
+            key_home, key_up, key_end, key_up, key_enter, key_esc, key_esc});
+  // The first string shown and the one picked, as each key was read.
+  const auto first_and_picked = [this, &at](size_t n) {
+    int picked = -1;
+    for (int r = 6; r < 6 + strings_rows; ++r) {
+      if (TestHost::attr_at(host_.screens_at_read.at(n), 4, r) == colours.highlight) picked = r - 6;
+    }
+    const std::vector<row> shown = rows_at(n);
+    const auto index = [&at](int64_t offset) {
+      return static_cast<int>(std::find(at.begin(), at.end(), offset) - at.begin());
+    };
+    return std::make_pair(shown.empty() ? -1 : index(shown[0].offset),
+                          picked < 0 ? -1 : index(shown.at(static_cast<size_t>(picked)).offset));
+  };
+  const std::pair<int, int> want[] = {
+      {0, 0},    // opened
+      {0, 1},    // Down
+      {17, 18},  // PgDn
+      {34, 35},  // PgDn: the last page
+      {34, 39},  // PgDn: the last string
+      {34, 39},  // Down: no further
+      {17, 22},  // PgUp
+      {0, 0},    // Home
+      {0, 0},    // Up: none before the first
+      {23, 39},  // End
+      {23, 38},  // Up
+  };
+  for (size_t k = 0; k < std::size(want); ++k) {
+    EXPECT_EQ(first_and_picked(k + 2), want[k]) << "before key " << k + 2;
+  }
+  EXPECT_EQ(header_at(13).offset, at[38]);
+}
+
 // Enter goes to the string, its bytes the range (Alt-K copies just them);
 // Esc leaves the editor as it was.
 TEST_F(StringsListTest, EnterMarksTheStringAndEscLeavesAll) {
@@ -283,13 +330,19 @@ TEST_F(StringsListTest, ReadsAsItScrollsAndEscStopsALongGap) {
   const std::vector<row> end = rows_at(4);
   ASSERT_EQ(end.size(), 3u);
   EXPECT_EQ(end[2], (row{static_cast<int64_t>(bytes.size()) - 12, false, "last string"}));
+  EXPECT_EQ(TestHost::attr_at(host_.screens_at_read.at(4), 4, 8), colours.highlight)
+      << "End picks the last string once the work is done";
   EXPECT_EQ(line_at(4, 9), "End of the file.");
 }
 
 TEST_F(StringsListTest, AFileWithoutStringsAndAnEmptyFile) {
   make_file(std::string(5000, '\0'), "zeros.bin");
-  run_with(dir_ + "/zeros.bin", {key_shift_f10, key_enter, key_esc, key_esc, key_esc});
+  // Enter on no string is refused: the list stays up.
+  run_with(dir_ + "/zeros.bin", {key_shift_f10, key_enter, key_enter, key_esc, key_esc, key_esc});
   EXPECT_EQ(line_at(2, 6), "No strings of 6 or more characters from offset 0.");
+  EXPECT_EQ(line_at(3, 6), "No strings of 6 or more characters from offset 0.");
+  ASSERT_EQ(host_.tones.size(), 1u);
+  EXPECT_EQ(host_.tones[0].kind, sound_kind::error_buzz);
   make_file("", "empty.bin");
   host_.forget_reads();
   set_defaults(run_state);

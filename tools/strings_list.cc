@@ -61,10 +61,10 @@ struct listing {
       if (holds_filter(found[checked], filter)) shown.push_back(checked);
     }
   }
+  // Filtered again from the first string found; read_a_little looks.
   void refilter() {
     shown.clear();
     checked = 0;
-    sync();
   }
   bool enough(size_t wanted) const { return shown.size() >= wanted || scan.over(); }
   // Reads on for a while; whether `wanted` strings are shown now, or all.
@@ -238,14 +238,12 @@ class strings_popup : public mode {
     if (picked_ < top_) top_ = picked_;
     if (picked_ >= top_ + strings_rows) top_ = picked_ - strings_rows + 1;
     read_then(top_ + 2 * strings_rows, [] {});
-    redraw();
   }
 
   void filtered() {
     l_->refilter();
     top_ = picked_ = 0;
     read_then(2 * strings_rows, [] {});
-    redraw();
   }
 
   // What `then` does once `wanted` strings are shown or none more come: at
