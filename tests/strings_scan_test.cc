@@ -174,6 +174,35 @@ TEST_F(StringsScanTest, FromAnOffsetAsInTheRestOfTheFile) {
   }
 }
 
+// Strings across the places where 64 bytes at a time give way to one at a
+// time: a block's first byte, and the bytes after its last whole 64. In
+// block k, planted k bytes before that place: UTF-16LE strings broken by a
+// character of a zero and a zero, and ASCII ones.
+TEST_F(StringsScanTest, AsGnuStringsFindsThemWhereChunksEnd) {
+  constexpr int64_t block = strings_scan::block;
+  constexpr int64_t chunks_end = 1 + (block - 1) / 64 * 64;  // in each block
+  std::string bytes(static_cast<size_t>(12 * block), '\x80');
+  const std::string wide = std::string("W\0i\0d\0e\0\0\0s\0t\0r\0i\0n\0g\0", 22);
+  for (int64_t k = 0; k < 12; ++k) {
+    for (const int64_t place : {k * block + chunks_end, k * block}) {
+      const int64_t at = place - 1 - k;
+      if (at < 0) continue;
+      bytes.replace(static_cast<size_t>(at), wide.size(), wide);
+      bytes.replace(static_cast<size_t>(at + 30), 9, "\tascii ok");
+    }
+  }
+  const std::string path = make_file(bytes);
+  const int handle = open(path);
+  for (const int shortest : {1, 2, 4, 6}) {
+    for (const bool w : {false, true}) {
+      SCOPED_TRACE(std::to_string(shortest) + (w ? ", UTF-16LE" : ", ASCII"));
+      expect_same_lists(scanned(handle, static_cast<int64_t>(bytes.size()), 0, shortest,
+                                w ? string_form::utf16le : string_form::ascii),
+                        gnu_strings(path, shortest, w));
+    }
+  }
+}
+
 // A sparse file: strings that end where a hole begins (a UTF-16LE string's
 // last zero byte the hole's first), the holes passed unread.
 TEST_F(StringsScanTest, HolesEndStringsUnread) {
