@@ -312,6 +312,19 @@ TEST_F(StringsListTest, EnterMarksTheStringAndEscLeavesAll) {
   EXPECT_EQ(host_.cursors_at_read[5], host_.cursors_at_read[1]);
 }
 
+// The list reads the file as the device has it: typed bytes are asked
+// about first, and the count comes after the answer.
+TEST_F(StringsListTest, TypedBytesAreSettledFirst) {
+  const std::string bytes = "\1typed over here\1";
+  const std::string path = make_file(bytes, "typed.bin");
+  run_with(path, {key_f3, 'Q', key_f3, key_shift_f10, 'n', key_enter, key_esc, key_esc, key_esc});
+  EXPECT_NE(host_.row_at_read(4, 25).find("Save changes made to the file? Y/N"), std::string::npos)
+      << host_.row_at_read(4, 25);
+  EXPECT_EQ(text_at_read(5, 25, 13, 27), "Least count of characters :");
+  EXPECT_EQ(rows_at(6), (std::vector<row>{{1, false, "typed over here"}}));
+  EXPECT_EQ(read_file(path), bytes);
+}
+
 // A long way with no strings is work that Esc stops, keeping what was
 // found; End reads on to the end; the list reads no more than it shows.
 TEST_F(StringsListTest, ReadsAsItScrollsAndEscStopsALongGap) {
