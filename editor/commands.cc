@@ -27,6 +27,7 @@
 #include "tools/map_view.h"
 #include "tools/run_skip.h"
 #include "tools/search.h"
+#include "tools/strings_list.h"
 
 namespace morva {
 
@@ -326,6 +327,8 @@ const std::vector<command_row> later_table = {
     // The whole file at a glance.
     {key_f10, "F10", in_both, " F10 - Map of the whole file.",
      [](editor_state_t& s) { return map_command(s, {bookmark_offsets(s), {}}); }},
+    {key_shift_f10, "Shift-F10", in_both, " <Shft> F10 - Strings from the cursor on.",
+     strings_command},
     // Places of the file named and kept across runs.
     {key_shift_f7, "Shift-F7", in_both, " <Shft> F7 - Set a bookmark at the cursor.",
      set_bookmark_command},

@@ -55,6 +55,7 @@ constexpr key_code key_shift_f5 = -88;
 constexpr key_code key_shift_f6 = -89;
 constexpr key_code key_shift_f7 = -90;
 constexpr key_code key_shift_f8 = -91;
+constexpr key_code key_shift_f10 = -93;
 constexpr key_code key_ctrl_f1 = -94;  // Ctrl-F1..F10 are -94..-103
 constexpr key_code key_alt_f1 = -104;  // Alt-F1..F10 are -104..-113
 constexpr key_code key_f11 = -133;

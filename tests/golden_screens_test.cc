@@ -453,6 +453,21 @@ const golden_case cases[] = {
      {key_right, key_right, key_right, key_shift_f7, 'h', 'd', 'r', key_enter, key_down, key_down,
       key_shift_f7, key_enter, key_shift_f8, key_down, key_esc, key_esc, key_esc},
      14},
+    {"strings-count",
+     "the strings' question of the least count, 6 at first",
+     {"data.bin"},
+     {key_shift_f10, key_esc, key_esc, key_esc},
+     1},
+    {"strings",
+     "the strings from the cursor on, the second picked",
+     {"data.bin"},
+     {key_right, key_shift_f10, key_enter, key_down, key_esc, key_esc, key_esc},
+     4},
+    {"strings-filtered",
+     "the strings filtered by \"bi\"",
+     {"data.bin"},
+     {key_shift_f10, key_enter, 'b', 'i', key_esc, key_esc, key_esc},
+     4},
 };
 
 class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<golden_case> {

@@ -75,7 +75,7 @@ std::vector<listed> scanned(int handle, int64_t size, int64_t from, int shortest
       EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "byte " << int{c} << " at " << s.offset;
     }
     EXPECT_EQ(s.cut(), static_cast<int64_t>(s.text.size()) < s.characters());
-    if (s.form == form) out.push_back({s.offset - shift, s.length, s.text});
+    if (s.form == form) out.push_back({s.offset - shift, s.length, std::string(s.text)});
   }
   return out;
 }
@@ -174,6 +174,35 @@ TEST_F(StringsScanTest, FromAnOffsetAsInTheRestOfTheFile) {
   }
 }
 
+// Strings across the places where 64 bytes at a time give way to one at a
+// time: a block's first byte, and the bytes after its last whole 64. In
+// block k, planted k bytes before that place: UTF-16LE strings broken by a
+// character of a zero and a zero, and ASCII ones.
+TEST_F(StringsScanTest, AsGnuStringsFindsThemWhereChunksEnd) {
+  constexpr int64_t block = strings_scan::block;
+  constexpr int64_t chunks_end = 1 + (block - 1) / 64 * 64;  // in each block
+  std::string bytes(static_cast<size_t>(12 * block), '\x80');
+  const std::string wide = std::string("W\0i\0d\0e\0\0\0s\0t\0r\0i\0n\0g\0", 22);
+  for (int64_t k = 0; k < 12; ++k) {
+    for (const int64_t place : {k * block + chunks_end, k * block}) {
+      const int64_t at = place - 1 - k;
+      if (at < 0) continue;
+      bytes.replace(static_cast<size_t>(at), wide.size(), wide);
+      bytes.replace(static_cast<size_t>(at + 30), 9, "\tascii ok");
+    }
+  }
+  const std::string path = make_file(bytes);
+  const int handle = open(path);
+  for (const int shortest : {1, 2, 4, 6}) {
+    for (const bool w : {false, true}) {
+      SCOPED_TRACE(std::to_string(shortest) + (w ? ", UTF-16LE" : ", ASCII"));
+      expect_same_lists(scanned(handle, static_cast<int64_t>(bytes.size()), 0, shortest,
+                                w ? string_form::utf16le : string_form::ascii),
+                        gnu_strings(path, shortest, w));
+    }
+  }
+}
+
 // A sparse file: strings that end where a hole begins (a UTF-16LE string's
 // last zero byte the hole's first), the holes passed unread.
 TEST_F(StringsScanTest, HolesEndStringsUnread) {
@@ -212,7 +241,9 @@ TEST_F(StringsScanTest, HolesEndStringsUnread) {
 // A run of tens of MiB is one string: its length exact, its text cut, and
 // the work of a pass over it, whatever its length.
 TEST_F(StringsScanTest, AVeryLongRunIsOneString) {
-  const std::string bytes = "\1" + std::string(40 << 20, 'A') + "\1xyzzy!";
+  // Built in steps: g++ 12 sees an overlap that is not there in the sum.
+  std::string bytes(1, '\1');
+  bytes.append(40 << 20, 'A').append("\1xyzzy!");
   const int handle = open(make_file(bytes));
   strings_scan scan(handle, static_cast<int64_t>(bytes.size()), 0);
   int steps = 0;
@@ -259,7 +290,7 @@ TEST_F(StringsScanTest, AFailedReadEndsTheScan) {
   std::vector<listed> got;
   for (const found_string& s : scan.found()) {
     EXPECT_LE(s.offset + s.length, 1 << 20);
-    if (s.form == string_form::ascii) got.push_back({s.offset, s.length, s.text});
+    if (s.form == string_form::ascii) got.push_back({s.offset, s.length, std::string(s.text)});
   }
   std::vector<listed> want = gnu_strings(make_file(bytes.substr(0, 1 << 20), "head.bin"), 4, false);
   ASSERT_EQ(want.back().text, std::string(10, 'R'));

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/file_layer.h"
 #include "host/files.h"
@@ -19,6 +24,8 @@ constexpr size_t held_most = size_t{1} << 16;
 // Three zeros end every run, whatever came before: the byte after a run of
 // ASCII, then a character of each parity that cannot be UTF-16LE text.
 constexpr int64_t zeros_that_end_runs = 3;
+// Bytes looked at together, a bit each.
+constexpr int64_t chunk = 64;
 
 bool printable(int c) {
   return (c >= 0x20 && c <= 0x7E) || c == '\t';
@@ -57,6 +64,20 @@ void strings_scan::take(open_run& run, int64_t at, uint8_t c) {
   if (run.text.size() < shown_most) run.text += c == '\t' ? ' ' : static_cast<char>(c);
 }
 
+std::string_view strings_scan::keep(const std::string& text) {
+  constexpr size_t texts_block = size_t{1} << 20;
+  if (text.size() > text_room_) {
+    texts_.push_back(std::unique_ptr<char[]>(new char[texts_block]));  // no zeros needed
+    text_end_ = texts_.back().get();
+    text_room_ = texts_block;
+  }
+  char* const at = text_end_;
+  std::memcpy(at, text.data(), text.size());
+  text_end_ += text.size();
+  text_room_ -= text.size();
+  return {at, text.size()};
+}
+
 void strings_scan::end_run(open_run& run, string_form form) {
   if (run.start < 0) return;
   if (run.chars >= shortest_) {
@@ -64,16 +85,34 @@ void strings_scan::end_run(open_run& run, string_form form) {
     s.offset = run.start;
     s.form = form;
     s.length = form == string_form::utf16le ? 2 * run.chars : run.chars;
-    s.text = run.text;
-    held_.push_back(std::move(s));
+    s.text = keep(run.text);
+    // Found at once, in order, when no run still open began at or before it.
+    bool in_order =
+        held_.empty() && s.offset < unseen_from_ && (found_.empty() || earlier(found_.back(), s));
+    for (const open_run* r : {&ascii_, &wide_[0], &wide_[1]}) {
+      if (r != &run && r->start >= 0 && r->start <= s.offset) in_order = false;
+    }
+    (in_order ? found_ : held_).push_back(std::move(s));
   }
   run.start = -1;
 }
 
 void strings_scan::look_at(const uint8_t* bytes, int64_t n) {
-  for (int64_t i = 0; i < n; ++i) {
+  // The block's first byte ends a UTF-16LE character begun in the block
+  // before: it is read a byte at a time, and so are the bytes after the
+  // last whole chunk.
+  const int64_t head = std::min<int64_t>(n, 1);
+  look_at_bytes(bytes, 0, head);
+  const int64_t chunks = (n - head) / chunk;
+  look_at_chunks(bytes, head, chunks);
+  look_at_bytes(bytes, head + chunks * chunk, n);
+}
+
+void strings_scan::look_at_bytes(const uint8_t* bytes, int64_t from, int64_t to) {
+  for (int64_t i = from; i < to; ++i) {
     const int64_t at = pos_ + i;
     const uint8_t c = bytes[i];
+    unseen_from_ = at - 1;
     if (printable(c)) {
       take(ascii_, at, c);
     } else {
@@ -92,13 +131,158 @@ void strings_scan::look_at(const uint8_t* bytes, int64_t n) {
   }
 }
 
+namespace {
+
+// A bit for each of the 64 bytes: printable, and zero.
+void chunk_masks(const uint8_t* p, uint64_t* printables, uint64_t* zeros) {
+#if defined(__SSE2__)
+  uint64_t pr = 0, z = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    // 0x20..0x7E moved to the lowest signed values, below -33.
+    const __m128i shifted = _mm_add_epi8(v, _mm_set1_epi8(0x60));
+    const __m128i is_printable = _mm_or_si128(_mm_cmplt_epi8(shifted, _mm_set1_epi8(-33)),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    const __m128i is_zero = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+    pr |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(is_printable))) << (16 * k);
+    z |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(is_zero))) << (16 * k);
+  }
+  *printables = pr;
+  *zeros = z;
+#else
+  uint64_t pr = 0, z = 0;
+  for (int i = 0; i < 64; ++i) {
+    pr |= static_cast<uint64_t>(printable(p[i])) << i;
+    z |= static_cast<uint64_t>(p[i] == 0) << i;
+  }
+  *printables = pr;
+  *zeros = z;
+#endif
+}
+
+// The runs of set bits that can matter: those of `width` bits or more (at
+// most 32), the one at the top (it may go on in the next chunk) and, with a
+// run open, the one at the bottom (it goes on from the chunk before). A
+// shorter run is too short to be a string of the length asked for.
+uint64_t long_runs(uint64_t bits, int width, bool open) {
+  if (width <= 1 || ~bits == 0) return bits;
+  int k = 1;
+  uint64_t t = bits;  // bit i: the k bits from i on are all set
+  while (2 * k <= width) {
+    t &= t >> k;
+    k *= 2;
+  }
+  const int rest = width - k;  // less than k
+  if (rest > 0) t &= t >> rest;
+  for (int spread = 1; spread < k; spread *= 2) t |= t << spread;
+  if (rest > 0) t |= t << rest;
+  if (bits >> 63) t |= ~uint64_t{0} << (64 - __builtin_clzll(~bits));
+  if (open && (bits & 1)) t |= (uint64_t{1} << __builtin_ctzll(~bits)) - 1;
+  return t & bits;
+}
+
+}  // namespace
+
+void strings_scan::flush(open_run& run, string_form form, const uint8_t* bytes) {
+  if (run.pending_at < 0) return;
+  const int64_t room = static_cast<int64_t>(shown_most) - static_cast<int64_t>(run.text.size());
+  const int64_t n = std::min(run.pending, room);
+  const size_t had = run.text.size();
+  if (form == string_form::ascii) {
+    run.text.append(reinterpret_cast<const char*>(bytes + run.pending_at), static_cast<size_t>(n));
+  } else {
+    run.text.resize(had + static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+      run.text[had + static_cast<size_t>(i)] = static_cast<char>(bytes[run.pending_at + 2 * i]);
+    }
+  }
+  for (size_t i = had; i < run.text.size(); ++i) {
+    run.text[i] = run.text[i] == '\t' ? ' ' : run.text[i];
+  }
+  run.pending_at = -1;
+  run.pending = 0;
+}
+
+// The runs of set bits of one chunk, starting at block index `base`: each
+// character of the run is one bit (ASCII) or two (UTF-16LE), whose low byte
+// is `low_byte_shift` from its first bit.
+void strings_scan::runs_in(uint64_t bits, int64_t base, open_run& run, string_form form,
+                           int low_byte_shift, const uint8_t* bytes) {
+  const int per_char = form == string_form::utf16le ? 2 : 1;
+  int b = 0;
+  while (b < 64) {
+    uint64_t rest = bits >> b;
+    if (run.start < 0) {
+      if (rest == 0) return;
+      b += __builtin_ctzll(rest);
+      rest = bits >> b;
+      run.start = pos_ + base + b + low_byte_shift;
+      run.chars = 0;
+      run.text.clear();
+    }
+    const uint64_t gaps = ~rest;
+    const int ones = gaps == 0 ? 64 - b : __builtin_ctzll(gaps);
+    if (ones > 0) {
+      if (run.pending_at < 0 && run.text.size() < shown_most) {
+        run.pending_at = base + b + low_byte_shift;
+      }
+      if (run.pending_at >= 0) run.pending += ones / per_char;
+      run.chars += ones / per_char;
+      b += ones;
+    }
+    if (b < 64) {
+      if (run.chars >= shortest_) flush(run, form, bytes);
+      run.pending_at = -1;
+      run.pending = 0;
+      end_run(run, form);
+    }
+  }
+}
+
+void strings_scan::look_at_chunks(const uint8_t* bytes, int64_t from, int64_t chunks) {
+  if (chunks <= 0) return;
+  // Even bits of a chunk end the characters of one parity, odd bits the
+  // other's: each character is widened to the pair of bits it ends or
+  // starts, so that a run of them is a run of bits.
+  constexpr uint64_t even_bits = 0x5555555555555555ULL;
+  uint64_t before = printable(bytes[from - 1]) ? 1 : 0;  // the byte before the chunk
+  const int ascii_width = std::min(shortest_, 32), wide_width = std::min(2 * shortest_, 32);
+  for (int64_t k = 0; k < chunks; ++k) {
+    const int64_t base = from + k * chunk;
+    unseen_from_ = pos_ + base - 1;
+    uint64_t printables, zeros;
+    chunk_masks(bytes + base, &printables, &zeros);
+    const uint64_t ascii = long_runs(printables, ascii_width, ascii_.start >= 0);
+    if (ascii != 0 || ascii_.start >= 0) runs_in(ascii, base, ascii_, string_form::ascii, 0, bytes);
+    const uint64_t ends = zeros & (printables << 1 | before);
+    before = printables >> 63;
+    if (ends == 0 && wide_[0].start < 0 && wide_[1].start < 0) continue;
+    const uint64_t even_ends = ends & even_bits, odd_ends = ends & ~even_bits;
+    // An even bit's character starts a byte before the chunk's bit.
+    open_run& even = wide_[(pos_ + base - 1) & 1];
+    runs_in(long_runs(even_ends | even_ends << 1, wide_width, even.start >= 0), base, even,
+            string_form::utf16le, -1, bytes);
+    open_run& odd = wide_[(pos_ + base) & 1];
+    runs_in(long_runs(odd_ends | odd_ends >> 1, wide_width, odd.start >= 0), base, odd,
+            string_form::utf16le, 0, bytes);
+  }
+  flush(ascii_, string_form::ascii, bytes);
+  flush(wide_[0], string_form::utf16le, bytes);
+  flush(wide_[1], string_form::utf16le, bytes);
+  carried_ = bytes[from + chunks * chunk - 1];
+}
+
 void strings_scan::release(bool all) {
   if (held_.empty()) return;
   int64_t open = no_end;
   for (const open_run* r : {&ascii_, &wide_[0], &wide_[1]}) {
     if (r->start >= 0) open = std::min(open, r->start);
   }
-  std::stable_sort(held_.begin(), held_.end(), earlier);
+  // Mostly held in order already: the strings end in the order they start
+  // but where runs of the two forms overlap.
+  if (!std::is_sorted(held_.begin(), held_.end(), earlier)) {
+    std::stable_sort(held_.begin(), held_.end(), earlier);
+  }
   auto cut = std::find_if(held_.begin(), held_.end(),
                           [open](const found_string& s) { return s.offset >= open; });
   if (all || held_.end() - cut > static_cast<std::ptrdiff_t>(held_most)) cut = held_.end();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,9 @@ struct found_string {
   int64_t length = 0;  // in bytes: two a character in UTF-16LE
   string_form form = string_form::ascii;
   // The characters to show, the first shown_most of them, a tab as a blank:
-  // never a control byte.
-  std::string text;
+  // never a control byte. Kept by the scan that found it, as long as it
+  // lives.
+  std::string_view text;
   int64_t characters() const { return form == string_form::utf16le ? length / 2 : length; }
   bool cut() const { return static_cast<int64_t>(text.size()) < characters(); }
 };
@@ -58,8 +60,18 @@ class strings_scan {
     int64_t start = -1;
     int64_t chars = 0;
     std::string text;
+    // Characters of the block being read that are not yet in `text`: from
+    // the byte at block index `pending_at` on, one a byte (ASCII) or every
+    // second byte (UTF-16LE).
+    int64_t pending_at = -1;
+    int64_t pending = 0;
   };
   void look_at(const uint8_t* bytes, int64_t n);
+  void look_at_bytes(const uint8_t* bytes, int64_t from, int64_t to);
+  void look_at_chunks(const uint8_t* bytes, int64_t from, int64_t chunks);
+  void runs_in(uint64_t bits, int64_t base, open_run& run, string_form form, int low_byte_shift,
+               const uint8_t* bytes);
+  void flush(open_run& run, string_form form, const uint8_t* bytes);
   void end_run(open_run& run, string_form form);
   void take(open_run& run, int64_t at, uint8_t c);
   void release(bool all);
@@ -76,9 +88,18 @@ class strings_scan {
   // The low byte of a UTF-16LE character whose high byte is in the next
   // block, or -1.
   int carried_ = -1;
+  // No run that is not yet looked at starts before this offset: a string
+  // that ends before it, with no open run before it, is found at once.
+  int64_t unseen_from_ = 0;
   // Strings ended but held back while a run that began before them is open.
   std::vector<found_string> held_;
   std::vector<found_string> found_;
+  // The texts of the strings found, one after another in blocks that stay
+  // where they are: a string of its own for each would cost an allocation.
+  std::string_view keep(const std::string& text);
+  std::vector<std::unique_ptr<char[]>> texts_;
+  char* text_end_ = nullptr;
+  size_t text_room_ = 0;
   read_buffer block_;
 };
 
