@@ -91,7 +91,7 @@ value check_valid(struct_node& self, const attribute& a, const value& got, int64
   const validation& v = a.valid;
   if (!v.given() || got.failed()) return value::none();
   auto fail = [&](const std::string& why) {
-    return value::failure("valid: " + why + ", got " + shown(got) + " (in " + a.id + ")");
+    return value::failure("valid: " + why + ", got " + shown(got));
   };
   if (v.eq) {
     const value want = eval_in(self, v.eq, &got, index);
@@ -261,7 +261,7 @@ void read_one(struct_node& self, const attribute& a, const std::shared_ptr<strea
       return;
     }
     if (v.integer < 0 || v.unsigned_64) {
-      out->val = value::failure("negative size " + std::to_string(v.integer) + " (in " + a.id + ")");
+      out->val = value::failure("negative size " + std::to_string(v.integer));
       return;
     }
     size = v.integer;
@@ -345,7 +345,7 @@ void read_one(struct_node& self, const attribute& a, const std::shared_ptr<strea
     if (prim.order == endian::none && prim.width > 1) {
       const value r = self.byte_order(&little);
       if (r.failed()) {
-        out->val = value::failure(r.text + " (in " + a.id + ")");
+        out->val = r;
         return;
       }
     }
@@ -465,7 +465,7 @@ void read_field(struct_node& self, const attribute& a, const std::shared_ptr<str
 std::optional<int64_t> fixed_bits_of(context& ctx, const type_def& t) {
   if (auto it = ctx.fixed_bits.find(&t); it != ctx.fixed_bits.end()) return it->second;
   ctx.fixed_bits[&t] = std::nullopt;  // a type that holds itself has none
-  if (!t.params.empty() || t.order == endian::switched) return std::nullopt;
+  if (!t.params.empty()) return std::nullopt;
   int64_t bits = 0;
   for (const attribute& a : t.seq) {
     if (a.condition || a.repeat == repeat_kind::eos || a.repeat == repeat_kind::until) return std::nullopt;
