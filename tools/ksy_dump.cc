@@ -52,6 +52,24 @@ std::string size_text(const field_node& f) {
 bool dump_node(const ksy_template& tpl, const field_node& f,
                const std::function<void(std::string_view)>& out);
 
+// A reason may quote the file's bytes or the template's text: no control
+// byte of them is written raw.
+std::string printable(std::string_view s) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (char c : s) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 0x20 || b == 0x7f) {
+      out += "\\x";
+      out += digits[b >> 4];
+      out += digits[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool dump_struct(const ksy_template& tpl, ksy_struct& s, const std::string& path,
                  const std::function<void(std::string_view)>& out) {
   const int n = field_count(s);
@@ -63,7 +81,7 @@ bool dump_struct(const ksy_template& tpl, ksy_struct& s, const std::string& path
 bool dump_node(const ksy_template& tpl, const field_node& f,
                const std::function<void(std::string_view)>& out) {
   if (f.failed()) {
-    out("! " + offset_text(f) + " - !error " + f.val.text + " (in " + f.path + ")\n");
+    out("! " + offset_text(f) + " - !error " + printable(f.val.text) + " (in " + f.path + ")\n");
     return false;
   }
   out(f.path + " " + offset_text(f) + " " + size_text(f) + " " + dump_value(tpl, f) + "\n");
@@ -184,7 +202,7 @@ std::string shortest_float(double d) {
 }
 
 std::string dump_value(const ksy_template& tpl, const field_node& f) {
-  if (!f.note.empty()) return "!" + f.note;
+  if (!f.note.empty()) return "!" + printable(f.note);
   const value& v = f.val;
   switch (v.k) {
     case value::kind::none:
@@ -265,10 +283,11 @@ std::string choose_template(const fields_request& r, std::string* error) {
 int run_fields(const fields_request& r, const std::function<void(std::string_view)>& out,
                std::string* error) {
   const std::string path = choose_template(r, error);
+  *error = printable(*error);
   if (path.empty()) return exit_template_unreadable;
   load_result t = load_template(path, r.folders);
   if (!t.loaded) {
-    *error = t.error;
+    *error = printable(t.error);
     return exit_template_unreadable;
   }
   int open_error = 0;

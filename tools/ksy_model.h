@@ -40,6 +40,8 @@ struct primitive {
   endian order = endian::none;  // none: the type's own
 };
 
+struct switch_case;
+
 // What `type:` names: a primitive, a user type with its arguments, or a
 // switch of them.
 struct type_ref {
@@ -47,9 +49,14 @@ struct type_ref {
   std::string user;  // "chunk", "png::chunk": resolved when read
   std::vector<expression> args;
   expression switch_on;
-  std::vector<std::pair<expression, type_ref>> cases;  // key none: `_`
+  std::vector<switch_case> cases;
   bool is_switch() const { return static_cast<bool>(switch_on); }
   bool is_user() const { return !user.empty(); }
+};
+
+struct switch_case {
+  expression key;  // none: `_`
+  type_ref type;
 };
 
 struct validation {

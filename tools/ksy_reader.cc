@@ -53,6 +53,13 @@ struct reader {
 
 std::string scalar(const YAML::Node& n) { return n.IsScalar() ? n.Scalar() : std::string(); }
 
+// Names as the language writes them: lower case, digits and _, so that a
+// name never brings a control byte to the dump.
+bool is_identifier(const std::string& s) {
+  if (s.empty() || !((s[0] >= 'a' && s[0] <= 'z') || s[0] == '_')) return false;
+  return s.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos;
+}
+
 bool ignored_key(const std::string& k) {
   return k == "doc" || k == "doc-ref" || (!k.empty() && k[0] == '-');
 }
@@ -94,10 +101,11 @@ type_ref reader::read_type_ref(ksy_file& f, const YAML::Node& n) {
         r.switch_on = read_expr(f, it->second);
       } else if (k == "cases") {
         if (!it->second.IsMap()) fail(f, it->second, "cases must be a map");
-        for (auto c = it->second.begin(); c != it->second.end(); ++c) {
+        const YAML::Node cases = it->second;
+        for (auto c = cases.begin(); c != cases.end(); ++c) {
           expression key;
           if (scalar(c->first) != "_") key = read_expr(f, c->first);
-          r.cases.emplace_back(std::move(key), read_type_ref(f, c->second));
+          r.cases.push_back(switch_case{std::move(key), read_type_ref(f, c->second)});
         }
       } else if (!ignored_key(k)) {
         fail(f, it->first, "unknown key '" + k + "' in a switch");
@@ -132,7 +140,7 @@ void reader::read_attribute(ksy_file& f, const type_def& t, attribute& a, const 
   a.at = place{&f, n.Mark().line + 1, n.Mark().column + 1};
   for (auto it = n.begin(); it != n.end(); ++it) {
     const std::string k = scalar(it->first);
-    const YAML::Node& v = it->second;
+    const YAML::Node v = it->second;
     auto boolean = [&] {
       const std::string s = scalar(v);
       if (s != "true" && s != "false") fail(f, v, k + " must be true or false");
@@ -231,7 +239,8 @@ void reader::read_attribute(ksy_file& f, const type_def& t, attribute& a, const 
             a.valid.in_enum = scalar(c->second) == "true";
           } else if (vk == "any-of") {
             if (!c->second.IsSequence()) fail(f, c->second, "any-of must be a list");
-            for (const YAML::Node& e : c->second) a.valid.any_of.push_back(read_expr(f, e));
+            const YAML::Node list = c->second;
+            for (const YAML::Node& e : list) a.valid.any_of.push_back(read_expr(f, e));
           } else if (!ignored_key(vk)) {
             fail(f, c->first, "unknown key '" + vk + "' in valid");
           }
@@ -250,6 +259,7 @@ void reader::read_attribute(ksy_file& f, const type_def& t, attribute& a, const 
     }
   }
   if (!a.instance && a.id.empty()) a.id = "_unnamed" + std::to_string(&a - t.seq.data());
+  if (!is_identifier(a.id)) fail(f, n, "'" + a.id + "' is not a name (a to z, 0 to 9, _)");
   if (a.repeat == repeat_kind::count && !a.repeat_expr) fail(f, n, "repeat: expr needs repeat-expr");
   if (a.repeat == repeat_kind::until && !a.repeat_until)
     fail(f, n, "repeat: until needs repeat-until");
@@ -265,7 +275,8 @@ void reader::read_enum(ksy_file& f, type_def& t, const std::string& name, const 
     if (!parse_integer(scalar(it->first), &v)) fail(f, it->first, "an enum's key must be a number");
     std::string label;
     if (it->second.IsMap()) {
-      for (auto c = it->second.begin(); c != it->second.end(); ++c) {
+      const YAML::Node enum_value = it->second;
+      for (auto c = enum_value.begin(); c != enum_value.end(); ++c) {
         const std::string k = scalar(c->first);
         if (k == "id") {
           label = scalar(c->second);
@@ -276,7 +287,7 @@ void reader::read_enum(ksy_file& f, type_def& t, const std::string& name, const 
     } else {
       label = scalar(it->second);
     }
-    if (label.empty()) fail(f, it->second, "an enum's value needs a name");
+    if (!is_identifier(label)) fail(f, it->second, "an enum's value needs a name (a to z, 0 to 9, _)");
     e->labels[v] = label;
     e->values.emplace(label, v);
   }
@@ -287,7 +298,7 @@ void reader::read_meta(ksy_file& f, type_def& t, const YAML::Node& n, bool top) 
   if (!n.IsMap()) fail(f, n, "meta must be a map");
   for (auto it = n.begin(); it != n.end(); ++it) {
     const std::string k = scalar(it->first);
-    const YAML::Node& v = it->second;
+    const YAML::Node v = it->second;
     if (k == "endian") {
       if (v.IsMap()) {
         t.order = endian::switched;
@@ -296,7 +307,8 @@ void reader::read_meta(ksy_file& f, type_def& t, const YAML::Node& n, bool top) 
           if (ck == "switch-on") {
             t.endian_on = read_expr(f, c->second);
           } else if (ck == "cases") {
-            for (auto e = c->second.begin(); e != c->second.end(); ++e) {
+            const YAML::Node cases = c->second;
+            for (auto e = cases.begin(); e != cases.end(); ++e) {
               expression key;
               if (scalar(e->first) != "_") key = read_expr(f, e->first);
               const endian order = endian_word(scalar(e->second));
@@ -353,12 +365,13 @@ void reader::read_type(ksy_file& f, type_def& t, const YAML::Node& n, int depth)
   if (n["meta"]) read_meta(f, t, n["meta"], t.parent == nullptr);
   if (t.parent == nullptr) {
     if (f.id.empty()) fail(f, n, "meta/id is missing");
+    if (!is_identifier(f.id)) fail(f, n, "meta/id '" + f.id + "' is not a name (a to z, 0 to 9, _)");
     t.name = f.id;
     t.path = f.id;
   }
   for (auto it = n.begin(); it != n.end(); ++it) {
     const std::string k = scalar(it->first);
-    const YAML::Node& v = it->second;
+    const YAML::Node v = it->second;
     if (k == "meta" || ignored_key(k)) {
     } else if (k == "seq") {
       if (!v.IsSequence()) fail(f, v, "seq must be a list of fields");
@@ -380,6 +393,7 @@ void reader::read_type(ksy_file& f, type_def& t, const YAML::Node& n, int depth)
       for (auto c = v.begin(); c != v.end(); ++c) {
         auto sub = std::make_unique<type_def>();
         sub->name = scalar(c->first);
+        if (!is_identifier(sub->name)) fail(f, c->first, "'" + sub->name + "' is not a type name");
         sub->path = t.path + "::" + sub->name;
         sub->parent = &t;
         type_def& ref = *sub;
