@@ -202,7 +202,7 @@ std::string shortest_float(double d) {
 }
 
 std::string dump_value(const ksy_template& tpl, const field_node& f) {
-  if (!f.note.empty()) return "!" + printable(f.note);
+  if (!f.note.empty()) return printable("!" + f.note);
   const value& v = f.val;
   switch (v.k) {
     case value::kind::none:
