@@ -22,6 +22,8 @@ const option long_options[] = {
     {"hex", no_argument, nullptr, 'x'},
     {"classes", no_argument, nullptr, 'c'},
     {"no-mouse", no_argument, nullptr, 'm'},
+    {"fields", no_argument, nullptr, 'f'},
+    {"template", required_argument, nullptr, 't'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -44,11 +46,15 @@ std::string usage_text() {
          "      --classes      colour each byte by its class (NUL, printable, blank,\n"
          "                     other control, 0x80 and above)\n"
          "      --no-mouse     leave the mouse to the terminal's own selection\n"
+         "      --fields       write FILE's fields by a structure template and leave\n"
+         "  -t, --template T   the template for --fields: a .ksy file or a template's id\n"
          "  -h, --help         show this help and leave\n"
          "  -V, --version      show the version and leave\n"
          "\n"
          "Exit status: 0 normally, 1 when the terminal cannot be used, 2 for a wrong\n"
-         "command line, 3 when left at a device error. Keys and screens: morva(1).\n";
+         "command line or a template that cannot be read, 3 when left at a device\n"
+         "error, 4 when --fields stops at a field that does not match.\n"
+         "Keys and screens: morva(1).\n";
 }
 
 command_line_action parse_command_line(int argc, char** argv, command_line* out,
@@ -57,7 +63,7 @@ command_line_action parse_command_line(int argc, char** argv, command_line* out,
   optind = 0;  // start afresh, for a second parse in the same process
   opterr = 0;  // the errors are ours to word
   for (;;) {
-    const int c = getopt_long(argc, argv, ":hVrw:o:x", long_options, nullptr);
+    const int c = getopt_long(argc, argv, ":hVrw:o:xt:", long_options, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'h':
@@ -75,6 +81,12 @@ command_line_action parse_command_line(int argc, char** argv, command_line* out,
         break;
       case 'r':
         out->read_only = true;
+        break;
+      case 'f':
+        out->fields = true;
+        break;
+      case 't':
+        out->template_name = optarg;
         break;
       case 'w': {
         char* end = nullptr;
@@ -131,6 +143,14 @@ command_line_action parse_command_line(int argc, char** argv, command_line* out,
       *error = "standard input cannot be compared: save it to a file first";
       return command_line_action::usage_error;
     }
+  }
+  if (!out->template_name.empty() && !out->fields) {
+    *error = "-t names the template for --fields";
+    return command_line_action::usage_error;
+  }
+  if (out->fields && (out->names != 1 || out->file == "-")) {
+    *error = "--fields reads one FILE";
+    return command_line_action::usage_error;
   }
   if (out->file == "-") {
     out->file.clear();

@@ -28,6 +28,10 @@ struct command_line {
   // not a terminal): read from data_source, once the executable has it.
   bool standard_input = false;
   int data_source = -1;
+  // --fields: the file's fields written by a structure template, with no
+  // terminal; the template named by -t, else picked for the file.
+  bool fields = false;
+  std::string template_name;
 };
 
 enum class command_line_action { run, help, version, usage_error };

@@ -3,13 +3,65 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/morva_main.h"
 #include "host/os_files.h"
 #include "host/terminal_host.h"
+#include "tools/ksy_dump.h"
+
+namespace {
+
+// Where structure templates are looked for: the user's folder, then the
+// installed ones, and the source tree's when the program runs from its
+// build tree.
+std::vector<std::string> template_folders() {
+  std::vector<std::string> folders;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (config != nullptr && *config != '\0') {
+    folders.push_back(std::string(config) + "/morva/templates");
+  } else if (home != nullptr && *home != '\0') {
+    folders.push_back(std::string(home) + "/.config/morva/templates");
+  }
+  folders.push_back(MORVA_TEMPLATE_DIR);
+  char exe[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string dir(exe, static_cast<size_t>(n));
+    dir = dir.substr(0, dir.rfind('/'));
+    if (dir == MORVA_BINARY_DIR) folders.push_back(std::string(MORVA_SOURCE_DIR) + "/templates");
+  }
+  return folders;
+}
+
+int write_fields(const morva::command_line& options) {
+  morva::OsFiles os_files;
+  morva::set_files(&os_files);
+  morva::ksy::fields_request r;
+  r.file = options.file;
+  r.template_name = options.template_name;
+  r.folders = template_folders();
+  r.limits.clock = [] {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+  };
+  std::string error;
+  const int status = morva::ksy::run_fields(
+      r, [](std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }, &error);
+  std::fflush(stdout);
+  if (!error.empty()) std::fprintf(stderr, "morva: %s\n", error.c_str());
+  return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   morva::command_line options;
@@ -27,6 +79,7 @@ int main(int argc, char** argv) {
     case morva::command_line_action::run:
       break;
   }
+  if (options.fields) return write_fields(options);
   // Data piped in: read from a descriptor of its own, the keys from the
   // terminal, which becomes standard input, as less does.
   if (options.standard_input || (options.names == 0 && !::isatty(STDIN_FILENO))) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tools/ksy_value.h"
 
@@ -33,5 +35,22 @@ value evaluate(const expr& e, ksy_scope& scope);
 // enums of one type or integers, bytes, strings, booleans); an error value
 // when they cannot be compared.
 value equal_values(const value& a, const value& b);
+
+// An array an expression makes (`[a, b]`), held whole.
+class listed_array : public ksy_array {
+ public:
+  explicit listed_array(std::vector<value> items) : items_(std::move(items)) {}
+  value size() override { return value::of_int(static_cast<int64_t>(items_.size())); }
+  value at(int64_t index) override {
+    if (index < 0 || static_cast<uint64_t>(index) >= items_.size()) {
+      return value::failure("index " + std::to_string(index) + " out of range (size " +
+                            std::to_string(items_.size()) + ")");
+    }
+    return items_[static_cast<size_t>(index)];
+  }
+
+ private:
+  std::vector<value> items_;
+};
 
 }  // namespace morva::ksy

@@ -111,6 +111,11 @@ class ksy_struct {
   virtual value root() = 0;    // `_root`
   virtual value io() = 0;      // `_io`
   virtual value size_of() = 0;  // `_sizeof`
+  // `field._sizeof` of a member that is no struct: the bytes it was read
+  // from.
+  virtual value size_of_member(std::string_view id) {
+    return value::failure("no size known for `" + std::string(id) + "`");
+  }
   // The type's name as the template gives it, for errors and `.as<T>`.
   virtual std::string type_name() const = 0;
 };
@@ -145,14 +150,28 @@ class ksy_scope {
   // names nothing here.
   virtual value name(std::string_view id) = 0;
   // `path::label` of an enum (`path` as written: "color_type", or
-  // "png::color_type"): the enum value, or an error.
+  // "png::color_type"; an empty first element for one written from the
+  // root, `::png::color_type::rgb`): the enum value, or an error.
   virtual value enum_label(const std::vector<std::string>& path, std::string_view label) = 0;
-  // `v.as<type>`: the value as a struct of that type (or a primitive cast),
-  // or an error.
+  // `v.as<type>`: the value as a struct of that type, or an error. (The
+  // evaluator casts to a primitive type, `u4`, `f8`, `str`, `bytes`, itself.)
   virtual value cast(const value& v, std::string_view type) = 0;
   // `sizeof<type>`: the fixed size in bytes of a type, or an error when it
   // has none.
   virtual value size_of_type(std::string_view type) = 0;
+  // `bitsizeof<type>`: the same in bits (a type of bit fields may end inside
+  // a byte).
+  virtual value bit_size_of_type(std::string_view type) {
+    value v = size_of_type(type);
+    if (v.k == value::kind::integer && !v.unsigned_64 && v.integer >= 0 && v.integer <= INT64_MAX / 8)
+      v.integer *= 8;
+    return v;
+  }
+  // `name._sizeof` of a bare name that is no struct: the bytes that member
+  // of the current struct was read from.
+  virtual value size_of_name(std::string_view id) {
+    return value::failure("no size known for `" + std::string(id) + "`");
+  }
 };
 
 }  // namespace morva::ksy

@@ -1,0 +1,388 @@
+#include "tools/ksy_interp.h"
+
+#include "tools/ksy_nodes.h"
+
+namespace morva::ksy {
+
+namespace {
+
+constexpr int64_t clock_every = 4096;  // fields read between looks at the clock
+constexpr size_t max_cached_elements = 4096;
+
+value of_struct(std::shared_ptr<struct_node> s) {
+  value v;
+  v.k = value::kind::structure;
+  v.object = std::move(s);
+  return v;
+}
+
+}  // namespace
+
+value context::charge(const std::string& what) {
+  if (!over.empty()) return value::failure(over);
+  ++fields;
+  if (fields > limits.max_fields) {
+    over = "more than " + std::to_string(limits.max_fields) + " fields read (at " + what + ")";
+  } else if (limits.clock && fields % clock_every == 0 &&
+             limits.clock() - started > limits.max_ms) {
+    over = "more than " + std::to_string(limits.max_ms / 1000) + " s spent reading (at " + what +
+           ")";
+  }
+  return over.empty() ? value::none() : value::failure(over);
+}
+
+struct_node::struct_node(std::shared_ptr<context> ctx, const type_def* t, std::shared_ptr<stream> io,
+                         std::weak_ptr<struct_node> parent, std::weak_ptr<struct_node> root,
+                         int depth)
+    : ctx_(std::move(ctx)),
+      type_(t),
+      io_(std::move(io)),
+      parent_(std::move(parent)),
+      root_(std::move(root)),
+      depth_(depth),
+      start_bit_(io_->bit_pos()),
+      seq_(t->seq.size()),
+      inst_(t->instances.size()),
+      busy_(t->instances.size(), false) {}
+
+value struct_node::byte_order(bool* little) {
+  if (order_ < 0) {
+    endian e = type_->order;
+    if (e == endian::none) e = type_->byte_order();
+    if (type_->order != endian::switched && e == endian::switched) e = endian::none;
+    if (e == endian::switched) {
+      const value on = eval_in(*this, type_->endian_on);
+      if (on.failed()) return on;
+      for (const auto& [key, order] : type_->endian_cases) {
+        const value hit = key ? equal_values(on, eval_in(*this, key)) : value::of_bool(true);
+        if (hit.k == value::kind::boolean && hit.boolean) {
+          e = order;
+          break;
+        }
+      }
+      if (e == endian::switched) return value::failure("no endian for this value of switch-on");
+    }
+    if (e == endian::none) {
+      auto p = parent_.lock();
+      if (p == nullptr) return value::failure("no endian given (meta/endian)");
+      bool pl = false;
+      const value r = p->byte_order(&pl);
+      if (r.failed()) return r;
+      e = pl ? endian::le : endian::be;
+    }
+    order_ = e == endian::le ? 1 : 0;
+  }
+  *little = order_ == 1;
+  return value::none();
+}
+
+void struct_node::read_next() {
+  const size_t i = next_++;
+  slot& s = seq_[i];
+  const attribute& a = type_->seq[i];
+  if (!stop_.failed() && !stop_.text.empty()) {
+    // An earlier field of no known size: nothing after it can be placed.
+    s.read = true;
+    s.note = stop_.text;
+    return;
+  }
+  read_field(*this, a, io_, &s);
+  if (s.val.failed()) {
+    stop_ = s.val;
+  } else if (s.val.k == value::kind::structure || s.val.k == value::kind::array) {
+    // A struct or an array read in place ends where its own failure was.
+    value inner = value::none();
+    if (s.val.k == value::kind::structure) {
+      inner = static_cast<struct_node&>(*s.val.object).stop();
+    } else {
+      auto& arr = static_cast<array_node&>(*s.val.items);
+      if (arr.fixed_ < 0 && !arr.read_.empty() && arr.read_.back().val.failed())
+        inner = arr.read_.back().val;
+      if (arr.fixed_ >= 0) inner = arr.overrun_;
+    }
+    if (inner.failed()) stop_ = inner;
+  }
+  if (!s.note.empty() && s.lazy_length < 0 && s.end_bit < 0) stop_.text = "unsupported after " + a.id;
+}
+
+bool struct_node::read_through(size_t index) {
+  while (next_ <= index && next_ < seq_.size() && !stop_.failed()) read_next();
+  return next_ > index && !stop_.failed();
+}
+
+slot& struct_node::instance_slot(size_t i) {
+  slot& s = inst_[i];
+  if (s.read) return s;
+  const attribute& a = type_->instances[i];
+  if (busy_[i]) {
+    s.val = value::failure("instance " + a.id + " needs itself");
+    s.read = true;
+    return s;
+  }
+  if (ctx_->instance_depth >= ctx_->limits.max_depth) {
+    s.val = value::failure("instances nested more than " + std::to_string(ctx_->limits.max_depth) +
+                           " deep (at " + a.id + ")");
+    return s;
+  }
+  busy_[i] = true;
+  ++ctx_->instance_depth;
+  slot got;
+  const value charged = ctx_->charge(a.id);
+  if (charged.failed()) {
+    got.val = charged;
+  } else if (a.condition) {
+    const value c = eval_in(*this, a.condition);
+    if (c.failed()) {
+      got.val = c;
+    } else if (!(c.k == value::kind::boolean ? c.boolean : c.integer != 0)) {
+      got.read = true;
+    }
+  }
+  if (!got.read && !got.val.failed()) {
+    if (a.value) {
+      got.val = eval_in(*this, a.value);
+      if (!got.val.failed() && !a.enum_name.empty() && got.val.k == value::kind::integer) {
+        const enum_def* e = ctx_->tpl->find_enum(*type_, a.enum_name);
+        if (e != nullptr) got.val = value::of_enum(got.val.integer, e->path);
+      }
+      got.type_name = "value";
+    } else {
+      std::shared_ptr<stream> io = io_;
+      value problem = value::none();
+      if (a.io) {
+        const value v = eval_in(*this, a.io);
+        auto st = v.k == value::kind::stream ? std::dynamic_pointer_cast<stream>(v.io) : nullptr;
+        if (v.failed()) problem = v;
+        else if (st == nullptr) problem = value::failure("io of " + a.id + " is not a stream");
+        else io = st;
+      }
+      int64_t at = -1;
+      if (!problem.failed() && a.pos) {
+        const value p = eval_in(*this, a.pos);
+        if (p.failed()) problem = p;
+        else if (p.k != value::kind::integer) problem = value::failure("pos of " + a.id + " is not a number");
+        else at = p.integer;
+      }
+      if (!problem.failed() && at < 0 && !a.pos) {
+        read_through(seq_.size());
+        at = io_->pos();
+      }
+      if (!problem.failed() && at > io->size())
+        problem = value::failure("pos " + std::to_string(at) + " is past the end of its stream (" +
+                                 std::to_string(io->size()) + " bytes)");
+      if (problem.failed()) {
+        got.val = problem;
+      } else {
+        read_field(*this, a, io->view_at(at), &got);
+      }
+    }
+  }
+  --ctx_->instance_depth;
+  busy_[i] = false;
+  got.read = true;
+  inst_[i] = std::move(got);
+  return inst_[i];
+}
+
+value struct_node::member(std::string_view id) {
+  for (size_t i = 0; i < type_->seq.size(); ++i) {
+    if (type_->seq[i].id != id) continue;
+    read_through(i);
+    if (next_ <= i) return stop_.failed() ? stop_ : value::failure(std::string(id) + " was not read");
+    return materialize(seq_[i]);
+  }
+  for (size_t i = 0; i < type_->instances.size(); ++i)
+    if (type_->instances[i].id == id) return materialize(instance_slot(i));
+  for (const auto& [name, v] : params_)
+    if (name == id) return v;
+  return value::failure(type_->name + " has no field " + std::string(id));
+}
+
+value struct_node::parent() {
+  auto p = parent_.lock();
+  return p ? of_struct(p) : value::none();
+}
+
+value struct_node::root() {
+  auto r = root_.lock();
+  return r ? of_struct(r) : of_struct(shared_from_this());
+}
+
+value struct_node::io() {
+  value v;
+  v.k = value::kind::stream;
+  v.io = io_;
+  return v;
+}
+
+value struct_node::size_of() {
+  read_through(seq_.size());
+  if (stop_.failed()) return stop_;
+  int64_t end = start_bit_;
+  for (size_t i = seq_.size(); i-- > 0;)
+    if (seq_[i].end_bit >= 0) {
+      end = seq_[i].end_bit;
+      break;
+    }
+  return value::of_int((end - start_bit_ + 7) / 8);
+}
+
+value struct_node::size_of_member(std::string_view id) {
+  const slot* s = nullptr;
+  for (size_t i = 0; i < type_->seq.size() && s == nullptr; ++i)
+    if (type_->seq[i].id == id && read_through(i)) s = &seq_[i];
+  for (size_t i = 0; i < type_->instances.size() && s == nullptr; ++i)
+    if (type_->instances[i].id == id) s = &instance_slot(i);
+  if (s == nullptr || s->start_bit < 0 || s->end_bit < s->start_bit)
+    return value::failure("no size known for " + std::string(id));
+  if (s->val.failed()) return s->val;
+  return value::of_int((s->end_bit - s->start_bit + 7) / 8);
+}
+
+value array_node::size() {
+  return fixed_ >= 0 ? value::of_int(count_) : value::of_int(static_cast<int64_t>(read_.size()));
+}
+
+slot array_node::element(int64_t index) {
+  if (index < 0 || index >= (fixed_ >= 0 ? count_ : static_cast<int64_t>(read_.size()))) {
+    slot s;
+    s.val = value::failure("index " + std::to_string(index) + " out of range of " + attr_->id);
+    return s;
+  }
+  if (fixed_ < 0) return read_[static_cast<size_t>(index)];
+  if (auto it = cache_.find(index); it != cache_.end()) return it->second;
+  auto owner = owner_.lock();
+  slot s;
+  if (owner == nullptr) {
+    s.val = value::failure("the struct of " + attr_->id + " is gone");
+    return s;
+  }
+  auto view = io_->view_at(start_bit_ / 8 + index * fixed_);
+  s.val = owner->ctx_->charge(attr_->id);
+  if (!s.val.failed()) read_one(*owner, *attr_, view, index, &s);
+  if (cache_.size() >= max_cached_elements) cache_.clear();
+  cache_.emplace(index, s);
+  return s;
+}
+
+value array_node::at(int64_t index) { return materialize(element(index)); }
+
+value scope_of::name(std::string_view id) {
+  if (id == "_root") return self_->root();
+  if (id == "_parent") return self_->parent();
+  if (id == "_io") return self_->io();
+  if (id == "_sizeof") return self_->size_of();
+  if (id == "_" && underscore_ != nullptr) return *underscore_;
+  if (id == "_index" && index_ >= 0) return value::of_int(index_);
+  return self_->member(id);
+}
+
+value scope_of::enum_label(const std::vector<std::string>& path, std::string_view label) {
+  std::string name;
+  for (const std::string& p : path)
+    if (!p.empty()) name += (name.empty() ? "" : "::") + p;
+  // `::a::e`: named from the root.
+  const type_def& from = !path.empty() && path[0].empty() ? self_->ctx_->tpl->root() : *self_->type_;
+  const enum_def* e = self_->ctx_->tpl->find_enum(from, name);
+  if (e == nullptr) return value::failure("no enum " + name);
+  auto it = e->values.find(std::string(label));
+  if (it == e->values.end()) return value::failure("enum " + name + " has no " + std::string(label));
+  return value::of_enum(it->second, e->path);
+}
+
+value scope_of::cast(const value& v, std::string_view type) {
+  if (v.k != value::kind::structure) return v;
+  const type_def* t = self_->ctx_->tpl->find_type(*self_->type_, std::string(type));
+  if (t == nullptr) return value::failure("no type " + std::string(type));
+  if (v.object->type_name() != t->name)
+    return value::failure("a " + v.object->type_name() + " is not a " + std::string(type));
+  return v;
+}
+
+value scope_of::size_of_type(std::string_view type) {
+  const type_def* t = self_->ctx_->tpl->find_type(*self_->type_, std::string(type));
+  if (t == nullptr) return value::failure("no type " + std::string(type));
+  const auto bits = fixed_bits_of(*self_->ctx_, *t);
+  if (!bits) return value::failure(std::string(type) + " has no fixed size");
+  return value::of_int((*bits + 7) / 8);
+}
+
+value scope_of::bit_size_of_type(std::string_view type) {
+  const type_def* t = self_->ctx_->tpl->find_type(*self_->type_, std::string(type));
+  if (t == nullptr) return value::failure("no type " + std::string(type));
+  const auto bits = fixed_bits_of(*self_->ctx_, *t);
+  if (!bits) return value::failure(std::string(type) + " has no fixed size");
+  return value::of_int(*bits);
+}
+
+std::shared_ptr<ksy_struct> parse(std::shared_ptr<const ksy_template> tpl, std::shared_ptr<stream> io,
+                                  parse_limits limits) {
+  auto ctx = std::make_shared<context>();
+  ctx->tpl = tpl;
+  ctx->limits = std::move(limits);
+  if (ctx->limits.clock) ctx->started = ctx->limits.clock();
+  return std::make_shared<struct_node>(ctx, &tpl->root(), std::move(io), std::weak_ptr<struct_node>(),
+                                       std::weak_ptr<struct_node>(), 0);
+}
+
+int field_count(ksy_struct& s) {
+  auto& n = static_cast<struct_node&>(s);
+  return static_cast<int>(n.type_->seq.size() + n.type_->instances.size());
+}
+
+namespace {
+
+field_node node_of(const slot& s, std::string id, std::string path, bool instance) {
+  field_node f;
+  f.id = std::move(id);
+  f.path = std::move(path);
+  f.instance = instance;
+  f.type_name = s.type_name;
+  f.note = s.note;
+  f.bits = s.bits;
+  if (s.io != nullptr && s.io->in_file() && s.start_bit >= 0 && s.type_name != "value") {
+    f.bit_offset = s.io->file_bit(s.start_bit);
+    f.bit_size = s.end_bit >= s.start_bit ? s.end_bit - s.start_bit : -1;
+  }
+  if (s.lazy_length >= 0) {
+    f.length = s.lazy_length;
+    f.preview = s.io->peek(s.start_bit / 8, 33);
+    f.val = value::of_bytes("");
+  } else {
+    f.val = s.val;
+  }
+  return f;
+}
+
+}  // namespace
+
+field_node field_at(ksy_struct& s, int index, const std::string& path) {
+  auto& n = static_cast<struct_node&>(s);
+  const auto i = static_cast<size_t>(index);
+  const size_t seq = n.type_->seq.size();
+  const attribute& a = i < seq ? n.type_->seq[i] : n.type_->instances[i - seq];
+  const std::string p = path.empty() ? a.id : path + "." + a.id;
+  if (i >= seq) return node_of(n.instance_slot(i - seq), a.id, p, true);
+  n.read_through(i);
+  if (!n.seq_slot(i).read) {
+    slot none;
+    none.val = n.stop().failed() ? n.stop() : value::failure(a.id + " was not read");
+    none.val.text = "not read: " + none.val.text;
+    return node_of(none, a.id, p, false);
+  }
+  return node_of(n.seq_slot(i), a.id, p, false);
+}
+
+field_node element_at(ksy_array& a, int64_t index, const std::string& path) {
+  auto& arr = static_cast<array_node&>(a);
+  return node_of(arr.element(index), arr.attr_->id, path + "[" + std::to_string(index) + "]", false);
+}
+
+std::string enum_label_of(const ksy_template& tpl, const value& v) {
+  const enum_def* e = tpl.enum_by_path(v.enum_path);
+  if (e == nullptr) return "";
+  auto it = e->labels.find(v.integer);
+  return it == e->labels.end() ? "" : it->second;
+}
+
+}  // namespace morva::ksy
