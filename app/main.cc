@@ -41,6 +41,12 @@ std::vector<std::string> template_folders() {
   return folders;
 }
 
+// A wrong command line: the error where the terminal still shows it, not
+// scrolled off by the whole usage.
+void usage_error(const std::string& error) {
+  std::fprintf(stderr, "morva: %s\nTry 'morva --help' for more information.\n", error.c_str());
+}
+
 int write_fields(const morva::command_line& options) {
   morva::OsFiles os_files;
   morva::set_files(&os_files);
@@ -74,7 +80,9 @@ int main(int argc, char** argv) {
       std::printf("morva %s\n", MORVA_VERSION);
       return 0;
     case morva::command_line_action::usage_error:
-      std::fprintf(stderr, "morva: %s\n%s", error.c_str(), morva::usage_text().c_str());
+      // The error where the terminal still shows it, not scrolled off by
+      // the whole usage.
+      usage_error(error);
       return morva::exit_usage;
     case morva::command_line_action::run:
       break;
@@ -84,8 +92,7 @@ int main(int argc, char** argv) {
   // terminal, which becomes standard input, as less does.
   if (options.standard_input || (options.names == 0 && !::isatty(STDIN_FILENO))) {
     if (::isatty(STDIN_FILENO)) {
-      std::fprintf(stderr, "morva: - reads the data from standard input, which is the terminal\n%s",
-                   morva::usage_text().c_str());
+      usage_error("- reads the data from standard input, which is the terminal");
       return morva::exit_usage;
     }
     options.standard_input = true;
@@ -116,7 +123,7 @@ int main(int argc, char** argv) {
                 options.file + " (" + std::to_string(size) + " bytes)";
     }
     if (!problem.empty()) {
-      std::fprintf(stderr, "morva: %s\n%s", problem.c_str(), morva::usage_text().c_str());
+      usage_error(problem);
       return morva::exit_usage;
     }
   }

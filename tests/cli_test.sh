@@ -42,7 +42,7 @@ done
 expect "-V: the version" 0 "^morva $version\$" - -- -V
 expect "--version" 0 "^morva $version\$" - -- --version
 expect "unknown option: usage on standard error" 2 - 'unknown option --bogus' -- --bogus
-expect "unknown option: the usage follows" 2 - '^Usage: morva' -- -q
+expect "unknown option: where the usage is" 2 - "^Try 'morva --help' for more information" -- -q
 expect "a width out of range" 2 - 'width must be a whole number from 1 to 500' -- -w 501 f
 expect "a width that is no number" 2 - "not 'wide'" -- --width=wide f
 expect "an offset that is no number" 2 - 'offset must be a number' -- -o 0xZZ f
