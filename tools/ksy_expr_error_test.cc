@@ -39,6 +39,8 @@ TEST(KsyExprTest, ParseErrors) {
       {"99999999999999999999", 1, "integer literal too large"},
       {"a ? b", 6, "expected ':', found end of expression"},
       {"a.", 3, "expected a name after '.', found end of expression"},
+      {"a.1", 3, "expected a name after '.', found '1'"},
+      {"1 \\ 2", 3, "unexpected '\\'"},
       {"foo(1)", 4, "only a method can be called"},
       {"a.b(1,", 7, "expected a value, found end of expression"},
       {"a || b", 3, "unexpected '|'"},
@@ -147,8 +149,17 @@ TEST(KsyExprTest, EvaluationFailures) {
       {"sizeof<chunk>", "error: no fixed size for chunk"},
       {"width._sizeof + 1", "error: no size known for `width`"},
       {"[1, 2] == [1, 1000]", "error: can't compare bytes and array"},
+      {"[1, 0] == [1, 255 + 1]", "error: can't compare bytes and array"},
+      {"width.as<b0>", "error: no type b0"},
+      {"width.as<u3>", "error: no type u3"},
+      {"width.as<u4xe>", "error: no type u4xe"},
       {"f\"{1.5}\"", "error: can't put float in a format string"},
       {"_io.foo", "error: no method `foo` on stream"},
+      {"1.5.to_i(2)", "error: no method `to_i` taking 1 argument on float"},
+      {"1.5.to_s", "error: no method `to_s` on float"},
+      {"true.to_s", "error: no method `to_s` on boolean"},
+      {"true.to_i(2)", "error: no method `to_i` taking 1 argument on boolean"},
+      {"'1'.to_i(37)", "error: radix must be 2 to 36"},
   });
 }
 
