@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tools/ksy_expr.h"
 #include "tools/ksy_expr_fake.h"
@@ -59,6 +60,39 @@ TEST(KsyExprTest, ParseErrors) {
     EXPECT_EQ(p.tree, nullptr) << c.text;
     EXPECT_EQ(p.error, c.error) << c.text;
     EXPECT_EQ(p.column, c.column) << c.text;
+  }
+}
+
+// A field's type with its parameters' arguments, each its own expression.
+TEST(KsyExprTest, TypeReferences) {
+  const struct {
+    const char* text;
+    const char* name;
+    std::vector<std::string> arguments;  // each argument's value
+    int column;                          // of the error, 0 for none
+    const char* error;
+  } table[] = {
+      {"chunk", "chunk", {}, 0, ""},
+      {" png::chunk ", "png::chunk", {}, 0, ""},
+      {"::png::chunk", "::png::chunk", {}, 0, ""},
+      {"u1[]", "u1[]", {}, 0, ""},
+      {"block()", "block", {}, 0, ""},
+      {"block(4, width + 1, 'a,b')", "block", {"4", "641", "\"a,b\""}, 0, ""},
+      {"block(f(1))", "", {}, 8, "only a method can be called"},
+      {"block(1", "", {}, 8, "expected ')', found end of expression"},
+      {"block(1) x", "", {}, 10, "unexpected 'x'"},
+      {"4block", "", {}, 1, "expected a type's name, found '4'"},
+      {"", "", {}, 1, "expected a type's name, found end of expression"},
+  };
+  ksy_test::fake_scope scope;
+  for (const auto& c : table) {
+    const parsed_type t = parse_type_ref(c.text);
+    EXPECT_EQ(t.name, c.name) << c.text;
+    EXPECT_EQ(t.error, c.error) << c.text;
+    EXPECT_EQ(t.column, c.column) << c.text;
+    std::vector<std::string> values;
+    for (const auto& arg : t.arguments) values.push_back(shown(evaluate(*arg, scope)));
+    EXPECT_EQ(values, c.arguments) << c.text;
   }
 }
 

@@ -3,7 +3,8 @@
 // floats, strings, bytes, arrays, structs, a stream, enums). A parse gives a
 // tree or an error whose column lies within the text; an evaluation gives a
 // value or a failure with its reason, the same one each time; comparing any
-// value with itself never crashes.
+// value with itself never crashes. The same text read as a field's type
+// with arguments gives a name or an error within the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -143,6 +144,11 @@ bool same(const value& a, const value& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  const parsed_type t = parse_type_ref(text);
+  check(t.error.empty() ? !t.name.empty()
+                        : t.column >= 1 && static_cast<size_t>(t.column) <= size + 1);
+  fuzz_scope type_scope;
+  for (const auto& arg : t.arguments) evaluate(*arg, type_scope);
   const parsed_expr p = parse_expression(text);
   if (!p.tree) {
     check(!p.error.empty());
