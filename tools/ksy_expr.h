@@ -26,6 +26,16 @@ struct parsed_expr {
 // nesting depth: a deeper one is an error, never a crash.
 parsed_expr parse_expression(std::string_view text);
 
+// A type as a field names it, with the arguments of its parameters:
+// `chunk`, `png::chunk`, `::png::chunk`, `u1[]`, `block(4, _parent.len)`.
+struct parsed_type {
+  std::string name;  // as written, without the arguments: "png::chunk"
+  std::vector<std::shared_ptr<const expr>> arguments;
+  std::string error;  // none when it parsed
+  int column = 0;
+};
+parsed_type parse_type_ref(std::string_view text);
+
 // The value of the expression where `scope` says what its names mean; an
 // error value (with the reason) for a division by zero, an index out of
 // range, a type that does not take the operation, or a name of nothing.

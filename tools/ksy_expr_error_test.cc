@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tools/ksy_expr.h"
 #include "tools/ksy_expr_fake.h"
@@ -39,6 +40,8 @@ TEST(KsyExprTest, ParseErrors) {
       {"99999999999999999999", 1, "integer literal too large"},
       {"a ? b", 6, "expected ':', found end of expression"},
       {"a.", 3, "expected a name after '.', found end of expression"},
+      {"a.1", 3, "expected a name after '.', found '1'"},
+      {"1 \\ 2", 3, "unexpected '\\'"},
       {"foo(1)", 4, "only a method can be called"},
       {"a.b(1,", 7, "expected a value, found end of expression"},
       {"a || b", 3, "unexpected '|'"},
@@ -57,6 +60,39 @@ TEST(KsyExprTest, ParseErrors) {
     EXPECT_EQ(p.tree, nullptr) << c.text;
     EXPECT_EQ(p.error, c.error) << c.text;
     EXPECT_EQ(p.column, c.column) << c.text;
+  }
+}
+
+// A field's type with its parameters' arguments, each its own expression.
+TEST(KsyExprTest, TypeReferences) {
+  const struct {
+    const char* text;
+    const char* name;
+    std::vector<std::string> arguments;  // each argument's value
+    int column;                          // of the error, 0 for none
+    const char* error;
+  } table[] = {
+      {"chunk", "chunk", {}, 0, ""},
+      {" png::chunk ", "png::chunk", {}, 0, ""},
+      {"::png::chunk", "::png::chunk", {}, 0, ""},
+      {"u1[]", "u1[]", {}, 0, ""},
+      {"block()", "block", {}, 0, ""},
+      {"block(4, width + 1, 'a,b')", "block", {"4", "641", "\"a,b\""}, 0, ""},
+      {"block(f(1))", "", {}, 8, "only a method can be called"},
+      {"block(1", "", {}, 8, "expected ')', found end of expression"},
+      {"block(1) x", "", {}, 10, "unexpected 'x'"},
+      {"4block", "", {}, 1, "expected a type's name, found '4'"},
+      {"", "", {}, 1, "expected a type's name, found end of expression"},
+  };
+  ksy_test::fake_scope scope;
+  for (const auto& c : table) {
+    const parsed_type t = parse_type_ref(c.text);
+    EXPECT_EQ(t.name, c.name) << c.text;
+    EXPECT_EQ(t.error, c.error) << c.text;
+    EXPECT_EQ(t.column, c.column) << c.text;
+    std::vector<std::string> values;
+    for (const auto& arg : t.arguments) values.push_back(shown(evaluate(*arg, scope)));
+    EXPECT_EQ(values, c.arguments) << c.text;
   }
 }
 
@@ -147,8 +183,17 @@ TEST(KsyExprTest, EvaluationFailures) {
       {"sizeof<chunk>", "error: no fixed size for chunk"},
       {"width._sizeof + 1", "error: no size known for `width`"},
       {"[1, 2] == [1, 1000]", "error: can't compare bytes and array"},
+      {"[1, 0] == [1, 255 + 1]", "error: can't compare bytes and array"},
+      {"width.as<b0>", "error: no type b0"},
+      {"width.as<u3>", "error: no type u3"},
+      {"width.as<u4xe>", "error: no type u4xe"},
       {"f\"{1.5}\"", "error: can't put float in a format string"},
       {"_io.foo", "error: no method `foo` on stream"},
+      {"1.5.to_i(2)", "error: no method `to_i` taking 1 argument on float"},
+      {"1.5.to_s", "error: no method `to_s` on float"},
+      {"true.to_s", "error: no method `to_s` on boolean"},
+      {"true.to_i(2)", "error: no method `to_i` taking 1 argument on boolean"},
+      {"'1'.to_i(37)", "error: radix must be 2 to 36"},
   });
 }
 

@@ -89,6 +89,14 @@ class fake_scope : public ksy_scope {
     root->root_value = of_struct(root);
     root_ = root;
   }
+  // The fake's parents and roots point back at their children; the cycle
+  // is cut here.
+  ~fake_scope() override {
+    header->parent_value = {};
+    header->root_value = {};
+    root_->root_value = {};
+    root_->members.clear();
+  }
   value name(std::string_view id) override {
     if (id == "_index") return value::of_int(2);
     if (id == "_") return value::of_int(7);

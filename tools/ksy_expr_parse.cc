@@ -49,6 +49,28 @@ class parser {
     return result;
   }
 
+  parsed_type run_type() {
+    parsed_type result;
+    skip_space();
+    if (!type_name(&result.name)) fail(at_, "expected a type's name, found " + shown(at_));
+    if (!failed_ && eat("(") && !eat(")")) {
+      do {
+        expr arg;
+        if (!parse_test(arg)) break;
+        result.arguments.push_back(std::make_shared<const expr>(std::move(arg)));
+      } while (eat(","));
+      if (!failed_) expect(")");
+    }
+    skip_space();
+    if (!failed_ && at_ < s_.size()) fail(at_, "unexpected " + shown(at_));
+    if (failed_) {
+      result = parsed_type{};
+      result.error = error_;
+      result.column = column_of(error_at_);
+    }
+    return result;
+  }
+
  private:
   // Each level of nesting the parser recurses into; deeper input fails
   // before it can exhaust the stack.
@@ -542,6 +564,10 @@ class parser {
 
 parsed_expr parse_expression(std::string_view text) {
   return parser(text).run();
+}
+
+parsed_type parse_type_ref(std::string_view text) {
+  return parser(text).run_type();
 }
 
 }  // namespace morva::ksy
