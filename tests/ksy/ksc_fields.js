@@ -315,7 +315,24 @@ function reasonOf(e) {
 }
 
 function isStruct(v) {
-  return v !== null && typeof v === "object" && v._io !== undefined && typeOfClass.has(v.constructor);
+  return v !== null && typeof v === "object" && v._io !== undefined && v._debug !== undefined;
+}
+
+function lowerCamelToSnake(js) {
+  return js.replace(/[A-Z]/g, (c) => "_" + c.toLowerCase());
+}
+
+// The type of a struct: from the template, or, for a class the walk of the
+// templates did not name, its seq fields as its debug entries list them.
+function typeOf(obj) {
+  let info = typeOfClass.get(obj.constructor);
+  if (!info) {
+    const seq = Object.keys(obj._debug).filter((k) => !k.startsWith("_m_")).map((k) => ({id: lowerCamelToSnake(k)}));
+    info = {name: lowerCamelToSnake(obj.constructor.name.replace(/^[A-Z]/, (c) => c.toLowerCase())),
+            spec: {seq}, parents: []};
+    typeOfClass.set(obj.constructor, info);
+  }
+  return info;
 }
 
 // One field: its line and, for a struct or an array, what is inside.
@@ -346,7 +363,7 @@ function emit(fieldPath, v, d, field, typeInfo, error) {
     return true;
   }
   if (isStruct(v)) {
-    const info = typeOfClass.get(v.constructor);
+    const info = typeOf(v);
     if (!open) lines.push(`${fieldPath} ${offsetText(p)} ${sizeText(p, false)} {${info.name}}`);
     if (!walk(v, fieldPath + ".", error)) return false;
     if (open) {
@@ -369,7 +386,7 @@ function emit(fieldPath, v, d, field, typeInfo, error) {
 
 // The fields of one struct; false once the parse is found stopped in it.
 function walk(obj, prefix, error) {
-  const info = typeOfClass.get(obj.constructor);
+  const info = typeOf(obj);
   const spec = info.spec;
   const debug = obj._debug || {};
   const seq = (spec.seq || []).filter((f) => f.id !== undefined);
