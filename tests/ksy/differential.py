@@ -70,7 +70,9 @@ def default_pairs(work):
     with open(os.path.join(work, "expected.tsv")) as f:
         for line in f:
             name, template, _ = line.rstrip("\n").split("\t", 2)
-            pair = (os.path.join(source_dir, "templates", template + ".ksy"), os.path.join(work, name))
+            ksy = os.path.join(source_dir, template + ".ksy") if "/" in template else \
+                os.path.join(source_dir, "templates", template + ".ksy")
+            pair = (ksy, os.path.join(work, name))
             if pair not in pairs:
                 pairs.append(pair)
     return pairs

@@ -134,10 +134,10 @@ const importer = {
 
 // Each debug entry is given its stream and its bit positions (see above).
 function instrument(code) {
-  code = code.replace(/\{ start: ([\w.]+)\.pos, ioOffset: ([\w.]+)\.byteOffset \}/g,
+  code = code.replace(/\{ start: ([\w.]+)\.pos, ioOffset: ([\w.]+)\.byteOffset/g,
                       (_, io) => `{ start: ${io}.pos, ioOffset: ${io}.byteOffset, stream: ${io}, ` +
-                                 `bitStart: ${io}.pos * 8 - ${io}.bitsLeft, bits0: ${io}._morvaBits | 0 }`);
-  code = code.replace(/(this\._debug\.[\w$]+(?:\.arr\[\w+\])?)\.end = ([\w.]+)\.pos;/g,
+                                 `bitStart: ${io}.pos * 8 - ${io}.bitsLeft, bits0: ${io}._morvaBits | 0`);
+  code = code.replace(/(this\._debug\.[\w$]+(?:\.arr\[[^\]]+\])?)\.end = ([\w.]+)\.pos;/g,
                       (_, entry, io) => `${entry}.end = ${io}.pos; ${entry}.bitEnd = ${io}.pos * 8 - ${io}.bitsLeft; ` +
                                         `${entry}.bits1 = ${io}._morvaBits | 0;`);
   return code;
@@ -257,7 +257,19 @@ function hex(bytes) {
   return bytes.length > 32 ? s + "..." : s;
 }
 
-function scalar(v, field, typeInfo) {
+// The label of an enum value from the enum object the compiler made, by the
+// name its debug entry gives ("Png.ColorType"); its labels are the
+// template's in upper case.
+const classes = {};
+function compiledLabel(enumName, n) {
+  let e = classes;
+  for (const part of String(enumName).split(".")) e = e && e[part];
+  if (!e || typeof e !== "object") return undefined;
+  const label = e[n];
+  return typeof label === "string" ? label.toLowerCase() : null;
+}
+
+function scalar(v, field, typeInfo, d) {
   if (v === null || v === undefined) return "null";
   if (typeof v === "boolean") return v ? "true" : "false";
   if (typeof v === "bigint") return v.toString();
@@ -266,8 +278,11 @@ function scalar(v, field, typeInfo) {
     let text = Number.isInteger(v) && !isFloat ? BigInt(v).toString() : String(v);
     if (isFloat && Number.isInteger(v)) text = String(v);
     if (field && field.enum !== undefined) {
-      const e = findEnum(field.enum, typeInfo);
-      const label = e && enumLabel(e, v);
+      let label = d && d.enumName ? compiledLabel(d.enumName, v) : undefined;
+      if (label === undefined) {
+        const e = findEnum(field.enum, typeInfo);
+        label = e && enumLabel(e, v);
+      }
       return label === null || label === undefined ? text : `${text}(${label})`;
     }
     return text;
@@ -376,7 +391,7 @@ function emit(fieldPath, v, d, field, typeInfo, error) {
     failure = {offset: offsetText(p), path: fieldPath, reason: reasonOf(error)};
     return false;
   }
-  const text = scalar(v, field, typeInfo);
+  const text = scalar(v, field, typeInfo, d);
   const leafBits = p && p.bits && !d.arr;
   if (d && d.start === undefined) lines.push(`${fieldPath} - - ${text}`);
   else if (!d) lines.push(`${fieldPath} - - ${text}`);
@@ -454,6 +469,7 @@ async function main() {
   const rootClass = modulesOut[rootFile] && modulesOut[rootFile][rootName];
   if (!rootClass) fail(2, templatePath + ": no class " + rootName + " in the compiled parser");
   mapTypes(rootClass, spec.meta.id, spec, []);
+  for (const exported of Object.values(modulesOut)) Object.assign(classes, exported);
   // Imported templates: their classes by their own ids.
   const importedNames = new Set();
   for (const f of Object.keys(files)) {

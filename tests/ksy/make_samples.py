@@ -7,7 +7,9 @@ each must find.
 
 writes DIR/NAME for each sample and DIR/expected.tsv: one line a fact,
 `NAME<TAB>TEMPLATE<TAB>LINE`, LINE being a whole line that the field dump
-(`PATH OFFSET SIZE VALUE`) of NAME with templates/TEMPLATE.ksy must hold, or
+(`PATH OFFSET SIZE VALUE`) of NAME with templates/TEMPLATE.ksy (or, for a
+TEMPLATE with a folder, TEMPLATE.ksy from the source's root: the fixture of
+the dump's own rules) must hold, or
 `!status N` for the dump's exit status (0 read whole, 4 stopped part-way).
 The offsets are where this script put each field, so a template that reads
 a field from the wrong place, or with the wrong size or byte order, fails.
@@ -545,13 +547,81 @@ def make_sqlite():
            "! 21 - !error not valid (in max_payload_fraction)", status=4)
 
 
+# --- the dump's own rules (tests/ksy/dump_rules.ksy) ------------------------
+
+def make_rules():
+    t = "tests/ksy/dump_rules"
+    be = bytes([0b11010110, 0b01110011])  # 1, 101, 0110011, 10011 from the top bit
+    le = struct.pack("<H", (0xabc << 4) | 0x7)  # 0x7 in the low four bits
+    head = b"RULE" + be + le + struct.pack("<bQq", -5, 2**53 + 2, -1234567890123)
+    head += struct.pack("<f", 1.5) + struct.pack(">d", 0.1)
+    text = 'say "hi"\\\t\u00e9\u2603'.encode()
+    data = head + text + b"\0" + bytes(range(40)) + bytes([2, 7])
+    packed_at = len(data) + 1
+    packed = bytes(b ^ 0x5a for b in struct.pack("<HH", 0x1234, 0x5678))
+    data += bytes([len(packed)]) + packed
+    deflated = zlib.compress(struct.pack("<HH", 7, 8))
+    deflated_at = len(data) + 1
+    data += bytes([len(deflated)]) + deflated
+    framed_at = len(data)
+    data += b"\x99" + struct.pack("<HH", 300, 400) + b"\x00"
+    items_at = len(data)
+    data += bytes([3, 4, 0])
+    far_at = len(data) + 1
+    data += bytes([far_at]) + struct.pack("<H", 0xbeef)
+    samples["rules.bin"] = data
+    kind_at = 53 + 40
+    expect("rules.bin", t,
+           "be_bits 4 2 {be_bits}",
+           "be_bits.flag 4 1b true",
+           "be_bits.three 4.1 3b 5",
+           "be_bits.seven 4.4 7b 51",
+           "be_bits.rest 5.3 5b 19",
+           "le_bits.low 6 4b 7",
+           "le_bits.high 6.4 12b 2748",
+           "small 8 1 -5",
+           "big 9 8 9007199254740994",
+           "negative 17 8 -1234567890123",
+           "half 25 4 1.5",
+           "tenth 29 8 0.1",
+           'text 37 16 "say \\"hi\\"\\\\\\t\u00e9\u2603"',
+           "long_bytes 53 40 " + hex_value(bytes(range(40))),
+           "kind %d 1 2(two)" % kind_at,
+           "unnamed_kind %d 1 7" % (kind_at + 1),
+           "absent - - null",
+           "packed %d 4 {pair}" % packed_at,
+           "packed.a - 2 4660",
+           "packed.b - 2 22136",
+           "deflated %d %d {pair}" % (deflated_at, len(deflated)),
+           "deflated.b - 2 8",
+           "framed %d 6 {framed}" % framed_at,
+           "framed.inner %d 4 {pair}" % (framed_at + 1),
+           "framed.inner.a %d 2 300" % (framed_at + 1),
+           'framed.at_root 0 4 "RULE"',
+           "framed.in_frame %d 1 44" % (framed_at + 1),
+           "items %d 3 [3]" % items_at,
+           "items[2] %d 1 0" % (items_at + 2),
+           "byte_literal - - hex:010203",
+           "numbers - - [3]",
+           "numbers[1] - - 2000",
+           "twice_small - - -10",
+           "far %d 2 48879" % far_at,
+           "kind_again %d 1 2(two)" % kind_at)
+    # An instance whose position is past the end: all before it, then it.
+    bad = data[:-3] + bytes([far_at + 1]) + data[-2:]
+    samples["rules_far.bin"] = bad
+    expect("rules_far.bin", t,
+           "twice_small - - -10",
+           "! %d - !error end of stream (in far)" % (far_at + 1), status=4)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_samples.py DIR")
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     for make in (make_png, make_gif, make_bmp, make_wav, make_zip, make_gzip, make_tar, make_elves,
-                 make_pe, make_mbr, make_gpt, make_sqlite):
+                 make_pe, make_mbr, make_gpt, make_sqlite, make_rules):
         make()
     for name, data in samples.items():
         with open(os.path.join(out, name), "wb") as f:

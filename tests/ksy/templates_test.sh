@@ -39,8 +39,11 @@ python3 "$here/make_samples.py" "$work" || { echo "FAIL: make_samples.py"; exit 
 declare -A dumped status
 while IFS=$'\t' read -r name template line; do
   key="$name:$template"
+  ksy="$source_dir/templates/$template.ksy"
+  [[ "$template" == */* ]] && ksy="$source_dir/$template.ksy"
+  template="${template##*/}"
   if [ -z "${dumped[$key]+x}" ]; then
-    node "$here/ksc_fields.js" "$source_dir/templates/$template.ksy" "$work/$name" >"$work/$name.$template.out" 2>"$work/$name.$template.err"
+    node "$here/ksc_fields.js" "$ksy" "$work/$name" >"$work/$name.$template.out" 2>"$work/$name.$template.err"
     status[$key]=$?
     dumped[$key]=1
   fi
