@@ -34,6 +34,11 @@ seq:
   - id: unnamed_kind
     type: u1
     enum: kind
+  - id: kinds
+    type: u1
+    enum: kind
+    repeat: expr
+    repeat-expr: 2
   - id: absent
     type: u4
     if: kind == kind::other
@@ -65,9 +70,12 @@ instances:
     value: '[1000, 2000, 3]'
   twice_small:
     value: small * 2
+  kind_value:
+    value: 1
+    enum: kind
   far:
     pos: ofs_far
-    type: u2
+    type: pair
   kind_again:
     pos: 93
     type: u1

@@ -40,7 +40,8 @@
 //   does not start and end on byte boundaries.
 // - A value instance (an entry with no position) has OFFSET and SIZE `-`.
 // - VALUE: integers decimal (a u8 above 2^53 as the runtime rounds it);
-//   an enum `7(name)` (a number the enum does not name: `7`); `true` /
+//   an enum `7(name)`, the label from the compiler's enum object that the
+//   field's debug entry names (a number the enum does not name: `7`); `true` /
 //   `false`; floats as JavaScript's String() writes them (the shortest text
 //   that reads back the same: `1.5`, `1e+21`, `NaN`, `Infinity`); bytes
 //   `hex:` with lower-case pairs, at most 32 bytes then `...`; a string
@@ -95,7 +96,6 @@ const yaml = require(path.join(modules, "js-yaml"));
 // --- compiling -------------------------------------------------------------
 
 const templatePath = path.resolve(args[0]);
-const specs = new Map();  // meta/id -> the template's object, for imports too
 
 function loadYaml(file) {
   let text;
@@ -205,47 +205,12 @@ function loadModules(files) {
 
 // --- types of objects ------------------------------------------------------
 
-const typeOfClass = new Map();  // class -> {name, spec, parents: [specs]}
-function mapTypes(cls, name, spec, parents) {
+const typeOfClass = new Map();  // class -> {name, spec}
+function mapTypes(cls, name, spec) {
   if (!cls || typeOfClass.has(cls)) return;
-  typeOfClass.set(cls, {name, spec, parents});
+  typeOfClass.set(cls, {name, spec});
   const types = spec.types || {};
-  for (const t of Object.keys(types)) mapTypes(cls[snakeToUpperCamel(t)], t, types[t], [spec, ...parents]);
-}
-
-// The enum a field names, searched from its type outwards, `a::b` through
-// the types on the way.
-function findEnum(enumName, typeInfo) {
-  const parts = String(enumName).split("::");
-  for (const scope of [typeInfo.spec, ...typeInfo.parents]) {
-    let s = scope;
-    for (let i = 0; s && i < parts.length - 1; i++) s = s.types && s.types[parts[i]];
-    const last = parts[parts.length - 1];
-    if (s && s.enums && s.enums[last]) return s.enums[last];
-  }
-  for (const spec of specs.values()) {  // an imported type's enum
-    let s = spec;
-    const rest = parts[0] === spec.meta.id ? parts.slice(1) : parts;
-    for (let i = 0; s && i < rest.length - 1; i++) s = s.types && s.types[rest[i]];
-    if (s && s.enums && s.enums[rest[rest.length - 1]]) return s.enums[rest[rest.length - 1]];
-  }
-  return null;
-}
-
-function enumLabel(enumSpec, n) {
-  for (const k of Object.keys(enumSpec)) {
-    let key;
-    try {
-      key = BigInt(k);
-    } catch (e) {
-      continue;
-    }
-    if (Number(key) === n) {
-      const v = enumSpec[k];
-      return typeof v === "object" && v !== null ? v.id : v;
-    }
-  }
-  return null;
+  for (const t of Object.keys(types)) mapTypes(cls[snakeToUpperCamel(t)], t, types[t]);
 }
 
 // --- values ----------------------------------------------------------------
@@ -258,8 +223,8 @@ function hex(bytes) {
 }
 
 // The label of an enum value from the enum object the compiler made, by the
-// name its debug entry gives ("Png.ColorType"); its labels are the
-// template's in upper case.
+// name that the debug entry of every enum field gives ("Png.ColorType",
+// value instances too); its labels are the template's in upper case.
 const classes = {};
 function compiledLabel(enumName, n) {
   let e = classes;
@@ -269,7 +234,7 @@ function compiledLabel(enumName, n) {
   return typeof label === "string" ? label.toLowerCase() : null;
 }
 
-function scalar(v, field, typeInfo, d) {
+function scalar(v, field, d) {
   if (v === null || v === undefined) return "null";
   if (typeof v === "boolean") return v ? "true" : "false";
   if (typeof v === "bigint") return v.toString();
@@ -277,12 +242,8 @@ function scalar(v, field, typeInfo, d) {
     const isFloat = field && /^f[48]/.test(String(field.type || ""));
     let text = Number.isInteger(v) && !isFloat ? BigInt(v).toString() : String(v);
     if (isFloat && Number.isInteger(v)) text = String(v);
-    if (field && field.enum !== undefined) {
-      let label = d && d.enumName ? compiledLabel(d.enumName, v) : undefined;
-      if (label === undefined) {
-        const e = findEnum(field.enum, typeInfo);
-        label = e && enumLabel(e, v);
-      }
+    if (d && d.enumName) {
+      const label = compiledLabel(d.enumName, v);
       return label === null || label === undefined ? text : `${text}(${label})`;
     }
     return text;
@@ -344,7 +305,7 @@ function typeOf(obj) {
   if (!info) {
     const seq = Object.keys(obj._debug).filter((k) => !k.startsWith("_m_")).map((k) => ({id: lowerCamelToSnake(k)}));
     info = {name: lowerCamelToSnake(obj.constructor.name.replace(/^[A-Z]/, (c) => c.toLowerCase())),
-            spec: {seq}, parents: []};
+            spec: {seq}};
     typeOfClass.set(obj.constructor, info);
   }
   return info;
@@ -352,7 +313,7 @@ function typeOf(obj) {
 
 // One field: its line and, for a struct or an array, what is inside.
 // `d` is its debug entry (none for a field not read).
-function emit(fieldPath, v, d, field, typeInfo, error) {
+function emit(fieldPath, v, d, field, error) {
   const p = place(d);
   const open = d && d.start !== undefined && d.end === undefined;
   if (d && d.validationError) {
@@ -365,7 +326,7 @@ function emit(fieldPath, v, d, field, typeInfo, error) {
     for (let i = 0; i < v.length; i++) {
       const ed = arr[i] || (d && d.start === undefined ? {} : undefined);
       const elementOpen = ed && ed.start !== undefined && ed.end === undefined;
-      if (!emit(`${fieldPath}[${i}]`, v[i], ed, field, typeInfo, elementOpen ? error : null)) return false;
+      if (!emit(`${fieldPath}[${i}]`, v[i], ed, field, elementOpen ? error : null)) return false;
     }
     if (open) {
       // The element being read when it stopped may not be in the array yet.
@@ -391,7 +352,7 @@ function emit(fieldPath, v, d, field, typeInfo, error) {
     failure = {offset: offsetText(p), path: fieldPath, reason: reasonOf(error)};
     return false;
   }
-  const text = scalar(v, field, typeInfo, d);
+  const text = scalar(v, field, d);
   const leafBits = p && p.bits && !d.arr;
   if (d && d.start === undefined) lines.push(`${fieldPath} - - ${text}`);
   else if (!d) lines.push(`${fieldPath} - - ${text}`);
@@ -419,7 +380,7 @@ function walk(obj, prefix, error) {
       lines.push(`${prefix}${field.id} - - null`);
       continue;
     }
-    if (!emit(prefix + field.id, obj[js], d, field, info, error)) return false;
+    if (!emit(prefix + field.id, obj[js], d, field, error)) return false;
   }
   if (error) return true;
   for (const id of Object.keys(spec.instances || {})) {
@@ -435,7 +396,7 @@ function walk(obj, prefix, error) {
       const inner = obj["_m_" + js];
       if (d && d.start !== undefined && inner !== undefined && inner !== null &&
           (isStruct(inner) || Array.isArray(inner))) {
-        return emit(prefix + id, inner, d, spec.instances[id], info, thrown);
+        return emit(prefix + id, inner, d, spec.instances[id], thrown);
       }
       failure = {offset: offsetText(place(d)), path: prefix + id, reason: reasonOf(thrown)};
       return false;
@@ -443,17 +404,16 @@ function walk(obj, prefix, error) {
     const field = spec.instances[id];
     if (field.value !== undefined && Array.isArray(v)) {
       lines.push(`${prefix}${id} - - [${v.length}]`);
-      v.forEach((x, i) => lines.push(`${prefix}${id}[${i}] - - ${scalar(x, field, info) || "{}"}`));
+      v.forEach((x, i) => lines.push(`${prefix}${id}[${i}] - - ${scalar(x, field, d && d.arr ? d.arr[i] : d) || "{}"}`));
       continue;
     }
-    if (!emit(prefix + id, v, field.value !== undefined ? {} : d, field, info, null)) return false;
+    if (!emit(prefix + id, v, field.value !== undefined ? d || {} : d, field, null)) return false;
   }
   return true;
 }
 
 async function main() {
   const {spec, files, warnings} = await compile();
-  specs.set(spec.meta.id, spec);
   if (checkOnly) {
     for (const w of warnings) process.stdout.write("warning: " + w + "\n");
     process.exit(0);
@@ -468,7 +428,7 @@ async function main() {
   const rootFile = rootName + ".js";
   const rootClass = modulesOut[rootFile] && modulesOut[rootFile][rootName];
   if (!rootClass) fail(2, templatePath + ": no class " + rootName + " in the compiled parser");
-  mapTypes(rootClass, spec.meta.id, spec, []);
+  mapTypes(rootClass, spec.meta.id, spec);
   for (const exported of Object.values(modulesOut)) Object.assign(classes, exported);
   // Imported templates: their classes by their own ids.
   const importedNames = new Set();
@@ -509,10 +469,9 @@ async function mapImports(spec, dir, modulesOut, seen) {
     }
     if (!sub || !sub.meta || seen.has(sub.meta.id)) continue;
     seen.add(sub.meta.id);
-    specs.set(sub.meta.id, sub);
     const cls = snakeToUpperCamel(sub.meta.id);
     const mod = modulesOut[cls + ".js"];
-    if (mod && mod[cls]) mapTypes(mod[cls], sub.meta.id, sub, []);
+    if (mod && mod[cls]) mapTypes(mod[cls], sub.meta.id, sub);
     await mapImports(sub, dir, modulesOut, seen);
   }
 }

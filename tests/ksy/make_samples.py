@@ -556,7 +556,7 @@ def make_rules():
     head = b"RULE" + be + le + struct.pack("<bQq", -5, 2**53 + 2, -1234567890123)
     head += struct.pack("<f", 1.5) + struct.pack(">d", 0.1)
     text = 'say "hi"\\\t\u00e9\u2603'.encode()
-    data = head + text + b"\0" + bytes(range(40)) + bytes([2, 7])
+    data = head + text + b"\0" + bytes(range(40)) + bytes([2, 7, 9, 1])
     packed_at = len(data) + 1
     packed = bytes(b ^ 0x5a for b in struct.pack("<HH", 0x1234, 0x5678))
     data += bytes([len(packed)]) + packed
@@ -568,7 +568,7 @@ def make_rules():
     items_at = len(data)
     data += bytes([3, 4, 0])
     far_at = len(data) + 1
-    data += bytes([far_at]) + struct.pack("<H", 0xbeef)
+    data += bytes([far_at]) + struct.pack("<HH", 0xbeef, 0xcafe)
     samples["rules.bin"] = data
     kind_at = 53 + 40
     expect("rules.bin", t,
@@ -588,6 +588,9 @@ def make_rules():
            "long_bytes 53 40 " + hex_value(bytes(range(40))),
            "kind %d 1 2(two)" % kind_at,
            "unnamed_kind %d 1 7" % (kind_at + 1),
+           "kinds %d 2 [2]" % (kind_at + 2),
+           "kinds[0] %d 1 9(other)" % (kind_at + 2),
+           "kinds[1] %d 1 1(one)" % (kind_at + 3),
            "absent - - null",
            "packed %d 4 {pair}" % packed_at,
            "packed.a - 2 4660",
@@ -605,14 +608,18 @@ def make_rules():
            "numbers - - [3]",
            "numbers[1] - - 2000",
            "twice_small - - -10",
-           "far %d 2 48879" % far_at,
+           "kind_value - - 1(one)",
+           "far %d 4 {pair}" % far_at,
+           "far.b %d 2 51966" % (far_at + 2),
            "kind_again %d 1 2(two)" % kind_at)
-    # An instance whose position is past the end: all before it, then it.
-    bad = data[:-3] + bytes([far_at + 1]) + data[-2:]
+    # An instance that runs past the end: all before it, the part of it
+    # read, then where it stopped.
+    bad = data[:-5] + bytes([far_at + 1]) + data[-4:]
     samples["rules_far.bin"] = bad
     expect("rules_far.bin", t,
            "twice_small - - -10",
-           "! %d - !error end of stream (in far)" % (far_at + 1), status=4)
+           "far.a %d 2 %d" % (far_at + 1, 0xfebe),
+           "! %d - !error end of stream (in far.b)" % (far_at + 3), status=4)
 
 
 def main():

@@ -35,6 +35,16 @@ for t in "$source_dir"/templates/*.ksy; do
   grep -q '^  id: ' "$t" && grep -q '^  file-extension: ' "$t" || fail "$(basename "$t") lacks meta/id or file-extension"
 done
 
+# The compiler's refusal reaches the caller, so that "compiles" above means it.
+printf 'meta:\n  id: broken\nseq:\n  - id: a\n    type: no_such_type\n' >"$work/broken.ksy"
+node "$here/ksc_fields.js" --check "$work/broken.ksy" >/dev/null 2>"$work/broken.err"
+status=$?
+if [ "$status" = 2 ] && grep -q "broken.ksy" "$work/broken.err" && grep -q "no_such_type" "$work/broken.err"; then
+  pass
+else
+  fail "a template that does not compile: status $status, $(cat "$work/broken.err")"
+fi
+
 python3 "$here/make_samples.py" "$work" || { echo "FAIL: make_samples.py"; exit 1; }
 declare -A dumped status
 while IFS=$'\t' read -r name template line; do
