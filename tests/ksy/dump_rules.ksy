@@ -61,6 +61,8 @@ seq:
     type: u1
     repeat: until
     repeat-until: _ == 0
+  - id: nibbles
+    type: nibbles
   - id: ofs_far
     type: u1
 instances:
@@ -99,6 +101,12 @@ types:
         type: b4
       - id: high
         type: b12
+  nibbles:
+    seq:
+      - id: high
+        type: b4
+      - id: middle
+        type: b8
   pair:
     seq:
       - id: a

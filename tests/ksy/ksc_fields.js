@@ -37,7 +37,11 @@
 // - OFFSET is decimal; a field that starts inside a byte, after K bits of
 //   byte B, is `B.K` (K = 0 is plain `B`). SIZE is bytes; a field read with
 //   `bN` (an integer or, for b1, a boolean) is `Nb`, and so is any span that
-//   does not start and end on byte boundaries.
+//   does not start and end on byte boundaries. A read of bits is placed by
+//   its bit position, a read of bytes by its byte position (the runtime
+//   keeps a type's left-over bits past its end, but a byte read ignores
+//   them); a struct or array that read bits spans from its first seq
+//   field's start to its last one's end (`nibbles 124 12b`).
 // - A value instance (an entry with no position) has OFFSET and SIZE `-`.
 // - VALUE: integers decimal (a u8 above 2^53 as the runtime rounds it);
 //   an enum `7(name)`, the label from the compiler's enum object that the
@@ -259,14 +263,30 @@ let fileBuffer = null;
 const lines = [];
 let failure = null;  // {offset, path, reason} once the parse stopped
 
+// Where a field was read, in bits from the file's start. A read of whole
+// bytes is at the stream's byte position, whatever bits the stream still
+// holds (the runtime keeps them past the end of a type that ended inside a
+// byte); a read of bits at the bit position.
 function place(d) {
   if (!d || d.start === undefined) return null;
   const processed = d.stream && d.stream._buffer !== fileBuffer;
-  const bitStart = d.bitStart !== undefined ? d.bitStart : d.start * 8;
-  const bitEnd = d.bitEnd !== undefined ? d.bitEnd : (d.end !== undefined ? d.end * 8 : undefined);
-  const base = (d.ioOffset || 0) * 8;
   const bits = d.bits1 !== undefined && d.bits0 !== undefined && d.bits1 > d.bits0;
-  return {processed, start: base + bitStart, end: bitEnd === undefined ? undefined : base + bitEnd, bits};
+  const base = (d.ioOffset || 0) * 8;
+  const byteStart = base + d.start * 8;
+  const byteEnd = d.end === undefined ? undefined : base + d.end * 8;
+  const bitEnd = d.end === undefined ? undefined : base + d.bitEnd;
+  return {processed, bits, byteStart, byteEnd, start: bits ? base + d.bitStart : byteStart,
+          end: bits ? bitEnd : byteEnd};
+}
+
+// A struct or an array that read bits runs from its first read to its last:
+// from or to a bit field's bit where it starts or ends with one.
+function span(p, children) {
+  const placed = children.filter((c) => c && c.start !== undefined);
+  if (!p || !p.bits || placed.length === 0) return p;
+  const first = placed[0], last = placed[placed.length - 1];
+  return {processed: p.processed, start: first.leafBits ? first.start : p.byteStart,
+          end: last.leafBits && last.end !== undefined ? last.end : p.byteEnd};
 }
 
 function offsetText(p) {
@@ -312,55 +332,61 @@ function typeOf(obj) {
 }
 
 // One field: its line and, for a struct or an array, what is inside.
-// `d` is its debug entry (none for a field not read).
+// `d` is its debug entry (none for a field not read). Returns false once
+// the parse is found stopped in it, else where it was read (null for none).
 function emit(fieldPath, v, d, field, error) {
   const p = place(d);
   const open = d && d.start !== undefined && d.end === undefined;
+  const stop = (at, path) => {
+    failure = {offset: offsetText(at), path, reason: reasonOf(error)};
+    return false;
+  };
   if (d && d.validationError) {
-    failure = {offset: offsetText(p), path: fieldPath, reason: reasonOf(d.validationError)};
-    return false;
+    error = d.validationError;
+    return stop(p, fieldPath);
   }
-  if (Array.isArray(v)) {
-    const arr = (d && d.arr) || [];
-    if (!open) lines.push(`${fieldPath} ${offsetText(p)} ${sizeText(p, false)} [${v.length}]`);
-    for (let i = 0; i < v.length; i++) {
-      const ed = arr[i] || (d && d.start === undefined ? {} : undefined);
-      const elementOpen = ed && ed.start !== undefined && ed.end === undefined;
-      if (!emit(`${fieldPath}[${i}]`, v[i], ed, field, elementOpen ? error : null)) return false;
+  const container = Array.isArray(v) ? "array" : isStruct(v) ? "struct" : null;
+  if (container) {
+    const at = lines.length;
+    if (!open) lines.push(null);  // its line, once its span is known
+    let children;
+    if (container === "array") {
+      const arr = (d && d.arr) || [];
+      children = [];
+      for (let i = 0; i < v.length; i++) {
+        const ed = arr[i] || (d && d.start === undefined ? {} : undefined);
+        const elementOpen = ed && ed.start !== undefined && ed.end === undefined;
+        const c = emit(`${fieldPath}[${i}]`, v[i], ed, field, elementOpen ? error : null);
+        if (c === false) return false;
+        children.push(c);
+      }
+      if (open) {
+        // The element being read when it stopped may not be in the array yet.
+        const last = arr.length - 1;
+        return last >= v.length ? stop(place(arr[last]), `${fieldPath}[${last}]`) : stop(p, fieldPath);
+      }
+    } else {
+      children = walk(v, fieldPath + ".", error);
+      if (children === false) return false;
+      if (open) return stop(p, fieldPath);
     }
-    if (open) {
-      // The element being read when it stopped may not be in the array yet.
-      const last = arr.length - 1;
-      const pd = last >= v.length ? place(arr[last]) : p;
-      failure = {offset: offsetText(pd), path: last >= v.length ? `${fieldPath}[${last}]` : fieldPath,
-                 reason: reasonOf(error)};
-      return false;
-    }
-    return true;
+    const whole = span(p, children);
+    const value = container === "array" ? `[${v.length}]` : `{${typeOf(v).name}}`;
+    lines[at] = `${fieldPath} ${offsetText(whole)} ${sizeText(whole, false)} ${value}`;
+    return whole;
   }
-  if (isStruct(v)) {
-    const info = typeOf(v);
-    if (!open) lines.push(`${fieldPath} ${offsetText(p)} ${sizeText(p, false)} {${info.name}}`);
-    if (!walk(v, fieldPath + ".", error)) return false;
-    if (open) {
-      failure = {offset: offsetText(p), path: fieldPath, reason: reasonOf(error)};
-      return false;
-    }
-    return true;
-  }
-  if (open) {
-    failure = {offset: offsetText(p), path: fieldPath, reason: reasonOf(error)};
-    return false;
-  }
+  if (open) return stop(p, fieldPath);
   const text = scalar(v, field, d);
-  const leafBits = p && p.bits && !d.arr;
-  if (d && d.start === undefined) lines.push(`${fieldPath} - - ${text}`);
-  else if (!d) lines.push(`${fieldPath} - - ${text}`);
-  else lines.push(`${fieldPath} ${offsetText(p)} ${sizeText(p, leafBits)} ${text}`);
-  return true;
+  if (!p) {
+    lines.push(`${fieldPath} - - ${text}`);
+    return null;
+  }
+  lines.push(`${fieldPath} ${offsetText(p)} ${sizeText(p, p.bits)} ${text}`);
+  return Object.assign({leafBits: p.bits}, p);
 }
 
-// The fields of one struct; false once the parse is found stopped in it.
+// The fields of one struct: false once the parse is found stopped in it,
+// else where each of its seq fields was read.
 function walk(obj, prefix, error) {
   const info = typeOf(obj);
   const spec = info.spec;
@@ -373,6 +399,7 @@ function walk(obj, prefix, error) {
     reached = 0;
     seq.forEach((f, i) => { if (debug[snakeToLowerCamel(f.id)] !== undefined) reached = i + 1; });
   }
+  const places = [];
   for (const field of seq.slice(0, reached)) {
     const js = snakeToLowerCamel(field.id);
     const d = debug[js];
@@ -380,9 +407,11 @@ function walk(obj, prefix, error) {
       lines.push(`${prefix}${field.id} - - null`);
       continue;
     }
-    if (!emit(prefix + field.id, obj[js], d, field, error)) return false;
+    const p = emit(prefix + field.id, obj[js], d, field, error);
+    if (p === false) return false;
+    places.push(p);
   }
-  if (error) return true;
+  if (error) return places;
   for (const id of Object.keys(spec.instances || {})) {
     const js = snakeToLowerCamel(id);
     let v, thrown = null;
@@ -393,10 +422,10 @@ function walk(obj, prefix, error) {
     }
     const d = debug["_m_" + js];
     if (thrown) {
-      const inner = obj["_m_" + js];
-      if (d && d.start !== undefined && inner !== undefined && inner !== null &&
-          (isStruct(inner) || Array.isArray(inner))) {
-        return emit(prefix + id, inner, d, spec.instances[id], thrown);
+      // What of it was read (a struct or an array begun), then where it
+      // stopped.
+      if (d && d.start !== undefined && emit(prefix + id, obj["_m_" + js], d, spec.instances[id], thrown) === false) {
+        return false;
       }
       failure = {offset: offsetText(place(d)), path: prefix + id, reason: reasonOf(thrown)};
       return false;
@@ -407,9 +436,9 @@ function walk(obj, prefix, error) {
       v.forEach((x, i) => lines.push(`${prefix}${id}[${i}] - - ${scalar(x, field, d && d.arr ? d.arr[i] : d) || "{}"}`));
       continue;
     }
-    if (!emit(prefix + id, v, field.value !== undefined ? d || {} : d, field, null)) return false;
+    if (emit(prefix + id, v, field.value !== undefined ? d || {} : d, field, null) === false) return false;
   }
-  return true;
+  return places;
 }
 
 async function main() {
@@ -448,7 +477,7 @@ async function main() {
   } catch (e) {
     error = e;
   }
-  const done = walk(root, "", error);
+  const done = walk(root, "", error) !== false;
   if (error && done && !failure) failure = {offset: "-", path: spec.meta.id, reason: reasonOf(error)};
   for (const l of lines) process.stdout.write(l + "\n");
   if (failure) {

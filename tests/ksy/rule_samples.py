@@ -2,8 +2,8 @@
 rule of the field dump, for make_samples.py: bit fields of both bit orders,
 integers past 32 bits, floats, text that JSON escapes, long bytes, enums
 and numbers they do not name, a field not read, processed streams, a
-substream, a repeat-until, value and positioned instances, and an instance
-that runs past the end.
+substream, a repeat-until, value and positioned instances, an instance
+that runs past the end; and of tests/ksy/dump_imports.ksy, imports.
 """
 
 import struct
@@ -29,6 +29,8 @@ def make(samples, expect, hex_value):
     data += b"\x99" + struct.pack("<HH", 300, 400) + b"\x00"
     items_at = len(data)
     data += bytes([3, 4, 0])
+    nibbles_at = len(data)
+    data += bytes([0xa5, 0xc3])
     far_at = len(data) + 1
     data += bytes([far_at]) + struct.pack("<HH", 0xbeef, 0xcafe)
     samples["rules.bin"] = data
@@ -66,6 +68,10 @@ def make(samples, expect, hex_value):
            "framed.in_frame %d 1 44" % (framed_at + 1),
            "items %d 3 [3]" % items_at,
            "items[2] %d 1 0" % (items_at + 2),
+           "nibbles %d 12b {nibbles}" % nibbles_at,
+           "nibbles.high %d 4b 10" % nibbles_at,
+           "nibbles.middle %d.4 8b 92" % nibbles_at,
+           "ofs_far %d 1 %d" % (nibbles_at + 2, far_at),
            "byte_literal - - hex:010203",
            "numbers - - [3]",
            "numbers[1] - - 2000",
@@ -82,3 +88,12 @@ def make(samples, expect, hex_value):
            "twice_small - - -10",
            "far.a %d 2 %d" % (far_at + 1, 0xfebe),
            "! %d - !error end of stream (in far.b)" % (far_at + 3), status=4)
+
+    # Imports (tests/ksy/dump_imports.ksy): a type by an absolute path, an
+    # enum from a template beside it.
+    samples["imports.bin"] = struct.pack(">HHB", 258, 772, 2)
+    expect("imports.bin", "tests/ksy/dump_imports",
+           "pair 0 4 {imported_pair}",
+           "pair.first 0 2 258",
+           "pair.second 2 2 772",
+           "kind 4 1 2(two)")

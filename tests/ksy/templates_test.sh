@@ -12,7 +12,7 @@ if ! command -v node >/dev/null 2>&1; then
   exit 77
 fi
 if ! node "$here/ksc_fields.js" --check "$source_dir/templates/png.ksy" >/dev/null 2>"${TMPDIR:-/tmp}/ksc_probe.$$"; then
-  if grep -q "not installed" "${TMPDIR:-/tmp}/ksc_probe.$$"; then
+  if [ "${PIPESTATUS[0]}" = 2 ] && grep -q "not installed" "${TMPDIR:-/tmp}/ksc_probe.$$"; then
     rm -f "${TMPDIR:-/tmp}/ksc_probe.$$"
     echo "SKIP: the Kaitai Struct compiler is not installed (scripts/setup test installs it)"
     exit 77
