@@ -63,6 +63,8 @@ seq:
     repeat-until: _ == 0
   - id: nibbles
     type: nibbles
+  - id: huge
+    type: f8
   - id: ofs_far
     type: u1
 instances:

@@ -68,7 +68,7 @@ const path = require("path");
 function findToolchain() {
   const dirs = [];
   if (process.env.MORVA_KAITAI_DIR) dirs.push(process.env.MORVA_KAITAI_DIR);
-  const cache = process.env.XDG_CACHE_HOME || path.join(process.env.HOME || "/", ".cache");
+  const cache = process.env.XDG_CACHE_HOME || path.join(process.env.HOME || require("os").homedir(), ".cache");
   dirs.push(path.join(cache, "morva", "kaitai"));
   for (const d of dirs) {
     const m = path.join(d, "node_modules");
@@ -239,13 +239,12 @@ function compiledLabel(enumName, n) {
 }
 
 function scalar(v, field, d) {
-  if (v === null || v === undefined) return "null";
   if (typeof v === "boolean") return v ? "true" : "false";
   if (typeof v === "bigint") return v.toString();
   if (typeof v === "number") {
     const isFloat = field && /^f[48]/.test(String(field.type || ""));
-    let text = Number.isInteger(v) && !isFloat ? BigInt(v).toString() : String(v);
-    if (isFloat && Number.isInteger(v)) text = String(v);
+    // An integer in full (BigInt: no exponent past 1e21); a float as String().
+    const text = Number.isInteger(v) && !isFloat ? BigInt(v).toString() : String(v);
     if (d && d.enumName) {
       const label = compiledLabel(d.enumName, v);
       return label === null || label === undefined ? text : `${text}(${label})`;
@@ -354,7 +353,7 @@ function emit(fieldPath, v, d, field, error) {
       const arr = (d && d.arr) || [];
       children = [];
       for (let i = 0; i < v.length; i++) {
-        const ed = arr[i] || (d && d.start === undefined ? {} : undefined);
+        const ed = arr[i];
         const elementOpen = ed && ed.start !== undefined && ed.end === undefined;
         const c = emit(`${fieldPath}[${i}]`, v[i], ed, field, elementOpen ? error : null);
         if (c === false) return false;
@@ -477,8 +476,8 @@ async function main() {
   } catch (e) {
     error = e;
   }
-  const done = walk(root, "", error) !== false;
-  if (error && done && !failure) failure = {offset: "-", path: spec.meta.id, reason: reasonOf(error)};
+  walk(root, "", error);
+  if (error && !failure) failure = {offset: "-", path: spec.meta.id, reason: reasonOf(error)};
   for (const l of lines) process.stdout.write(l + "\n");
   if (failure) {
     process.stdout.write(`! ${failure.offset} - !error ${failure.reason} (in ${failure.path})\n`);

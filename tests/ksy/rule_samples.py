@@ -30,7 +30,7 @@ def make(samples, expect, hex_value):
     items_at = len(data)
     data += bytes([3, 4, 0])
     nibbles_at = len(data)
-    data += bytes([0xa5, 0xc3])
+    data += bytes([0xa5, 0xc3]) + struct.pack("<d", 1e21)
     far_at = len(data) + 1
     data += bytes([far_at]) + struct.pack("<HH", 0xbeef, 0xcafe)
     samples["rules.bin"] = data
@@ -71,7 +71,8 @@ def make(samples, expect, hex_value):
            "nibbles %d 12b {nibbles}" % nibbles_at,
            "nibbles.high %d 4b 10" % nibbles_at,
            "nibbles.middle %d.4 8b 92" % nibbles_at,
-           "ofs_far %d 1 %d" % (nibbles_at + 2, far_at),
+           "huge %d 8 1e+21" % (nibbles_at + 2),
+           "ofs_far %d 1 %d" % (nibbles_at + 10, far_at),
            "byte_literal - - hex:010203",
            "numbers - - [3]",
            "numbers[1] - - 2000",

@@ -45,6 +45,17 @@ else
   fail "a template that does not compile: status $status, $(cat "$work/broken.err")"
 fi
 
+# Without the toolchain it says so and fails, rather than reading nothing.
+mkdir "$work/empty"
+MORVA_KAITAI_DIR="$work/empty" XDG_CACHE_HOME="$work/empty" \
+  node "$here/ksc_fields.js" "$source_dir/templates/png.ksy" /dev/null >/dev/null 2>"$work/missing.err"
+status=$?
+if [ "$status" = 2 ] && grep -q "not installed" "$work/missing.err"; then
+  pass
+else
+  fail "without the compiler: status $status, $(cat "$work/missing.err")"
+fi
+
 python3 "$here/make_samples.py" "$work" || { echo "FAIL: make_samples.py"; exit 1; }
 declare -A dumped status
 while IFS=$'\t' read -r name template line; do
