@@ -7,7 +7,9 @@ doc: |
   A Windows bitmap: BITMAPFILEHEADER, then a DIB header whose first
   field gives its size (12 for BITMAPCOREHEADER, 40 for BITMAPINFOHEADER,
   108 for BITMAPV4HEADER, 124 for BITMAPV5HEADER: the later ones extend
-  the info header), and the pixel array where the file header says.
+  the info header), the colour table of an info header, and the pixel
+  array where the file header says. A header of another size (OS/2's 64)
+  is read as bytes.
 seq:
   - id: magic
     contents: BM
@@ -36,14 +38,18 @@ seq:
     type: rgb_quad
     repeat: expr
     repeat-expr: num_colors
-    if: len_dib_header >= 40 and num_colors > 0
+    if: has_info_header and num_colors > 0
 instances:
+  has_info_header:
+    value: |
+      len_dib_header == 40 or len_dib_header == 52 or len_dib_header == 56 or
+      len_dib_header == 108 or len_dib_header == 124
   info:
     value: dib_header.as<bitmap_info_header>
-    if: len_dib_header >= 40
+    if: has_info_header
   num_colors:
     value: |
-      len_dib_header < 40 ? 0 :
+      not has_info_header ? 0 :
       info.num_colors_used != 0 ? info.num_colors_used :
       info.bits_per_pixel <= 8 ? 1 << info.bits_per_pixel : 0
   bitmap:

@@ -93,7 +93,9 @@ types:
         pos: section_headers[section_names_index].ofs_body
         size: section_headers[section_names_index].len_body
         type: string_table
-        if: section_names_index != 0 and section_names_index < num_section_headers
+        if: has_section_names
+      has_section_names:
+        value: section_names_index != 0 and section_names_index < num_section_headers
     types:
       program_header:
         seq:
@@ -195,7 +197,7 @@ types:
             pos: ofs_name
             type: strz
             encoding: ASCII
-            if: _root.header.section_names_index != 0 and type != section_type::null_type
+            if: _root.header.has_section_names and type != section_type::null_type
       string_table:
         seq:
           - id: entries

@@ -10,7 +10,9 @@ doc: |
   data, then the central directory's entries, then the end of central
   directory record. Each central entry leads to its local header. A
   first record that is not a local file (an empty archive) does not
-  match.
+  match, and an entry written with a data descriptor whose local header
+  gives no sizes (flag bit 3, as streaming writers do) stops the reading
+  there: its data's length is known only from the central directory.
 seq:
   - id: magic
     contents: [0x50, 0x4b, 0x03, 0x04]

@@ -30,6 +30,7 @@ def add(gallery, name, data):
 # make_samples.py's samples, under the gallery's names for their formats.
 ours = {
     "image.png": "image/png.ksy", "image.gif": "image/gif.ksy", "image.bmp": "image/bmp.ksy",
+    "indexed.bmp": "image/bmp.ksy",
     "tone.wav": "media/wav.ksy", "archive.zip": "archive/zip.ksy", "text.gz": "archive/gzip.ksy",
     "amd64.elf": "executable/elf.ksy", "mips_be.elf": "executable/elf.ksy",
     "two_sections.exe": "executable/microsoft_pe.ksy", "disk.mbr": "filesystem/mbr_partition_table.ksy",

@@ -150,6 +150,20 @@ def make_bmp():
            "color_table - - null",
            "num_colors - - 0",
            "bitmap 54 24 hex:" + pixels.hex())
+    # Eight bits a pixel: a colour table of the two colours it says it uses.
+    palette = bytes([0, 0, 0, 0, 0xff, 0x80, 0x40, 0])
+    pixels = bytes([0, 1, 0, 0, 1, 0, 0, 0])
+    info = struct.pack("<IiiHHIIiiII", 40, 2, -2, 1, 8, 0, len(pixels), 0, 0, 2, 0)
+    data = b"BM" + struct.pack("<IHHI", 14 + 40 + 8 + 8, 0, 0, 62) + info + palette + pixels
+    samples["indexed.bmp"] = data
+    expect("indexed.bmp", "bmp",
+           "dib_header.height 22 4 -2",
+           "dib_header.num_colors_used 46 4 2",
+           "num_colors - - 2",
+           "color_table 54 8 [2]",
+           "color_table[1].blue 58 1 255",
+           "color_table[1].red 60 1 64",
+           "bitmap 62 8 hex:" + pixels.hex())
 
 
 # --- WAV -------------------------------------------------------------------
