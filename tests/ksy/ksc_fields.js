@@ -3,7 +3,7 @@
 // `morva --fields`, so that the two can be compared line by line:
 //
 //   ksc_fields.js TEMPLATE.ksy FILE        every field of FILE, one a line
-//   ksc_fields.js --check TEMPLATE.ksy     compile only: errors and warnings
+//   ksc_fields.js --check TEMPLATE.ksy     compile only: the errors
 //
 // The compiler (npm kaitai-struct-compiler), its runtime (kaitai-struct) and
 // js-yaml are looked for in $MORVA_KAITAI_DIR/node_modules, else in
@@ -40,8 +40,8 @@
 //   does not start and end on byte boundaries. A read of bits is placed by
 //   its bit position, a read of bytes by its byte position (the runtime
 //   keeps a type's left-over bits past its end, but a byte read ignores
-//   them); a struct or array that read bits spans from its first seq
-//   field's start to its last one's end (`nibbles 124 12b`).
+//   them); a struct or array that read bits spans from the bit where it
+//   started to the bit where it ended (`nibbles 124 12b`).
 // - A value instance (an entry with no position) has OFFSET and SIZE `-`.
 // - VALUE: integers decimal (a u8 above 2^53 as the runtime rounds it);
 //   an enum `7(name)`, the label from the compiler's enum object that the
@@ -57,7 +57,9 @@
 // - PATH is the template's ids joined by `.`, `name[i]` for an element.
 // - A parse that throws: every field that ended before it, depth first as
 //   above, then `! OFFSET - !error REASON (in PATH)`, PATH the innermost
-//   field being read, OFFSET where it starts. REASON: `not valid` for a
+//   field being read, OFFSET where it starts (for a value instance, the
+//   positioned instance of its struct that it was reading, else the value
+//   itself at `-`). REASON: `not valid` for a
 //   failed `contents` or `valid`, `end of stream` for a read past the end
 //   of its stream, else the error's own message.
 "use strict";
@@ -162,18 +164,15 @@ async function compile() {
     fail(2, templatePath + ": " + e.message);
   }
   if (!spec || !spec.meta || !spec.meta.id) fail(2, templatePath + ": no meta/id");
-  const warnings = [];
-  const saved = {log: console.log, warn: console.warn, error: console.error};
-  console.log = console.warn = console.error = (...m) => warnings.push(m.join(" "));
+  // This build of the compiler reports its errors (a rejected promise) and
+  // not its warnings.
   let files;
   try {
     files = await compiler.compile("javascript", spec, importer, true);
   } catch (e) {
-    Object.assign(console, saved);
     fail(2, templatePath + ": " + (e && e.message ? e.message : String(e)));
   }
-  Object.assign(console, saved);
-  return {spec, files, warnings};
+  return {spec, files};
 }
 
 function snakeToLowerCamel(id) {
@@ -278,16 +277,6 @@ function place(d) {
           end: bits ? bitEnd : byteEnd};
 }
 
-// A struct or an array that read bits runs from its first read to its last:
-// from or to a bit field's bit where it starts or ends with one.
-function span(p, children) {
-  const placed = children.filter((c) => c && c.start !== undefined);
-  if (!p || !p.bits || placed.length === 0) return p;
-  const first = placed[0], last = placed[placed.length - 1];
-  return {processed: p.processed, start: first.leafBits ? first.start : p.byteStart,
-          end: last.leafBits && last.end !== undefined ? last.end : p.byteEnd};
-}
-
 function offsetText(p) {
   if (!p || p.processed) return "-";
   const b = Math.floor(p.start / 8), k = p.start % 8;
@@ -332,7 +321,7 @@ function typeOf(obj) {
 
 // One field: its line and, for a struct or an array, what is inside.
 // `d` is its debug entry (none for a field not read). Returns false once
-// the parse is found stopped in it, else where it was read (null for none).
+// the parse is found stopped in it.
 function emit(fieldPath, v, d, field, error) {
   const p = place(d);
   const open = d && d.start !== undefined && d.end === undefined;
@@ -347,17 +336,13 @@ function emit(fieldPath, v, d, field, error) {
   const container = Array.isArray(v) ? "array" : isStruct(v) ? "struct" : null;
   if (container) {
     const at = lines.length;
-    if (!open) lines.push(null);  // its line, once its span is known
-    let children;
+    if (!open) lines.push(null);  // its line, once it is known to have ended
     if (container === "array") {
       const arr = (d && d.arr) || [];
-      children = [];
       for (let i = 0; i < v.length; i++) {
         const ed = arr[i];
         const elementOpen = ed && ed.start !== undefined && ed.end === undefined;
-        const c = emit(`${fieldPath}[${i}]`, v[i], ed, field, elementOpen ? error : null);
-        if (c === false) return false;
-        children.push(c);
+        if (!emit(`${fieldPath}[${i}]`, v[i], ed, field, elementOpen ? error : null)) return false;
       }
       if (open) {
         // The element being read when it stopped may not be in the array yet.
@@ -365,27 +350,24 @@ function emit(fieldPath, v, d, field, error) {
         return last >= v.length ? stop(place(arr[last]), `${fieldPath}[${last}]`) : stop(p, fieldPath);
       }
     } else {
-      children = walk(v, fieldPath + ".", error);
-      if (children === false) return false;
+      if (!walk(v, fieldPath + ".", error)) return false;
       if (open) return stop(p, fieldPath);
     }
-    const whole = span(p, children);
     const value = container === "array" ? `[${v.length}]` : `{${typeOf(v).name}}`;
-    lines[at] = `${fieldPath} ${offsetText(whole)} ${sizeText(whole, false)} ${value}`;
-    return whole;
+    lines[at] = `${fieldPath} ${offsetText(p)} ${sizeText(p, false)} ${value}`;
+    return true;
   }
   if (open) return stop(p, fieldPath);
   const text = scalar(v, field, d);
   if (!p) {
     lines.push(`${fieldPath} - - ${text}`);
-    return null;
+    return true;
   }
   lines.push(`${fieldPath} ${offsetText(p)} ${sizeText(p, p.bits)} ${text}`);
-  return Object.assign({leafBits: p.bits}, p);
+  return true;
 }
 
-// The fields of one struct: false once the parse is found stopped in it,
-// else where each of its seq fields was read.
+// The fields of one struct; false once the parse is found stopped in it.
 function walk(obj, prefix, error) {
   const info = typeOf(obj);
   const spec = info.spec;
@@ -398,7 +380,6 @@ function walk(obj, prefix, error) {
     reached = 0;
     seq.forEach((f, i) => { if (debug[snakeToLowerCamel(f.id)] !== undefined) reached = i + 1; });
   }
-  const places = [];
   for (const field of seq.slice(0, reached)) {
     const js = snakeToLowerCamel(field.id);
     const d = debug[js];
@@ -406,11 +387,9 @@ function walk(obj, prefix, error) {
       lines.push(`${prefix}${field.id} - - null`);
       continue;
     }
-    const p = emit(prefix + field.id, obj[js], d, field, error);
-    if (p === false) return false;
-    places.push(p);
+    if (!emit(prefix + field.id, obj[js], d, field, error)) return false;
   }
-  if (error) return places;
+  if (error) return true;
   for (const id of Object.keys(spec.instances || {})) {
     const js = snakeToLowerCamel(id);
     let v, thrown = null;
@@ -422,9 +401,16 @@ function walk(obj, prefix, error) {
     const d = debug["_m_" + js];
     if (thrown) {
       // What of it was read (a struct or an array begun), then where it
-      // stopped.
-      if (d && d.start !== undefined && emit(prefix + id, obj["_m_" + js], d, spec.instances[id], thrown) === false) {
-        return false;
+      // stopped; for a value, the instance of this struct it was reading.
+      if (d && d.start !== undefined) {
+        if (!emit(prefix + id, obj["_m_" + js], d, spec.instances[id], thrown)) return false;
+      } else {
+        const open = Object.keys(debug).find((k) => k.startsWith("_m_") && debug[k].start !== undefined &&
+                                                     debug[k].end === undefined);
+        if (open) {
+          const other = lowerCamelToSnake(open.slice(3));
+          if (!emit(prefix + other, obj[open], debug[open], spec.instances[other] || {}, thrown)) return false;
+        }
       }
       failure = {offset: offsetText(place(d)), path: prefix + id, reason: reasonOf(thrown)};
       return false;
@@ -435,17 +421,14 @@ function walk(obj, prefix, error) {
       v.forEach((x, i) => lines.push(`${prefix}${id}[${i}] - - ${scalar(x, field, d && d.arr ? d.arr[i] : d) || "{}"}`));
       continue;
     }
-    if (emit(prefix + id, v, field.value !== undefined ? d || {} : d, field, null) === false) return false;
+    if (!emit(prefix + id, v, field.value !== undefined ? d || {} : d, field, null)) return false;
   }
-  return places;
+  return true;
 }
 
 async function main() {
-  const {spec, files, warnings} = await compile();
-  if (checkOnly) {
-    for (const w of warnings) process.stdout.write("warning: " + w + "\n");
-    process.exit(0);
-  }
+  const {spec, files} = await compile();
+  if (checkOnly) process.exit(0);
   let modulesOut;
   try {
     modulesOut = loadModules(files);
@@ -458,12 +441,6 @@ async function main() {
   if (!rootClass) fail(2, templatePath + ": no class " + rootName + " in the compiled parser");
   mapTypes(rootClass, spec.meta.id, spec);
   for (const exported of Object.values(modulesOut)) Object.assign(classes, exported);
-  // Imported templates: their classes by their own ids.
-  const importedNames = new Set();
-  for (const f of Object.keys(files)) {
-    if (f === rootFile) continue;
-    importedNames.add(f.replace(/\.js$/, ""));
-  }
   await mapImports(spec, path.dirname(templatePath), modulesOut, new Set([spec.meta.id]));
 
   const data = fs.readFileSync(args[1]);

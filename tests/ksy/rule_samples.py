@@ -3,7 +3,8 @@ rule of the field dump, for make_samples.py: bit fields of both bit orders,
 integers past 32 bits, floats, text that JSON escapes, long bytes, enums
 and numbers they do not name, a field not read, processed streams, a
 substream, a repeat-until, value and positioned instances, an instance
-that runs past the end; and of tests/ksy/dump_imports.ksy, imports.
+that runs past the end; of tests/ksy/dump_imports.ksy, imports; of
+tests/ksy/dump_value_stop.ksy, a value that reads past the end.
 """
 
 import struct
@@ -98,3 +99,10 @@ def make(samples, expect, hex_value):
            "pair.first 0 2 258",
            "pair.second 2 2 772",
            "kind 4 1 2(two)")
+
+    # A value instance whose read stops in a positioned instance
+    # (tests/ksy/dump_value_stop.ksy): the positioned one is named.
+    samples["value_stop.bin"] = bytes([1, 0xaa, 0xbb])
+    expect("value_stop.bin", "tests/ksy/dump_value_stop",
+           "len 0 1 1",
+           "! 1 - !error end of stream (in tail)", status=4)
