@@ -52,16 +52,16 @@
 //   as JSON.stringify writes it; a struct `{type}` (the template's type
 //   name, the root's `meta/id`); a repeat `[N]`; `null` for a field whose
 //   `if` did not hold (OFFSET and SIZE `-`). The root itself has no line.
-//   Arrays of a value instance (`value: [1, 2]`) print as `[N]` with their
-//   elements under `-`.
+//   An array of a value instance (`value: [1000, 2]`) prints as `[N]` with
+//   its elements under `-`; a literal of bytes only (`[1, 2]`) is bytes.
 // - PATH is the template's ids joined by `.`, `name[i]` for an element.
 // - A parse that throws: every field that ended before it, depth first as
 //   above, then `! OFFSET - !error REASON (in PATH)`, PATH the innermost
 //   field being read, OFFSET where it starts (for a value instance, the
 //   positioned instance of its struct that it was reading, else the value
-//   itself at `-`). REASON: `not valid` for a
-//   failed `contents` or `valid`, `end of stream` for a read past the end
-//   of its stream, else the error's own message.
+//   itself at `-`). REASON: `not valid` for a failed `contents` or
+//   `valid`, `end of stream` for a read past the end of its stream, else
+//   the error's own message.
 "use strict";
 
 const fs = require("fs");
