@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a packager gets: cmake --install lays out the program, its manual
-# page and its documents; cpack makes a Debian package holding them; the
-# manual page renders without a warning.
+# page, its documents and its templates; cpack makes a Debian package
+# holding them; the manual page renders without a warning.
 set -uo pipefail
 build="$(realpath "$1")"
 source_dir="$(realpath "$2")"
@@ -19,7 +19,8 @@ check "the manual page renders without warnings" [ -z "$warnings" ]
 [ -z "$warnings" ] || echo "$warnings"
 
 cmake --install "$build" --prefix "$work/root" >/dev/null
-for f in bin/morva share/man/man1/morva.1 share/doc/morva/README.md share/doc/morva/LICENSE; do
+for f in bin/morva share/man/man1/morva.1 share/doc/morva/README.md share/doc/morva/LICENSE \
+         share/morva/templates/png.ksy share/morva/templates/elf.ksy; do
   check "installed $f" [ -f "$work/root/$f" ]
 done
 check "the installed program runs" "$work/root/bin/morva" --version
@@ -31,6 +32,9 @@ if [ -n "$deb" ]; then
   contents="$(dpkg-deb -c "$deb")"
   check "the package holds usr/bin/morva" grep -q '\./usr/bin/morva$' <<<"$contents"
   check "the package holds the manual page" grep -q '\./usr/share/man/man1/morva\.1' <<<"$contents"
+  for t in "$source_dir"/templates/*.ksy; do
+    check "the package holds templates/$(basename "$t")" grep -q "\./usr/share/morva/templates/$(basename "$t")\$" <<<"$contents"
+  done
   depends="$(dpkg-deb -f "$deb" Depends)"
   # The terminfo library: libtinfo, or ncursesw where the two are one.
   check "the package depends on terminfo ($depends)" grep -Eq 'libtinfo|libncursesw' <<<"$depends"
