@@ -2,7 +2,8 @@
 // block in file order (asking where the holes are), a thread reads it at
 // its offset with `read_at_any_thread` and looks at it where it landed, and
 // the main thread takes the blocks back in the order it planned them.
-// Without threads the main thread works each block as it takes it back.
+// The main thread works the oldest block itself when no thread has taken
+// it yet, and so every block when it has no threads.
 #pragma once
 
 #include <algorithm>
@@ -31,18 +32,18 @@ class block_pool {
  public:
   explicit block_pool(int threads) {
     if (threads == a_thread_each) threads = threads_a_scan();
-    threads = std::max(threads, 0);
+    wanted_ = std::max(threads, 0);
     // Two blocks in hand a thread, and one the main thread takes back.
-    const size_t slots = static_cast<size_t>(threads) * 2 + 1;
+    const size_t slots = static_cast<size_t>(wanted_) * 2 + 1;
     for (size_t i = 0; i < slots; ++i) ring_.push_back(std::make_unique<Block>());
     done_.assign(slots, false);
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
   }
   ~block_pool() { stop(); }
   block_pool(const block_pool&) = delete;
   block_pool& operator=(const block_pool&) = delete;
 
-  int threads() const { return static_cast<int>(threads_.size()); }
+  // The most threads it runs; they start as the blocks out grow.
+  int threads() const { return wanted_; }
 
   // A free block to plan, or null while as many are out as may be (or
   // once stopped). One may be out at first, twice as many after each taken
@@ -51,27 +52,37 @@ class block_pool {
     if (stopped_ || issued_ - taken_ >= window_) return nullptr;
     return slot(issued_);
   }
-  // The block free_block gave, planned: a thread's to work on.
+  // The block free_block gave, planned: a thread's to work on. A thread
+  // more starts while fewer run than the blocks out beyond the oldest
+  // (which the main thread may work itself): a scan that ends soon
+  // starts few.
   void hand_out() {
     {
       std::lock_guard<std::mutex> l(lock_);
       done_[index(issued_)] = false;
       ++issued_;
     }
+    if (static_cast<int>(threads_.size()) < wanted_ &&
+        static_cast<int64_t>(threads_.size()) < out() - 1) {
+      threads_.emplace_back([this] { run(); });
+    }
     more_work_.notify_one();
   }
   // How many are out, handed out and not taken back.
   int64_t out() const { return issued_ - taken_; }
-  // The oldest block out, its work done (waited for); null when none is out.
+  // The oldest block out, its work done: by the main thread when no thread
+  // has taken it yet, else waited for. Null when none is out.
   Block* oldest() {
     if (stopped_ || taken_ == issued_) return nullptr;
     const size_t i = index(taken_);
-    if (threads_.empty()) {
-      if (!done_[i]) ring_[i]->work();
-      done_[i] = true;
-      return ring_[i].get();
-    }
     std::unique_lock<std::mutex> l(lock_);
+    if (claimed_ == taken_) {
+      ++claimed_;
+      l.unlock();
+      ring_[i]->work();
+      l.lock();
+      done_[i] = true;
+    }
     worked_.wait(l, [this, i] { return done_[i]; });
     return ring_[i].get();
   }
@@ -117,10 +128,11 @@ class block_pool {
   std::vector<std::unique_ptr<Block>> ring_;
   std::vector<bool> done_;  // under the lock
   std::vector<std::thread> threads_;
+  int wanted_ = 0;
   std::mutex lock_;
   std::condition_variable more_work_, worked_;
-  // Sequence numbers: handed out, claimed by a thread, taken back. The
-  // threads read issued_ and claimed_ under the lock only.
+  // Sequence numbers: handed out, claimed by a thread (or the main one),
+  // taken back. The threads read issued_ and claimed_ under the lock only.
   int64_t issued_ = 0, claimed_ = 0, taken_ = 0;
   int64_t window_ = 1;     // how many may be out now
   bool stopping_ = false;  // under the lock
