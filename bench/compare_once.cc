@@ -8,6 +8,8 @@
 //                              A that B is has none of them: the whole reach
 //                              is searched), 100 times: what it found (-1:
 //                              nowhere) and the time of one
+// -t N: the scan and the count with N threads (-1, the default: as the
+// cores allow; 0: none).
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "host/file_layer.h"
+#include "host/os_files.h"
 #include "tests/test_host.h"
 #include "tools/difference_scan.h"
 
@@ -23,17 +26,23 @@ int main(int argc, char** argv) {
   using namespace morva;
   bool count = false;
   long long line_up_at = -1;
-  for (int c; (c = ::getopt(argc, argv, "cl:")) != -1;) {
+  int threads = a_thread_each;
+  for (int c; (c = ::getopt(argc, argv, "cl:t:")) != -1;) {
     if (c == 'c') count = true;
     if (c == 'l') line_up_at = std::strtoll(optarg, nullptr, 10);
+    if (c == 't') threads = std::atoi(optarg);
     if (c == '?') return 2;
   }
   if (argc - optind != 2 && argc - optind != 3) {
-    std::fprintf(stderr, "usage: compare_once [-c | -l AT] A B [FROM]\n");
+    std::fprintf(stderr, "usage: compare_once [-t THREADS] [-c | -l AT] A B [FROM]\n");
     return 2;
   }
   TestHost host;
   host.record_reads = false;
+  // The files as the program reads them, threads and all; the test host
+  // keeps the rest of the seam.
+  OsFiles os;
+  set_files(&os);
   const int a = file_open(argv[optind], file_mode::read_only);
   const int b = file_open(argv[optind + 1], file_mode::read_only);
   if (a < 0 || b < 0) return 2;
@@ -51,7 +60,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (count) {
-    difference_count c(a, file_length(a), b, file_length(b), 0);
+    difference_count c(a, file_length(a), b, file_length(b), 0, threads);
     while (!c.step()) {
     }
     std::printf("%lld bytes in %lld runs\n", static_cast<long long>(c.bytes()),
@@ -59,7 +68,8 @@ int main(int argc, char** argv) {
     return c.failed() ? 1 : 0;
   }
   difference_scan scan(a, file_length(a), b, file_length(b),
-                       argc - optind == 3 ? std::strtoll(argv[optind + 2], nullptr, 10) : 0);
+                       argc - optind == 3 ? std::strtoll(argv[optind + 2], nullptr, 10) : 0, {},
+                       threads);
   while (!scan.step()) {
   }
   std::printf("%lld\n", static_cast<long long>(scan.found()));

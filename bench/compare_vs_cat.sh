@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The scan for the next difference of two files against cat and cmp, side by
-# side: two GiB files in the page cache that differ only in their last
-# byte. Medians of five runs, the commands in turn; then the ratios.
-# Usage: bench/compare_vs_cat.sh [BUILD_DIR]
+# The scan for the next difference of two files and the count of every
+# difference against cat and cmp, side by side: two GiB files in the page
+# cache that differ only in their last byte. The scan and the count with
+# threads as the cores allow and with none; medians of RUNS runs (11 by
+# default), the commands in turn; then the ratios to cat.
+# Usage: [RUNS=N] bench/compare_vs_cat.sh [BUILD_DIR]
 set -euo pipefail
 build="${1:-build}"
 once="$build/bench/compare_once"
+runs="${RUNS:-11}"
 a="/tmp/morva_compare_bench_a.bin"
 b="/tmp/morva_compare_bench_b.bin"
 if [ ! -f "$a" ] || [ "$(stat -c %s "$a")" -ne 1073741824 ]; then
@@ -18,22 +21,39 @@ if [ ! -f "$b" ] || [ "$(stat -c %s "$b")" -ne 1073741824 ]; then
   printf "\\x$(printf %02x $(((last + 1) % 256)))" | dd of="$b" bs=1 seek=1073741823 conv=notrunc status=none
 fi
 cat "$a" "$b" >/dev/null  # into the page cache
-source "$(dirname "$0")/timing.sh"
 [ "$("$once" "$a" "$b")" = 1073741823 ]
+[ "$("$once" -t 0 "$a" "$b")" = 1073741823 ]
+[ "$("$once" -c "$a" "$b")" = "1 bytes in 1 runs" ]
 
-cat_t=() scan_t=() cmp_t=() count_t=()
-for _ in 1 2 3 4 5; do
+ms() {  # ms COMMAND...: one timed run, in milliseconds (fractional)
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null
+  end=$(date +%s%N)
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f\n", (e - s) / 1e6 }'
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+cat_t=() scan_t=() alone_t=() cmp_t=() count_t=() count_alone_t=()
+for _ in $(seq "$runs"); do  # in turn, so that drift weighs on all alike
   cat_t+=("$(ms cat "$a" "$b")")
   scan_t+=("$(ms "$once" "$a" "$b")")
+  alone_t+=("$(ms "$once" -t 0 "$a" "$b")")
   cmp_t+=("$(ms cmp "$a" "$b" || true)")
   count_t+=("$(ms "$once" -c "$a" "$b")")
+  count_alone_t+=("$(ms "$once" -t 0 -c "$a" "$b")")
 done
-cat_ms=$(median "${cat_t[@]}") scan_ms=$(median "${scan_t[@]}") cmp_ms=$(median "${cmp_t[@]}")
-count_ms=$(median "${count_t[@]}")
-echo "two 1 GiB files, cached, differing in the last byte:"
-echo "cat A B: ${cat_ms} ms; the scan: ${scan_ms} ms; cmp: ${cmp_ms} ms; the count: ${count_ms} ms"
-awk -v c="$cat_ms" -v s="$scan_ms" -v m="$cmp_ms" -v n="$count_ms" \
-  'BEGIN { printf "ratio to cat: the scan %.2f, cmp %.2f, the count %.2f\n", s / c, m / c, n / c }'
+c=$(median "${cat_t[@]}")
+echo "two 1 GiB files, cached, differing in the last byte; medians of $runs, each with its process:"
+awk -v c="$c" -v s="$(median "${scan_t[@]}")" -v a="$(median "${alone_t[@]}")" \
+  -v m="$(median "${cmp_t[@]}")" -v n="$(median "${count_t[@]}")" \
+  -v k="$(median "${count_alone_t[@]}")" 'BEGIN {
+  printf "  cat A B %s ms\n", c
+  printf "  the next difference, threads as the cores allow: %s ms, %.2f x cat\n", s, s / c
+  printf "  the next difference, no thread: %s ms, %.2f x cat\n", a, a / c
+  printf "  the count, threads as the cores allow: %s ms, %.2f x cat\n", n, n / c
+  printf "  the count, no thread: %s ms, %.2f x cat\n", k, k / c
+  printf "  cmp: %s ms, %.2f x cat\n", m, m / c }'
 # Alt-L where nothing lines up: the whole 128 KiB around is searched; the
 # time of one, of 100 in turn.
 echo "line up, nowhere within 64 KiB: $("$once" -l 536870912 "$a" "$b" | cut -d' ' -f2-)"

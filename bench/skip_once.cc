@@ -1,9 +1,10 @@
 // Runs the scan past a run over a file, for timing against cat in
 // skip_vs_cat.sh:
-//   skip_once [-b] FILE [FROM]
+//   skip_once [-b] [-t THREADS] FILE [FROM]
 // from the byte at FROM (the first; -b: the last) to the next that differs
 // from it (-b: the previous); prints where it stopped (-1: no other byte)
-// and how long the scan itself took.
+// and how long the scan itself took. THREADS read the blocks (-1, the
+// default: as the cores allow; 0: none).
 #include <unistd.h>
 
 #include <chrono>
@@ -11,22 +12,29 @@
 #include <cstdlib>
 
 #include "host/file_layer.h"
+#include "host/os_files.h"
 #include "tests/test_host.h"
 #include "tools/run_skip.h"
 
 int main(int argc, char** argv) {
   using namespace morva;
   bool backward = false;
-  for (int c; (c = ::getopt(argc, argv, "b")) != -1;) {
+  int threads = a_thread_each;
+  for (int c; (c = ::getopt(argc, argv, "bt:")) != -1;) {
     if (c == 'b') backward = true;
+    if (c == 't') threads = std::atoi(optarg);
     if (c == '?') return 2;
   }
   if (argc - optind != 1 && argc - optind != 2) {
-    std::fprintf(stderr, "usage: skip_once [-b] FILE [FROM]\n");
+    std::fprintf(stderr, "usage: skip_once [-b] [-t THREADS] FILE [FROM]\n");
     return 2;
   }
   TestHost host;
   host.record_reads = false;
+  // The files as the program reads them, threads and all; the test host
+  // keeps the rest of the seam.
+  OsFiles os;
+  set_files(&os);
   const int handle = file_open(argv[optind], file_mode::read_only);
   if (handle < 0) {
     std::fprintf(stderr, "cannot open %s\n", argv[optind]);
@@ -40,7 +48,7 @@ int main(int argc, char** argv) {
   file_seek(handle, from);
   if (file_read(handle, &first, 1) != 1) return 2;
   const auto start = std::chrono::steady_clock::now();
-  run_scan scan(handle, size, first, backward ? from - 1 : from + 1, !backward);
+  run_scan scan(handle, size, first, backward ? from - 1 : from + 1, !backward, threads);
   while (!scan.step()) {
   }
   const auto took = std::chrono::steady_clock::now() - start;

@@ -180,11 +180,13 @@ int TestHost::seek_file(int handle, int64_t offset) {
     return -failure_errno;
   }
   seeks.push_back(offset);
-  past_real_end_handle_ = -1;
-  if (claimed_size >= 0 && offset > os_file_size(handle)) {
-    past_real_end_handle_ = handle;
-    return 0;
+  // Under the reads' lock: a scan's threads may be reading meanwhile.
+  const bool past_end = claimed_size >= 0 && offset > os_file_size(handle);
+  {
+    std::lock_guard<std::mutex> l(reads_lock_);
+    past_real_end_handle_ = past_end ? handle : -1;
   }
+  if (past_end) return 0;
   return os_seek_file(handle, offset);
 }
 int64_t TestHost::read_at_any_thread(int handle, int64_t offset, void* buffer, int64_t count) {

@@ -51,6 +51,8 @@ class difference_search : public work_mode {
 class difference_counting : public work_mode {
  public:
   explicit difference_counting(difference_count& count) : count_(count) {}
+  // The count's threads joined before the mode goes, stopped or not.
+  ~difference_counting() override { count_.stop(); }
   void show_progress() override;
 
  private:

@@ -16,12 +16,11 @@
 #include "core/matcher.h"
 #include "host/file_layer.h"
 #include "host/files.h"
+#include "tools/pair_blocks.h"
 
 namespace morva {
 
 namespace {
-
-constexpr int64_t compare_block = int64_t{1} << 20;
 
 #ifdef __SSE2__
 // Of 64 bytes from `at`: one bit a byte, set where a and b agree.
@@ -36,39 +35,6 @@ inline uint64_t agreeing_bits(const uint8_t* a, const uint8_t* b, int64_t at) {
   return bits;
 }
 #endif
-
-// Where, from p on (below `end`), the holes both files have there end: p
-// when either has data at p. Zeros agree, so a scan need not read them.
-// `holes` is cleared when a file system cannot tell. `*data_until`: up to
-// where a file is known to have data from an earlier call, so that a file
-// without holes is asked once, not at every block.
-int64_t past_common_holes(int handle_a, int64_t size_a, int handle_b, int64_t size_b, int64_t shift,
-                          int64_t p, int64_t end, bool* holes, int64_t* data_until) {
-  if (!*holes || p < *data_until) return p;
-  const int64_t da = files().seek_data(handle_a, p, false);
-  const int64_t db = files().seek_data(handle_b, p + shift, false);
-  if ((da < 0 && da != -ENXIO) || (db < 0 && db != -ENXIO)) {
-    *holes = false;
-    return p;
-  }
-  const int64_t data_a = da == -ENXIO ? size_a : da;
-  const int64_t data_b = (db == -ENXIO ? size_b : db) - shift;
-  const int64_t next = std::max(p, std::min({data_a, data_b, end}));
-  if (next == p) {
-    // The data of a file that has it here lasts to its next hole.
-    int64_t until = p;
-    if (data_a == p) {
-      const int64_t h = files().seek_data(handle_a, p, true);
-      until = std::max(until, h < 0 ? size_a : h);
-    }
-    if (data_b == p) {
-      const int64_t h = files().seek_data(handle_b, p + shift, true);
-      until = std::max(until, (h < 0 ? size_b : h) - shift);
-    }
-    *data_until = until;
-  }
-  return next;
-}
 
 // The data extents of a sparse file that start at or before `upto`, in
 // order; false when the file system cannot tell or there are too many.
@@ -178,6 +144,41 @@ __attribute__((target("avx2"))) int64_t wide_next_differing(const uint8_t* a, co
 }
 #endif
 
+}  // namespace
+
+// Where, from p on (below `end`), the holes both files have there end: p
+// when either has data at p. Zeros agree, so a scan need not read them.
+// `holes` is cleared when a file system cannot tell. `*data_until`: up to
+// where a file is known to have data from an earlier call, so that a file
+// without holes is asked once, not at every block.
+int64_t past_common_holes(int handle_a, int64_t size_a, int handle_b, int64_t size_b, int64_t shift,
+                          int64_t p, int64_t end, bool* holes, int64_t* data_until) {
+  if (!*holes || p < *data_until) return p;
+  const int64_t da = files().seek_data(handle_a, p, false);
+  const int64_t db = files().seek_data(handle_b, p + shift, false);
+  if ((da < 0 && da != -ENXIO) || (db < 0 && db != -ENXIO)) {
+    *holes = false;
+    return p;
+  }
+  const int64_t data_a = da == -ENXIO ? size_a : da;
+  const int64_t data_b = (db == -ENXIO ? size_b : db) - shift;
+  const int64_t next = std::max(p, std::min({data_a, data_b, end}));
+  if (next == p) {
+    // The data of a file that has it here lasts to its next hole.
+    int64_t until = p;
+    if (data_a == p) {
+      const int64_t h = files().seek_data(handle_a, p, true);
+      until = std::max(until, h < 0 ? size_a : h);
+    }
+    if (data_b == p) {
+      const int64_t h = files().seek_data(handle_b, p + shift, true);
+      until = std::max(until, (h < 0 ? size_b : h) - shift);
+    }
+    *data_until = until;
+  }
+  return next;
+}
+
 // The first whole 64-byte step of a and b from step k on where a byte
 // differs, and its differing bytes, a bit each; `steps` when none does.
 int64_t next_differing_step(const uint8_t* a, const uint8_t* b, int64_t k, int64_t steps,
@@ -191,8 +192,6 @@ int64_t next_differing_step(const uint8_t* a, const uint8_t* b, int64_t k, int64
   }
   return k;
 }
-
-}  // namespace
 
 int64_t first_where(const uint8_t* a, const uint8_t* b, int64_t n, bool different) {
   int64_t i = 0;
@@ -240,16 +239,45 @@ int64_t first_difference(const uint8_t* a, const uint8_t* b, int64_t n) {
   return first_where(a, b, n, true);
 }
 
+// A piece of the scan: a pair of blocks to compare, a stretch passed
+// unread (holes, or where neither file has bytes), or a place found
+// without reading (where one file has bytes and the other none).
+struct difference_scan::block : pair_read {
+  enum class kind { compare, pass, found } what = kind::pass;
+  bool forward = true, different = true;
+  int64_t to = 0;     // the scan's position once the piece is taken back
+  int64_t found = 0;  // kind::found: the place; compare: the index, n or -1 when none
+  void compare() {
+    found = forward ? first_where(a, b, n, different) : last_where(a, b, n, different);
+  }
+  void work() {
+    if (what == kind::compare && read_here()) compare();
+  }
+};
+
 difference_scan::difference_scan(int handle_a, int64_t size_a, int handle_b, int64_t size_b,
-                                 int64_t from, way how)
+                                 int64_t from, way how, int threads)
     : handle_a_(handle_a),
       handle_b_(handle_b),
       size_a_(size_a),
       size_b_(size_b),
       how_(how),
-      pos_(std::max<int64_t>(from, -1) + (how.backward ? 1 : 0)) {
+      pos_(std::max<int64_t>(from, -1) + (how.backward ? 1 : 0)),
+      blocks_(std::make_unique<block_pool<block>>(threads)) {
   if (!how.backward) pos_ = std::max<int64_t>(pos_, 0);
   pos_ = std::min(pos_, end());
+  plan_pos_ = pos_;
+}
+
+difference_scan::~difference_scan() = default;
+
+void difference_scan::stop() {
+  blocks_->stop();
+  over_ = true;
+}
+
+int difference_scan::threads() const {
+  return blocks_->threads();
 }
 
 // Past the last offset either file has a byte at.
@@ -269,28 +297,32 @@ void difference_scan::segment(int64_t p, int64_t* first, int64_t* last) const {
   }
 }
 
-bool difference_scan::step() {
+bool difference_scan::plan(block& w) {
   const bool forward = !how_.backward;
-  if (forward ? pos_ >= end() : pos_ <= 0) return true;
-  const int64_t p = forward ? pos_ : pos_ - 1;
+  int64_t& q = plan_pos_;
+  if (planned_all_ || (forward ? q >= end() : q <= 0)) return false;
+  const int64_t p = forward ? q : q - 1;
   int64_t first = 0, last = 0;
   segment(p, &first, &last);
+  w.what = block::kind::pass;
   if (!has_a(p) || !has_b(p)) {
     // One file or neither has bytes here: they differ where one has.
     const bool different = has_a(p) != has_b(p);
     if (different != how_.agreeing) {
-      found_ = p;
+      w.what = block::kind::found;
+      w.found = p;
+      planned_all_ = true;
       return true;
     }
-    pos_ = forward ? last : first;
-    return false;
+    w.to = q = forward ? last : first;
+    return true;
   }
   if (forward && !how_.agreeing) {
     const int64_t past = past_common_holes(handle_a_, size_a_, handle_b_, size_b_, how_.shift, p,
                                            last, &holes_, &data_until_);
     if (past > p) {
-      pos_ = past;
-      return false;
+      w.to = q = past;
+      return true;
     }
   }
   if (!forward && !how_.agreeing && holes_) {
@@ -303,36 +335,61 @@ bool difference_scan::step() {
     const int64_t hb = hole_start(extents_b_, p + how_.shift);
     if (holes_ && ha >= 0 && hb >= 0) {
       // Both in holes down to the later of their starts: zeros agree.
-      pos_ = std::max({ha, hb - how_.shift, first});
-      return false;
+      w.to = q = std::max({ha, hb - how_.shift, first});
+      return true;
     }
   }
-  const int64_t n = std::min(compare_block, forward ? last - p : p + 1 - first);
-  const int64_t at = forward ? p : p + 1 - n;
-  uint8_t* a = block_a_.room(at, static_cast<size_t>(n));
-  uint8_t* b = block_b_.room(at + how_.shift, static_cast<size_t>(n));
-  if (!file_read_exactly(handle_a_, at, a, n) ||
-      !file_read_exactly(handle_b_, at + how_.shift, b, n)) {
-    failed_ = true;
+  w.what = block::kind::compare;
+  w.n = std::min(compare_block, forward ? last - p : p + 1 - first);
+  w.at = forward ? p : p + 1 - w.n;
+  w.handle_a = handle_a_;
+  w.handle_b = handle_b_;
+  w.shift = how_.shift;
+  w.forward = forward;
+  w.different = !how_.agreeing;
+  w.to = q = forward ? w.at + w.n : w.at;
+  return true;
+}
+
+bool difference_scan::fold(block& w) {
+  switch (w.what) {
+    case block::kind::found:
+      found_ = w.found;
+      return true;
+    case block::kind::pass:
+      pos_ = w.to;
+      return false;
+    case block::kind::compare:
+      break;
+  }
+  if (w.read_failed) {
+    if (!w.read_again()) {
+      failed_ = true;
+      return true;
+    }
+    w.compare();
+  }
+  if (w.forward ? w.found < w.n : w.found >= 0) {
+    found_ = w.at + w.found;
     return true;
   }
-  const bool different = !how_.agreeing;
-  if (forward) {
-    const int64_t i = first_where(a, b, n, different);
-    if (i < n) {
-      found_ = at + i;
-      return true;
-    }
-    pos_ = at + n;
-  } else {
-    const int64_t i = last_where(a, b, n, different);
-    if (i >= 0) {
-      found_ = at + i;
-      return true;
-    }
-    pos_ = at;
-  }
+  pos_ = w.to;
   return false;
+}
+
+// The pieces planned ahead as far as the pool takes them; the oldest taken
+// back: the first difference in the files' order ends the scan, whatever
+// the threads found after it.
+bool difference_scan::step() {
+  if (over_) return true;
+  for (block* w = blocks_->free_block(); w != nullptr && plan(*w); w = blocks_->free_block()) {
+    blocks_->hand_out();
+  }
+  block* w = blocks_->oldest();
+  const bool over = w == nullptr || fold(*w);
+  if (w != nullptr) blocks_->take_back();
+  if (over) stop();
+  return over;
 }
 
 int64_t nearest_agreement(const uint8_t* needle, int64_t n, int handle_b, int64_t size_b,
@@ -353,100 +410,6 @@ int64_t nearest_agreement(const uint8_t* needle, int64_t n, int handle_b, int64_
     if (at >= centre) break;  // later ones lie further away
   }
   return best;
-}
-
-difference_count::difference_count(int handle_a, int64_t size_a, int handle_b, int64_t size_b,
-                                   int64_t shift)
-    : handle_a_(handle_a),
-      handle_b_(handle_b),
-      size_a_(size_a),
-      size_b_(size_b),
-      shift_(shift),
-      start_(std::min<int64_t>(0, -shift)),
-      end_(std::max(size_a, size_b - shift)),
-      pos_(start_) {}
-
-void difference_count::note(int64_t from, int64_t to, int64_t count, bool a, bool b) {
-  const auto grow = [count](span& s, int64_t f, int64_t t) {
-    if (s.bytes == 0) s.first = f;
-    s.last = t;
-    s.bytes += count;
-  };
-  if (a) grow(in_a_, from, to);
-  if (b) grow(in_b_, from + shift_, to + shift_);
-}
-
-void difference_count::add(int64_t at, bool different) {
-  if (different) {
-    note(at, at, 1, true, true);
-    if (bytes_ == 0) first_ = at;
-    last_ = at;
-    ++bytes_;
-    if (!in_run_) ++runs_;
-  }
-  in_run_ = different;
-}
-
-bool difference_count::step() {
-  if (pos_ >= end_) return true;
-  const int64_t p = pos_;
-  const auto has_a = [this](int64_t q) { return q >= 0 && q < size_a_; };
-  const auto has_b = [this](int64_t q) { return q + shift_ >= 0 && q + shift_ < size_b_; };
-  // Where either file starts or ends next.
-  int64_t next = end_;
-  for (const int64_t bound : {int64_t{0}, size_a_, -shift_, size_b_ - shift_}) {
-    if (bound > p) next = std::min(next, bound);
-  }
-  if (!has_a(p) || !has_b(p)) {
-    // One file or neither has bytes here: they differ where one has.
-    if (has_a(p) != has_b(p)) {
-      note(p, next - 1, next - p, has_a(p), has_b(p));
-      if (bytes_ == 0) first_ = p;
-      last_ = next - 1;
-      bytes_ += next - p;
-      if (!in_run_) ++runs_;
-      in_run_ = true;
-    } else {
-      in_run_ = false;
-    }
-    pos_ = next;
-    return false;
-  }
-  const int64_t past = past_common_holes(handle_a_, size_a_, handle_b_, size_b_, shift_, p, next,
-                                         &holes_, &data_until_);
-  if (past > p) {
-    in_run_ = false;
-    pos_ = past;
-    return false;
-  }
-  const int64_t n = std::min(int64_t{1} << 20, next - p);
-  uint8_t* a = block_a_.room(p, static_cast<size_t>(n));
-  uint8_t* b = block_b_.room(p + shift_, static_cast<size_t>(n));
-  if (!file_read_exactly(handle_a_, p, a, n) || !file_read_exactly(handle_b_, p + shift_, b, n)) {
-    failed_ = true;
-    return true;
-  }
-  const int64_t steps = n / 64;
-  for (int64_t k = 0; k < steps; ++k) {
-    uint64_t d = 0;
-    const int64_t j = next_differing_step(a, b, k, steps, &d);
-    if (j > k) in_run_ = false;  // a step where all agree came between
-    if (j == steps) break;
-    k = j;
-    const int64_t i = 64 * k;
-    note(p + i + __builtin_ctzll(d), p + i + 63 - __builtin_clzll(d), __builtin_popcountll(d), true,
-         true);
-    if (bytes_ == 0) first_ = p + i + __builtin_ctzll(d);
-    last_ = p + i + 63 - __builtin_clzll(d);
-    bytes_ += __builtin_popcountll(d);
-    // A run starts at a differing byte whose neighbour before agrees.
-    const uint64_t before = (d << 1) | (in_run_ ? 1 : 0);
-    runs_ += __builtin_popcountll(d & ~before);
-    in_run_ = (d >> 63) != 0;
-  }
-  for (int64_t i = 64 * steps; i < n; ++i) add(p + i, a[i] != b[i]);
-  pos_ = p + n;
-  return false;
 }
 
 }  // namespace morva

@@ -121,21 +121,13 @@ int64_t last_other(const uint8_t* bytes, int64_t n, uint8_t b) {
 
 namespace {
 
-// Reads [start, start + n) into the block; the count read.
-// `n` bytes from `start` into the block, placed as the file's pages lie (the
-// kernel copies into it fastest): how many came, and where they are.
-int64_t read_block(int handle, int64_t start, int64_t n, read_buffer* block,
-                   const uint8_t** bytes) {
-  uint8_t* room = block->room(start, static_cast<size_t>(n));
-  *bytes = room;
-  return file_read_at(handle, start, room, n);
-}
-
 // The scan at work: a block between looks at the keyboard; any key stops
 // it, as a search's does.
 class run_skipping : public work_mode {
  public:
   explicit run_skipping(run_scan& scan) : scan_(scan) {}
+  // The scan's threads joined before the mode goes, stopped or not.
+  ~run_skipping() override { scan_.stop(); }
   cursor_style cursor() const override { return cursor_style::block; }
   void show_progress() override { status_line(skipping); }
 
@@ -147,43 +139,111 @@ class run_skipping : public work_mode {
 
 }  // namespace
 
-run_scan::run_scan(int handle, int64_t size, uint8_t byte, int64_t from, bool forward)
-    : handle_(handle), size_(size), byte_(byte), pos_(from), forward_(forward), holes_(byte == 0) {}
+// A block of the file to look at, or the scan's end known without reading
+// (holes to the end, or to the start).
+struct run_scan::block {
+  bool read = true;
+  int handle = -1;
+  uint8_t byte = 0;
+  bool forward = true;
+  int64_t from = 0;  // the scan's position once it is taken back
+  int64_t at = 0, n = 0;
+  // Read on a thread: how many came, minus errno when the read failed (read
+  // again on the main thread, where the device-error prompt is asked).
+  int64_t got = 0;
+  int64_t other = -1;  // the other byte's index, got (-1 back) when none
+  const uint8_t* bytes = nullptr;
+  // Placed as the file's pages lie: the kernel copies into it fastest.
+  read_buffer buffer;
+
+  void look() { other = forward ? first_other(bytes, got, byte) : last_other(bytes, got, byte); }
+  void work() {
+    if (!read) return;
+    uint8_t* room = buffer.room(at, static_cast<size_t>(n));
+    bytes = room;
+    got = files().read_at_any_thread(handle, at, room, n);
+    if (got > 0) look();
+  }
+  void read_again() {
+    uint8_t* room = buffer.room(at, static_cast<size_t>(n));
+    bytes = room;
+    got = file_read_at(handle, at, room, n);
+    if (got > 0) look();
+  }
+};
+
+run_scan::run_scan(int handle, int64_t size, uint8_t byte, int64_t from, bool forward, int threads)
+    : handle_(handle),
+      size_(size),
+      byte_(byte),
+      pos_(from),
+      plan_pos_(from),
+      forward_(forward),
+      holes_(byte == 0),
+      blocks_(std::make_unique<block_pool<block>>(threads)) {}
+
+run_scan::~run_scan() = default;
+
+void run_scan::stop() {
+  blocks_->stop();
+  over_ = true;
+}
+
+int run_scan::threads() const {
+  return blocks_->threads();
+}
 
 bool run_scan::step() {
-  return forward_ ? step_forward() : step_backward();
+  if (over_) return true;
+  for (block* w = blocks_->free_block();
+       w != nullptr && (forward_ ? plan_forward(*w) : plan_backward(*w));
+       w = blocks_->free_block()) {
+    blocks_->hand_out();
+  }
+  block* w = blocks_->oldest();
+  const bool over = w == nullptr || fold(*w);
+  if (w != nullptr) blocks_->take_back();
+  if (over) stop();
+  return over;
 }
 
-bool run_scan::step_forward() {
-  if (pos_ >= size_) return true;
-  if (holes_ && pos_ >= data_until_) {
-    const int64_t data = files().seek_data(handle_, pos_, false);
-    if (data == -ENXIO) return true;  // holes to the end: zeros
-    if (data < 0) {
+bool run_scan::plan_forward(block& w) {
+  int64_t& q = plan_pos_;
+  if (planned_all_ || q >= size_) return false;
+  w.read = true;
+  if (holes_ && q >= data_until_) {
+    const int64_t data = files().seek_data(handle_, q, false);
+    if (data == -ENXIO) {
+      w.read = false;  // holes to the end: zeros
+    } else if (data < 0) {
       holes_ = false;  // the file system cannot tell: the zeros are read
     } else {
-      if (data > pos_) pos_ = data;
-      if (pos_ >= size_) return true;
-      // The data goes on to the next hole: no need to ask before it.
-      const int64_t hole = files().seek_data(handle_, pos_, true);
-      data_until_ = hole < 0 ? size_ : hole;
+      if (data > q) q = data;
+      if (q >= size_) {
+        w.read = false;
+      } else {
+        // The data goes on to the next hole: no need to ask before it.
+        const int64_t hole = files().seek_data(handle_, q, true);
+        data_until_ = hole < 0 ? size_ : hole;
+      }
     }
   }
-  const uint8_t* bytes = nullptr;
-  const int64_t n = read_block(handle_, pos_, std::min(scan_block, size_ - pos_), &block_, &bytes);
-  if (n <= 0) return true;
-  const int64_t i = first_other(bytes, n, byte_);
-  if (i < n) {
-    found_ = pos_ + i;
+  w.from = w.at = q;
+  if (!w.read) {
+    planned_all_ = true;
     return true;
   }
-  pos_ += n;
-  return false;
+  w.handle = handle_;
+  w.byte = byte_;
+  w.forward = true;
+  w.n = std::min(scan_block, size_ - q);
+  q += w.n;
+  return true;
 }
 
-bool run_scan::learn_extents() {
+bool run_scan::learn_extents(int64_t upto) {
   extents_known_ = true;
-  for (int64_t at = 0; at <= pos_;) {
+  for (int64_t at = 0; at <= upto;) {
     const int64_t data = files().seek_data(handle_, at, false);
     if (data == -ENXIO) break;
     if (data < 0 || extents_.size() == most_extents) return false;
@@ -196,32 +256,58 @@ bool run_scan::learn_extents() {
   return true;
 }
 
-bool run_scan::step_backward() {
-  if (pos_ < 0) return true;
+bool run_scan::plan_backward(block& w) {
+  int64_t& q = plan_pos_;
+  if (planned_all_ || q < 0) return false;
+  w.read = true;
   if (holes_) {
-    if (!extents_known_ && !learn_extents()) {
+    if (!extents_known_ && !learn_extents(q)) {
       holes_ = false;
     } else {
-      // The data at or before pos_: in a hole, the scan goes on from the
-      // last byte of the data before it.
+      // The data at or before q: in a hole, the scan goes on from the last
+      // byte of the data before it.
       const auto after = std::upper_bound(
-          extents_.begin(), extents_.end(), pos_,
+          extents_.begin(), extents_.end(), q,
           [](int64_t p, const std::pair<int64_t, int64_t>& e) { return p < e.first; });
-      if (after == extents_.begin()) return true;  // holes to the start
+      if (after == extents_.begin()) {
+        w.read = false;  // holes to the start
+        w.from = q;
+        planned_all_ = true;
+        return true;
+      }
       const auto& e = *(after - 1);
-      if (pos_ >= e.second) pos_ = e.second - 1;
+      if (q >= e.second) q = e.second - 1;
     }
   }
-  const int64_t start = std::max<int64_t>(pos_ - scan_block + 1, 0);
-  const uint8_t* bytes = nullptr;
-  const int64_t n = read_block(handle_, start, pos_ - start + 1, &block_, &bytes);
-  if (n <= 0) return true;
-  const int64_t i = last_other(bytes, n, byte_);
-  if (i >= 0) {
-    found_ = start + i;
+  w.from = q;
+  w.at = std::max<int64_t>(q - scan_block + 1, 0);
+  w.n = q - w.at + 1;
+  w.handle = handle_;
+  w.byte = byte_;
+  w.forward = false;
+  q = w.at - 1;
+  return true;
+}
+
+bool run_scan::fold(block& w) {
+  pos_ = w.from;
+  if (!w.read) return true;
+  if (w.got < 0) w.read_again();
+  if (w.got <= 0) return true;
+  if (forward_) {
+    if (w.other < w.got) {
+      found_ = w.at + w.other;
+      return true;
+    }
+    pos_ = w.at + w.got;
+    // Short: the file ends there now.
+    return w.got < w.n;
+  }
+  if (w.other >= 0) {
+    found_ = w.at + w.other;
     return true;
   }
-  pos_ = start - 1;
+  pos_ = w.at - 1;
   return false;
 }
 
