@@ -118,6 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "      - {id: y, type: u2}\nenums:\n  kind:\n    1: small\n    2: big\n"),
                   bytes({1, 9, 8, 3}),
                   "k 0 1 1(small)\nskip - - null\nbody 1 2 {small}\nbody.x 1 1 9\nlast 3 1 3\n"},
+        dump_case{"a switch no case takes, with no size: nothing read; to-string read past",
+                  with(meta_le,
+                       "seq:\n  - {id: k, type: u1}\n  - id: body\n    type:\n      switch-on: k\n"
+                       "      cases:\n        1: u2\n  - {id: last, type: u1}\n"
+                       "types:\n  shown:\n    seq:\n      - {id: x, type: u1}\n    to-string: x.to_s\n"),
+                  bytes({5, 7}),
+                  "k 0 1 5\nbody 1 0 null\nlast 1 1 7\n"},
         dump_case{"instances at pos, over another io, and values, after the seq",
                   with(meta_le,
                        "seq:\n  - {id: off, type: u1}\n  - {id: blob, size: 3, type: holder}\n"

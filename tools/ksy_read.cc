@@ -268,6 +268,12 @@ void read_one(struct_node& self, const attribute& a, const std::shared_ptr<strea
   } else if (a.size_eos) {
     size = io.left();
   }
+  // A switch that no case takes, with no size to read as bytes, reads
+  // nothing: the field is none, as the official parsers leave it.
+  if (a.has_type && a.type.is_switch() && chosen == nullptr && size < 0 && !a.terminator) {
+    out->val = value::none();
+    return;
+  }
   if (a.contents) {
     value got = io.read_bytes(static_cast<int64_t>(a.contents->size()));
     out->type_name = "bytes";

@@ -61,7 +61,8 @@ bool is_identifier(const std::string& s) {
 }
 
 bool ignored_key(const std::string& k) {
-  return k == "doc" || k == "doc-ref" || (!k.empty() && k[0] == '-');
+  // to-string says how a tool shows a struct in one line: nothing it reads.
+  return k == "doc" || k == "doc-ref" || k == "to-string" || (!k.empty() && k[0] == '-');
 }
 
 endian endian_word(const std::string& s) {
