@@ -125,6 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "types:\n  shown:\n    seq:\n      - {id: x, type: u1}\n    to-string: x.to_s\n"),
                   bytes({5, 7}),
                   "k 0 1 5\nbody 1 0 null\nlast 1 1 7\n"},
+        dump_case{"a type's arguments written as a block of lines",
+                  with(meta_le,
+                       "seq:\n  - id: a\n    type: |\n      pair(\n        2\n      )\n"
+                       "types:\n  pair:\n    params:\n      - {id: n, type: u1}\n    seq:\n"
+                       "      - {id: x, size: n}\n"),
+                  bytes({1, 2}),
+                  "a 0 2 {pair}\na.x 0 2 hex:0102\n"},
         dump_case{"instances at pos, over another io, and values, after the seq",
                   with(meta_le,
                        "seq:\n  - {id: off, type: u1}\n  - {id: blob, size: 3, type: holder}\n"

@@ -117,6 +117,9 @@ type_ref reader::read_type_ref(ksy_file& f, const YAML::Node& n) {
   }
   if (!n.IsScalar()) fail(f, n, "a type must be a name or a switch");
   std::string s = n.Scalar();
+  // A type written as a block of lines ends with the block's line end.
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.pop_back();
   r.prim = parse_primitive(s);
   if (r.prim.k != primitive::kind::none) return r;
   const size_t open = s.find('(');
