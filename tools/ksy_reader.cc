@@ -28,7 +28,9 @@ struct read_failure {
 struct reader {
   ksy_template* whole = nullptr;
   std::vector<std::string> folders;
-  std::vector<file_identity> loading;  // the chain of imports being read
+  // The chain of imports being read: one that imports a template of the
+  // chain (two formats that name each other) shares it as it is read.
+  std::vector<std::pair<file_identity, ksy_file*>> loading;
   std::vector<std::pair<file_identity, const ksy_file*>> done;
 
   [[noreturn]] void fail(const ksy_file& f, const YAML::Node& n, const std::string& why) const {
@@ -490,8 +492,8 @@ const ksy_file* reader::load(const std::string& path, const std::string* text,
     id.size = 0;
     for (const auto& [seen, file] : done)
       if (seen == id) return file;
-    for (const file_identity& open : loading)
-      if (open == id) fail_from("imports that cycle: " + path + " imports itself");
+    for (const auto& [open, file] : loading)
+      if (open == id) return file;
   }
   auto f = std::make_unique<ksy_file>();
   f->path = path;
@@ -504,7 +506,7 @@ const ksy_file* reader::load(const std::string& path, const std::string* text,
     fail_at(path, e.mark.line + 1, e.mark.column + 1, e.msg);
   }
   if (!n.IsMap()) fail_at(path, 1, 1, "a template must be a map with meta and seq");
-  if (text == nullptr) loading.push_back(id);
+  if (text == nullptr) loading.emplace_back(id, &ref);
   ref.root = std::make_unique<type_def>();
   read_type(ref, *ref.root, n, 0);
   if (text == nullptr) {

@@ -91,12 +91,25 @@ TEST_F(Imports, AbsoluteFromTheNearestFolderAboveThenTheTemplateFolders) {
       << missing.error;
 }
 
-TEST_F(Imports, ImportsThatCycleAreAnError) {
-  write("gallery/a.ksy", "meta:\n  id: a\n  imports: [b]\n");
-  write("gallery/b.ksy", "meta:\n  id: b\n  imports: [a]\n");
-  const load_result r = load_template((dir_ / "gallery/a.ksy").string());
-  EXPECT_FALSE(r.loaded);
-  EXPECT_NE(r.error.find("imports that cycle"), std::string::npos) << r.error;
+// Two formats that name each other (a packet whose body may be another
+// packet): each sees the other's types, and neither is read twice.
+TEST_F(Imports, ImportsThatNameEachOtherShareTheirTypes) {
+  write("gallery/a.ksy",
+        "meta:\n  id: a\n  imports: [b]\nseq:\n  - {id: k, type: u1}\n"
+        "  - {id: inner, type: b, if: k == 1}\n");
+  write("gallery/b.ksy",
+        "meta:\n  id: b\n  imports: [a]\nseq:\n  - {id: n, type: u1}\n"
+        "  - {id: again, type: a, if: n == 2}\n");
+  load_result r = load_template((dir_ / "gallery/a.ksy").string());
+  ASSERT_TRUE(r.loaded) << r.error;
+  EXPECT_EQ(r.loaded->files.size(), 2u);
+  std::shared_ptr<const ksy_template> tpl = std::move(r.loaded);
+  auto root = parse(tpl, std::make_shared<stream>(memory_source(std::string("\x01\x02\x05", 3)), 0, 3, 0));
+  std::string lines;
+  EXPECT_TRUE(dump_fields(*tpl, *root, [&](std::string_view s) { lines += s; }));
+  EXPECT_EQ(lines,
+            "k 0 1 1\ninner 1 2 {b}\ninner.n 1 1 2\ninner.again 2 1 {a}\ninner.again.k 2 1 5\n"
+            "inner.again.inner - - null\n");
 }
 
 }  // namespace
