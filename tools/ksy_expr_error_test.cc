@@ -180,6 +180,7 @@ TEST(KsyExprTest, EvaluationFailures) {
       {"1 << -1", "error: negative shift"},
       {"1 >> -1", "error: negative shift"},
       {"name.as<u4>", "error: can't cast string to u4"},
+      {"[width, 1].as<bytes>", "error: can't cast array to bytes"},
       {"sizeof<chunk>", "error: no fixed size for chunk"},
       {"width._sizeof + 1", "error: no size known for `width`"},
       {"[1, 2] == [1, 1000]", "error: can't compare bytes and array"},

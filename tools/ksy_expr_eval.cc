@@ -295,7 +295,13 @@ value cast_value(const value& v, std::string_view type, ksy_scope& scope) {
     return needs(v.k == kind::floating);
   }
   if (type == "str" || type == "strz") return needs(v.k == kind::text);
-  if (type == "bytes") return needs(v.k == kind::bytes);
+  if (type == "bytes") {
+    // A made array of bytes, `[a + 0x40, b].as<bytes>`, as the official
+    // compiler makes one.
+    std::string made;
+    if (v.k == kind::array && array_as_bytes(v, &made)) return value::of_bytes(std::move(made));
+    return needs(v.k == kind::bytes);
+  }
   if (type == "bool" || type == "b1") return needs(v.k == kind::boolean);
   return scope.cast(v, type);
 }

@@ -217,6 +217,8 @@ TEST(KsyExprTest, NamesMembersAndIndexing) {
       {"name.as<str>.length", "5"},
       {"_root.as<chunk>", "error: no type chunk"},
       {"[1, 2].as<bytes>.size", "2"},
+      // Made of values, not literals: bytes once cast.
+      {"[width - 563, counts[0] + 0x40].as<bytes>.to_s(\"ASCII\")", "\"MC\""},
   });
 }
 
