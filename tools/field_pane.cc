@@ -359,7 +359,7 @@ void draw_field_pane(editor_state_t& s) {
   fill_area(colours.normal, 2, first_row, screen_cols - 2, last_row - first_row + 1);
   template_session::level& l = t->levels.back();
   const int64_t count = count_of(l);
-  const int size_col = screen_cols - 8, offset_col = screen_cols - 20;
+  const int size_col = screen_cols - 9, offset_col = screen_cols - 21;
   const int value_col = 24;
   const int value_room = offset_col - value_col - 1;
   // The heading: the level's path and type, the columns' names.

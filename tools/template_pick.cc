@@ -70,9 +70,12 @@ class template_list : public mode {
         if (c.picked) put_text(left + 1, row, colours.bright, "*");
         const std::string id = c.id.empty() ? "?" : c.id;
         put_text(left + 3, row, colours.bright, cut(id, 18).c_str());
+        // The path's end, where names differ, after what is amiss.
+        const std::string before = c.id.empty() ? "cannot be read: " : "";
         std::string file = shown_text(c.path);
-        if (c.id.empty()) file = "cannot be read: " + file;
-        if (file.size() > 42) file = "..." + file.substr(file.size() - 39);
+        const size_t room = 42 - before.size();
+        if (file.size() > room) file = "..." + file.substr(file.size() - (room - 3));
+        file.insert(0, before);
         put_text(left + 22, row, colours.normal, file.c_str());
       }
       if (i == at_) paint_attr(colours.highlight, left + 1, row, list_width - 2, 1);
@@ -152,6 +155,25 @@ std::vector<template_choice> template_choices(const editor_state_t& s) {
     } else {
       c.picked = false;
       others.push_back(c);
+    }
+  }
+  // The one the command line named leads, when no folder holds it.
+  if (!s.session.template_name.empty()) {
+    ksy::fields_request r;
+    r.file = s.file.name;
+    r.template_name = s.session.template_name;
+    r.folders = s.session.template_folders;
+    std::string error;
+    template_choice named;
+    named.path = ksy::choose_template(r, &error);
+    const auto same = [&named](const template_choice& c) { return c.path == named.path; };
+    if (!named.path.empty() && std::none_of(by_magic.begin(), by_magic.end(), same) &&
+        std::none_of(by_extension.begin(), by_extension.end(), same) &&
+        std::none_of(others.begin(), others.end(), same)) {
+      ksy::load_result t = ksy::load_template(named.path, s.session.template_folders);
+      if (t.loaded) named.id = t.loaded->main().id;
+      named.picked = true;
+      by_magic.insert(by_magic.begin(), named);
     }
   }
   by_magic.insert(by_magic.end(), by_extension.begin(), by_extension.end());
