@@ -409,3 +409,20 @@ TEST_F(FieldPaneTest, TheListPutsThePickedFirstAndChoosesAnotherOrNone) {
 
 }  // namespace
 }  // namespace morva
+
+namespace morva {
+namespace {
+
+TEST_F(FieldPaneTest, TheInspectorsIntegersGoToTheOffsetTheyName) {
+  // At offset 12: bytes 08 06 A0 00 00 00 04 64: uint8 8, uint16 0x0608,
+  // past the file for 4 and 8; Esc goes nowhere.
+  run({file_}, {key_alt_g, '1', '2', key_enter, key_alt_i, '1', key_alt_g, '1', '2', key_enter,
+                key_alt_i, '4', key_alt_i, key_esc, key_esc, key_esc});
+  EXPECT_EQ(offset_at(5), 12);
+  EXPECT_EQ(offset_at(6), 8);
+  EXPECT_EQ(status_at_read(12), "Error, offset 10487304 is not in the file (43 bytes)");
+  EXPECT_EQ(offset_at(13), 12);
+}
+
+}  // namespace
+}  // namespace morva
