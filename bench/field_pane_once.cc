@@ -35,7 +35,8 @@ double ms_since(clock_type::time_point t) {
 }
 
 const char* const templ =
-    "meta:\n  id: big\n  endian: le\nseq:\n  - {id: magic, contents: BIG1}\n  - {id: count, type: u4}\n"
+    "meta:\n  id: big\n  endian: le\nseq:\n  - {id: magic, contents: BIG1}\n  - {id: count, type: "
+    "u4}\n"
     "  - {id: recs, type: rec, repeat: eos}\ntypes:\n  rec:\n    seq:\n      - {id: a, type: u4}\n"
     "      - {id: b, type: u4}\n      - {id: c, type: u8}\n";
 
@@ -101,11 +102,12 @@ int run(const std::string& folder) {
     }
     file_close(s.file.handle);
   }
-  std::printf("10 GiB, %lld records of 16 bytes: pane shown %.3f ms, a step %.3f ms, "
-              "the records opened %.3f ms, to the last byte %.3f ms, a step there %.3f ms "
-              "(medians of 7)\n",
-              static_cast<long long>((size - 8) / 16), median(shown), median(step), median(opened),
-              median(jump), median(far_step));
+  std::printf(
+      "10 GiB, %lld records of 16 bytes: pane shown %.3f ms, a step %.3f ms, "
+      "the records opened %.3f ms, to the last byte %.3f ms, a step there %.3f ms "
+      "(medians of 7)\n",
+      static_cast<long long>((size - 8) / 16), median(shown), median(step), median(opened),
+      median(jump), median(far_step));
   ::unlink(path.c_str());
   ::unlink(ksy.c_str());
   return 0;

@@ -2,6 +2,7 @@
 // pick at open, stepping, opening and closing, the marks and the field line
 // in both views, going to an offset a value names, editing a field as a
 // value, and errors where they happen.
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -117,9 +118,12 @@ class FieldPaneTest : public EditorTest {
 };
 
 // What the line over the pane says, without the rule around it.
-std::string field_line(const std::string& row) {
-  const size_t first = row.find_first_not_of("─╟ ");
-  const size_t last = row.find_last_not_of("─╢ ");
+std::string field_line(std::string row) {
+  for (const char* rule : {"─", "╟", "╢"}) {
+    for (size_t at; (at = row.find(rule)) != std::string::npos;) row.erase(at, std::strlen(rule));
+  }
+  const size_t first = row.find_first_not_of(' ');
+  const size_t last = row.find_last_not_of(' ');
   return first == std::string::npos ? "" : row.substr(first, last - first + 1);
 }
 
@@ -422,6 +426,23 @@ TEST_F(FieldPaneTest, TheInspectorsIntegersGoToTheOffsetTheyName) {
   EXPECT_EQ(offset_at(6), 8);
   EXPECT_EQ(status_at_read(12), "Error, offset 10487304 is not in the file (43 bytes)");
   EXPECT_EQ(offset_at(13), 12);
+}
+
+}  // namespace
+}  // namespace morva
+
+namespace morva {
+namespace {
+
+TEST_F(FieldPaneTest, EnterInViewModeAndATemplateOfNoFields) {
+  run({file_}, {key_shift_f3, key_enter, key_esc, key_esc});
+  EXPECT_EQ(status_at_read(2), "No editing allowed in VIEW mode!!");
+  write(dir_ + "/empty.ksy", "meta:\n  id: empty\n");
+  run({"-t", dir_ + "/empty.ksy", file_},
+      {key_shift_f3, key_down, key_right, key_enter, key_left, key_shift_f9, key_esc, key_esc});
+  EXPECT_NE(row(1, 15).find("empty {empty}"), std::string::npos);
+  EXPECT_EQ(field_line(row(1, 14)), "");
+  EXPECT_EQ(offset_at(5), 0);
 }
 
 }  // namespace

@@ -73,13 +73,19 @@ span span_of(const field_node& f) {
 // The count of a level's fields; an array that stops part-way has its
 // elements up to the one that failed.
 int64_t count_of(const template_session::level& l) {
-  if (l.container.k == value::kind::structure) return ksy::field_count(*l.container.object);
-  if (l.container.k != value::kind::array) return 0;
-  const value n = l.container.items->size();
-  if (!n.failed()) return n.integer;
-  int64_t i = 0;
-  while (i < 1000000 && !ksy::element_at(*l.container.items, i, l.path).failed()) ++i;
-  return i + 1;
+  if (l.count >= 0) return l.count;
+  if (l.container.k == value::kind::structure) {
+    l.count = ksy::field_count(*l.container.object);
+  } else if (l.container.k != value::kind::array) {
+    l.count = 0;
+  } else if (const value n = l.container.items->size(); !n.failed()) {
+    l.count = n.integer;
+  } else {
+    int64_t i = 0;
+    while (i < 1000000 && !ksy::element_at(*l.container.items, i, l.path).failed()) ++i;
+    l.count = i + 1;
+  }
+  return l.count;
 }
 
 field_node node_at(const template_session::level& l, int64_t i) {
@@ -180,7 +186,7 @@ void step(editor_state_t& s, template_session& t, int64_t by) {
 // file.
 intent to_picked(editor_state_t& s, template_session& t) {
   const template_session::level& l = t.levels.back();
-  const span sp = span_of(node_at(l, l.at));
+  const span sp = count_of(l) > 0 ? span_of(node_at(l, l.at)) : span{};
   if (!sp.has() || sp.first >= s.file.size) {
     t.followed = cursor_offset(s);
     return {};
@@ -424,7 +430,11 @@ std::optional<intent> field_pane_command(editor_state_t& s, const input_event& e
       const field_node f = node_at(l, l.at);
       if (!opens(f)) {
         if (e.key == key_enter && s.edit_mode) return edit_field_command(s, f, t->tpl);
-        refuse_key();
+        if (e.key == key_enter) {
+          error_message("No editing allowed in VIEW mode!!");
+        } else {
+          refuse_key();
+        }
         return intent{};
       }
       t->levels.push_back({f.val, f.path});

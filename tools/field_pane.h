@@ -33,6 +33,9 @@ class template_session {
     std::string path;
     int64_t at = 0;   // the field picked
     int64_t top = 0;  // the first one shown
+    // Its count of fields once known: the tree is read again whole when
+    // the bytes change.
+    mutable int64_t count = -1;
   };
   std::vector<level> levels;
   // What the tree was read from: the file's size and the typed bytes then.
