@@ -447,3 +447,34 @@ TEST_F(FieldPaneTest, EnterInViewModeAndATemplateOfNoFields) {
 
 }  // namespace
 }  // namespace morva
+
+namespace morva {
+namespace {
+
+TEST_F(FieldPaneTest, PgUpAndPgDnStepAPaneOfFields) {
+  // Twenty bytes as an array: the pane shows eight of them at once.
+  write(dir_ + "/bytes.ksy",
+        "meta:\n  id: bytes\nseq:\n  - id: b\n    type: u1\n    repeat: expr\n    repeat-expr: 20\n"
+        "  - id: rest\n    size-eos: true\n");
+  run({"-t", dir_ + "/bytes.ksy", file_},
+      {key_shift_f3, key_right, key_pgdn, key_pgdn, key_pgdn, key_pgup, key_esc, key_esc});
+  // rest's value, longer than its column (34 cells), is cut with "...".
+  std::string pairs;
+  char pair[4];
+  for (int i = 20; i < 36; ++i) {
+    std::snprintf(pair, sizeof pair, "%s%02X", i > 20 ? " " : "",
+                  static_cast<uint8_t>(pngish_bytes()[i]));
+    pairs += pair;
+  }
+  EXPECT_NE(row(1, 17).find(" " + pairs.substr(0, 31) + "...  "), std::string::npos) << row(1, 17);
+  EXPECT_EQ(offset_at(3), 8);
+  EXPECT_EQ(offset_at(4), 16);
+  EXPECT_EQ(offset_at(5), 19);
+  EXPECT_EQ(offset_at(6), 11);
+  // The rows scrolled to keep the picked one shown: [12] to [19].
+  EXPECT_NE(row(5, 16).find("[12]"), std::string::npos);
+  EXPECT_NE(row(5, 23).find("[19]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morva
