@@ -74,6 +74,10 @@ void edit_file(editor_state_t& s, std::optional<open_file> compare) {
     compare = std::move(editor->to_compare);
   }
   while (compare) compare = compare_files(s, std::move(*compare));
+  // The template and its pane were this file's: the next opens without.
+  s.file.templates.reset();
+  s.marks.fields.clear();
+  s.view.halved = false;
   end_journal(s.file);
   file_close(s.file.handle);
   s.file.handle = -1;

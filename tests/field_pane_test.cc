@@ -478,3 +478,20 @@ TEST_F(FieldPaneTest, PgUpAndPgDnStepAPaneOfFields) {
 
 }  // namespace
 }  // namespace morva
+
+namespace morva {
+namespace {
+
+TEST_F(FieldPaneTest, TheNextFileOpensWithAllItsLines) {
+  // Left with the pane shown, the same file opened again from the form:
+  // its tenth line of bytes is on row 14 again.
+  const std::string longer = make_file(pngish_bytes() + std::string(2000, 'x'), "long.bin");
+  run({longer}, {key_shift_f3, key_esc, key_enter, key_enter, key_esc, key_esc});
+  EXPECT_NE(row(1, 14).find("─"), std::string::npos);
+  EXPECT_EQ(status_at_read(4),
+            "Template pngish picked: Shift-F3 shows the fields, Shift-F4 lists all");
+  EXPECT_EQ(row(4, 14), "║" + std::string(78, 'x') + "║");
+}
+
+}  // namespace
+}  // namespace morva

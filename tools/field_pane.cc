@@ -172,14 +172,13 @@ void follow_cursor(editor_state_t& s, template_session& t) {
   if (i >= 0) l.at = i;
 }
 
-void step(editor_state_t& s, template_session& t, int64_t by) {
+void step(template_session& t, int64_t by) {
   template_session::level& l = t.levels.back();
   const int64_t count = count_of(l);
   if (count == 0) return refuse_key();
   const int64_t next = std::clamp<int64_t>(l.at + by, 0, count - 1);
   if (next == l.at) return refuse_key();
   l.at = next;
-  (void)s;
 }
 
 // The byte cursor to the picked field's first byte, when it has one in the
@@ -412,16 +411,16 @@ std::optional<intent> field_pane_command(editor_state_t& s, const input_event& e
   const int page = std::max(key_bar_row() - 2 - (area_top(s) + s.view.display_lines), 1);
   switch (e.key) {
     case key_up:
-      step(s, *t, -1);
+      step(*t, -1);
       return to_picked(s, *t);
     case key_down:
-      step(s, *t, 1);
+      step(*t, 1);
       return to_picked(s, *t);
     case key_pgup:
-      step(s, *t, -page);
+      step(*t, -page);
       return to_picked(s, *t);
     case key_pgdn:
-      step(s, *t, page);
+      step(*t, page);
       return to_picked(s, *t);
     case key_right:
     case key_enter: {
