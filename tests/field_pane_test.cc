@@ -495,3 +495,27 @@ TEST_F(FieldPaneTest, TheNextFileOpensWithAllItsLines) {
 
 }  // namespace
 }  // namespace morva
+
+namespace morva {
+namespace {
+
+TEST_F(FieldPaneTest, AnInstanceAtPosIsReachedFromTheTree) {
+  run({file_}, {key_shift_f3, key_down, key_down, key_down, key_down, key_esc, key_esc});
+  // area is a value: the cursor stays; tail lies at 39, in the last crc.
+  EXPECT_EQ(offset_at(4), 15);
+  EXPECT_EQ(offset_at(5), 39);
+  EXPECT_EQ(field_line(row(5, 14)), "chunks[1].crc = 2923585666 (u4be)");
+  EXPECT_EQ(TestHost::attr_at(host_.screens_at_read.at(5), 2, 20), colours.highlight);
+}
+
+TEST_F(FieldPaneTest, WithoutColourTheFieldsAreUnderlinedInTurnAndThePickedOneReversed) {
+  host_.colour = false;
+  run({file_}, {key_shift_f3, key_right, key_esc, key_esc});
+  // magic picked (the cursor's own cell aside), ihdr plain, chunks underlined.
+  EXPECT_EQ(attr(1, 3, 5), 0x70);
+  EXPECT_EQ(attr(1, 6, 5), 0x07);
+  EXPECT_EQ(attr(1, 18, 5), 0x01);
+}
+
+}  // namespace
+}  // namespace morva
