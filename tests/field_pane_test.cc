@@ -336,6 +336,7 @@ TEST_F(FieldPaneTest, EncodesEachKindOfValueWithinTheFieldsBytes) {
        {},
        "Error, 256 does not fit in u1 (0 to 255)"},
       {node("u2le", 0, 16, ksy::value::of_int(1)), "0x1234", {0x34, 0x12}, ""},
+      {node("u2be", 0, 16, ksy::value::of_int(1)), "0X1f", {0x00, 0x1f}, ""},
       {node("s2be", 0, 16, ksy::value::of_int(1)), "-2", {0xff, 0xfe}, ""},
       {node("s1", 0, 8, ksy::value::of_int(1)),
        "-129",
