@@ -290,9 +290,9 @@ TEST_F(FieldPaneTest, AltUTakesBackAnEditedValue) {
 TEST_F(FieldPaneTest, ATemplateThatCannotBeReadNamesItsPlace) {
   write(dir_ + "/bad.ksy", "meta:\n  id: bad\nseq:\n  - id: x\n    sise: 4\n");
   run({"-t", dir_ + "/bad.ksy", file_}, {key_shift_f3, key_esc, key_esc});
-  EXPECT_NE(status_at_read(0).find("bad.ksy:5:5: unknown key"), std::string::npos)
-      << status_at_read(0);
-  EXPECT_NE(status_at_read(1).find("bad.ksy:5:5: unknown key"), std::string::npos);
+  // Its name, line, column and reason: the folders left out.
+  EXPECT_EQ(status_at_read(0).rfind("bad.ksy:5:5: unknown key", 0), 0u) << status_at_read(0);
+  EXPECT_EQ(status_at_read(1).rfind("bad.ksy:5:5: unknown key", 0), 0u);
 }
 
 TEST_F(FieldPaneTest, AFileThatStopsMatchingShowsWhatWasReadAndTheFailingField) {

@@ -239,7 +239,12 @@ std::shared_ptr<template_session> open_template(const std::string& path,
   t->path = path;
   ksy::load_result r = ksy::load_template(path, folders);
   if (!r.loaded) {
+    // The file's own name, so that its line, column and reason fit the
+    // status line.
     t->error = r.error;
+    const size_t colon = t->error.find(':');
+    const size_t dir = t->error.rfind('/', colon);
+    if (colon != std::string::npos && dir != std::string::npos) t->error.erase(0, dir + 1);
     const size_t slash = path.rfind('/');
     t->id = path.substr(slash == std::string::npos ? 0 : slash + 1);
     return t;
