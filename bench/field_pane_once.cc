@@ -113,9 +113,64 @@ int run(const std::string& folder) {
   return 0;
 }
 
+// Chunks of varying size (a u4 length, four letters, the data): the
+// interpreter reads such an array whole when it is first reached, in one
+// go, with no progress shown.
+int run_chunks(const std::string& folder, int chunks) {
+  TestHost host;
+  host.record_reads = false;
+  scheme_setup();
+  const std::string path = folder + "/morva_bench_chunks.bin";
+  const std::string ksy = folder + "/morva_bench_chunks.ksy";
+  std::string bytes = "CHNK";
+  for (int i = 0; i < chunks; ++i) {
+    const uint32_t len = static_cast<uint32_t>(i % 13);
+    for (int k = 3; k >= 0; --k) bytes += static_cast<char>(len >> (8 * k));
+    bytes += "data";
+    bytes += std::string(len, 'x');
+  }
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::ofstream(ksy) << "meta:\n  id: chunks\n  endian: be\nseq:\n  - {id: magic, contents: CHNK}\n"
+                        "  - {id: chunks, type: chunk, repeat: eos}\ntypes:\n  chunk:\n    seq:\n"
+                        "      - {id: len, type: u4}\n      - {id: kind, size: 4}\n"
+                        "      - {id: data, size: len}\n";
+  std::vector<double> shown, jump;
+  for (int run = 0; run < 5; ++run) {
+    editor_state_t s;
+    set_defaults(s);
+    s.file.handle = file_open(path.c_str(), file_mode::read_only);
+    s.file.size = static_cast<int64_t>(bytes.size());
+    s.file.name = path;
+    load_window(s);
+    auto t = clock_type::now();
+    s.file.templates = open_template(ksy, {});
+    field_pane_command_toggle(s);
+    fit_window_to_screen(s, false);
+    load_window(s);
+    draw(s);
+    shown.push_back(ms_since(t));
+    field_pane_command(s, input_event{key_down});
+    field_pane_command(s, input_event{key_right});
+    t = clock_type::now();
+    move_to_offset(s, s.file.size - 1);
+    draw(s);
+    jump.push_back(ms_since(t));
+    file_close(s.file.handle);
+  }
+  std::printf(
+      "%d chunks of varying size (%zu bytes): pane shown %.3f ms (the array read whole), "
+      "to the last byte with the chunks open %.3f ms (medians of 5)\n",
+      chunks, bytes.size(), median(shown), median(jump));
+  ::unlink(path.c_str());
+  ::unlink(ksy.c_str());
+  return 0;
+}
+
 }  // namespace
 }  // namespace morva
 
 int main(int argc, char** argv) {
-  return morva::run(argc > 1 ? argv[1] : "/tmp");
+  const std::string folder = argc > 1 ? argv[1] : "/tmp";
+  if (morva::run(folder) != 0) return 1;
+  return morva::run_chunks(folder, 100000);
 }

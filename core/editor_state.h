@@ -210,6 +210,9 @@ struct file_marks {
     uint8_t shade;
   };
   std::vector<field_span> fields;
+  // How many times the file's bytes were written in this cycle: what was
+  // read of them before (the template's tree) is read again.
+  uint64_t changes = 0;
 };
 
 // The editor's records: the open file and its marks, its window of bytes,
@@ -226,6 +229,7 @@ struct editor_state_t {
 // The file's bytes change: what was counted in them no longer holds.
 inline void file_changing(editor_state_t& s) {
   s.marks.count = {};
+  ++s.marks.changes;
 }
 // Another file is the cursor's (opened, or the other of a comparison): the
 // search's range and count were the one before's.

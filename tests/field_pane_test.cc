@@ -520,3 +520,18 @@ TEST_F(FieldPaneTest, WithoutColourTheFieldsAreUnderlinedInTurnAndThePickedOneRe
 
 }  // namespace
 }  // namespace morva
+
+namespace morva {
+namespace {
+
+TEST_F(FieldPaneTest, TheTreeIsReadAgainAfterAWriteIsTakenBack) {
+  // width 7 typed, saved by F11's question, then put back by F11.
+  run({file_}, {key_f3, key_shift_f3, key_down, key_right, key_enter, '7', key_enter, key_f11, 'y',
+                'y', key_f3, key_esc, key_esc});
+  EXPECT_NE(row(8, 16).find("7 (0x7)"), std::string::npos);
+  EXPECT_NE(row(10, 16).find("91 (0x5B)"), std::string::npos) << row(10, 16) << status_at_read(10);
+  EXPECT_EQ(read_file(file_), pngish_bytes());
+}
+
+}  // namespace
+}  // namespace morva

@@ -36,25 +36,51 @@ constexpr char not_an_offset[] = "Error, the field holds no integer to go to";
 constexpr int64_t most_marked = 20000;  // fields marked in one window at most
 
 // The file's bytes as the screen shows them: typed bytes over the file's.
+// Read a block at a time, as the fields are mostly small and in order; a
+// new tree is read through a new one, after the file's bytes changed.
 class editor_bytes : public ksy::byte_source {
  public:
   explicit editor_bytes(editor_state_t& s) : s_(s) {}
   int64_t size() const override { return s_.file.size; }
   bool read(int64_t offset, uint8_t* out, int64_t count) override {
     if (offset < 0 || count < 0 || offset > s_.file.size - count) return false;
-    if (count > 0 && file_read_at(s_.file.handle, offset, out, count) != count) return false;
+    if (count > block) {
+      if (file_read_at(s_.file.handle, offset, out, count) != count) return false;
+    } else {
+      for (int64_t done = 0; done < count;) {
+        const int64_t at = offset + done;
+        if (at < start_ || at >= start_ + static_cast<int64_t>(cached_.size())) {
+          start_ = at / block * block;
+          cached_.resize(static_cast<size_t>(std::min<int64_t>(block, s_.file.size - start_)));
+          if (file_read_at(s_.file.handle, start_, cached_.data(),
+                           static_cast<int64_t>(cached_.size())) !=
+              static_cast<int64_t>(cached_.size())) {
+            cached_.clear();
+            return false;
+          }
+        }
+        const int64_t n =
+            std::min<int64_t>(count - done, start_ + static_cast<int64_t>(cached_.size()) - at);
+        std::copy_n(cached_.begin() + (at - start_), n, out + done);
+        done += n;
+      }
+    }
     lay_typed_over(s_, offset, out, count);
     return true;
   }
 
  private:
+  static constexpr int64_t block = 65536;
   editor_state_t& s_;
+  int64_t start_ = 0;
+  std::vector<uint8_t> cached_;
 };
 
 uint64_t bytes_state(const editor_state_t& s) {
   uint64_t h = static_cast<uint64_t>(s.file.size) * 1000003u;
   h ^= static_cast<uint64_t>(s.window.history.size()) * 7919u;
   h ^= static_cast<uint64_t>(s.window.modified) << 40;
+  h ^= s.marks.changes * 0x9E3779B97F4A7C15u;
   h ^= static_cast<uint64_t>(std::count(s.window.pending.begin(), s.window.pending.end(), 1)) << 20;
   return h;
 }
