@@ -47,7 +47,7 @@ std::string usage_text() {
          "                     other control, 0x80 and above)\n"
          "      --no-mouse     leave the mouse to the terminal's own selection\n"
          "      --fields       write FILE's fields by a structure template and leave\n"
-         "  -t, --template T   the template for --fields: a .ksy file or a template's id\n"
+         "  -t, --template T   the structure template: a .ksy file or a template's id\n"
          "  -h, --help         show this help and leave\n"
          "  -V, --version      show the version and leave\n"
          "\n"
@@ -143,10 +143,6 @@ command_line_action parse_command_line(int argc, char** argv, command_line* out,
       *error = "standard input cannot be compared: save it to a file first";
       return command_line_action::usage_error;
     }
-  }
-  if (!out->template_name.empty() && !out->fields) {
-    *error = "-t names the template for --fields";
-    return command_line_action::usage_error;
   }
   if (out->fields && (out->names != 1 || out->file == "-")) {
     *error = "--fields reads one FILE";

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace morva {
 
@@ -32,6 +33,9 @@ struct command_line {
   // terminal; the template named by -t, else picked for the file.
   bool fields = false;
   std::string template_name;
+  // Where templates are looked for (the executable sets them): the
+  // user's folder, then the installed ones.
+  std::vector<std::string> template_folders;
 };
 
 enum class command_line_action { run, help, version, usage_error };

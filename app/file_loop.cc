@@ -21,6 +21,8 @@
 #include "input/status_line.h"
 #include "screen/video.h"
 #include "tools/bookmarks.h"
+#include "tools/field_pane.h"
+#include "tools/template_pick.h"
 
 namespace morva {
 
@@ -41,6 +43,9 @@ namespace {
 // for another second file, which it gives back); the second is closed then.
 std::optional<open_file> compare_files(editor_state_t& s, open_file second) {
   std::optional<open_file> next;
+  // The pane shares no screen with a second file.
+  if (s.file.templates) s.file.templates->shown = false;
+  s.marks.fields.clear();
   start_journal(second);
   offer_recovery(second);
   open_bookmarks(second);
@@ -69,6 +74,10 @@ void edit_file(editor_state_t& s, std::optional<open_file> compare) {
     compare = std::move(editor->to_compare);
   }
   while (compare) compare = compare_files(s, std::move(*compare));
+  // The template and its pane were this file's: the next opens without.
+  s.file.templates.reset();
+  s.marks.fields.clear();
+  s.view.halved = false;
   end_journal(s.file);
   file_close(s.file.handle);
   s.file.handle = -1;
@@ -127,6 +136,7 @@ void run_file_loop(editor_state_t& s, const std::string& first_name, int64_t sta
     // The command line's offset, in the file it named.
     if (start_offset >= 0 && start_offset < s.file.size) move_to_offset(s, start_offset);
     start_offset = -1;
+    pick_template_at_open(s);
     std::optional<open_file> compare;
     if (!second.empty()) {
       open_file other;

@@ -53,7 +53,7 @@ int write_fields(const morva::command_line& options) {
   morva::ksy::fields_request r;
   r.file = options.file;
   r.template_name = options.template_name;
-  r.folders = template_folders();
+  r.folders = options.template_folders;
   r.limits.clock = [] {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     case morva::command_line_action::run:
       break;
   }
+  options.template_folders = template_folders();
   if (options.fields) return write_fields(options);
   // Data piped in: read from a descriptor of its own, the keys from the
   // terminal, which becomes standard input, as less does.

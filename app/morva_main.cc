@@ -18,6 +18,8 @@ int morva_main(editor_state_t& s, const command_line& options) {
   // The command loop turns the classes off again, with a message, on a
   // terminal without colour.
   s.session.classes = options.classes;
+  s.session.template_name = options.template_name;
+  s.session.template_folders = options.template_folders;
   run_file_loop(s, options.file, options.has_offset ? options.offset : -1, options.data_source,
                 options.second);
   clear_screen();

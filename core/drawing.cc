@@ -134,6 +134,28 @@ uint8_t match_attr(bool typed) {
   return typed ? 0x6F : 0x60;
 }
 
+uint8_t field_attr(uint8_t shade, bool typed) {
+  if (!colours.colour) {
+    const uint8_t mono = shade == 0 ? 0x01 : shade == 1 ? 0x07 : 0x70;
+    return typed ? static_cast<uint8_t>(mono | 0x08) : mono;
+  }
+  const uint8_t back = shade == 1 ? 0x20 : 0x10;
+  if (typed) return static_cast<uint8_t>(back | 0x0E);
+  return static_cast<uint8_t>(back | (shade == 2 ? 0x0F : 0x07));
+}
+
+std::vector<uint8_t> field_shades(const editor_state_t& s) {
+  std::vector<uint8_t> shades;
+  if (s.marks.fields.empty()) return shades;
+  shades.assign(static_cast<size_t>(window_size(s)), 0);
+  const int64_t start = s.window.offset, stop = start + window_size(s);
+  for (const auto& f : s.marks.fields) {
+    const int64_t from = std::max(f.first, start), to = std::min(f.end, stop);
+    for (int64_t at = from; at < to; ++at) shades[static_cast<size_t>(at - start)] = f.shade + 1;
+  }
+  return shades;
+}
+
 std::vector<uint8_t> counted_matches(const editor_state_t& s) {
   const auto& count = s.marks.count;
   std::vector<uint8_t> marked;
@@ -215,6 +237,7 @@ void paint_window(const editor_state_t& s) {
   const int shown =
       s.view.display_width < s.view.visible_width ? s.view.display_width : s.view.visible_width;
   const std::vector<uint8_t> marked = counted_matches(s);
+  const std::vector<uint8_t> shades = field_shades(s);
   for (int row = area_top(s); row <= byte_area_bottom(s); ++row) {
     const int first = (row - area_top(s)) * s.view.display_width + s.view.scroll_col;
     // The image ends with the window; a view scrolled past a line's end may
@@ -228,8 +251,9 @@ void paint_window(const editor_state_t& s) {
         const size_t i = static_cast<size_t>(first + x);
         const bool typed = s.window.typed[i] != 0;
         line[2 * x] = s.window.bytes[i];
-        line[2 * x + 1] = !marked.empty() && marked[i] ? match_attr(typed)
-                                                       : byte_attr(s, s.window.bytes[i], typed);
+        line[2 * x + 1] = !marked.empty() && marked[i]   ? match_attr(typed)
+                          : !shades.empty() && shades[i] ? field_attr(shades[i] - 1, typed)
+                                                         : byte_attr(s, s.window.bytes[i], typed);
       }
       copy_to_screen(byte_area_left, row, cells, 1, line);
     }

@@ -36,6 +36,14 @@ uint8_t match_attr(bool typed);
 // For each byte of the window, 1 where an occurrence of the counted search
 // covers it (none while no count stands).
 std::vector<uint8_t> counted_matches(const editor_state_t& s);
+// A byte of a field of the field pane's level: shade 0 and 1 in turn (grey
+// on blue, on green), 2 the field at the pane's cursor, bright; without
+// colour, underlined, plain and reverse. Typed bytes are yellow (bright
+// without colour).
+uint8_t field_attr(uint8_t shade, bool typed);
+// For each byte of the window, 1 + the shade of the field that covers it,
+// 0 where none does (all 0 while the pane is not shown).
+std::vector<uint8_t> field_shades(const editor_state_t& s);
 // The selected range's first offset and length in the frame's top edge, or
 // the edge alone.
 void show_selection(const editor_state_t& s);

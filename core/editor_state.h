@@ -13,6 +13,7 @@
 namespace morva {
 
 class journal_session;
+class template_session;
 
 // The longest search string.
 constexpr int max_search_length = 45;
@@ -76,6 +77,9 @@ struct open_file {
   // Its bookmarks: they go where the file goes (a comparison's switch of
   // files swaps them with it).
   file_bookmarks bookmarks;
+  // The structure template its fields are read by (tools/field_pane), if
+  // one was picked or chosen.
+  std::shared_ptr<template_session> templates;
 };
 
 // The window of bytes read from the file, with what was typed over it.
@@ -162,6 +166,10 @@ struct session_record {
   bool read_only_run;
   // Morva's own clipboard: the bytes copied last, for every file of the run.
   std::vector<uint8_t> clipboard;
+  // The structure template the command line named (-t), and the folders
+  // templates are looked for in: the user's, then the installed ones.
+  std::string template_name;
+  std::vector<std::string> template_folders;
 };
 
 // What belongs to the open file alone, and goes when another is opened:
@@ -194,6 +202,17 @@ struct file_marks {
   // While this file is compared, the other file's handle: no write of the
   // editor's may replace that file either. -1 otherwise.
   int compared_handle = -1;
+  // While the field pane is shown, the fields of its level that the window
+  // shows: [first, end) in the file, shade 0 or 1 in turn, 2 for the field
+  // at the pane's cursor.
+  struct field_span {
+    int64_t first, end;
+    uint8_t shade;
+  };
+  std::vector<field_span> fields;
+  // How many times the file's bytes were written in this cycle: what was
+  // read of them before (the template's tree) is read again.
+  uint64_t changes = 0;
 };
 
 // The editor's records: the open file and its marks, its window of bytes,
@@ -210,6 +229,7 @@ struct editor_state_t {
 // The file's bytes change: what was counted in them no longer holds.
 inline void file_changing(editor_state_t& s) {
   s.marks.count = {};
+  ++s.marks.changes;
 }
 // Another file is the cursor's (opened, or the other of a comparison): the
 // search's range and count were the one before's.

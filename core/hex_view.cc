@@ -78,6 +78,7 @@ void paint_hex_window(const editor_state_t& s) {
   int64_t first_selected = 0, last_selected = 0;
   const bool has_range = selected_range(s, &first_selected, &last_selected);
   const std::vector<uint8_t> matches = counted_matches(s);
+  const std::vector<uint8_t> shades = field_shades(s);
   for (int line = 0; line < s.view.display_lines; ++line) {
     const int first = line * width;
     const int row = area_top(s) + line;
@@ -119,6 +120,8 @@ void paint_hex_window(const editor_state_t& s) {
                                ? selected_attr(s.window.pending[static_cast<size_t>(i)] != 0)
                            : !matches.empty() && matches[static_cast<size_t>(i)]
                                ? match_attr(typed)
+                           : !shades.empty() && shades[static_cast<size_t>(i)]
+                               ? field_attr(shades[static_cast<size_t>(i)] - 1, typed)
                                : byte_attr(s, s.window.bytes[static_cast<size_t>(i)], typed);
       const bool marked = i == cursor;
       // The cursor's own pane shows the terminal's cursor; the other marks

@@ -22,12 +22,14 @@
 #include "tools/ascii_chart.h"
 #include "tools/bookmarks.h"
 #include "tools/dialogs.h"
+#include "tools/field_pane.h"
 #include "tools/help_window.h"
 #include "tools/inspector.h"
 #include "tools/map_view.h"
 #include "tools/run_skip.h"
 #include "tools/search.h"
 #include "tools/strings_list.h"
+#include "tools/template_pick.h"
 
 namespace morva {
 
@@ -338,12 +340,21 @@ const std::vector<command_row> later_table = {
     {key_f11, "F11", in_both, " F11 - Take back the last write to file.", take_back_command},
     {key_f12, "F12", in_both, " F12 - Write again what F11 took back.", write_again_command},
     {key_alt_j, "Alt-J", in_both, " <Alt> J - The writes of this run.", writes_command},
+    // The file's fields, read by a structure template.
+    {key_shift_f3, "Shift-F3", in_both, " <Shft> F3 - Field pane of the template.",
+     field_pane_command_toggle},
+    {key_shift_f4, "Shift-F4", in_both, " <Shft> F4 - Templates: choose one or none.",
+     template_list_command},
+    {key_shift_f9, "Shift-F9", in_both, " <Shft> F9 - To the offset a field names.",
+     go_to_named_offset},
 };
 
 // The keys of the pop-ups of the later keys.
 const command_name later_dialog_keys[] = {
     {key_f10, "F10", " +, - in F10 - Narrow, widen the map."},
     {'P', "P", " P in Alt-J - The changes as an xxd patch."},
+    {key_enter, "Enter", " Enter in Shift-F3 - Open; edit (EDIT)."},
+    {'4', "4", " 1, 2, 4, 8 in Alt-I - To the offset named."},
 };
 
 // A key of the search dialog, which the help lists among the editor's.

@@ -20,6 +20,7 @@
 #include "input/status_line.h"
 #include "screen/timing.h"
 #include "screen/video.h"
+#include "tools/field_pane.h"
 
 namespace morva {
 
@@ -71,7 +72,9 @@ class editor_mode : public file_editor {
     if (companion_ != nullptr) {
       companion_->draw(bar_);
     } else {
+      mark_fields(s);
       draw_editor_screen(s, bar_);
+      draw_field_pane(s);
     }
   }
   bool takes_repetition() const override { return true; }
@@ -97,6 +100,7 @@ class editor_mode : public file_editor {
     const int64_t half = s.view.half_typed;
     s.view.half_typed = -1;
     std::optional<intent> own = companion_ != nullptr ? companion_->command(e) : std::nullopt;
+    if (!own && companion_ == nullptr) own = field_pane_command(s, e);
     apply(own ? *own : command(s, e, half));
     conclude();
     // Esc is a stop whatever it did; a key whose work or question is up

@@ -100,5 +100,4 @@ expect "-t names a template by its id" 0 '^count 2 2 2$' - -- --fields -t pair "
 expect "picked by its extension when the magic fails" 4 '^! 0 - !error contents' - -- --fields "$work/other.pr"
 expect "no template for the file" 2 - 'no template matches' -- --fields "$work/ten.bin"
 unset XDG_CONFIG_HOME
-expect "-t without --fields" 2 - '-t names the template for --fields' -- -t x "$work/two.bin"
 ((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }

@@ -468,6 +468,22 @@ const golden_case cases[] = {
      {"data.bin"},
      {key_shift_f10, key_enter, 'b', 'i', key_esc, key_esc, key_esc},
      4},
+    // Structure templates: a PNG-like file read by a template of its own.
+    {"field-pane",
+     "the field pane over the glyph view, ihdr opened and its color picked",
+     {"-t", "pngish.ksy", "picture.bin"},
+     {key_shift_f3, key_down, key_right, key_down, key_down, key_down, key_esc, key_esc},
+     6},
+    {"field-pane-hex",
+     "the field pane over the hex view, the chunks opened, the second picked",
+     {"-x", "-t", "pngish.ksy", "picture.bin"},
+     {key_shift_f3, key_down, key_down, key_right, key_down, key_esc, key_esc},
+     5},
+    {"template-list",
+     "Shift-F4's list of templates, the one named first and picked",
+     {"-t", "pngish.ksy", "picture.bin"},
+     {key_shift_f4, key_esc, key_esc, key_esc},
+     1},
 };
 
 class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<golden_case> {
@@ -508,6 +524,24 @@ class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<go
         }
       }
       make_file(map, "map.bin");
+    }
+    if (!GetParam().args.empty() && GetParam().args.back() == "picture.bin") {
+      make_file(
+          "meta:\n  id: pngish\n  endian: be\nseq:\n  - id: magic\n    contents: [0x89, 0x50, 0x4e, "
+          "0x47]\n  - id: ihdr\n    type: header\n  - id: chunks\n    type: chunk\n    repeat: "
+          "eos\ntypes:\n  header:\n    seq:\n      - id: width\n        type: u4\n      - id: "
+          "height\n        type: u4\n      - id: depth\n        type: u1\n      - id: color\n  "
+          "      type: u1\n        enum: color_type\n      - id: interlaced\n        type: b1\n  "
+          "    - id: filter\n        type: b3\n      - id: reserved\n        type: b4\n  chunk:\n "
+          "   seq:\n      - id: len\n        type: u4\n      - id: kind\n        type: str\n    "
+          "    size: 4\n        encoding: ASCII\n      - id: data\n        size: len\n      - id: "
+          "crc\n        type: u4\nenums:\n  color_type:\n    2: rgb\n    6: rgba\n",
+          "pngish.ksy");
+      std::string png = "\x89PNG";
+      png += std::string("\0\0\0\x5b\0\0\0\x14\x08\x06\xa0", 11);
+      png += std::string("\0\0\0\x04", 4) + "dataWXYZ\xc1\xc2\xc3\xc4";
+      png += std::string("\0\0\0\0", 4) + "IEND\xae\x42\x60\x82";
+      make_file(png, "picture.bin");
     }
     if (GetParam().args == std::vector<std::string>{"big.bin"}) {
       // 3 MiB with "ab" every 1000 bytes: a count of it takes three steps.

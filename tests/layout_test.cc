@@ -128,7 +128,7 @@ TEST_F(LayoutTest, PopUpsMoveByHalfTheExtraSize) {
     int dy;
     int more_row;  // the help's first page ends with "PgDn - more keys" there; 0: one page
   } cases[] = {
-      {{80, 25}, 0, 0, 23}, {{80, 24}, 0, 0, 23}, {{132, 43}, 26, 9, 41}, {{200, 100}, 60, 37, 0}};
+      {{80, 25}, 0, 0, 23}, {{80, 24}, 0, 0, 23}, {{132, 43}, 26, 9, 41}, {{200, 110}, 60, 42, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.size.cols) + "x" + std::to_string(c.size.rows));
     terminal(c.size.cols, c.size.rows);

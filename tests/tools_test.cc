@@ -136,8 +136,10 @@ TEST_F(ToolsTest, HelpWindow) {
   EXPECT_EQ(TestHost::text_at(third, 23, 23, 38), " PgUp, PgDn - more keys, other - exit ");
   // The last page, shorter: what the longer one covered is back below it.
   const auto& last = host_.screens_at_read[5];
-  EXPECT_EQ(TestHost::text_at(last, 21, 6, 37), " +, - in F10 - Narrow, widen the map.");
-  EXPECT_EQ(TestHost::text_at(last, 21, 7, 42), " P in Alt-J - The changes as an xxd patch.");
+  EXPECT_EQ(TestHost::text_at(last, 21, 6, 40), " <Shft> F3 - Field pane of the template.");
+  EXPECT_EQ(TestHost::text_at(last, 21, 8, 41), " <Shft> F9 - To the offset a field names.");
+  EXPECT_EQ(TestHost::text_at(last, 21, 9, 37), " +, - in F10 - Narrow, widen the map.");
+  EXPECT_EQ(TestHost::text_at(last, 21, 10, 42), " P in Alt-J - The changes as an xxd patch.");
   const int last_row = 6 + [] {
     int lines = 0;
     for (const command_name& k : command_names()) lines += k.help != nullptr;

@@ -143,8 +143,29 @@ intent inspector_dialog(editor_state_t& s) {
     }
     put_text(left + 19, top + height - 1, colours.highlight, " Press any key to exit ");
   };
-  return intent::showing<until_key>([drawn] { return std::make_unique<until_key>(drawn); }, nullptr,
-                                    mode_screen::popup);
+  // 1, 2, 4 or 8 closes it for the offset that the unsigned little-endian
+  // integer of that many bytes names.
+  std::vector<uint8_t> kept(bytes, bytes + count);
+  return intent::showing<until_key>(
+      [drawn] { return std::make_unique<until_key>(drawn); },
+      [kept](editor_state_t& t, until_key& m) {
+        const int width = m.key == '1' ? 1 : m.key == '2' ? 2 : m.key == '4' ? 4 : m.key == '8' ? 8 : 0;
+        if (width == 0) return intent{};
+        if (static_cast<int>(kept.size()) < width) {
+          error_message("Error, the file ends before that integer's last byte");
+          return intent{};
+        }
+        uint64_t v = 0;
+        for (int k = width - 1; k >= 0; --k) v = v << 8 | kept[static_cast<size_t>(k)];
+        if (v >= static_cast<uint64_t>(t.file.size)) {
+          const std::string m2 = "Error, offset " + std::to_string(v) + " is not in the file (" +
+                                 std::to_string(t.file.size) + " bytes)";
+          error_message(m2.c_str());
+          return intent{};
+        }
+        return intent::going_to(static_cast<int64_t>(v));
+      },
+      mode_screen::popup);
 }
 
 }  // namespace morva
