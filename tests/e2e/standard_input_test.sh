@@ -6,6 +6,8 @@ source "$(dirname "$0")/lib.sh"
 run_before="printf 'Piped\\001bytes' |"
 start_morva
 wait_for "(standard input)"
+# The data comes as the screen is up: the header counts it as it comes.
+wait_for "Piped☺bytes"
 check "named, its size" grep -qF "File Name: (standard input)  Size:       11" <<<"$(screen_text)"
 check "its bytes shown" grep -qF "Piped☺bytes" <<<"$(screen_text)"
 check "read-only" grep -qF "READ-ONLY" <<<"$(screen_text)"
