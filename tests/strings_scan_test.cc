@@ -71,8 +71,8 @@ std::vector<listed> scanned(int handle, int64_t size, int64_t from, int shortest
   strings_scan scan(handle, size, from, shortest);
   scan_to_end(scan, threads);
   EXPECT_FALSE(scan.failed());
-  const std::vector<found_string>& found = scan.found();
-  const std::vector<std::string> texts = read_texts(handle, found.data(), found.size());
+  const std::vector<found_string> found = scan.found().slice(0, scan.found().size());
+  const std::vector<std::string> texts = read_texts(handle, found);
   std::vector<listed> out;
   for (size_t i = 0; i < found.size(); ++i) {
     const found_string& s = found[i];
@@ -277,7 +277,7 @@ TEST_F(StringsScanTest, AVeryLongRunIsOneString) {
   const found_string& run = scan.found()[0];
   EXPECT_EQ(run.offset, 1);
   EXPECT_EQ(run.length, 40 << 20);
-  const std::vector<std::string> texts = read_texts(handle, scan.found().data(), 2);
+  const std::vector<std::string> texts = read_texts(handle, scan.found().slice(0, 2));
   EXPECT_EQ(texts[0], std::string(strings_scan::shown_most, 'A'));
   EXPECT_EQ(texts[1], "xyzzy!");
 }
@@ -318,11 +318,11 @@ TEST_F(StringsScanTest, AFailedReadEndsTheScan) {
     EXPECT_TRUE(scan.over());
     EXPECT_EQ(host_.failing_reads, 0);
     ASSERT_FALSE(scan.found().empty());
-    const std::vector<std::string> texts =
-        read_texts(handle, scan.found().data(), scan.found().size());
+    const std::vector<found_string> found = scan.found().slice(0, scan.found().size());
+    const std::vector<std::string> texts = read_texts(handle, found);
     std::vector<listed> got;
-    for (size_t i = 0; i < scan.found().size(); ++i) {
-      const found_string& s = scan.found()[i];
+    for (size_t i = 0; i < found.size(); ++i) {
+      const found_string& s = found[i];
       EXPECT_LE(s.offset + s.length, 1 << 20);
       if (s.form == string_form::ascii) got.push_back({s.offset, s.length, texts[i]});
     }

@@ -67,7 +67,7 @@ struct listing {
     while (checked + n < found.size() && n < check_most && found[checked + n].offset < span_end) {
       ++n;
     }
-    const std::vector<std::string> texts = read_texts(handle, found.data() + checked, n);
+    const std::vector<std::string> texts = read_texts(handle, found.slice(checked, n));
     for (size_t k = 0; k < n; ++k) {
       if (holds_filter(texts[k], filter)) shown.push_back(checked + k);
     }
@@ -296,7 +296,7 @@ class strings_popup : public mode {
     const size_t end = std::min(l_->count(), top_ + static_cast<size_t>(strings_rows));
     std::vector<found_string> rows;
     for (size_t i = top_; i < end; ++i) rows.push_back(l_->at(i));
-    texts_ = read_texts(l_->handle, rows.data(), rows.size());
+    texts_ = read_texts(l_->handle, rows);
   }
 
   std::shared_ptr<listing> l_;

@@ -71,23 +71,30 @@ void chunk_masks(const uint8_t* p, uint64_t* printables, uint64_t* zeros) {
 // The runs of set bits that can matter: those of `width` bits or more (at
 // most 32), the one at the top (it may go on in the next chunk) and, with a
 // run open, the one at the bottom (it goes on from the chunk before). A
-// shorter run is too short to be a string of the length asked for.
-uint64_t long_runs(uint64_t bits, int width, bool open) {
-  if (width <= 1 || ~bits == 0) return bits;
-  int k = 1;
-  uint64_t t = bits;  // bit i: the k bits from i on are all set
-  while (2 * k <= width) {
-    t &= t >> k;
-    k *= 2;
+// shorter run is too short to be a string of the length asked for. The
+// shifts are worked out once for the width, since this runs three times a
+// chunk.
+class long_runs {
+ public:
+  explicit long_runs(int width) : width_(width) {
+    while (2 * k_ <= width) k_ *= 2;
+    rest_ = width - k_;  // less than k_
   }
-  const int rest = width - k;  // less than k
-  if (rest > 0) t &= t >> rest;
-  for (int spread = 1; spread < k; spread *= 2) t |= t << spread;
-  if (rest > 0) t |= t << rest;
-  if (bits >> 63) t |= ~uint64_t{0} << (64 - __builtin_clzll(~bits));
-  if (open && (bits & 1)) t |= (uint64_t{1} << __builtin_ctzll(~bits)) - 1;
-  return t & bits;
-}
+  __attribute__((always_inline)) uint64_t operator()(uint64_t bits, bool open) const {
+    if (bits == 0 || width_ <= 1 || ~bits == 0) return bits;
+    uint64_t t = bits;  // bit i: the k bits from i on are all set
+    for (int k = 1; k < k_; k *= 2) t &= t >> k;
+    if (rest_ > 0) t &= t >> rest_;
+    for (int spread = 1; spread < k_; spread *= 2) t |= t << spread;
+    if (rest_ > 0) t |= t << rest_;
+    if (bits >> 63) t |= ~uint64_t{0} << (64 - __builtin_clzll(~bits));
+    if (open && (bits & 1)) t |= (uint64_t{1} << __builtin_ctzll(~bits)) - 1;
+    return t & bits;
+  }
+
+ private:
+  int width_, k_ = 1, rest_ = 0;
+};
 
 }  // namespace
 
@@ -113,6 +120,7 @@ struct strings_scan::work {
   head_run heads[3];
   open_run tails[3];
   std::vector<found_string> strings;
+  size_t expected = 0;
 
   void read_and_scan(int handle, int shortest) {
     if (to_read) {
@@ -140,6 +148,8 @@ class block_scanner {
       w_.tails[k] = {};
     }
     w_.strings.clear();
+    // Taken over by the fold, mostly: room for as many as the block before.
+    w_.strings.reserve(w_.expected);
     // The first character of each kind: ASCII at the first byte, UTF-16LE
     // of that parity there, of the other parity at the second byte.
     runs_[0] = {at_, 0, true};
@@ -166,6 +176,7 @@ class block_scanner {
         w_.tails[k] = {r.start, r.chars};
       }
     }
+    w_.expected = w_.strings.size() + w_.strings.size() / 8;
     if (!std::is_sorted(w_.strings.begin(), w_.strings.end(), earlier)) {
       std::stable_sort(w_.strings.begin(), w_.strings.end(), earlier);
     }
@@ -245,13 +256,13 @@ class block_scanner {
     // starts, so that a run of them is a run of bits.
     constexpr uint64_t even_bits = 0x5555555555555555ULL;
     uint64_t before = printable(bytes[from - 1]) ? 1 : 0;  // the byte before the chunk
-    const int ascii_width = std::min(shortest_, 32), wide_width = std::min(2 * shortest_, 32);
+    const long_runs ascii_runs(std::min(shortest_, 32)), wide_runs(std::min(2 * shortest_, 32));
     run& ascii = runs_[0];
     for (int64_t k = 0; k < chunks; ++k) {
       const int64_t base = from + k * chunk;
       uint64_t printables, zeros;
       chunk_masks(bytes + base, &printables, &zeros);
-      const uint64_t a = long_runs(printables, ascii_width, ascii.start >= 0);
+      const uint64_t a = ascii_runs(printables, ascii.start >= 0);
       if (a != 0 || ascii.start >= 0) runs_in(a, base, ascii, string_form::ascii, 0);
       const uint64_t ends = zeros & (printables << 1 | before);
       before = printables >> 63;
@@ -259,10 +270,10 @@ class block_scanner {
       const uint64_t even_ends = ends & even_bits, odd_ends = ends & ~even_bits;
       // An even bit's character starts a byte before the chunk's bit.
       run& even = wide(at_ + base - 1);
-      runs_in(long_runs(even_ends | even_ends << 1, wide_width, even.start >= 0), base, even,
+      runs_in(wide_runs(even_ends | even_ends << 1, even.start >= 0), base, even,
               string_form::utf16le, -1);
       run& odd = wide(at_ + base);
-      runs_in(long_runs(odd_ends | odd_ends >> 1, wide_width, odd.start >= 0), base, odd,
+      runs_in(wide_runs(odd_ends | odd_ends >> 1, odd.start >= 0), base, odd,
               string_form::utf16le, 0);
     }
   }
@@ -390,7 +401,33 @@ bool strings_scan::next_block(work& w, bool by_thread) {
   return true;
 }
 
-void strings_scan::place(const found_string* strings, size_t n) {
+std::vector<found_string> found_strings::slice(size_t from, size_t count) const {
+  std::vector<found_string> out;
+  out.reserve(count);
+  for (size_t i = from; i < from + count; ++i) out.push_back((*this)[i]);
+  return out;
+}
+
+void found_strings::append(const found_string* first, const found_string* last) {
+  if (first == last) return;
+  // Into the last piece while it is small, so that pieces stay few.
+  constexpr size_t small = 4096;
+  if (pieces_.empty() || pieces_.back().size() >= small) {
+    starts_.push_back(size_);
+    pieces_.emplace_back();
+  }
+  pieces_.back().insert(pieces_.back().end(), first, last);
+  size_ += static_cast<size_t>(last - first);
+}
+
+void found_strings::append(std::vector<found_string>&& strings) {
+  if (strings.empty()) return;
+  starts_.push_back(size_);
+  size_ += strings.size();
+  pieces_.push_back(std::move(strings));
+}
+
+void strings_scan::place(const found_string* strings, size_t n, std::vector<found_string>* whole) {
   if (n == 0) return;
   if (held_.empty() && (found_.empty() || earlier(found_.back(), strings[0]))) {
     // Those before every run still open are found; the rest wait for them.
@@ -400,7 +437,12 @@ void strings_scan::place(const found_string* strings, size_t n) {
     }
     const found_string* cut = std::partition_point(
         strings, strings + n, [open](const found_string& s) { return s.offset < open; });
-    found_.insert(found_.end(), strings, cut);
+    if (whole != nullptr && cut == strings + n) {
+      found_.append(std::move(*whole));
+      whole->clear();
+      return;
+    }
+    found_.append(strings, cut);
     held_.insert(held_.end(), cut, strings + n);
   } else {
     held_.insert(held_.end(), strings, strings + n);
@@ -444,7 +486,7 @@ void strings_scan::fold(work& w) {
     for (size_t j = i; j > 0 && earlier(ended[j], ended[j - 1]); --j) std::swap(ended[j], ended[j - 1]);
   }
   place(ended, count);
-  place(w.strings.data(), w.strings.size());
+  place(w.strings.data(), w.strings.size(), &w.strings);
   if (w.n > 0) last_byte_ = w.bytes[w.n - 1];
   pos_ = w.next;
   release(false);
@@ -464,7 +506,7 @@ void strings_scan::release(bool all) {
   auto cut = std::find_if(held_.begin(), held_.end(),
                           [open](const found_string& s) { return s.offset >= open; });
   if (all || held_.end() - cut > static_cast<std::ptrdiff_t>(held_most)) cut = held_.end();
-  found_.insert(found_.end(), held_.begin(), cut);
+  found_.append(held_.data(), held_.data() + (cut - held_.begin()));
   held_.erase(held_.begin(), cut);
 }
 

@@ -5,6 +5,7 @@
 // are read and scanned ahead by threads of their own.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,32 @@ struct found_string {
   int64_t length = 0;  // in bytes: two a character in UTF-16LE
   string_form form = string_form::ascii;
   int64_t characters() const { return form == string_form::utf16le ? length / 2 : length; }
+};
+
+// The strings found, in the order of their offsets: in pieces, each
+// block's strings as its thread found them, so that taking them in copies
+// nothing.
+class found_strings {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const found_string& operator[](size_t i) const {
+    const size_t piece =
+        static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin()) -
+        1;
+    return pieces_[piece][i - starts_[piece]];
+  }
+  const found_string& back() const { return pieces_.back().back(); }
+  // [from, from + count) copied out.
+  std::vector<found_string> slice(size_t from, size_t count) const;
+  void append(const found_string* first, const found_string* last);
+  // A block's strings whole, taken over.
+  void append(std::vector<found_string>&& strings);
+
+ private:
+  std::vector<std::vector<found_string>> pieces_;
+  std::vector<size_t> starts_;  // the index of each piece's first string
+  size_t size_ = 0;
 };
 
 // Whether the text holds the filter, ASCII letters in either case; an empty
@@ -57,7 +84,7 @@ class strings_scan {
   bool failed() const { return failed_; }
   bool over() const { return over_; }
   // The strings found, in the order of their offsets.
-  const std::vector<found_string>& found() const { return found_; }
+  const found_strings& found() const { return found_; }
   // The next byte to read: every string that ends before it is found.
   int64_t reached() const { return pos_; }
 
@@ -68,7 +95,7 @@ class strings_scan {
   // The next block (or hole) to scan, from issued_to_ on; false at the end.
   bool next_block(work& w, bool by_thread);
   void fold(work& w);
-  void place(const found_string* strings, size_t n);
+  void place(const found_string* strings, size_t n, std::vector<found_string>* whole = nullptr);
   void release(bool all);
   void finish();
 
@@ -90,14 +117,14 @@ class strings_scan {
   int last_byte_ = -1;  // of the block taken in last, -1 before the first
   // Strings ended but held back while a run that began before them is open.
   std::vector<found_string> held_;
-  std::vector<found_string> found_;
+  found_strings found_;
   std::unique_ptr<work> alone_;
   std::unique_ptr<pool> pool_;
 };
 
-// The texts to show of strings[0, count), sorted by offset: their first
+// The texts to show of the strings, sorted by offset: their first
 // shown_most characters, a tab as a blank, read again through the file
 // layer a span at a time. A text whose read failed is empty.
-std::vector<std::string> read_texts(int handle, const found_string* strings, size_t count);
+std::vector<std::string> read_texts(int handle, const std::vector<found_string>& strings);
 
 }  // namespace morva

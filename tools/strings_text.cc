@@ -21,7 +21,8 @@ bool holds_filter(std::string_view text, std::string_view filter) {
   return std::search(text.begin(), text.end(), filter.begin(), filter.end(), same) != text.end();
 }
 
-std::vector<std::string> read_texts(int handle, const found_string* strings, size_t count) {
+std::vector<std::string> read_texts(int handle, const std::vector<found_string>& strings) {
+  const size_t count = strings.size();
   std::vector<std::string> texts(count);
   read_buffer buffer;
   const auto bytes_shown = [](const found_string& s) {
