@@ -237,26 +237,26 @@ TEST_F(StringsScanTest, HolesEndStringsUnread) {
   for (const bool unknown : {false, true}) {
     for (const bool wide : {false, true}) {
       for (const int threads : {0, 3}) {
-      SCOPED_TRACE(std::string(unknown ? "holes not known, " : "") + (wide ? "UTF-16LE" : "ASCII") +
-                   ", threads " + std::to_string(threads));
-      // Where the file system cannot tell, the holes are read as zeros.
-      host_.holes_unknown = unknown;
-      host_.bytes_read = host_.data_seeks = 0;
-      const std::vector<listed> got =
-          scanned(handle, size, 0, 4, wide ? string_form::utf16le : string_form::ascii, threads);
-      if (unknown) {
-        // Each string's text read again, besides.
-        EXPECT_GE(host_.bytes_read, size);
-        EXPECT_LT(host_.bytes_read, size + (1 << 16));
-      } else {
-        EXPECT_LT(host_.bytes_read, 1 << 20);
-        EXPECT_LE(host_.data_seeks, 12);
-      }
-      expect_same_lists(got, gnu_strings(path, 4, wide));
-      if (!wide) {
-        ASSERT_FALSE(got.empty());
-        EXPECT_EQ(got.back().text, "last");
-      }
+        SCOPED_TRACE(std::string(unknown ? "holes not known, " : "") +
+                     (wide ? "UTF-16LE" : "ASCII") + ", threads " + std::to_string(threads));
+        // Where the file system cannot tell, the holes are read as zeros.
+        host_.holes_unknown = unknown;
+        host_.bytes_read = host_.data_seeks = 0;
+        const std::vector<listed> got =
+            scanned(handle, size, 0, 4, wide ? string_form::utf16le : string_form::ascii, threads);
+        if (unknown) {
+          // Each string's text read again, besides.
+          EXPECT_GE(host_.bytes_read, size);
+          EXPECT_LT(host_.bytes_read, size + (1 << 16));
+        } else {
+          EXPECT_LT(host_.bytes_read, 1 << 20);
+          EXPECT_LE(host_.data_seeks, 12);
+        }
+        expect_same_lists(got, gnu_strings(path, 4, wide));
+        if (!wide) {
+          ASSERT_FALSE(got.empty());
+          EXPECT_EQ(got.back().text, "last");
+        }
       }
     }
   }

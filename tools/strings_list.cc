@@ -116,8 +116,8 @@ class strings_reading : public work_mode {
   void show_progress() override {
     char message[96];
     std::snprintf(message, sizeof message,
-                  "Strings: %" PRId64 " of %" PRId64 " bytes read, Esc stops", l_.reached() - l_.from,
-                  l_.size - l_.from);
+                  "Strings: %" PRId64 " of %" PRId64 " bytes read, Esc stops",
+                  l_.reached() - l_.from, l_.size - l_.from);
     status_line(message);
   }
 
@@ -193,9 +193,8 @@ class strings_popup : public mode {
       put_text(left + 2, row, attr, line);
       put_text(left + form_col, row, attr, s.form == string_form::ascii ? "ASCII" : "U16LE");
       // The text as far as the row goes, cut with a mark no string holds.
-      std::string text = i >= texts_top_ && i - texts_top_ < texts_.size()
-                             ? texts_[i - texts_top_]
-                             : std::string();
+      std::string text = i >= texts_top_ && i - texts_top_ < texts_.size() ? texts_[i - texts_top_]
+                                                                           : std::string();
       if (static_cast<int>(text.size()) > text_room ||
           static_cast<int64_t>(text.size()) < s.characters()) {
         text.resize(std::min(text.size(), static_cast<size_t>(text_room - 1)));

@@ -101,8 +101,8 @@ class strings_scan {
 
   int handle_;
   int64_t size_;
-  int64_t pos_;         // every block before it is taken in
-  int64_t issued_to_;   // every block before it is read or handed out
+  int64_t pos_;        // every block before it is taken in
+  int64_t issued_to_;  // every block before it is read or handed out
   int shortest_;
   bool failed_ = false, over_ = false, ahead_ = false;
   bool holes_ = true;
