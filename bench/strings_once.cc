@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   }
   const auto took = std::chrono::steady_clock::now() - start;
   long long ascii = 0, wide = 0;
-  for (size_t i = 0; i < scan.found().size(); ++i) {
-    ++(scan.found()[i].form == string_form::ascii ? ascii : wide);
+  for (const auto& piece : scan.found().pieces()) {
+    for (const found_string& s : piece) ++(s.form == string_form::ascii ? ascii : wide);
   }
   std::printf("%lld ASCII, %lld UTF-16LE; %lld us\n", ascii, wide,
               static_cast<long long>(

@@ -89,14 +89,18 @@ class long_runs {
     while (2 * k_ <= width) k_ *= 2;
     rest_ = width - k_;  // less than k_
   }
-  __attribute__((always_inline)) uint64_t operator()(uint64_t bits, bool open) const {
+  // `top_goes_on`: the next chunk's first bit may be set.
+  __attribute__((always_inline)) uint64_t operator()(uint64_t bits, bool open,
+                                                     bool top_goes_on = true) const {
     if (bits == 0 || width_ <= 1 || ~bits == 0) return bits;
     uint64_t t = bits;  // bit i: the k bits from i on are all set
-    for (int k = 1; k < k_; k *= 2) t &= t >> k;
+    for (int k = 1; k < k_ && t != 0; k *= 2) t &= t >> k;
     if (rest_ > 0) t &= t >> rest_;
-    for (int spread = 1; spread < k_; spread *= 2) t |= t << spread;
-    if (rest_ > 0) t |= t << rest_;
-    if (bits >> 63) t |= ~uint64_t{0} << (64 - __builtin_clzll(~bits));
+    if (t != 0) {
+      for (int spread = 1; spread < k_; spread *= 2) t |= t << spread;
+      if (rest_ > 0) t |= t << rest_;
+    }
+    if (top_goes_on && (bits >> 63)) t |= ~uint64_t{0} << (64 - __builtin_clzll(~bits));
     if (open && (bits & 1)) t |= (uint64_t{1} << __builtin_ctzll(~bits)) - 1;
     return t & bits;
   }
@@ -252,7 +256,11 @@ class block_scanner {
 #endif
       }
       const uint64_t printables = printable_masks[k % at_once], zeros = zero_masks[k % at_once];
-      const uint64_t a = ascii_runs(printables, ascii.start >= 0);
+      // A run at the top that the next chunk (when its masks are at hand)
+      // does not go on with is as short as it looks.
+      const bool next_known = k + 1 < chunks && (k + 1) % at_once != 0;
+      const bool top_goes_on = !next_known || (printable_masks[(k + 1) % at_once] & 1) != 0;
+      const uint64_t a = ascii_runs(printables, ascii.start >= 0, top_goes_on);
       if (a != 0 || ascii.start >= 0) runs_in(a, base, ascii, string_form::ascii, 0);
       const uint64_t ends = zeros & (printables << 1 | before);
       before = printables >> 63;

@@ -41,6 +41,8 @@ class found_strings {
     return pieces_[piece][i - starts_[piece]];
   }
   const found_string& back() const { return pieces_.back().back(); }
+  // The pieces, in order, for a pass over them all.
+  const std::vector<std::vector<found_string>>& pieces() const { return pieces_; }
   // [from, from + count) copied out.
   std::vector<found_string> slice(size_t from, size_t count) const;
   void append(const found_string* first, const found_string* last);
