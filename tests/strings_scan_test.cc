@@ -55,13 +55,11 @@ std::vector<listed> gnu_strings(const std::string& path, int shortest, bool wide
   return out;
 }
 
-// Steps to the end: with threads, reading ahead on them for three steps,
-// then a step without, and so on, so that the blocks handed out are taken
-// in both ways.
+// Steps to the end: reading ahead on the threads for three steps, then a
+// step without, and so on, so that the blocks handed out are taken in both
+// ways; with no thread, every step reads its block itself.
 void scan_to_end(strings_scan& scan, int threads) {
-  for (int k = 0; !scan.step(); ++k) {
-    if (threads > 0) scan.read_ahead(k % 4 != 3, threads);
-  }
+  for (int k = 0; !scan.step(); ++k) scan.read_ahead(k % 4 != 3, threads);
 }
 
 // Every string the scan finds, checked to be in order and shown without a
@@ -293,6 +291,7 @@ TEST_F(StringsScanTest, AScreenfulReadsAFewBlocks) {
   EXPECT_GE(scan.found().size(), 40u);
   EXPECT_LE(host_.bytes_read, strings_scan::block);
   EXPECT_EQ(scan.found()[0].offset, 5 * 18);
+  EXPECT_EQ(scan.reached(), strings_scan::block) << "the first block ends where a block does";
   EXPECT_FALSE(scan.over());
 }
 

@@ -193,10 +193,12 @@ class strings_popup : public mode {
       put_text(left + 2, row, attr, line);
       put_text(left + form_col, row, attr, s.form == string_form::ascii ? "ASCII" : "U16LE");
       // The text as far as the row goes, cut with a mark no string holds.
-      std::string text = i >= texts_top_ && i - texts_top_ < texts_.size() ? texts_[i - texts_top_]
-                                                                           : std::string();
-      if (static_cast<int>(text.size()) > text_room ||
-          static_cast<int64_t>(text.size()) < s.characters()) {
+      // A row found while work goes on under it has its text read once the
+      // work is done.
+      const bool read = i >= texts_top_ && i - texts_top_ < texts_.size();
+      std::string text = read ? texts_[i - texts_top_] : std::string();
+      if (read && (static_cast<int>(text.size()) > text_room ||
+                   static_cast<int64_t>(text.size()) < s.characters())) {
         text.resize(std::min(text.size(), static_cast<size_t>(text_room - 1)));
         text += cut_mark;
       }
