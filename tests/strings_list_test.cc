@@ -348,6 +348,39 @@ TEST_F(StringsListTest, ReadsAsItScrollsAndEscStopsALongGap) {
   EXPECT_EQ(line_at(4, 9), "End of the file.");
 }
 
+// A filter typed once the list is read to its end holds the strings found
+// against it again, their texts read back a block's span a step: work that
+// says how far it looked, that Esc stops there, and that finds the one
+// string at the end.
+TEST_F(StringsListTest, AFilterAfterTheEndReadsTheTextsAgain) {
+  std::string bytes;
+  char record[24];
+  for (int k = 0; k < 400000; ++k) {
+    std::snprintf(record, sizeof record, "\1line number %07d", k);
+    bytes += record;  // 20 bytes: the k-th string at 20 k + 1
+  }
+  const int64_t quarry = static_cast<int64_t>(bytes.size()) + 1;
+  bytes += "\1the Quarry\1";
+  make_file(bytes, "lines.bin");
+  run_with(dir_ + "/lines.bin", {key_shift_f10, key_enter, key_end, TestHost::no_key_now, 'Q',
+                                 key_esc, key_esc, key_esc, key_esc});
+  EXPECT_EQ(rows_at(3).back(), (row{quarry, false, "the Quarry"}));
+  // Two steps at once: the strings before 1 + 1 MiB, then those before the
+  // next one's offset and a MiB.
+  EXPECT_NE(text_at_read(4, 1, 25, 80).find("Strings: 2097161 of 8000012 bytes read, Esc stops"),
+            std::string::npos)
+      << host_.row_at_read(4, 25);
+  EXPECT_EQ(rows_at(5), std::vector<row>{});
+  EXPECT_EQ(line_at(5, 6), "Stopped at offset 2097161: move on to read on.");
+
+  host_.forget_reads();
+  set_defaults(run_state);
+  run_with(dir_ + "/lines.bin", {key_shift_f10, key_enter, key_end, TestHost::no_key_now, 'q',
+                                 TestHost::no_key_now, key_esc, key_esc, key_esc});
+  EXPECT_EQ(rows_at(4), (std::vector<row>{{quarry, false, "the Quarry"}}));
+  EXPECT_EQ(line_at(4, 7), "End of the file.");
+}
+
 TEST_F(StringsListTest, AFileWithoutStringsAndAnEmptyFile) {
   make_file(std::string(5000, '\0'), "zeros.bin");
   // Enter on no string is refused: the list stays up.

@@ -55,27 +55,35 @@ std::vector<listed> gnu_strings(const std::string& path, int shortest, bool wide
   return out;
 }
 
+// Steps to the end: reading ahead on the threads for three steps, then a
+// step without, and so on, so that the blocks handed out are taken in both
+// ways; with no thread, every step reads its block itself.
+void scan_to_end(strings_scan& scan, int threads) {
+  for (int k = 0; !scan.step(); ++k) scan.read_ahead(k % 4 != 3, threads);
+}
+
 // Every string the scan finds, checked to be in order and shown without a
-// control byte, of one form.
+// control byte, of one form, with the texts read again.
 std::vector<listed> scanned(int handle, int64_t size, int64_t from, int shortest, string_form form,
-                            int64_t shift = 0) {
+                            int threads, int64_t shift = 0) {
   strings_scan scan(handle, size, from, shortest);
-  while (!scan.step()) {
-  }
+  scan_to_end(scan, threads);
   EXPECT_FALSE(scan.failed());
+  const std::vector<found_string> found = scan.found().slice(0, scan.found().size());
+  const std::vector<std::string> texts = read_texts(handle, found);
   std::vector<listed> out;
-  const found_string* before = nullptr;
-  for (const found_string& s : scan.found()) {
-    if (before != nullptr) {
-      EXPECT_LE(std::tie(before->offset, before->form), std::tie(s.offset, s.form))
+  for (size_t i = 0; i < found.size(); ++i) {
+    const found_string& s = found[i];
+    if (i > 0) {
+      EXPECT_LE(std::tie(found[i - 1].offset, found[i - 1].form), std::tie(s.offset, s.form))
           << "out of order at " << s.offset;
     }
-    before = &s;
-    for (const char c : s.text) {
+    for (const char c : texts[i]) {
       EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "byte " << int{c} << " at " << s.offset;
     }
-    EXPECT_EQ(s.cut(), static_cast<int64_t>(s.text.size()) < s.characters());
-    if (s.form == form) out.push_back({s.offset - shift, s.length, std::string(s.text)});
+    EXPECT_EQ(static_cast<int64_t>(texts[i].size()),
+              std::min<int64_t>(s.characters(), strings_scan::shown_most));
+    if (s.form == form) out.push_back({s.offset - shift, s.length, texts[i]});
   }
   return out;
 }
@@ -147,12 +155,14 @@ TEST_F(StringsScanTest, AsGnuStringsFindsThem) {
     const int64_t size = static_cast<int64_t>(f.bytes.size());
     for (const int shortest : {1, 2, 4, 6, 16, 255}) {
       for (const bool wide : {false, true}) {
-        SCOPED_TRACE(std::string(f.what) + ", at least " + std::to_string(shortest) +
-                     (wide ? ", UTF-16LE" : ", ASCII"));
         const std::vector<listed> want = gnu_strings(path, shortest, wide);
-        expect_same_lists(
-            scanned(handle, size, 0, shortest, wide ? string_form::utf16le : string_form::ascii),
-            want);
+        for (const int threads : {0, 3}) {
+          SCOPED_TRACE(std::string(f.what) + ", at least " + std::to_string(shortest) +
+                       (wide ? ", UTF-16LE" : ", ASCII") + ", threads " + std::to_string(threads));
+          expect_same_lists(scanned(handle, size, 0, shortest,
+                                    wide ? string_form::utf16le : string_form::ascii, threads),
+                            want);
+        }
       }
     }
   }
@@ -166,10 +176,13 @@ TEST_F(StringsScanTest, FromAnOffsetAsInTheRestOfTheFile) {
   for (const int64_t from : {int64_t{1}, int64_t{1 << 20} - 5, int64_t{1 << 20} + 997}) {
     const std::string rest = make_file(bytes.substr(static_cast<size_t>(from)), "rest.bin");
     for (const bool wide : {false, true}) {
-      SCOPED_TRACE(std::to_string(from) + (wide ? ", UTF-16LE" : ", ASCII"));
-      expect_same_lists(scanned(handle, static_cast<int64_t>(bytes.size()), from, 4,
-                                wide ? string_form::utf16le : string_form::ascii, from),
-                        gnu_strings(rest, 4, wide));
+      for (const int threads : {0, 2}) {
+        SCOPED_TRACE(std::to_string(from) + (wide ? ", UTF-16LE" : ", ASCII") + ", threads " +
+                     std::to_string(threads));
+        expect_same_lists(scanned(handle, static_cast<int64_t>(bytes.size()), from, 4,
+                                  wide ? string_form::utf16le : string_form::ascii, threads, from),
+                          gnu_strings(rest, 4, wide));
+      }
     }
   }
 }
@@ -195,10 +208,14 @@ TEST_F(StringsScanTest, AsGnuStringsFindsThemWhereChunksEnd) {
   const int handle = open(path);
   for (const int shortest : {1, 2, 4, 6}) {
     for (const bool w : {false, true}) {
-      SCOPED_TRACE(std::to_string(shortest) + (w ? ", UTF-16LE" : ", ASCII"));
-      expect_same_lists(scanned(handle, static_cast<int64_t>(bytes.size()), 0, shortest,
-                                w ? string_form::utf16le : string_form::ascii),
-                        gnu_strings(path, shortest, w));
+      const std::vector<listed> want = gnu_strings(path, shortest, w);
+      for (const int threads : {0, 4}) {
+        SCOPED_TRACE(std::to_string(shortest) + (w ? ", UTF-16LE" : ", ASCII") + ", threads " +
+                     std::to_string(threads));
+        expect_same_lists(scanned(handle, static_cast<int64_t>(bytes.size()), 0, shortest,
+                                  w ? string_form::utf16le : string_form::ascii, threads),
+                          want);
+      }
     }
   }
 }
@@ -217,22 +234,27 @@ TEST_F(StringsScanTest, HolesEndStringsUnread) {
   const int handle = open(path);
   for (const bool unknown : {false, true}) {
     for (const bool wide : {false, true}) {
-      SCOPED_TRACE(std::string(unknown ? "holes not known, " : "") + (wide ? "UTF-16LE" : "ASCII"));
-      // Where the file system cannot tell, the holes are read as zeros.
-      host_.holes_unknown = unknown;
-      host_.bytes_read = host_.data_seeks = 0;
-      const std::vector<listed> got =
-          scanned(handle, size, 0, 4, wide ? string_form::utf16le : string_form::ascii);
-      if (unknown) {
-        EXPECT_EQ(host_.bytes_read, size);
-      } else {
-        EXPECT_LT(host_.bytes_read, 1 << 20);
-        EXPECT_LE(host_.data_seeks, 12);
-      }
-      expect_same_lists(got, gnu_strings(path, 4, wide));
-      if (!wide) {
-        ASSERT_FALSE(got.empty());
-        EXPECT_EQ(got.back().text, "last");
+      for (const int threads : {0, 3}) {
+        SCOPED_TRACE(std::string(unknown ? "holes not known, " : "") +
+                     (wide ? "UTF-16LE" : "ASCII") + ", threads " + std::to_string(threads));
+        // Where the file system cannot tell, the holes are read as zeros.
+        host_.holes_unknown = unknown;
+        host_.bytes_read = host_.data_seeks = 0;
+        const std::vector<listed> got =
+            scanned(handle, size, 0, 4, wide ? string_form::utf16le : string_form::ascii, threads);
+        if (unknown) {
+          // Each string's text read again, besides.
+          EXPECT_GE(host_.bytes_read, size);
+          EXPECT_LT(host_.bytes_read, size + (1 << 16));
+        } else {
+          EXPECT_LT(host_.bytes_read, 1 << 20);
+          EXPECT_LE(host_.data_seeks, 12);
+        }
+        expect_same_lists(got, gnu_strings(path, 4, wide));
+        if (!wide) {
+          ASSERT_FALSE(got.empty());
+          EXPECT_EQ(got.back().text, "last");
+        }
       }
     }
   }
@@ -253,10 +275,9 @@ TEST_F(StringsScanTest, AVeryLongRunIsOneString) {
   const found_string& run = scan.found()[0];
   EXPECT_EQ(run.offset, 1);
   EXPECT_EQ(run.length, 40 << 20);
-  EXPECT_EQ(run.text, std::string(strings_scan::shown_most, 'A'));
-  EXPECT_TRUE(run.cut());
-  EXPECT_EQ(scan.found()[1].text, "xyzzy!");
-  EXPECT_FALSE(scan.found()[1].cut());
+  const std::vector<std::string> texts = read_texts(handle, scan.found().slice(0, 2));
+  EXPECT_EQ(texts[0], std::string(strings_scan::shown_most, 'A'));
+  EXPECT_EQ(texts[1], "xyzzy!");
 }
 
 // The first screen of strings comes from the first block of a large file.
@@ -270,38 +291,46 @@ TEST_F(StringsScanTest, AScreenfulReadsAFewBlocks) {
   EXPECT_GE(scan.found().size(), 40u);
   EXPECT_LE(host_.bytes_read, strings_scan::block);
   EXPECT_EQ(scan.found()[0].offset, 5 * 18);
+  EXPECT_EQ(scan.reached(), strings_scan::block) << "the first block ends where a block does";
   EXPECT_FALSE(scan.over());
 }
 
 // A read that fails ends the scan: the strings before it are found, none
-// after it, and the run it cut is not taken for a whole one.
+// after it, and the run it cut is not taken for a whole one. The threads'
+// reads fail while a fault is planted, and are read again on this thread.
 TEST_F(StringsScanTest, AFailedReadEndsTheScan) {
   std::string bytes = generated(3 << 20, 6, 60);
   bytes.replace((1 << 20) - 11, 22, '\1' + std::string(20, 'R') + '\1');
   const int handle = open(make_file(bytes));
-  host_.reads_before_failing = 1;
-  host_.failing_reads = 1;
-  strings_scan scan(handle, static_cast<int64_t>(bytes.size()), 0, 4);
-  while (!scan.step()) {
-  }
-  EXPECT_TRUE(scan.failed());
-  EXPECT_TRUE(scan.over());
-  ASSERT_FALSE(scan.found().empty());
-  std::vector<listed> got;
-  for (const found_string& s : scan.found()) {
-    EXPECT_LE(s.offset + s.length, 1 << 20);
-    if (s.form == string_form::ascii) got.push_back({s.offset, s.length, std::string(s.text)});
-  }
   std::vector<listed> want = gnu_strings(make_file(bytes.substr(0, 1 << 20), "head.bin"), 4, false);
   ASSERT_EQ(want.back().text, std::string(10, 'R'));
   want.pop_back();  // cut by the failure
-  expect_same_lists(got, want);
+  for (const int threads : {0, 3}) {
+    SCOPED_TRACE(threads);
+    host_.reads_before_failing = 1;
+    host_.failing_reads = 1;
+    strings_scan scan(handle, static_cast<int64_t>(bytes.size()), 0, 4);
+    if (threads > 0) scan.read_ahead(true, threads);
+    while (!scan.step()) {
+    }
+    EXPECT_TRUE(scan.failed());
+    EXPECT_TRUE(scan.over());
+    EXPECT_EQ(host_.failing_reads, 0);
+    ASSERT_FALSE(scan.found().empty());
+    const std::vector<found_string> found = scan.found().slice(0, scan.found().size());
+    const std::vector<std::string> texts = read_texts(handle, found);
+    std::vector<listed> got;
+    for (size_t i = 0; i < found.size(); ++i) {
+      const found_string& s = found[i];
+      EXPECT_LE(s.offset + s.length, 1 << 20);
+      if (s.form == string_form::ascii) got.push_back({s.offset, s.length, texts[i]});
+    }
+    expect_same_lists(got, want);
+  }
 }
 
 TEST(StringsFilter, CaseFoldedSubstringOfTheShownText) {
-  found_string s;
-  s.text = "Hello, World [x86_64]";
-  s.length = static_cast<int64_t>(s.text.size());
+  std::string s = "Hello, World [x86_64]";
   const struct {
     const char* filter;
     bool held;
@@ -314,7 +343,7 @@ TEST(StringsFilter, CaseFoldedSubstringOfTheShownText) {
   // Letters only are folded, A and Z among them: not '@' and '`', nor '['
   // and '{', which differ from each other as a letter's two cases do.
   EXPECT_FALSE(holds_filter(s, "{x86"));
-  s.text = "@AZ[";
+  s = "@AZ[";
   EXPECT_TRUE(holds_filter(s, "az"));
   EXPECT_TRUE(holds_filter(s, "Az"));
   EXPECT_FALSE(holds_filter(s, "`"));

@@ -45,7 +45,8 @@ constexpr size_t all = std::numeric_limits<size_t>::max();
 // Not a character of any string shown: they are ASCII.
 constexpr char cut_mark = '\xAF';
 
-// The strings found so far and which of them hold the filter.
+// The strings found so far and which of them hold the filter: with none,
+// every string found is shown.
 struct listing {
   listing(int handle, int64_t size, int64_t from, int shortest)
       : scan(handle, size, from, shortest),
@@ -54,56 +55,76 @@ struct listing {
         from(from),
         shortest(shortest) {}
 
-  // The strings found since the last look that hold the filter.
-  void sync() {
+  size_t count() const { return filter.empty() ? scan.found().size() : shown.size(); }
+  const found_string& at(size_t i) const { return scan.found()[filter.empty() ? i : shown[i]]; }
+  // Strings found and not yet held against the filter: their texts are read
+  // again to be, a block's span of them a step.
+  bool checking() const { return !filter.empty() && checked < scan.found().size(); }
+  void check_some() {
     const auto& found = scan.found();
-    for (; checked < found.size(); ++checked) {
-      if (holds_filter(found[checked], filter)) shown.push_back(checked);
+    const int64_t span_end = found[checked].offset + strings_scan::block;
+    size_t n = 1;
+    while (checked + n < found.size() && n < check_most && found[checked + n].offset < span_end) {
+      ++n;
     }
+    const std::vector<std::string> texts = read_texts(handle, found.slice(checked, n));
+    for (size_t k = 0; k < n; ++k) {
+      if (holds_filter(texts[k], filter)) shown.push_back(checked + k);
+    }
+    checked += n;
   }
-  // Filtered again from the first string found; read_a_little looks.
+  // Filtered again from the first string found.
   void refilter() {
     shown.clear();
     checked = 0;
   }
-  bool enough(size_t wanted) const { return shown.size() >= wanted || scan.over(); }
+  // Every string of the file looked at, and held against the filter.
+  bool done() const { return scan.over() && !checking(); }
+  bool enough(size_t wanted) const { return count() >= wanted || done(); }
+  // How far the list has looked: the filter may be behind the scan.
+  int64_t reached() const { return checking() ? scan.found()[checked].offset : scan.reached(); }
+  // One step of the work that fills the list: strings found before held
+  // against the filter, or the file read on and what that found held.
+  void step() {
+    if (checking()) return check_some();
+    scan.step();
+    while (checking()) check_some();
+  }
   // Reads on for a while; whether `wanted` strings are shown now, or all.
   bool read_a_little(size_t wanted) {
-    sync();
-    for (int i = 0; i < steps_at_once && !enough(wanted); ++i) {
-      scan.step();
-      sync();
-    }
+    for (int i = 0; i < steps_at_once && !enough(wanted); ++i) step();
     return enough(wanted);
   }
-  const found_string& at(size_t i) const { return scan.found()[shown[i]]; }
 
+  static constexpr size_t check_most = 1 << 16;
   strings_scan scan;
   int handle;
   int64_t size, from;
   int shortest;
   std::string filter;
-  std::vector<size_t> shown;  // indexes into the scan's strings
+  std::vector<size_t> shown;  // with a filter: indexes into the scan's strings
   size_t checked = 0;
   bool stopped = false;  // Esc stopped the reading before it was done
 };
 
-// Reading on until `wanted` strings hold the filter, or to the file's end.
+// Reading on until `wanted` strings hold the filter, or to the file's end;
+// the scan reads ahead on threads of its own meanwhile.
 class strings_reading : public work_mode {
  public:
   strings_reading(listing& l, size_t wanted) : l_(l), wanted_(wanted) {}
+  ~strings_reading() override { l_.scan.read_ahead(false); }
   void show_progress() override {
     char message[96];
     std::snprintf(message, sizeof message,
                   "Strings: %" PRId64 " of %" PRId64 " bytes read, Esc stops",
-                  l_.scan.reached() - l_.from, l_.size - l_.from);
+                  l_.reached() - l_.from, l_.size - l_.from);
     status_line(message);
   }
 
  private:
   bool step() override {
-    l_.scan.step();
-    l_.sync();
+    l_.scan.read_ahead(true);
+    l_.step();
     return l_.enough(wanted_);
   }
   void stopping() override { l_.stopped = true; }
@@ -114,19 +135,19 @@ class strings_reading : public work_mode {
 // The line that ends the list once no more strings will come without a key.
 std::string list_end(const listing& l) {
   char line[96];
-  const int64_t reached = l.scan.reached();
+  const int64_t reached = l.reached();
   // Past a file's new end the reads fail, or find a hole where a file
   // system tells of holes: either way the list ends where the file does.
-  const int64_t now = l.scan.over() ? file_length(l.handle) : l.size;
+  const int64_t now = l.done() ? file_length(l.handle) : l.size;
   if (now >= 0 && now < l.size) {
     std::snprintf(line, sizeof line, "The file is shorter now, %" PRId64 " bytes: the list ends.",
                   now);
-  } else if (l.scan.failed()) {
+  } else if (l.done() && l.scan.failed()) {
     std::snprintf(line, sizeof line,
                   "Not read past offset %" PRId64 ", a read failed: the list ends.", reached);
-  } else if (!l.scan.over()) {
+  } else if (!l.done()) {
     std::snprintf(line, sizeof line, "Stopped at offset %" PRId64 ": move on to read on.", reached);
-  } else if (l.shown.empty()) {
+  } else if (l.count() == 0) {
     if (l.filter.empty()) {
       std::snprintf(line, sizeof line,
                     "No strings of %d or more characters from offset %" PRId64 ".", l.shortest,
@@ -142,7 +163,7 @@ std::string list_end(const listing& l) {
 
 class strings_popup : public mode {
  public:
-  explicit strings_popup(std::shared_ptr<listing> l) : l_(std::move(l)) {}
+  explicit strings_popup(std::shared_ptr<listing> l) : l_(std::move(l)) { read_row_texts(); }
 
   void draw() override {
     const int left = box_left + popup_dx(), top = box_top + popup_dy();
@@ -160,9 +181,9 @@ class strings_popup : public mode {
     for (int r = 0; r < strings_rows; ++r) {
       const size_t i = top_ + static_cast<size_t>(r);
       const int row = top + 2 + r;
-      if (i >= l_->shown.size()) {
+      if (i >= l_->count()) {
         // Past the last string: the file's end, a failure or a stop.
-        if (i == l_->shown.size()) put_text(left + 2, row, colours.bright, list_end(*l_).c_str());
+        if (i == l_->count()) put_text(left + 2, row, colours.bright, list_end(*l_).c_str());
         break;
       }
       const found_string& s = l_->at(i);
@@ -172,8 +193,12 @@ class strings_popup : public mode {
       put_text(left + 2, row, attr, line);
       put_text(left + form_col, row, attr, s.form == string_form::ascii ? "ASCII" : "U16LE");
       // The text as far as the row goes, cut with a mark no string holds.
-      std::string text(s.text);
-      if (static_cast<int>(text.size()) > text_room || s.cut()) {
+      // A row found while work goes on under it has its text read once the
+      // work is done.
+      const bool read = i >= texts_top_ && i - texts_top_ < texts_.size();
+      std::string text = read ? texts_[i - texts_top_] : std::string();
+      if (read && (static_cast<int>(text.size()) > text_room ||
+                   static_cast<int64_t>(text.size()) < s.characters())) {
         text.resize(std::min(text.size(), static_cast<size_t>(text_room - 1)));
         text += cut_mark;
       }
@@ -189,7 +214,7 @@ class strings_popup : public mode {
       case key_esc:
         return finish();
       case key_enter:
-        if (picked_ >= l_->shown.size()) return refuse_key();
+        if (picked_ >= l_->count()) return refuse_key();
         chosen = l_->at(picked_);
         return finish();
       case key_up:
@@ -197,7 +222,7 @@ class strings_popup : public mode {
         return move_to(picked_ - 1);
       case key_down:
         return read_then(picked_ + 2, [this] {
-          if (picked_ + 1 < l_->shown.size()) move_to(picked_ + 1);
+          if (picked_ + 1 < l_->count()) move_to(picked_ + 1);
         });
       // A page on or back, the picked row keeping its place while it can.
       case key_pgup:
@@ -205,14 +230,14 @@ class strings_popup : public mode {
         return move_to(picked_ >= page ? picked_ - page : 0);
       case key_pgdn:
         return read_then(top_ + 2 * page, [this] {
-          if (top_ + page < l_->shown.size()) top_ += page;
-          if (!l_->shown.empty()) move_to(std::min(picked_ + page, l_->shown.size() - 1));
+          if (top_ + page < l_->count()) top_ += page;
+          if (!(l_->count() == 0)) move_to(std::min(picked_ + page, l_->count() - 1));
         });
       case key_home:
         return move_to(0);
       case key_end:
         return read_then(all, [this] {
-          if (!l_->shown.empty()) move_to(l_->shown.size() - 1);
+          if (!(l_->count() == 0)) move_to(l_->count() - 1);
         });
       case key_backspace:
       case key_ctrl_backspace:
@@ -253,18 +278,32 @@ class strings_popup : public mode {
     l_->stopped = false;
     if (l_->read_a_little(wanted)) {
       then();
+      read_row_texts();
       redraw();
       return;
     }
     push_mode(std::make_unique<strings_reading>(*l_, wanted), mode_screen::over,
               [this, then = std::move(then)] {
                 then();
+                read_row_texts();
                 redraw();
               });
   }
 
+  // The texts of the rows in view, read before they are drawn (here, where
+  // a failed read's prompt may be asked, not while drawing).
+  void read_row_texts() {
+    texts_top_ = top_;
+    const size_t end = std::min(l_->count(), top_ + static_cast<size_t>(strings_rows));
+    std::vector<found_string> rows;
+    for (size_t i = top_; i < end; ++i) rows.push_back(l_->at(i));
+    texts_ = read_texts(l_->handle, rows);
+  }
+
   std::shared_ptr<listing> l_;
   size_t top_ = 0, picked_ = 0;
+  std::vector<std::string> texts_;  // of the rows from texts_top_ on
+  size_t texts_top_ = 0;
 };
 
 // The least number of characters a string has.

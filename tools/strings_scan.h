@@ -1,9 +1,11 @@
 // The runs of printable text in the file, from an offset on: at least N
 // characters of ASCII (0x20 to 0x7E, or tab) one a byte, or the same
 // characters in UTF-16LE (each followed by a zero byte), read a block at a
-// time as they are asked for, holes skipped unread.
+// time as they are asked for, holes skipped unread; on long work the blocks
+// are read and scanned ahead by threads of their own.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,23 +16,48 @@
 
 namespace morva {
 
-enum class string_form { ascii, utf16le };
+enum class string_form : uint8_t { ascii, utf16le };
 
+// Where a string is and what it is: its text is read again when it is
+// shown (read_texts), so that millions of them cost little to keep.
 struct found_string {
   int64_t offset = 0;
   int64_t length = 0;  // in bytes: two a character in UTF-16LE
   string_form form = string_form::ascii;
-  // The characters to show, the first shown_most of them, a tab as a blank:
-  // never a control byte. Kept by the scan that found it, as long as it
-  // lives.
-  std::string_view text;
   int64_t characters() const { return form == string_form::utf16le ? length / 2 : length; }
-  bool cut() const { return static_cast<int64_t>(text.size()) < characters(); }
 };
 
-// Whether the text shown holds the filter, ASCII letters in either case;
-// an empty filter is held by every string.
-bool holds_filter(const found_string& s, std::string_view filter);
+// The strings found, in the order of their offsets: in pieces, each
+// block's strings as its thread found them, so that taking them in copies
+// nothing.
+class found_strings {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const found_string& operator[](size_t i) const {
+    const size_t piece =
+        static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin()) -
+        1;
+    return pieces_[piece][i - starts_[piece]];
+  }
+  const found_string& back() const { return pieces_.back().back(); }
+  // The pieces, in order, for a pass over them all.
+  const std::vector<std::vector<found_string>>& pieces() const { return pieces_; }
+  // [from, from + count) copied out.
+  std::vector<found_string> slice(size_t from, size_t count) const;
+  void append(const found_string* first, const found_string* last);
+  // A block's strings whole, taken over.
+  void append(std::vector<found_string>&& strings);
+
+ private:
+  std::vector<std::vector<found_string>> pieces_;
+  std::vector<size_t> starts_;  // the index of each piece's first string
+  size_t size_ = 0;
+};
+
+// Whether the text holds the filter, ASCII letters in either case; an empty
+// filter is held by every text.
+bool holds_filter(std::string_view text, std::string_view filter);
 
 class strings_scan {
  public:
@@ -39,68 +66,67 @@ class strings_scan {
   static constexpr int default_shortest = 6;
   static constexpr size_t shown_most = 200;
   static constexpr int64_t block = 1 << 20;
+  static constexpr int a_thread_each = -1;  // one a core but this one, eight at most
   // Runs of at least `shortest` characters (kept within 1 to 255) from
   // `from` on: a run that goes on before `from` is found from `from`.
   strings_scan(int handle, int64_t size, int64_t from, int shortest = default_shortest);
-  // One block more; true once the file is read to its end or a read failed.
+  ~strings_scan();
+  strings_scan(const strings_scan&) = delete;
+  strings_scan& operator=(const strings_scan&) = delete;
+  // One block more, at least; true once the file is read to its end or a
+  // read failed.
   bool step();
   // Steps until `count` strings are found in all, or the end.
   void find_at_least(size_t count);
+  // While on, each step hands the next blocks to `threads` threads that
+  // read and scan them at once (a few ahead of what is found), and takes
+  // in what they found, in order; off, a step reads one block itself,
+  // after the blocks already handed out.
+  void read_ahead(bool on, int threads = a_thread_each);
   bool failed() const { return failed_; }
   bool over() const { return over_; }
   // The strings found, in the order of their offsets.
-  const std::vector<found_string>& found() const { return found_; }
+  const found_strings& found() const { return found_; }
   // The next byte to read: every string that ends before it is found.
   int64_t reached() const { return pos_; }
 
+  struct work;
+
  private:
-  // A run being read: where it began, how many characters, and the first
-  // of them to show.
-  struct open_run {
-    int64_t start = -1;
-    int64_t chars = 0;
-    std::string text;
-    // Characters of the block being read that are not yet in `text`: from
-    // the byte at block index `pending_at` on, one a byte (ASCII) or every
-    // second byte (UTF-16LE).
-    int64_t pending_at = -1;
-    int64_t pending = 0;
-  };
-  void look_at(const uint8_t* bytes, int64_t n);
-  void look_at_bytes(const uint8_t* bytes, int64_t from, int64_t to);
-  void look_at_chunks(const uint8_t* bytes, int64_t from, int64_t chunks);
-  void runs_in(uint64_t bits, int64_t base, open_run& run, string_form form, int low_byte_shift,
-               const uint8_t* bytes);
-  void flush(open_run& run, string_form form, const uint8_t* bytes);
-  void end_run(open_run& run, string_form form);
-  void take(open_run& run, int64_t at, uint8_t c);
+  struct pool;
+  // The next block (or hole) to scan, from issued_to_ on; false at the end.
+  bool next_block(work& w, bool by_thread);
+  void fold(work& w);
+  void place(const found_string* strings, size_t n, std::vector<found_string>* whole = nullptr);
   void release(bool all);
+  void finish();
 
   int handle_;
   int64_t size_;
-  int64_t pos_;
+  int64_t pos_;        // every block before it is taken in
+  int64_t issued_to_;  // every block before it is read or handed out
   int shortest_;
-  bool failed_ = false, over_ = false;
+  bool failed_ = false, over_ = false, ahead_ = false;
   bool holes_ = true;
   int64_t data_until_ = -1;
-  open_run ascii_;
-  open_run wide_[2];  // UTF-16LE, characters at even and at odd offsets
-  // The low byte of a UTF-16LE character whose high byte is in the next
-  // block, or -1.
-  int carried_ = -1;
-  // No run that is not yet looked at starts before this offset: a string
-  // that ends before it, with no open run before it, is found at once.
-  int64_t unseen_from_ = 0;
+  // The runs open after the blocks taken in: ASCII, then UTF-16LE at even
+  // and at odd offsets; where each began (-1: none) and its characters.
+  struct open_run {
+    int64_t start = -1;
+    int64_t chars = 0;
+  };
+  open_run open_[3];
+  int last_byte_ = -1;  // of the block taken in last, -1 before the first
   // Strings ended but held back while a run that began before them is open.
   std::vector<found_string> held_;
-  std::vector<found_string> found_;
-  // The texts of the strings found, one after another in blocks that stay
-  // where they are: a string of its own for each would cost an allocation.
-  std::string_view keep(const std::string& text);
-  std::vector<std::unique_ptr<char[]>> texts_;
-  char* text_end_ = nullptr;
-  size_t text_room_ = 0;
-  read_buffer block_;
+  found_strings found_;
+  std::unique_ptr<work> alone_;
+  std::unique_ptr<pool> pool_;
 };
+
+// The texts to show of the strings, sorted by offset: their first
+// shown_most characters, a tab as a blank, read again through the file
+// layer a span at a time. A text whose read failed is empty.
+std::vector<std::string> read_texts(int handle, const std::vector<found_string>& strings);
 
 }  // namespace morva
