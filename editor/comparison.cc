@@ -20,7 +20,9 @@
 #include "screen/window.h"
 #include "tools/dialogs.h"
 #include "tools/difference_modes.h"
+#include "tools/bookmarks.h"
 #include "tools/difference_scan.h"
+#include "tools/map_view.h"
 
 namespace morva {
 
@@ -427,7 +429,43 @@ std::vector<command_row> comparison::rows(comparison* c) {
        [c](editor_state_t&) { return c->take_theirs(); }},
       {key_f9, "F9", in_both, " F9 - Compared: count every difference.",
        [c](editor_state_t&) { return c->count_differences(); }},
+      // The editor's F10, with the differences marked; its help line is
+      // the editor's.
+      {key_f10, "F10", in_both, nullptr,
+       [c](editor_state_t&) { return c->map_with_differences(); }},
   };
+}
+
+intent comparison::map_with_differences() {
+  map_marks marks{bookmark_offsets(s_), {}};
+  if (!same_file_) {
+    // The map asks slice by slice, in order: one scan finds the next
+    // difference, and the slices before it need no other. The files as
+    // their devices hold them; a failed read marks no more.
+    struct next_difference {
+      int64_t from = -1;   // where the last scan began
+      int64_t found = -1;  // what it found there: -1 none
+      bool failed = false;
+    };
+    auto memo = std::make_shared<next_difference>();
+    const int ha = s_.file.handle, hb = other_.file.handle;
+    const int64_t sa = s_.file.size, sb = other_.file.size, d = delta();
+    marks.differs = [memo, ha, hb, sa, sb, d](int64_t first, int64_t end) {
+      if (memo->failed) return false;
+      const bool known = memo->from >= 0 && memo->from <= first &&
+                         (memo->found < 0 || memo->found >= first);
+      if (!known) {
+        difference_scan scan(ha, sa, hb, sb, first, difference_scan::way{d});
+        while (!scan.step()) {
+        }
+        memo->failed = scan.failed();
+        memo->from = first;
+        memo->found = scan.found();
+      }
+      return !memo->failed && memo->found >= first && memo->found < end;
+    };
+  }
+  return map_command(s_, std::move(marks));
 }
 
 std::optional<intent> comparison::command(const input_event& e) {

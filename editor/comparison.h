@@ -63,6 +63,9 @@ class comparison : public editor_companion {
   void line_up();
   intent take_theirs();
   intent count_differences();
+  // F10 here: the map of the cursor's file with the other's differences
+  // marked.
+  intent map_with_differences();
   void draw_divider() const;
 };
 

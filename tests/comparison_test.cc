@@ -486,5 +486,33 @@ TEST_F(ComparisonTest, TheCountUnderAShiftSaysEachFilesOwnOffsets) {
   EXPECT_EQ(status_at_read(2), "2 bytes differ in 1 run, ▲ none, ▼ 0 to 1");
 }
 
+// F10 in a comparison: the map of the cursor's file marks the slice where
+// the other file differs, and no other; equal files have none marked.
+TEST_F(ComparisonTest, TheMapMarksTheDifferences) {
+  const std::string bytes = byte_ramp(3000);
+  const std::string a = make_file(bytes, "a.bin");
+  const struct {
+    const char* what;
+    std::vector<size_t> changed;
+    int marked;
+  } cases[] = {{"one byte differs", {1500}, 1}, {"equal files", {}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string b = make_file(with_changes(bytes, c.changed), "b.bin");
+    host_.screens_at_read.clear();
+    set_defaults(run_state);
+    run_compare(a, b, {key_f10, pause, key_esc, key_esc});
+    const auto& map = host_.screens_at_read.at(1);
+    // The map's cells: the upper half's nine lines of 78 (the lower file's
+    // bytes below may show 0xEB as themselves).
+    int marked = 0;
+    for (int row = byte_area_top; row < byte_area_top + 9; ++row) {
+      for (int col = 2; col <= 79; ++col) marked += TestHost::char_at(map, col, row) == 0xEB ? 1 : 0;
+    }
+    EXPECT_EQ(marked, c.marked);
+    EXPECT_NE(TestHost::row_text(map, 4).find(" Map of "), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace morva
