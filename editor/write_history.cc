@@ -10,6 +10,7 @@
 #include "editor/range_commands.h"
 #include "host/file_layer.h"
 #include "input/event_loop.h"
+#include "input/list_keys.h"
 #include "input/status_line.h"
 #include "screen/shown_text.h"
 #include "screen/timing.h"
@@ -133,16 +134,8 @@ class writes_list : public mode {
   }
 
   void take_key(key_code k) override {
-    const int page = rows_shown();
-    if (k == key_up || k == key_down || k == key_pgup || k == key_pgdn || k == key_home ||
-        k == key_end) {
-      const int step = k == key_up     ? -1
-                       : k == key_down ? 1
-                       : k == key_pgup ? -page
-                       : k == key_pgdn ? page
-                       : k == key_home ? -count()
-                                       : count();
-      picked_ = std::clamp(picked_ + step, 0, count() - 1);
+    if (const std::optional<int> to = list_move(k, picked_, count(), rows_shown())) {
+      picked_ = *to;
       redraw();
     } else if (k == key_enter) {
       go_to = first_offset(writes_[static_cast<size_t>(picked_)]);

@@ -4,7 +4,7 @@ meta:
   file-extension: [img, gpt]
   endian: le
 doc: |
-  A disk partitioned with a GUID partition table (UEFI specification,
+  A disk partitioned with a GUID partition table (as the UEFI standard defines it,
   sectors of 512 bytes): the protective MBR at LBA 0, the GPT header at
   LBA 1, and the partition entry array where the header says. The magic
   ("EFI PART") is at offset 512, so it is picked by extension.

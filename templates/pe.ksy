@@ -4,7 +4,7 @@ meta:
   file-extension: [exe, dll, sys, efi, ocx]
   endian: le
 doc: |
-  A PE image (Microsoft PE/COFF specification): the MS-DOS header, whose
+  A PE image (the Microsoft PE/COFF format): the MS-DOS header, whose
   last field gives the offset of the PE signature; the COFF file header,
   the optional header (PE32 or PE32+) with its data directories, and the
   section table, each section's raw data where it says.

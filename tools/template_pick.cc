@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "input/event_loop.h"
+#include "input/list_keys.h"
 #include "input/status_line.h"
 #include "screen/shown_text.h"
 #include "screen/video.h"
@@ -86,25 +87,13 @@ class template_list : public mode {
 
   void take_key(key_code k) override {
     const int count = rows();
+    if (const std::optional<int> to = list_move(k, at_, count, list_rows)) {
+      at_ = *to;
+      top_ = std::clamp(top_, at_ - list_rows + 1, at_);
+      redraw();
+      return;
+    }
     switch (k) {
-      case key_up:
-        at_ = std::max(at_ - 1, 0);
-        break;
-      case key_down:
-        at_ = std::min(at_ + 1, count - 1);
-        break;
-      case key_pgup:
-        at_ = std::max(at_ - list_rows, 0);
-        break;
-      case key_pgdn:
-        at_ = std::min(at_ + list_rows, count - 1);
-        break;
-      case key_home:
-        at_ = 0;
-        break;
-      case key_end:
-        at_ = count - 1;
-        break;
       case key_enter:
         chosen = at_ == count - 1 ? -1 : at_;
         return finish();
