@@ -500,8 +500,12 @@ TEST_F(ComparisonTest, TheMapMarksTheDifferences) {
     SCOPED_TRACE(c.what);
     const std::string b = make_file(with_changes(bytes, c.changed), "b.bin");
     host_.screens_at_read.clear();
+    host_.bytes_read = 0;
     set_defaults(run_state);
     run_compare(a, b, {key_f10, pause, key_esc, key_esc});
+    // One scan answers every slice up to the difference it finds: equal
+    // files are read about once, not again for each of the 702 slices.
+    EXPECT_LT(host_.bytes_read, 100000);
     const auto& map = host_.screens_at_read.at(1);
     // The map's cells: the upper half's nine lines of 78 (the lower file's
     // bytes below may show 0xEB as themselves).
