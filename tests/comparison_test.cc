@@ -495,7 +495,9 @@ TEST_F(ComparisonTest, TheMapMarksTheDifferences) {
     const char* what;
     std::vector<size_t> changed;
     int marked;
-  } cases[] = {{"one byte differs", {1500}, 1}, {"equal files", {}, 0}};
+  } cases[] = {{"one byte differs", {1500}, 1},
+               {"the first byte, and one further on", {0, 1500}, 2},
+               {"equal files", {}, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string b = make_file(with_changes(bytes, c.changed), "b.bin");
