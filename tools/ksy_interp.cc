@@ -374,8 +374,16 @@ field_node field_at(ksy_struct& s, int index, const std::string& path) {
 }
 
 field_node element_at(ksy_array& a, int64_t index, const std::string& path) {
-  auto& arr = static_cast<array_node&>(a);
-  return node_of(arr.element(index), arr.attr_->id, path + "[" + std::to_string(index) + "]", false);
+  const std::string p = path + "[" + std::to_string(index) + "]";
+  auto* arr = dynamic_cast<array_node*>(&a);
+  if (arr != nullptr) return node_of(arr->element(index), arr->attr_->id, p, false);
+  // An array an expression made ([a, b], a value instance's list): values
+  // held whole, with no place in a stream.
+  slot made;
+  made.type_name = "value";
+  made.val = a.at(index);
+  const size_t open = path.rfind('.');
+  return node_of(made, open == std::string::npos ? path : path.substr(open + 1), p, true);
 }
 
 std::string enum_label_of(const ksy_template& tpl, const value& v) {
