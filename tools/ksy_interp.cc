@@ -20,6 +20,7 @@ value of_struct(std::shared_ptr<struct_node> s) {
 
 value context::charge(const std::string& what) {
   if (!over.empty()) return value::failure(over);
+  if (replaying > 0) return value::none();
   ++fields;
   if (fields > limits.max_fields) {
     over = "more than " + std::to_string(limits.max_fields) + " fields read (at " + what + ")";
@@ -76,7 +77,32 @@ value struct_node::byte_order(bool* little) {
   return value::none();
 }
 
+void struct_node::settle() {
+  if (open_ == SIZE_MAX) return;
+  slot& s = seq_[open_];
+  open_ = SIZE_MAX;
+  auto& arr = static_cast<array_node&>(*s.val.items);
+  arr.walk(INT64_MAX);
+  s.end_bit = arr.end_bit_;
+  if (s.type_name.empty()) s.type_name = arr.first_type_;
+  io_->go(arr.next_);
+  if (arr.failed_.val.failed()) stop_ = arr.failed_.val;
+}
+
+int64_t struct_node::end_of(slot& s) {
+  if (s.end_bit < 0 && s.val.k == value::kind::array) {
+    auto* arr = dynamic_cast<array_node*>(s.val.items.get());
+    if (arr != nullptr && arr->varying()) {
+      arr->walk(INT64_MAX);
+      s.end_bit = arr->end_bit_;
+    }
+  }
+  return s.end_bit;
+}
+
 void struct_node::read_next() {
+  settle();
+  if (stop_.failed()) return;
   const size_t i = next_++;
   slot& s = seq_[i];
   const attribute& a = type_->seq[i];
@@ -96,9 +122,9 @@ void struct_node::read_next() {
       inner = static_cast<struct_node&>(*s.val.object).stop();
     } else {
       auto& arr = static_cast<array_node&>(*s.val.items);
-      if (arr.fixed_ < 0 && !arr.read_.empty() && arr.read_.back().val.failed())
-        inner = arr.read_.back().val;
-      if (arr.fixed_ >= 0) inner = arr.overrun_;
+      if (arr.varying() && !arr.done_) open_ = i;
+      if (arr.varying() && arr.done_) inner = arr.failed_.val;
+      if (!arr.varying()) inner = arr.overrun_;
     }
     if (inner.failed()) stop_ = inner;
   }
@@ -107,6 +133,7 @@ void struct_node::read_next() {
 
 bool struct_node::read_through(size_t index) {
   while (next_ <= index && next_ < seq_.size() && !stop_.failed()) read_next();
+  if (index >= seq_.size()) settle();
   return next_ > index && !stop_.failed();
 }
 
@@ -228,11 +255,12 @@ value struct_node::size_of() {
 }
 
 value struct_node::size_of_member(std::string_view id) {
-  const slot* s = nullptr;
+  slot* s = nullptr;
   for (size_t i = 0; i < type_->seq.size() && s == nullptr; ++i)
     if (type_->seq[i].id == id && read_through(i)) s = &seq_[i];
   for (size_t i = 0; i < type_->instances.size() && s == nullptr; ++i)
     if (type_->instances[i].id == id) s = &instance_slot(i);
+  if (s != nullptr) end_of(*s);
   if (s == nullptr || s->start_bit < 0 || s->end_bit < s->start_bit)
     return value::failure("no size known for " + std::string(id));
   if (s->val.failed()) return s->val;
@@ -240,16 +268,106 @@ value struct_node::size_of_member(std::string_view id) {
 }
 
 value array_node::size() {
-  return fixed_ >= 0 ? value::of_int(count_) : value::of_int(static_cast<int64_t>(read_.size()));
+  if (!varying()) return value::of_int(count_);
+  if (!walking_) walk(INT64_MAX);
+  return value::of_int(known_);
+}
+
+bool array_node::walk(int64_t until, int64_t budget) {
+  if (!varying() || done_) return true;
+  if (walking_) return false;
+  auto owner = owner_.lock();
+  if (owner == nullptr) return false;
+  walking_ = true;
+  const attribute& a = *attr_;
+  // Elements are read where the array's stream is, as its expressions
+  // (_io.pos, _io.eof) expect: the stream is put back after.
+  const stream::place back = io_->where();
+  io_->go(next_);
+  for (; !done_ && known_ <= until && budget > 0; --budget) {
+    const int64_t k = known_;
+    if ((count_ >= 0 && k >= count_) || (a.repeat == repeat_kind::eos && io_->eof())) {
+      done_ = true;
+      break;
+    }
+    if (k % mark_every == 0) marks_.push_back(io_->where());
+    slot e;
+    e.val = owner->ctx_->charge(a.id);
+    if (e.val.failed()) {
+      e.start_bit = io_->bit_pos();
+    } else {
+      read_one(*owner, a, io_, k, &e);
+      if (!e.val.failed() && a.repeat != repeat_kind::count && e.end_bit == e.start_bit && e.note.empty())
+        e.val = value::failure("element " + std::to_string(k) + " of " + a.id +
+                               " reads nothing: the repeat would not end");
+    }
+    ++known_;
+    if (first_type_.empty()) first_type_ = e.type_name;
+    if (e.val.failed()) {
+      failed_ = e;
+      done_ = true;
+    } else if (a.repeat == repeat_kind::until) {
+      const value current = materialize(e);
+      const value holds = eval_in(*owner, a.repeat_until, &current, k);
+      if (holds.failed()) {
+        e.val = holds;
+        failed_ = e;
+        done_ = true;
+      } else if (holds.k == value::kind::boolean ? holds.boolean : holds.integer != 0) {
+        done_ = true;
+      }
+    }
+    keep(k, e, io_->where());
+  }
+  next_ = io_->where();
+  if (done_) end_bit_ = io_->bit_pos();
+  io_->go(back);
+  walking_ = false;
+  return done_;
+}
+
+slot array_node::read_again(int64_t index) {
+  if (const recent* r = recent_of(index)) return r->s;
+  auto owner = owner_.lock();
+  slot got;
+  if (owner == nullptr) {
+    got.val = value::failure("the struct of " + attr_->id + " is gone");
+    return got;
+  }
+  // From the element before, when it is one of the last read; else from
+  // the mark before.
+  int64_t from = index / mark_every * mark_every;
+  stream::place at = marks_[static_cast<size_t>(index / mark_every)];
+  if (const recent* r = index > from ? recent_of(index - 1) : nullptr) {
+    from = index;
+    at = r->end;
+  }
+  const stream::place back = io_->where();
+  ++owner->ctx_->replaying;
+  for (int64_t k = from; k <= index; ++k) {
+    io_->go(at);
+    slot e;
+    read_one(*owner, *attr_, io_, k, &e);
+    at = io_->where();
+    keep(k, e, at);
+    if (k == index) got = std::move(e);
+  }
+  --owner->ctx_->replaying;
+  io_->go(back);
+  return got;
 }
 
 slot array_node::element(int64_t index) {
-  if (index < 0 || index >= (fixed_ >= 0 ? count_ : static_cast<int64_t>(read_.size()))) {
+  if (varying() && !done_ && index >= known_ && !walking_) walk(index);
+  if (index < 0 || index >= (varying() ? known_ : count_)) {
     slot s;
     s.val = value::failure("index " + std::to_string(index) + " out of range of " + attr_->id);
     return s;
   }
-  if (fixed_ < 0) return read_[static_cast<size_t>(index)];
+  if (varying()) {
+    if (done_ && index == known_ - 1 && failed_.val.failed()) return failed_;
+    return read_again(index);
+  }
   if (auto it = cache_.find(index); it != cache_.end()) return it->second;
   auto owner = owner_.lock();
   slot s;
@@ -340,9 +458,15 @@ field_node node_of(const slot& s, std::string id, std::string path, bool instanc
   f.type_name = s.type_name;
   f.note = s.note;
   f.bits = s.bits;
+  int64_t end = s.end_bit;
+  if (end < 0 && s.val.k == value::kind::array) {
+    // An array of varying size read to its end since.
+    auto* arr = dynamic_cast<array_node*>(s.val.items.get());
+    if (arr != nullptr && arr->varying() && arr->done_) end = arr->end_bit_;
+  }
   if (s.io != nullptr && s.io->in_file() && s.start_bit >= 0 && s.type_name != "value") {
     f.bit_offset = s.io->file_bit(s.start_bit);
-    f.bit_size = s.end_bit >= s.start_bit ? s.end_bit - s.start_bit : -1;
+    f.bit_size = end >= s.start_bit ? end - s.start_bit : -1;
   }
   if (s.lazy_length >= 0) {
     f.length = s.lazy_length;
@@ -384,6 +508,18 @@ field_node element_at(ksy_array& a, int64_t index, const std::string& path) {
   made.val = a.at(index);
   const size_t open = path.rfind('.');
   return node_of(made, open == std::string::npos ? path : path.substr(open + 1), p, true);
+}
+
+array_extent extent_of(ksy_array& a) {
+  auto* arr = dynamic_cast<array_node*>(&a);
+  if (arr == nullptr || !arr->varying()) return {a.size().integer, true, -1};
+  const int64_t at = arr->next_.pos;
+  return {arr->known_, arr->done_, arr->io_->in_file() ? arr->io_->file_bit(at * 8) / 8 : -1};
+}
+
+array_extent read_on(ksy_array& a, int64_t until, int64_t budget) {
+  if (auto* arr = dynamic_cast<array_node*>(&a)) arr->walk(until, budget);
+  return extent_of(a);
 }
 
 std::string enum_label_of(const ksy_template& tpl, const value& v) {

@@ -21,6 +21,10 @@ struct parse_limits {
   int64_t max_fields = 100'000'000;  // fields and elements read in all
   uint64_t max_ms = 60'000;          // with a clock
   std::function<uint64_t()> clock;   // none: no limit of time
+  // An array of elements of varying size read only as far as it is asked
+  // for (the pane); else to its end when it is reached (the dump), which
+  // places what comes after it at once.
+  bool lazy_arrays = false;
 };
 
 // The root struct of the template's first type over `io`.
@@ -53,6 +57,18 @@ int field_count(ksy_struct& s);
 field_node field_at(ksy_struct& s, int index, const std::string& path);
 // An array's elements; `path` is the array's.
 field_node element_at(ksy_array& a, int64_t index, const std::string& path);
+
+// How far an array's elements are read: the first `known`, and whether
+// they are all; where the reading reached in the file (-1: not in it).
+struct array_extent {
+  int64_t known = 0;
+  bool whole = true;
+  int64_t reached = -1;
+};
+array_extent extent_of(ksy_array& a);
+// Reads an array's elements on through element `until` (or its end),
+// `budget` of them at most.
+array_extent read_on(ksy_array& a, int64_t until, int64_t budget);
 
 // The name of an enum value's label; empty when the enum has none for it.
 std::string enum_label_of(const ksy_template& tpl, const value& v);

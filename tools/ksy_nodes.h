@@ -20,6 +20,8 @@ struct context {
   int instance_depth = 0;
   uint64_t started = 0;
   std::string over;  // once a budget is spent, why: every later read says it
+  // Above 0 while an element already read is read again: charged once.
+  int replaying = 0;
   std::map<const type_def*, std::optional<int64_t>> fixed_bits;
   // A failure when a budget is spent, after one more field `what`.
   value charge(const std::string& what);
@@ -47,6 +49,10 @@ class array_node : public ksy_array, public std::enable_shared_from_this<array_n
   value size() override;
   value at(int64_t index) override;
   slot element(int64_t index);
+  // Elements of varying size: reads on through element `until` or the
+  // end, `budget` elements at most. Whether the end is reached.
+  bool walk(int64_t until, int64_t budget = INT64_MAX);
+  bool varying() const { return fixed_ < 0; }
 
   std::weak_ptr<struct_node> owner_;
   const attribute* attr_;
@@ -55,11 +61,42 @@ class array_node : public ksy_array, public std::enable_shared_from_this<array_n
   // Elements of one fixed size: element k read from start + k * fixed,
   // none read before it is asked for.
   int64_t fixed_ = -1;
-  int64_t count_ = 0;
+  int64_t count_ = -1;  // repeat-expr's; for fixed sizes, the elements
   value overrun_;  // the failure of the first element past the stream's end
   std::unordered_map<int64_t, slot> cache_;
-  // Elements of other sizes, read in turn when the array was.
-  std::vector<slot> read_;
+
+  // Elements of other sizes are read in turn, only as far as asked for;
+  // what is kept of them is where every mark_every-th starts, and the few
+  // read last. Any other is read again from the mark before it.
+  static constexpr int64_t mark_every = 64;
+  std::vector<stream::place> marks_;
+  stream::place next_;   // where element known_ starts
+  int64_t known_ = 0;    // the elements read so far
+  bool done_ = false;
+  bool walking_ = false;
+  slot failed_;          // the last element, when it failed
+  int64_t end_bit_ = -1;  // once done
+  std::string first_type_;
+
+ private:
+  struct recent {
+    int64_t index = -1;
+    slot s;
+    stream::place end;
+  };
+  static constexpr size_t kept_recent = 64;
+  std::vector<recent> recent_ = std::vector<recent>(kept_recent);
+  const recent* recent_of(int64_t index) const {
+    const recent& r = recent_[static_cast<size_t>(index) % kept_recent];
+    return r.index == index ? &r : nullptr;
+  }
+  void keep(int64_t index, const slot& s, const stream::place& end) {
+    recent& r = recent_[static_cast<size_t>(index) % kept_recent];
+    r.index = index;
+    r.s = s;
+    r.end = end;
+  }
+  slot read_again(int64_t index);
 };
 
 class struct_node : public ksy_struct, public std::enable_shared_from_this<struct_node> {
@@ -75,8 +112,11 @@ class struct_node : public ksy_struct, public std::enable_shared_from_this<struc
   std::string type_name() const override { return type_->name; }
 
   // Reads the seq through field `index`; false when a field before it
-  // failed or could not be placed.
+  // failed or could not be placed. Through the last field, an array of
+  // varying size that ends it is read to its end.
   bool read_through(size_t index);
+  // Where a field ends, an array of varying size read to its end for it.
+  static int64_t end_of(slot& s);
   const slot& seq_slot(size_t i) const { return seq_[i]; }
   slot& instance_slot(size_t i);
   // The failure that stopped the seq, if one did.
@@ -93,7 +133,11 @@ class struct_node : public ksy_struct, public std::enable_shared_from_this<struc
 
  private:
   void read_next();
+  // The array of varying size the seq reached last, read to its end: what
+  // comes after it starts there.
+  void settle();
   std::vector<slot> seq_;
+  size_t open_ = SIZE_MAX;  // that array's field, while it is not
   size_t next_ = 0;
   value stop_;
   std::vector<slot> inst_;

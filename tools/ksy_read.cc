@@ -12,8 +12,6 @@ namespace {
 // an expression asks for them.
 constexpr int64_t keep_bytes = 64 << 10;
 constexpr int64_t max_bytes_value = 256LL << 20;
-// Elements read one after another (their sizes vary) that an array keeps.
-constexpr size_t max_read_elements = 4'000'000;
 
 class constant_scope : public ksy_scope {
  public:
@@ -434,38 +432,16 @@ void read_field(struct_node& self, const attribute& a, const std::shared_ptr<str
     out->end_bit = io->bit_pos();
     return;
   }
-  for (int64_t k = 0;; ++k) {
-    if (count >= 0 && k >= count) break;
-    if (a.repeat == repeat_kind::eos && io->eof()) break;
-    slot e;
-    e.val = self.ctx_->charge(a.id);
-    if (!e.val.failed() && arr->read_.size() >= max_read_elements)
-      e.val = value::failure("more than " + std::to_string(max_read_elements) + " elements of varying size (in " +
-                             a.id + ")");
-    if (e.val.failed()) {
-      e.start_bit = io->bit_pos();
-      arr->read_.push_back(e);
-      break;
-    }
-    read_one(self, a, io, k, &e);
-    if (!e.val.failed() && a.repeat != repeat_kind::count && e.end_bit == e.start_bit && e.note.empty())
-      e.val = value::failure("element " + std::to_string(k) + " of " + a.id + " reads nothing: the repeat would not end");
-    if (!e.val.failed() && a.repeat == repeat_kind::until) {
-      const value current = materialize(e);
-      const value done = eval_in(self, a.repeat_until, &current, k);
-      if (done.failed()) e.val = done;
-      else if (truthy(done)) {
-        arr->read_.push_back(std::move(e));
-        break;
-      }
-    }
-    const bool stop = e.val.failed();
-    if (out->type_name.empty()) out->type_name = e.type_name;
-    arr->read_.push_back(std::move(e));
-    if (stop) break;
+  // Elements of varying size: the first (for the array's type), or all of
+  // them, so that what follows is placed at once.
+  arr->count_ = count;
+  arr->next_ = io->where();
+  arr->walk(self.ctx_->limits.lazy_arrays ? 0 : INT64_MAX);
+  out->type_name = arr->first_type_;
+  if (arr->done_) {
+    io->go(arr->next_);
+    out->end_bit = arr->end_bit_;
   }
-  if (out->type_name.empty() && !arr->read_.empty()) out->type_name = arr->read_.front().type_name;
-  out->end_bit = io->bit_pos();
 }
 
 std::optional<int64_t> fixed_bits_of(context& ctx, const type_def& t) {

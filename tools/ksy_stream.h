@@ -40,6 +40,19 @@ class stream : public ksy_stream {
   // bits not yet read of its byte included.
   std::shared_ptr<stream> view_at(int64_t at) const;
   std::shared_ptr<stream> clone() const { return std::make_shared<stream>(*this); }
+  // Where the cursor is, bits not yet read of its byte included: to come
+  // back to.
+  struct place {
+    int64_t pos = 0;
+    int bits_left = 0;
+    uint8_t bits = 0;
+  };
+  place where() const { return {pos_, bits_left_, bits_}; }
+  void go(const place& p) {
+    pos_ = p.pos;
+    bits_left_ = p.bits_left;
+    bits_ = p.bits;
+  }
   // Moves this cursor to where another over the same bytes is.
   void follow(const stream& other) {
     pos_ = other.pos_;
