@@ -14,6 +14,7 @@
 #include "screen/video.h"
 #include "screen/window.h"
 #include "tools/field_edit.h"
+#include "tools/field_pane_reading.h"
 #include "tools/ksy_dump.h"
 
 namespace morva {
@@ -34,47 +35,11 @@ constexpr char no_template[] = "No template for this file: Shift-F4 lists them!!
 constexpr char not_while_comparing[] = "No field pane while comparing files!!";
 constexpr char not_an_offset[] = "Error, the field holds no integer to go to";
 constexpr int64_t most_marked = 20000;  // fields marked in one window at most
-
-// The file's bytes as the screen shows them: typed bytes over the file's.
-// Read a block at a time, as the fields are mostly small and in order; a
-// new tree is read through a new one, after the file's bytes changed.
-class editor_bytes : public ksy::byte_source {
- public:
-  explicit editor_bytes(editor_state_t& s) : s_(s) {}
-  int64_t size() const override { return s_.file.size; }
-  bool read(int64_t offset, uint8_t* out, int64_t count) override {
-    if (offset < 0 || count < 0 || offset > s_.file.size - count) return false;
-    if (count > block) {
-      if (file_read_at(s_.file.handle, offset, out, count) != count) return false;
-    } else {
-      for (int64_t done = 0; done < count;) {
-        const int64_t at = offset + done;
-        if (at < start_ || at >= start_ + static_cast<int64_t>(cached_.size())) {
-          start_ = at / block * block;
-          cached_.resize(static_cast<size_t>(std::min<int64_t>(block, s_.file.size - start_)));
-          if (file_read_at(s_.file.handle, start_, cached_.data(),
-                           static_cast<int64_t>(cached_.size())) !=
-              static_cast<int64_t>(cached_.size())) {
-            cached_.clear();
-            return false;
-          }
-        }
-        const int64_t n =
-            std::min<int64_t>(count - done, start_ + static_cast<int64_t>(cached_.size()) - at);
-        std::copy_n(cached_.begin() + (at - start_), n, out + done);
-        done += n;
-      }
-    }
-    lay_typed_over(s_, offset, out, count);
-    return true;
-  }
-
- private:
-  static constexpr int64_t block = 65536;
-  editor_state_t& s_;
-  int64_t start_ = 0;
-  std::vector<uint8_t> cached_;
-};
+// Elements of varying size read on at once, within a frame, when the byte
+// cursor goes past those read; further is Ctrl-End's work.
+constexpr int64_t read_at_once = 20000;
+// Elements of an array a row shows read on for its count, at most.
+constexpr int64_t read_for_row = 4096;
 
 uint64_t bytes_state(const editor_state_t& s) {
   uint64_t h = static_cast<uint64_t>(s.file.size) * 1000003u;
@@ -92,6 +57,9 @@ struct span {
 };
 
 span span_of(const field_node& f) {
+  // Such an array reaches at least as far as the file's end, for all that
+  // is known of it.
+  if (f.bit_offset >= 0 && f.bit_size < 0 && open_ended(f.val)) return {f.bit_offset / 8, INT64_MAX};
   if (f.bit_offset < 0 || f.bit_size < 0) return {};
   return {f.bit_offset / 8, (f.bit_offset + f.bit_size + 7) / 8};
 }
@@ -104,6 +72,8 @@ int64_t count_of(const template_session::level& l) {
     l.count = ksy::field_count(*l.container.object);
   } else if (l.container.k != value::kind::array) {
     l.count = 0;
+  } else if (const ksy::array_extent e = ksy::extent_of(*l.container.items); !e.whole) {
+    return e.known;  // the elements read so far
   } else if (const value n = l.container.items->size(); !n.failed()) {
     l.count = n.integer;
   } else {
@@ -135,9 +105,9 @@ void read_tree(editor_state_t& s, template_session& t) {
   std::vector<int64_t> ats;
   for (const auto& l : t.levels) ats.push_back(l.at);
   t.levels.clear();
-  auto io = std::make_shared<ksy::stream>(std::make_shared<editor_bytes>(s), 0, s.file.size, 0);
+  auto io = std::make_shared<ksy::stream>(editor_source(s), 0, s.file.size, 0);
   ksy::parse_limits limits;
-  limits.max_fields = 10'000'000;
+  limits.lazy_arrays = true;
   template_session::level root;
   root.container.k = value::kind::structure;
   root.container.object = ksy::parse(t.tpl, io, limits);
@@ -158,6 +128,10 @@ void read_tree(editor_state_t& s, template_session& t) {
 // since they lie in order.
 int64_t field_holding(const template_session::level& l, int64_t count, int64_t at) {
   if (l.container.k == value::kind::array) {
+    if (const ksy::array_extent e = ksy::extent_of(*l.container.items); !e.whole && e.reached <= at) {
+      ksy::read_on(*l.container.items, INT64_MAX, read_at_once);
+      count = count_of(l);
+    }
     int64_t lo = 0, hi = count - 1;
     while (lo <= hi) {
       const int64_t mid = lo + (hi - lo) / 2;
@@ -200,6 +174,9 @@ void follow_cursor(editor_state_t& s, template_session& t) {
 
 void step(template_session& t, int64_t by) {
   template_session::level& l = t.levels.back();
+  // An array read only so far: on through the element stepped to.
+  if (l.container.k == value::kind::array && by > 0)
+    ksy::read_on(*l.container.items, l.at + by, by + 1);
   const int64_t count = count_of(l);
   if (count == 0) return refuse_key();
   const int64_t next = std::clamp<int64_t>(l.at + by, 0, count - 1);
@@ -257,6 +234,39 @@ std::string fitted(const std::string& text, size_t room) {
   return shown;
 }
 
+// Ctrl-End: the level's last field; an array read to its end first, as
+// work with progress when it is not yet.
+intent to_last(editor_state_t& s, template_session& t) {
+  template_session::level& l = t.levels.back();
+  if (!open_ended(l.container)) {
+    const int64_t count = count_of(l);
+    if (count == 0 || l.at == count - 1) {
+      refuse_key();
+      return {};
+    }
+    l.at = count - 1;
+    return to_picked(s, t);
+  }
+  std::shared_ptr<ksy::ksy_array> items = l.container.items;
+  const std::string name = l.path;
+  return intent::showing<array_reading>(
+      [items, name, size = s.file.size] { return std::make_unique<array_reading>(items, name, size); },
+      [items, name](editor_state_t& e, array_reading& reading) -> intent {
+        template_session* now = session_of(e);
+        // The tree read again meanwhile (an edit): nothing to pick.
+        if (now == nullptr || now->levels.empty() || now->levels.back().container.items != items)
+          return {};
+        template_session::level& level = now->levels.back();
+        level.at = std::max<int64_t>(count_of(level) - 1, 0);
+        if (reading.stopped()) {
+          const std::string m = cat({"Stopped: the first ", std::to_string(count_of(level)),
+                                     " elements of ", name, " read"});
+          notice_message(shown_text(m).c_str());
+        }
+        return to_picked(e, *now);
+      });
+}
+
 }  // namespace
 
 std::shared_ptr<template_session> open_template(const std::string& path,
@@ -303,6 +313,9 @@ std::string pane_value(const ksy::ksy_template& tpl, const field_node& f) {
       if (length > 16) out += " ...";
       return out;
     }
+    case value::kind::array:
+      if (f.note.empty()) return count_text(v);
+      return ksy::dump_value(tpl, f);
     default:
       return ksy::dump_value(tpl, f);
   }
@@ -321,8 +334,12 @@ void mark_fields(editor_state_t& s) {
   }
   follow_cursor(s, *t);
   const template_session::level& l = t->levels.back();
-  const int64_t count = count_of(l);
   const int64_t start = s.window.offset, stop = start + window_size(s);
+  if (l.container.k == value::kind::array) {
+    const int rows = key_bar_row() - 2 - (area_top(s) + s.view.display_lines);
+    read_shown(*l.container.items, l.at, rows, stop);
+  }
+  const int64_t count = count_of(l);
   int64_t i = 0;
   if (l.container.k == value::kind::array) {
     // The first element that ends past the window's start.
@@ -365,7 +382,10 @@ std::string field_under_cursor(editor_state_t& s) {
     l = {found->val, found->path};
   }
   if (!found) return "";
-  return found->path + " = " + ksy::dump_value(*t->tpl, *found) + " (" + found->type_name + ")";
+  const std::string shown = found->val.k == value::kind::array && found->note.empty()
+                               ? count_text(found->val)
+                               : ksy::dump_value(*t->tpl, *found);
+  return found->path + " = " + shown + " (" + found->type_name + ")";
 }
 
 std::optional<field_node> picked_field(editor_state_t& s) {
@@ -394,6 +414,9 @@ void draw_field_pane(editor_state_t& s) {
              cat({" ", fitted(under, static_cast<size_t>(screen_cols - 6)), " "}).c_str());
   fill_area(colours.normal, 2, first_row, screen_cols - 2, last_row - first_row + 1);
   template_session::level& l = t->levels.back();
+  const int rows = last_row - first_row;
+  // The elements the rows show, read if they are not yet.
+  if (l.container.k == value::kind::array) ksy::read_on(*l.container.items, l.at + rows, rows + 1);
   const int64_t count = count_of(l);
   const int size_col = screen_cols - 9, offset_col = screen_cols - 21;
   const int value_col = 24;
@@ -403,17 +426,26 @@ void draw_field_pane(editor_state_t& s) {
   if (l.container.k == value::kind::structure) {
     title += " {" + l.container.object->type_name() + "}";
   } else {
-    title += " [" + std::to_string(count) + "]";
+    title += ' ';
+    title += count_text(l.container);
   }
   put_text(3, first_row, colours.normal,
            fitted(title, static_cast<size_t>(offset_col - 5)).c_str());
   put_text(offset_col + 5, first_row, colours.normal, "Offset");
   put_text(size_col + 3, first_row, colours.normal, "Size");
-  const int rows = last_row - first_row;
   l.top = std::clamp<int64_t>(l.top, std::max<int64_t>(l.at - rows + 1, 0), l.at);
+  // Read before any is drawn: a field after an array places it whole, and
+  // the array's row says so.
+  std::vector<field_node> shown;
   for (int r = 0; r < rows && l.top + r < count; ++r) {
+    shown.push_back(node_at(l, l.top + r));
+    // An array's count, as far as a moment's reading finds it.
+    if (open_ended(shown.back().val)) ksy::read_on(*shown.back().val.items, INT64_MAX, read_for_row);
+    if (shown.back().failed() && !shown.back().instance) break;
+  }
+  for (int r = 0; r < static_cast<int>(shown.size()); ++r) {
     const int64_t i = l.top + r;
-    const field_node f = node_at(l, i);
+    const field_node& f = shown[static_cast<size_t>(r)];
     const int row = first_row + 1 + r;
     const char* marker = f.failed() ? "!" : opens(f) ? "+" : " ";
     put_text(2, row, colours.bright, marker);
@@ -453,6 +485,15 @@ std::optional<intent> field_pane_command(editor_state_t& s, const input_event& e
     case key_pgdn:
       step(*t, page);
       return to_picked(s, *t);
+    case key_ctrl_home:
+      if (t->levels.back().at == 0) {
+        refuse_key();
+        return intent{};
+      }
+      t->levels.back().at = 0;
+      return to_picked(s, *t);
+    case key_ctrl_end:
+      return to_last(s, *t);
     case key_right:
     case key_enter: {
       const template_session::level& l = t->levels.back();
