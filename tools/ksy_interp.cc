@@ -340,8 +340,10 @@ field_node node_of(const slot& s, std::string id, std::string path, bool instanc
   f.type_name = s.type_name;
   f.note = s.note;
   f.bits = s.bits;
-  if (s.io != nullptr && s.io->in_file() && s.start_bit >= 0 && s.type_name != "value") {
-    f.bit_offset = s.io->file_bit(s.start_bit);
+  if (s.io != nullptr && s.start_bit >= 0 && s.type_name != "value") {
+    // A field of a stream a process made has no place in the file, but
+    // still its size in that stream.
+    if (s.io->in_file()) f.bit_offset = s.io->file_bit(s.start_bit);
     f.bit_size = s.end_bit >= s.start_bit ? s.end_bit - s.start_bit : -1;
   }
   if (s.lazy_length >= 0) {
@@ -384,6 +386,27 @@ field_node element_at(ksy_array& a, int64_t index, const std::string& path) {
   made.val = a.at(index);
   const size_t open = path.rfind('.');
   return node_of(made, open == std::string::npos ? path : path.substr(open + 1), p, true);
+}
+
+value stop_within(const field_node& f) {
+  if (f.val.k == value::kind::structure) {
+    auto* n = dynamic_cast<struct_node*>(f.val.object.get());
+    if (n == nullptr || n->type_->seq.empty()) return value::none();
+    n->read_through(n->type_->seq.size() - 1);
+    return n->stop();
+  }
+  if (f.val.k == value::kind::array) {
+    auto* arr = dynamic_cast<array_node*>(f.val.items.get());
+    if (arr == nullptr) return value::none();
+    if (arr->fixed_ >= 0) return arr->overrun_;
+    if (!arr->read_.empty() && arr->read_.back().val.failed()) return arr->read_.back().val;
+    if (!arr->read_.empty() && arr->read_.back().val.k == value::kind::structure) {
+      field_node last;
+      last.val = arr->read_.back().val;
+      return stop_within(last);
+    }
+  }
+  return value::none();
 }
 
 std::string enum_label_of(const ksy_template& tpl, const value& v) {

@@ -32,8 +32,8 @@ struct field_node {
   std::string id;
   std::string path;  // "ihdr.width", "chunks[3].len"
   bool instance = false;
-  // Where its bits lie in the file, and how many: -1 for a value, or for a
-  // field of bytes a process made.
+  // Where its bits lie in the file (-1 for a value, or for a field of a
+  // stream a process made), and how many (-1 for a value).
   int64_t bit_offset = -1;
   int64_t bit_size = -1;
   bool bits = false;  // a bit field: its size shown in bits
@@ -53,6 +53,10 @@ int field_count(ksy_struct& s);
 field_node field_at(ksy_struct& s, int index, const std::string& path);
 // An array's elements; `path` is the array's.
 field_node element_at(ksy_array& a, int64_t index, const std::string& path);
+
+// The failure that cut a struct's seq or an array short, read as far as
+// it takes to know; none for a field that is neither, or that ended.
+value stop_within(const field_node& f);
 
 // The name of an enum value's label; empty when the enum has none for it.
 std::string enum_label_of(const ksy_template& tpl, const value& v);

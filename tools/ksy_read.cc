@@ -327,7 +327,9 @@ void read_one(struct_node& self, const attribute& a, const std::shared_ptr<strea
       }
     } else {
       const auto bits = fixed_bits_of(*self.ctx_, *ut);
-      if (bits && *bits % 8 == 0 && *bits / 8 <= io.left()) {
+      // A type of bit fields may end inside a byte, and what follows it goes
+      // on from that bit: it is read in place, not skipped by whole bytes.
+      if (bits && *bits % 8 == 0 && *bits / 8 <= io.left() && !holds_bits(*self.ctx_, *ut)) {
         sub = io.view_at(io.pos());
         io.seek(io.pos() + *bits / 8);
       } else {
@@ -466,6 +468,18 @@ void read_field(struct_node& self, const attribute& a, const std::shared_ptr<str
   }
   if (out->type_name.empty() && !arr->read_.empty()) out->type_name = arr->read_.front().type_name;
   out->end_bit = io->bit_pos();
+}
+
+bool holds_bits(context& ctx, const type_def& t, int depth) {
+  if (depth > ctx.limits.max_depth) return true;
+  for (const attribute& a : t.seq) {
+    if (!a.has_type || a.type.is_switch()) continue;
+    if (a.type.prim.k == primitive::kind::bits) return true;
+    if (a.type.prim.k != primitive::kind::none || a.size || a.process != process_kind::none) continue;
+    const type_def* inner = ctx.tpl->find_type(t, a.type.user);
+    if (inner != nullptr && holds_bits(ctx, *inner, depth + 1)) return true;
+  }
+  return false;
 }
 
 std::optional<int64_t> fixed_bits_of(context& ctx, const type_def& t) {
