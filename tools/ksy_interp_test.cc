@@ -201,6 +201,27 @@ INSTANTIATE_TEST_SUITE_P(
                                 "  pair:\n    seq:\n      - {id: x, type: u1}\n"),
                   bytes({9, 1}), "n 0 1 9\n! 1 - !error end of stream: 9 bytes wanted at 1, 1 left (in body)\n",
                   false},
+        dump_case{"a negative size",
+                  with(meta_le, "seq:\n  - {id: n, type: s1}\n  - {id: b, size: n}\n"), bytes({0xfe, 1, 2}),
+                  "n 0 1 -2\n! 1 - !error negative size -2 (in b)\n", false},
+        dump_case{"a u8 size past 2^63 is past the stream's end, not negative",
+                  with(meta_le, "seq:\n  - {id: n, type: u8}\n  - {id: b, size: n}\n"),
+                  std::string(8, '\xff') + "\x01",
+                  "n 0 8 18446744073709551615\n! 8 - !error end of stream: 18446744073709551615 bytes wanted "
+                  "at 8, 1 left (in b)\n", false},
+        dump_case{"a size whose arithmetic overflows",
+                  with(meta_le, "seq:\n  - {id: n, type: s8}\n  - {id: b, size: n * 4}\n"),
+                  std::string(7, '\xff') + "\x7f\x01",
+                  "n 0 8 9223372036854775807\n! 8 - !error integer overflow (in b)\n", false},
+        dump_case{"an index out of range in an expression",
+                  with(meta_le, "seq:\n  - {id: a, type: u1, repeat: expr, repeat-expr: 2}\n"
+                                "  - {id: b, type: u1, if: 'a[5] == 1'}\n"),
+                  bytes({1, 2}), "a 0 2 [2]\na[0] 0 1 1\na[1] 1 1 2\n! - - !error index 5 out of range of a (in b)\n",
+                  false},
+        dump_case{"a stream of 0 bytes: an empty repeat, then a positioned read past the end",
+                  with(meta_le, "seq:\n  - {id: items, type: u2, repeat: eos}\ninstances:\n  first:\n"
+                                "    pos: 0\n    type: u1\n"),
+                  "", "items 0 0 [0]\n! 0 - !error end of stream: 1 bytes wanted at 0, 0 left (in first)\n", false},
         dump_case{"constructs it does not know: raw bytes with a note",
                   with(meta_le, "seq:\n  - {id: a, size: 2, process: my_codec(3)}\n  - {id: b, size: 1, type: nowhere}\n"
                                 "  - {id: c, type: u1}\n"),

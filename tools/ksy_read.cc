@@ -260,7 +260,14 @@ void read_one(struct_node& self, const attribute& a, const std::shared_ptr<strea
       out->val = v.failed() ? v : value::failure("size of " + a.id + " is not a number");
       return;
     }
-    if (v.integer < 0 || v.unsigned_64) {
+    if (v.unsigned_64) {
+      // A u8 past 2^63 is a size no stream has, not a negative one.
+      out->val = value::failure("end of stream: " + std::to_string(static_cast<uint64_t>(v.integer)) +
+                                " bytes wanted at " + std::to_string(io.pos()) + ", " +
+                                std::to_string(io.left()) + " left");
+      return;
+    }
+    if (v.integer < 0) {
       out->val = value::failure("negative size " + std::to_string(v.integer));
       return;
     }
