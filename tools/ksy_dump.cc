@@ -43,10 +43,13 @@ std::string offset_text(const field_node& f) {
   return std::to_string(f.bit_offset / 8) + "." + std::to_string(f.bit_offset % 8);
 }
 
+// Bytes, unless the field is bits or its span starts or ends inside a byte
+// (a struct of bit fields).
 std::string size_text(const field_node& f) {
-  if (f.bit_offset < 0 || f.bit_size < 0) return "-";
-  if (f.bits) return std::to_string(f.bit_size) + "b";
-  return std::to_string((f.bit_size + 7) / 8);
+  if (f.bit_size < 0) return "-";
+  if (f.bits || f.bit_size % 8 != 0 || (f.bit_offset > 0 && f.bit_offset % 8 != 0))
+    return std::to_string(f.bit_size) + "b";
+  return std::to_string(f.bit_size / 8);
 }
 
 bool dump_node(const ksy_template& tpl, const field_node& f,
@@ -73,8 +76,23 @@ std::string printable(std::string_view s) {
 bool dump_struct(const ksy_template& tpl, ksy_struct& s, const std::string& path,
                  const std::function<void(std::string_view)>& out) {
   const int n = field_count(s);
-  for (int i = 0; i < n; ++i)
-    if (!dump_node(tpl, field_at(s, i, path), out)) return false;
+  for (int i = 0; i < n; ++i) {
+    field_node f = field_at(s, i, path);
+    if (f.failed() && f.instance && f.type_name == "value") {
+      // A value fails where what it reads fails: name the positioned
+      // instance of this struct whose read stopped with the same reason.
+      for (int j = 0; j < n; ++j) {
+        if (j == i) continue;
+        field_node other = field_at(s, j, path);
+        if (other.instance && other.type_name != "value" && other.failed() &&
+            other.val.text == f.val.text) {
+          f = std::move(other);
+          break;
+        }
+      }
+    }
+    if (!dump_node(tpl, f, out)) return false;
+  }
   return true;
 }
 
@@ -84,7 +102,10 @@ bool dump_node(const ksy_template& tpl, const field_node& f,
     out("! " + offset_text(f) + " - !error " + printable(f.val.text) + " (in " + f.path + ")\n");
     return false;
   }
-  out(f.path + " " + offset_text(f) + " " + size_text(f) + " " + dump_value(tpl, f) + "\n");
+  // A struct or an array that a failure cut short has no span: no line of
+  // its own, only the fields it read before the failure.
+  const bool whole = !f.note.empty() || !stop_within(f).failed();
+  if (whole) out(f.path + " " + offset_text(f) + " " + size_text(f) + " " + dump_value(tpl, f) + "\n");
   if (!f.note.empty()) return true;
   if (f.val.k == value::kind::structure) return dump_struct(tpl, *f.val.object, f.path, out);
   if (f.val.k == value::kind::array) {

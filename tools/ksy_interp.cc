@@ -297,7 +297,11 @@ bool array_node::walk(int64_t until, int64_t budget) {
       e.start_bit = io_->bit_pos();
     } else {
       read_one(*owner, a, io_, k, &e);
-      if (!e.val.failed() && a.repeat != repeat_kind::count && e.end_bit == e.start_bit && e.note.empty())
+      // An element whose own read stopped ends the array there: nothing
+      // after it can be placed.
+      if (e.val.k == value::kind::structure && static_cast<struct_node&>(*e.val.object).stop().failed())
+        done_ = true;
+      if (!done_ && !e.val.failed() && a.repeat != repeat_kind::count && e.end_bit == e.start_bit && e.note.empty())
         e.val = value::failure("element " + std::to_string(k) + " of " + a.id +
                                " reads nothing: the repeat would not end");
     }
@@ -306,7 +310,7 @@ bool array_node::walk(int64_t until, int64_t budget) {
     if (e.val.failed()) {
       failed_ = e;
       done_ = true;
-    } else if (a.repeat == repeat_kind::until) {
+    } else if (!done_ && a.repeat == repeat_kind::until) {
       const value current = materialize(e);
       const value holds = eval_in(*owner, a.repeat_until, &current, k);
       if (holds.failed()) {
@@ -464,8 +468,10 @@ field_node node_of(const slot& s, std::string id, std::string path, bool instanc
     auto* arr = dynamic_cast<array_node*>(s.val.items.get());
     if (arr != nullptr && arr->varying() && arr->done_) end = arr->end_bit_;
   }
-  if (s.io != nullptr && s.io->in_file() && s.start_bit >= 0 && s.type_name != "value") {
-    f.bit_offset = s.io->file_bit(s.start_bit);
+  if (s.io != nullptr && s.start_bit >= 0 && s.type_name != "value") {
+    // A field of a stream a process made has no place in the file, but
+    // still its size in that stream.
+    if (s.io->in_file()) f.bit_offset = s.io->file_bit(s.start_bit);
     f.bit_size = end >= s.start_bit ? end - s.start_bit : -1;
   }
   if (s.lazy_length >= 0) {
@@ -520,6 +526,28 @@ array_extent extent_of(ksy_array& a) {
 array_extent read_on(ksy_array& a, int64_t until, int64_t budget) {
   if (auto* arr = dynamic_cast<array_node*>(&a)) arr->walk(until, budget);
   return extent_of(a);
+}
+
+value stop_within(const field_node& f) {
+  if (f.val.k == value::kind::structure) {
+    auto* n = dynamic_cast<struct_node*>(f.val.object.get());
+    if (n == nullptr || n->type_->seq.empty()) return value::none();
+    n->read_through(n->type_->seq.size());
+    return n->stop();
+  }
+  if (f.val.k == value::kind::array) {
+    auto* arr = dynamic_cast<array_node*>(f.val.items.get());
+    if (arr == nullptr) return value::none();
+    if (!arr->varying()) return arr->overrun_;
+    arr->walk(INT64_MAX);
+    if (arr->failed_.val.failed()) return arr->failed_.val;
+    if (arr->known_ > 0) {
+      field_node last;
+      last.val = arr->element(arr->known_ - 1).val;
+      if (last.val.k == value::kind::structure) return stop_within(last);
+    }
+  }
+  return value::none();
 }
 
 std::string enum_label_of(const ksy_template& tpl, const value& v) {

@@ -36,8 +36,8 @@ struct field_node {
   std::string id;
   std::string path;  // "ihdr.width", "chunks[3].len"
   bool instance = false;
-  // Where its bits lie in the file, and how many: -1 for a value, or for a
-  // field of bytes a process made.
+  // Where its bits lie in the file (-1 for a value, or for a field of a
+  // stream a process made), and how many (-1 for a value).
   int64_t bit_offset = -1;
   int64_t bit_size = -1;
   bool bits = false;  // a bit field: its size shown in bits
@@ -69,6 +69,9 @@ array_extent extent_of(ksy_array& a);
 // Reads an array's elements on through element `until` (or its end),
 // `budget` of them at most.
 array_extent read_on(ksy_array& a, int64_t until, int64_t budget);
+// The failure that cut a struct's seq or an array short, read as far as
+// it takes to know; none for a field that is neither, or that ended.
+value stop_within(const field_node& f);
 
 // The name of an enum value's label; empty when the enum has none for it.
 std::string enum_label_of(const ksy_template& tpl, const value& v);

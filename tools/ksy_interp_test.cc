@@ -148,6 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
                   bytes({1, 0xaa, 0xbb, 0xcc, 0xdd}),
                   "n 0 1 1\ne 1 4 [2]\ne[0] 1 2 {item}\ne[0].v 1 2 hex:aabb\ne[0].i - - 2\n"
                   "e[1] 3 2 {item}\ne[1].v 3 2 hex:ccdd\ne[1].i - - 2\n"},
+        dump_case{"a type of bit fields ends inside a byte: its span in bits, and bits after it go on there",
+                  with(meta_be, "seq:\n  - {id: h, type: half}\n  - {id: rest, type: b4}\n  - {id: z, type: u1}\n"
+                                "types:\n  half:\n    seq:\n      - {id: a, type: b4}\n      - {id: b, type: b8}\n"),
+                  bytes({0xab, 0xcd, 0x07}),
+                  "h 0 12b {half}\nh.a 0 4b 10\nh.b 0.4 8b 188\nrest 1.4 4b 13\nz 2 1 7\n"},
+        dump_case{"an array a value makes: its elements as values",
+                  with(meta_le, "seq:\n  - {id: a, type: u1}\ninstances:\n  list:\n    value: '[a * 1000, 2, 3]'\n"),
+                  bytes({2}), "a 0 1 2\nlist - - [3]\nlist[0] - - 2000\nlist[1] - - 2\nlist[2] - - 3\n"},
         dump_case{"sizeof, _sizeof and endian switch-on",
                   "meta:\n  id: t\nseq:\n  - {id: m, size: 2}\n  - {id: h, type: hdr}\n"
                   "instances:\n  s:\n    value: sizeof<hdr>\n  z:\n    value: h._sizeof\n"
@@ -174,13 +182,46 @@ INSTANTIATE_TEST_SUITE_P(
                   with(meta_le, "seq:\n  - {id: s, type: pair}\ntypes:\n  pair:\n    seq:\n"
                                 "      - {id: x, type: u2}\n      - {id: y, type: u4}\n"),
                   bytes({1, 0, 2}),
-                  "s 0 2 {pair}\ns.x 0 2 1\n! 2 - !error end of stream: 4 bytes wanted at 2, 1 left (in s.y)\n",
+                  "s.x 0 2 1\n! 2 - !error end of stream: 4 bytes wanted at 2, 1 left (in s.y)\n",
                   false},
+        dump_case{"an array cut short in its second element: no line for it or the element",
+                  with(meta_le, "seq:\n  - {id: s, type: pair, repeat: eos}\ntypes:\n  pair:\n    seq:\n"
+                                "      - {id: n, type: u1}\n      - {id: d, size: n}\n"),
+                  bytes({1, 7, 3, 8}),
+                  "s[0] 0 2 {pair}\ns[0].n 0 1 1\ns[0].d 1 1 hex:07\ns[1].n 2 1 3\n"
+                  "! 3 - !error end of stream: 3 bytes wanted at 3, 1 left (in s[1].d)\n",
+                  false},
+        dump_case{"a value that fails where the positioned instance it reads fails: that one named",
+                  with(meta_le, "seq:\n  - {id: at, type: u1}\ninstances:\n  via:\n    value: tail + 1\n"
+                                "  tail:\n    pos: at\n    type: u4\n"),
+                  bytes({1, 2, 3}),
+                  "at 0 1 1\n! 1 - !error end of stream: 4 bytes wanted at 1, 2 left (in tail)\n", false},
         dump_case{"a size past its stream",
                   with(meta_le, "seq:\n  - {id: n, type: u1}\n  - {id: body, size: n, type: pair}\ntypes:\n"
                                 "  pair:\n    seq:\n      - {id: x, type: u1}\n"),
                   bytes({9, 1}), "n 0 1 9\n! 1 - !error end of stream: 9 bytes wanted at 1, 1 left (in body)\n",
                   false},
+        dump_case{"a negative size",
+                  with(meta_le, "seq:\n  - {id: n, type: s1}\n  - {id: b, size: n}\n"), bytes({0xfe, 1, 2}),
+                  "n 0 1 -2\n! 1 - !error negative size -2 (in b)\n", false},
+        dump_case{"a u8 size past 2^63 is past the stream's end, not negative",
+                  with(meta_le, "seq:\n  - {id: n, type: u8}\n  - {id: b, size: n}\n"),
+                  std::string(8, '\xff') + "\x01",
+                  "n 0 8 18446744073709551615\n! 8 - !error end of stream: 18446744073709551615 bytes wanted "
+                  "at 8, 1 left (in b)\n", false},
+        dump_case{"a size whose arithmetic overflows",
+                  with(meta_le, "seq:\n  - {id: n, type: s8}\n  - {id: b, size: n * 4}\n"),
+                  std::string(7, '\xff') + "\x7f\x01",
+                  "n 0 8 9223372036854775807\n! 8 - !error integer overflow (in b)\n", false},
+        dump_case{"an index out of range in an expression",
+                  with(meta_le, "seq:\n  - {id: a, type: u1, repeat: expr, repeat-expr: 2}\n"
+                                "  - {id: b, type: u1, if: 'a[5] == 1'}\n"),
+                  bytes({1, 2}), "a 0 2 [2]\na[0] 0 1 1\na[1] 1 1 2\n! - - !error index 5 out of range of a (in b)\n",
+                  false},
+        dump_case{"a stream of 0 bytes: an empty repeat, then a positioned read past the end",
+                  with(meta_le, "seq:\n  - {id: items, type: u2, repeat: eos}\ninstances:\n  first:\n"
+                                "    pos: 0\n    type: u1\n"),
+                  "", "items 0 0 [0]\n! 0 - !error end of stream: 1 bytes wanted at 0, 0 left (in first)\n", false},
         dump_case{"constructs it does not know: raw bytes with a note",
                   with(meta_le, "seq:\n  - {id: a, size: 2, process: my_codec(3)}\n  - {id: b, size: 1, type: nowhere}\n"
                                 "  - {id: c, type: u1}\n"),
@@ -208,7 +249,7 @@ TEST(Interpreter, ProcessesUndoZlibXorAndRotation) {
   const std::string data = static_cast<char>(n) + packed + bytes({0x0e, 0xf0, 0x03, 0x03, 0x81, 0x03});
   const dumped d = dump_of(ksy, data);
   EXPECT_EQ(d.lines, "n 0 1 " + std::to_string(n) + "\nz 1 " + std::to_string(n) +
-                         " {inner}\nz.s - - \"hello, hello, hello\"\nx " + std::to_string(n + 1) +
+                         " {inner}\nz.s - 19 \"hello, hello, hello\"\nx " + std::to_string(n + 1) +
                          " 2 hex:01ff\nk " + std::to_string(n + 3) + " 2 hex:0201\nr " + std::to_string(n + 5) +
                          " 1 hex:03\nq " + std::to_string(n + 6) + " 1 hex:81\n");
   const dumped broken = dump_of(ksy, std::string("\x04xxxx", 5));

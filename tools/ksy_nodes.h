@@ -176,5 +176,8 @@ void read_field(struct_node& self, const attribute& a, const std::shared_ptr<str
 std::optional<int64_t> fixed_bits_of(context& ctx, const type_def& t);
 std::optional<int64_t> fixed_bits_of(context& ctx, const type_def& owner, const attribute& a);
 value materialize(const slot& s);
+// Whether a type reads bit fields in its own stream, itself or in a type it
+// holds in place.
+bool holds_bits(context& ctx, const type_def& t, int depth = 0);
 
 }  // namespace morva::ksy

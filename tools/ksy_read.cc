@@ -258,7 +258,14 @@ void read_one(struct_node& self, const attribute& a, const std::shared_ptr<strea
       out->val = v.failed() ? v : value::failure("size of " + a.id + " is not a number");
       return;
     }
-    if (v.integer < 0 || v.unsigned_64) {
+    if (v.unsigned_64) {
+      // A u8 past 2^63 is a size no stream has, not a negative one.
+      out->val = value::failure("end of stream: " + std::to_string(static_cast<uint64_t>(v.integer)) +
+                                " bytes wanted at " + std::to_string(io.pos()) + ", " +
+                                std::to_string(io.left()) + " left");
+      return;
+    }
+    if (v.integer < 0) {
       out->val = value::failure("negative size " + std::to_string(v.integer));
       return;
     }
@@ -325,7 +332,9 @@ void read_one(struct_node& self, const attribute& a, const std::shared_ptr<strea
       }
     } else {
       const auto bits = fixed_bits_of(*self.ctx_, *ut);
-      if (bits && *bits % 8 == 0 && *bits / 8 <= io.left()) {
+      // A type of bit fields may end inside a byte, and what follows it goes
+      // on from that bit: it is read in place, not skipped by whole bytes.
+      if (bits && *bits % 8 == 0 && *bits / 8 <= io.left() && !holds_bits(*self.ctx_, *ut)) {
         sub = io.view_at(io.pos());
         io.seek(io.pos() + *bits / 8);
       } else {
@@ -442,6 +451,18 @@ void read_field(struct_node& self, const attribute& a, const std::shared_ptr<str
     io->go(arr->next_);
     out->end_bit = arr->end_bit_;
   }
+}
+
+bool holds_bits(context& ctx, const type_def& t, int depth) {
+  if (depth > ctx.limits.max_depth) return true;
+  for (const attribute& a : t.seq) {
+    if (!a.has_type || a.type.is_switch()) continue;
+    if (a.type.prim.k == primitive::kind::bits) return true;
+    if (a.type.prim.k != primitive::kind::none || a.size || a.process != process_kind::none) continue;
+    const type_def* inner = ctx.tpl->find_type(t, a.type.user);
+    if (inner != nullptr && holds_bits(ctx, *inner, depth + 1)) return true;
+  }
+  return false;
 }
 
 std::optional<int64_t> fixed_bits_of(context& ctx, const type_def& t) {

@@ -7,12 +7,12 @@
 runs `MORVA --fields -t TEMPLATE SAMPLE` and `ksc_fields.js TEMPLATE SAMPLE`
 on each pair and compares their lines as sets keyed by PATH (the official
 compiler's JavaScript orders instances by name, so order is not compared),
-and their exit statuses. With no pairs, it makes the samples of
-make_samples.py and takes each with the template its facts name, from
-templates/ beside this folder.
+and their exit statuses; the reason of a `!` line by its kind (end of
+stream, not valid), since Morva's says more than the runtime's. With no
+pairs, it makes the samples of make_samples.py and takes each with the
+template its facts name, from templates/ beside this folder.
 
-With --only, just the samples of make_samples.py so named: the pairs
-that agree, held to it by CTest while the others are worked on. Exits 77
+With --only, just the samples of make_samples.py so named. Exits 77
 (skipped) when node or the official compiler is not installed.
 
 Prints each difference (`only morva:`, `only ksc:`, `morva:` / `ksc:` for one
@@ -34,14 +34,32 @@ def run(command):
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
 
+# Morva's reason says what was wanted and what was found; the official
+# runtime's errors are told apart by their kind only, so the reasons are
+# compared by kind.
+REASON_KINDS = (("end of stream:", "end of stream"), ("valid:", "not valid"), ("contents:", "not valid"))
+
+
+def reason_kind(line):
+    head, sep, rest = line.partition(" !error ")
+    if not sep:
+        return line
+    reason, in_sep, where = rest.rpartition(" (in ")
+    for prefix, kind in REASON_KINDS:
+        if reason.startswith(prefix):
+            reason = kind
+    return head + sep + reason + in_sep + where
+
+
 def keyed(text):
-    """PATH -> the rest of its line; the `!` line under the key `!`."""
+    """PATH -> the rest of its line; the `!` line under the key `!`, its
+    reason by kind."""
     lines = {}
     for line in text.splitlines():
         if not line:
             continue
         if line.startswith("! "):
-            lines["!"] = line
+            lines["!"] = reason_kind(line)
             continue
         path, _, rest = line.partition(" ")
         lines[path] = rest if path not in lines else lines[path] + " | " + rest

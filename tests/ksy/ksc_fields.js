@@ -387,7 +387,10 @@ function walk(obj, prefix, error) {
       lines.push(`${prefix}${field.id} - - null`);
       continue;
     }
-    if (!emit(prefix + field.id, obj[js], d, field, error)) return false;
+    // Only the field the parse stopped in is cut short; one that ended
+    // before it is whole, its instances with it.
+    const cut = d.start !== undefined && d.end === undefined;
+    if (!emit(prefix + field.id, obj[js], d, field, cut ? error : null)) return false;
   }
   if (error) return true;
   for (const id of Object.keys(spec.instances || {})) {
