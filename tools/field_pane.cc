@@ -37,7 +37,7 @@ constexpr char not_an_offset[] = "Error, the field holds no integer to go to";
 constexpr int64_t most_marked = 20000;  // fields marked in one window at most
 // Elements of varying size read on at once, within a frame, when the byte
 // cursor goes past those read; further is Ctrl-End's work.
-constexpr int64_t read_at_once = 20000;
+constexpr int64_t read_at_once = 10000;
 // Elements of an array a row shows read on for its count, at most.
 constexpr int64_t read_for_row = 4096;
 
@@ -126,9 +126,13 @@ void read_tree(editor_state_t& s, template_session& t) {
 
 // The field of the level that holds the offset: elements found by halves,
 // since they lie in order.
-int64_t field_holding(const template_session::level& l, int64_t count, int64_t at) {
+// An array read only so far is read on a frame's worth toward the offset
+// when `read_on` says so (the pane's own level).
+int64_t field_holding(const template_session::level& l, int64_t count, int64_t at,
+                      bool read_on = false) {
   if (l.container.k == value::kind::array) {
-    if (const ksy::array_extent e = ksy::extent_of(*l.container.items); !e.whole && e.reached <= at) {
+    if (const ksy::array_extent e = ksy::extent_of(*l.container.items);
+        read_on && !e.whole && e.reached <= at) {
       ksy::read_on(*l.container.items, INT64_MAX, read_at_once);
       count = count_of(l);
     }
@@ -168,7 +172,7 @@ void follow_cursor(editor_state_t& s, template_session& t) {
   t.followed = at;
   while (t.levels.size() > 1 && !level_span(t, t.levels.size() - 1).holds(at)) t.levels.pop_back();
   template_session::level& l = t.levels.back();
-  const int64_t i = field_holding(l, count_of(l), at);
+  const int64_t i = field_holding(l, count_of(l), at, true);
   if (i >= 0) l.at = i;
 }
 
@@ -337,7 +341,7 @@ void mark_fields(editor_state_t& s) {
   const int64_t start = s.window.offset, stop = start + window_size(s);
   if (l.container.k == value::kind::array) {
     const int rows = key_bar_row() - 2 - (area_top(s) + s.view.display_lines);
-    read_shown(*l.container.items, l.at, rows, stop);
+    read_shown(*l.container.items, l.at, rows, start, stop);
   }
   const int64_t count = count_of(l);
   int64_t i = 0;

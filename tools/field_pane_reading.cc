@@ -17,7 +17,9 @@ namespace {
 // Elements a step of the work reads between looks at the keyboard.
 constexpr int64_t read_a_step = 20000;
 // Elements read on for the window's marks at most, within a frame.
-constexpr int64_t read_for_window = 20000;
+constexpr int64_t read_for_window = 10000;
+// How far past what is read the window may start for its marks to be read.
+constexpr int64_t window_slack = 64 << 10;
 
 // The file's bytes as the screen shows them: typed bytes over the file's.
 // Read a block at a time, as the fields are mostly small and in order; a
@@ -78,11 +80,12 @@ std::string count_text(const ksy::value& v) {
   return out;
 }
 
-void read_shown(ksy::ksy_array& a, int64_t at, int rows, int64_t window_end) {
+void read_shown(ksy::ksy_array& a, int64_t at, int rows, int64_t window_start, int64_t window_end) {
   ksy::read_on(a, at + rows, rows + 1);
   for (int64_t budget = read_for_window; budget > 0; budget -= 256) {
     const ksy::array_extent e = ksy::extent_of(a);
-    if (e.whole || e.reached >= window_end) break;
+    // A window far past what is read is the byte cursor's: it reads on.
+    if (e.whole || e.reached >= window_end || e.reached < window_start - window_slack) break;
     ksy::read_on(a, INT64_MAX, 256);
   }
 }

@@ -22,9 +22,10 @@ bool open_ended(const ksy::value& v);
 // An array's count, "[12]"; "[12+]" while only so many of its elements
 // are read.
 std::string count_text(const ksy::value& v);
-// Reads an array on through the `rows` elements from `at` and those that
-// start before `window_end`, a frame's worth at most.
-void read_shown(ksy::ksy_array& a, int64_t at, int rows, int64_t window_end);
+// Reads an array on through the `rows` elements from `at` and, when the
+// window is near what is read, those that start before its end: a frame's
+// worth at most.
+void read_shown(ksy::ksy_array& a, int64_t at, int rows, int64_t window_start, int64_t window_end);
 
 // An array read on to its end, as work that Esc stops: what was read
 // stays read.
