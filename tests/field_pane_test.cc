@@ -483,6 +483,42 @@ TEST_F(FieldPaneTest, PgUpAndPgDnStepAPaneOfFields) {
 namespace morva {
 namespace {
 
+// 100,000 chunks of 12 bytes after the header: five steps of Ctrl-End's
+// reading. The pane reads them only as far as it shows; Ctrl-End reads on
+// to the end as work with progress, Esc keeping what was read.
+TEST_F(FieldPaneTest, ALongArrayIsReadAsFarAsShownAndToItsEndAsWorkThatEscStops) {
+  std::string b = pngish_bytes().substr(0, 15);
+  for (int i = 0; i < 100000; ++i) b += std::string("\0\0\0\0none\0\0\0", 11) + static_cast<char>(i);
+  const std::string path = make_file(b, "long.bin");
+  const int64_t last = 15 + 99999 * 12;
+  // Read whole: the last chunk picked, the byte cursor on it, then back to
+  // the first with Ctrl-Home.
+  run({"-t", "pngish", path}, {key_shift_f3, key_down, key_down, key_right, key_ctrl_end,
+                               TestHost::no_key_now, key_ctrl_home, key_ctrl_home, key_esc, key_esc});
+  EXPECT_NE(row(3, 18).find("+chunks               [4096+] "), std::string::npos) << row(3, 18);
+  EXPECT_EQ(row(4, 15).rfind("║ chunks [4096+] ", 0), 0u) << row(4, 15);
+  EXPECT_EQ(row(5, 15).rfind("║ chunks [100000] ", 0), 0u) << row(5, 15);
+  EXPECT_NE(row(5, 23).find("[99999]"), std::string::npos) << row(5, 23);
+  EXPECT_NE(row(5, 23).find(std::to_string(last)), std::string::npos) << row(5, 23);
+  EXPECT_EQ(offset_at(5), last);
+  EXPECT_EQ(offset_at(6), 15);
+  EXPECT_EQ(buzzes(), 1);  // Ctrl-Home on the first
+  // Stopped after a step: its progress said, what it read kept and picked.
+  host_.keys({key_shift_f3, key_down, key_down, key_right, key_ctrl_end});
+  host_.later(200);
+  host_.no_key_for_looks(1);
+  run({"-t", "pngish", path}, {key_esc, key_down, key_esc, key_esc});
+  EXPECT_EQ(status_at_read(5), "Reading chunks: 24096 elements, 289167 of 1200015 bytes, Esc stops");
+  EXPECT_EQ(status_at_read(6), "Stopped: the first 24096 elements of chunks read");
+  // The count is still open: more than was read by Ctrl-End (the window's
+  // marks read on), and not all.
+  EXPECT_EQ(row(6, 15).rfind("║ chunks [24", 0), 0u) << row(6, 15);
+  EXPECT_NE(row(6, 15).find("+] "), std::string::npos) << row(6, 15);
+  EXPECT_NE(row(6, 23).find("+[24095] "), std::string::npos) << row(6, 23);
+  EXPECT_EQ(offset_at(6), 15 + 24095 * 12);
+  EXPECT_EQ(offset_at(7), 15 + 24096 * 12);
+}
+
 TEST_F(FieldPaneTest, TheNextFileOpensWithAllItsLines) {
   // Left with the pane shown, the same file opened again from the form:
   // its tenth line of bytes is on row 14 again.

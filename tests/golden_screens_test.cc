@@ -479,6 +479,12 @@ const golden_case cases[] = {
      {"-x", "-t", "pngish.ksy", "picture.bin"},
      {key_shift_f3, key_down, key_down, key_right, key_down, key_esc, key_esc},
      5},
+    {"field-pane-reading",
+     "Ctrl-End's reading of 100,000 chunks to the end, its progress after a step",
+     {"-t", "pngish.ksy", "chunks.bin"},
+     {key_shift_f3, key_down, key_down, key_right, key_ctrl_end, a_while, one_look, key_esc, key_esc,
+      key_esc},
+     5},
     {"template-list",
      "Shift-F4's list of templates, the one named first and picked",
      {"-t", "pngish.ksy", "picture.bin"},
@@ -525,7 +531,8 @@ class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<go
       }
       make_file(map, "map.bin");
     }
-    if (!GetParam().args.empty() && GetParam().args.back() == "picture.bin") {
+    const bool chunks = !GetParam().args.empty() && GetParam().args.back() == "chunks.bin";
+    if (!GetParam().args.empty() && (GetParam().args.back() == "picture.bin" || chunks)) {
       make_file(
           "meta:\n  id: pngish\n  endian: be\nseq:\n  - id: magic\n    contents: [0x89, 0x50, 0x4e, "
           "0x47]\n  - id: ihdr\n    type: header\n  - id: chunks\n    type: chunk\n    repeat: "
@@ -542,6 +549,10 @@ class GoldenScreens : public EditorTest, public ::testing::WithParamInterface<go
       png += std::string("\0\0\0\x04", 4) + "dataWXYZ\xc1\xc2\xc3\xc4";
       png += std::string("\0\0\0\0", 4) + "IEND\xae\x42\x60\x82";
       make_file(png, "picture.bin");
+      // The header, then 100,000 chunks of 12 bytes: five steps of Ctrl-End.
+      std::string many = png.substr(0, 15);
+      for (int i = 0; i < 100000; ++i) many += std::string("\0\0\0\0none\0\0\0", 11) + static_cast<char>(i);
+      if (chunks) make_file(many, "chunks.bin");
     }
     if (GetParam().args == std::vector<std::string>{"big.bin"}) {
       // 3 MiB with "ab" every 1000 bytes: a count of it takes three steps.

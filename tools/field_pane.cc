@@ -38,7 +38,7 @@ constexpr int64_t most_marked = 20000;  // fields marked in one window at most
 // Elements of varying size read on at once, within a frame, when the byte
 // cursor goes past those read; further is Ctrl-End's work.
 constexpr int64_t read_at_once = 10000;
-// Elements of an array a row shows read on for its count, at most.
+// Elements of an array a row shows read for its count, at most.
 constexpr int64_t read_for_row = 4096;
 
 uint64_t bytes_state(const editor_state_t& s) {
@@ -444,7 +444,7 @@ void draw_field_pane(editor_state_t& s) {
   for (int r = 0; r < rows && l.top + r < count; ++r) {
     shown.push_back(node_at(l, l.top + r));
     // An array's count, as far as a moment's reading finds it.
-    if (open_ended(shown.back().val)) ksy::read_on(*shown.back().val.items, INT64_MAX, read_for_row);
+    if (open_ended(shown.back().val)) ksy::read_on(*shown.back().val.items, read_for_row - 1, read_for_row);
     if (shown.back().failed() && !shown.back().instance) break;
   }
   for (int r = 0; r < static_cast<int>(shown.size()); ++r) {
