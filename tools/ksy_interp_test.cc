@@ -305,6 +305,117 @@ TEST(Interpreter, FixedElementsAreReachedWithoutReadingThoseBefore) {
   EXPECT_EQ(t0.val.text, "end of stream: 1 bytes wanted at " + std::to_string(src->size()) + ", 0 left");
 }
 
+// Bytes that count what is read of them.
+class counted_bytes : public byte_source {
+ public:
+  explicit counted_bytes(std::string b) : b_(std::move(b)) {}
+  int64_t size() const override { return static_cast<int64_t>(b_.size()); }
+  bool read(int64_t offset, uint8_t* out, int64_t count) override {
+    bytes_read += count;
+    std::copy_n(b_.begin() + offset, count, out);
+    return true;
+  }
+  int64_t bytes_read = 0;
+
+ private:
+  std::string b_;
+};
+
+// 10,000 chunks of 1 to 7 bytes (a length, then that many bytes of the
+// chunk's number), then a tail byte.
+struct varying {
+  std::shared_ptr<const ksy_template> tpl;
+  std::shared_ptr<counted_bytes> src;
+  std::vector<int64_t> starts;
+  std::shared_ptr<ksy_struct> root;
+  explicit varying(parse_limits limits = {}) {
+    load_result t = load_template_text(
+        "/x/t.ksy", with(meta_le, "seq:\n  - {id: cs, type: c, repeat: expr, repeat-expr: 10000}\n"
+                                  "  - {id: tail, type: u1}\ntypes:\n  c:\n    seq:\n"
+                                  "      - {id: len, type: u1}\n      - {id: data, size: len}\n"));
+    EXPECT_TRUE(t.loaded) << t.error;
+    tpl = std::move(t.loaded);
+    std::string b;
+    for (int i = 0; i < 10000; ++i) {
+      starts.push_back(static_cast<int64_t>(b.size()));
+      b += static_cast<char>(i % 7);
+      b += std::string(static_cast<size_t>(i % 7), static_cast<char>(i));
+    }
+    b += '\x5a';
+    src = std::make_shared<counted_bytes>(b);
+    root = parse(tpl, std::make_shared<stream>(src, 0, src->size(), 0), std::move(limits));
+  }
+  // Element i as read, checked against what was written.
+  void expect_chunk(ksy_array& cs, int i) {
+    const field_node c = element_at(cs, i, "cs");
+    ASSERT_EQ(c.val.k, value::kind::structure) << i;
+    EXPECT_EQ(c.bit_offset, starts[static_cast<size_t>(i)] * 8) << i;
+    EXPECT_EQ(field_at(*c.val.object, 0, c.path).val.integer, i % 7) << i;
+    EXPECT_EQ(field_at(*c.val.object, 1, c.path).val.text,
+              std::string(static_cast<size_t>(i % 7), static_cast<char>(i)))
+        << i;
+  }
+};
+
+TEST(Interpreter, VaryingElementsAreReadAgainFromTheMarkBeforeThem) {
+  varying v;
+  const field_node cs = field_at(*v.root, 0, "");
+  ASSERT_EQ(cs.val.k, value::kind::array);
+  EXPECT_EQ(cs.val.items->size().integer, 10000);
+  const field_node tail = field_at(*v.root, 1, "");
+  EXPECT_EQ(tail.bit_offset, (v.src->size() - 1) * 8);
+  EXPECT_EQ(tail.val.integer, 0x5a);
+  EXPECT_EQ(cs.bit_size, (v.src->size() - 1) * 8);
+  // Far from the last read: from the mark before it, 64 elements at most.
+  int64_t before = v.src->bytes_read;
+  v.expect_chunk(*cs.val.items, 5000);
+  EXPECT_LE(v.src->bytes_read - before, 64 * 7);
+  EXPECT_GT(v.src->bytes_read - before, 7);
+  // Those just read again are kept; the next goes on from the last.
+  before = v.src->bytes_read;
+  v.expect_chunk(*cs.val.items, 4995);
+  EXPECT_EQ(v.src->bytes_read, before);
+  v.expect_chunk(*cs.val.items, 5001);
+  EXPECT_LE(v.src->bytes_read - before, 7);
+  for (const int i : {0, 63, 64, 9999, 1}) v.expect_chunk(*cs.val.items, i);
+  EXPECT_TRUE(element_at(*cs.val.items, 10000, "cs").failed());
+}
+
+TEST(Interpreter, ForThePaneAVaryingArrayIsReadOnlyAsFarAsAskedAndPlacedWhenNeeded) {
+  parse_limits lazy;
+  lazy.lazy_arrays = true;
+  varying v(lazy);
+  const field_node cs = field_at(*v.root, 0, "");
+  ASSERT_EQ(cs.val.k, value::kind::array);
+  EXPECT_EQ(cs.bit_size, -1);
+  ksy_array& items = *cs.val.items;
+  EXPECT_EQ(extent_of(items).known, 1);
+  EXPECT_FALSE(extent_of(items).whole);
+  v.expect_chunk(items, 100);
+  EXPECT_EQ(extent_of(items).known, 101);
+  EXPECT_EQ(extent_of(items).reached, v.starts[101]);
+  EXPECT_EQ(read_on(items, INT64_MAX, 1000).known, 1101);
+  EXPECT_LT(v.src->bytes_read, 1101 * 7);
+  // What follows the array is placed once it is asked for: the array read
+  // to its end for it.
+  const field_node tail = field_at(*v.root, 1, "");
+  EXPECT_EQ(tail.bit_offset, (v.src->size() - 1) * 8);
+  EXPECT_TRUE(extent_of(items).whole);
+  EXPECT_EQ(extent_of(items).known, 10000);
+  EXPECT_EQ(field_at(*v.root, 0, "").bit_size, (v.src->size() - 1) * 8);
+  v.expect_chunk(items, 9999);
+  // The elements' expressions see the stream where each element is, as
+  // when the array is read whole at once.
+  const std::string until = with(meta_le,
+                                 "seq:\n  - {id: xs, type: u1, repeat: until, repeat-until: _io.pos >= 20}\n"
+                                 "  - {id: after, type: u1}\n");
+  const dumped whole = dump_of(until, std::string(30, '\x01'));
+  EXPECT_NE(whole.lines.find("xs 0 20 [20]\n"), std::string::npos) << whole.lines;
+  EXPECT_NE(whole.lines.find("after 20 1 1\n"), std::string::npos) << whole.lines;
+  const dumped read_lazily = dump_of(until, std::string(30, '\x01'), lazy);
+  EXPECT_NE(read_lazily.lines.find("xs[19] 19 1 1\nafter 20 1 1\n"), std::string::npos) << read_lazily.lines;
+}
+
 TEST(Interpreter, BudgetsStopTemplatesThatNeverEndAndNameTheField) {
   parse_limits few;
   few.max_fields = 1000;
