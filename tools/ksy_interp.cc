@@ -1,5 +1,7 @@
 #include "tools/ksy_interp.h"
 
+#include <charconv>
+
 #include "tools/ksy_nodes.h"
 
 namespace morva::ksy {
@@ -19,8 +21,12 @@ value of_struct(std::shared_ptr<struct_node> s) {
 }  // namespace
 
 value context::charge(const std::string& what) {
-  if (!over.empty()) return value::failure(over);
-  if (replaying > 0) return value::none();
+  return spent(what) ? value::failure(over) : value::none();
+}
+
+bool context::spent(const std::string& what) {
+  if (!over.empty()) return true;
+  if (replaying > 0) return false;
   ++fields;
   if (fields > limits.max_fields) {
     over = "more than " + std::to_string(limits.max_fields) + " fields read (at " + what + ")";
@@ -29,7 +35,19 @@ value context::charge(const std::string& what) {
     over = "more than " + std::to_string(limits.max_ms / 1000) + " s spent reading (at " + what +
            ")";
   }
-  return over.empty() ? value::none() : value::failure(over);
+  return !over.empty();
+}
+
+const type_def* context::type_named(const type_def& from, const std::string& name) {
+  auto [it, fresh] = found.try_emplace(lookup_key{&name, &from}, nullptr);
+  if (fresh) it->second = tpl->find_type(from, name);
+  return static_cast<const type_def*>(it->second);
+}
+
+const enum_def* context::enum_named(const type_def& from, const std::string& name) {
+  auto [it, fresh] = found.try_emplace(lookup_key{&name, &from}, nullptr);
+  if (fresh) it->second = tpl->find_enum(from, name);
+  return static_cast<const enum_def*>(it->second);
 }
 
 struct_node::struct_node(std::shared_ptr<context> ctx, const type_def* t, std::shared_ptr<stream> io,
@@ -169,7 +187,7 @@ slot& struct_node::instance_slot(size_t i) {
     if (a.value) {
       got.val = eval_in(*this, a.value);
       if (!got.val.failed() && !a.enum_name.empty() && got.val.k == value::kind::integer) {
-        const enum_def* e = ctx_->tpl->find_enum(*type_, a.enum_name);
+        const enum_def* e = ctx_->enum_named(*type_, a.enum_name);
         if (e != nullptr) got.val = value::of_enum(got.val.integer, e->path);
       }
       got.type_name = "value";
@@ -292,8 +310,8 @@ bool array_node::walk(int64_t until, int64_t budget) {
     }
     if (k % mark_every == 0) marks_.push_back(io_->where());
     slot e;
-    e.val = owner->ctx_->charge(a.id);
-    if (e.val.failed()) {
+    if (owner->ctx_->spent(a.id)) {
+      e.val = value::failure(owner->ctx_->over);
       e.start_bit = io_->bit_pos();
     } else {
       read_one(*owner, a, io_, k, &e);
@@ -400,15 +418,21 @@ value scope_of::name(std::string_view id) {
 }
 
 value scope_of::enum_label(const std::vector<std::string>& path, std::string_view label) {
-  std::string name;
-  for (const std::string& p : path)
-    if (!p.empty()) name += (name.empty() ? "" : "::") + p;
+  auto name = [&path] {
+    std::string n;
+    for (const std::string& p : path)
+      if (!p.empty()) n += (n.empty() ? "" : "::") + p;
+    return n;
+  };
   // `::a::e`: named from the root.
-  const type_def& from = !path.empty() && path[0].empty() ? self_->ctx_->tpl->root() : *self_->type_;
-  const enum_def* e = self_->ctx_->tpl->find_enum(from, name);
-  if (e == nullptr) return value::failure("no enum " + name);
+  context& ctx = *self_->ctx_;
+  const type_def& from = !path.empty() && path[0].empty() ? ctx.tpl->root() : *self_->type_;
+  auto [found, fresh] = ctx.found.try_emplace(context::lookup_key{&path, &from}, nullptr);
+  if (fresh) found->second = ctx.tpl->find_enum(from, name());
+  const auto* e = static_cast<const enum_def*>(found->second);
+  if (e == nullptr) return value::failure("no enum " + name());
   auto it = e->values.find(std::string(label));
-  if (it == e->values.end()) return value::failure("enum " + name + " has no " + std::string(label));
+  if (it == e->values.end()) return value::failure("enum " + name() + " has no " + std::string(label));
   return value::of_enum(it->second, e->path);
 }
 
@@ -459,7 +483,7 @@ field_node node_of(const slot& s, std::string id, std::string path, bool instanc
   f.id = std::move(id);
   f.path = std::move(path);
   f.instance = instance;
-  f.type_name = s.type_name;
+  f.type_name = std::string(s.type_name);
   f.note = s.note;
   f.bits = s.bits;
   int64_t end = s.end_bit;
@@ -491,7 +515,10 @@ field_node field_at(ksy_struct& s, int index, const std::string& path) {
   const auto i = static_cast<size_t>(index);
   const size_t seq = n.type_->seq.size();
   const attribute& a = i < seq ? n.type_->seq[i] : n.type_->instances[i - seq];
-  const std::string p = path.empty() ? a.id : path + "." + a.id;
+  std::string p;
+  p.reserve(path.size() + 1 + a.id.size());
+  if (!path.empty()) (p += path) += '.';
+  p += a.id;
   if (i >= seq) return node_of(n.instance_slot(i - seq), a.id, p, true);
   n.read_through(i);
   if (!n.seq_slot(i).read) {
@@ -504,7 +531,12 @@ field_node field_at(ksy_struct& s, int index, const std::string& path) {
 }
 
 field_node element_at(ksy_array& a, int64_t index, const std::string& path) {
-  const std::string p = path + "[" + std::to_string(index) + "]";
+  std::string p;
+  p.reserve(path.size() + 22);
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+  ((p += path) += '[').append(digits, end);
+  p += ']';
   auto* arr = dynamic_cast<array_node*>(&a);
   if (arr != nullptr) return node_of(arr->element(index), arr->attr_->id, p, false);
   // An array an expression made ([a, b], a value instance's list): values

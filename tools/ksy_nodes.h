@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,8 +24,25 @@ struct context {
   // Above 0 while an element already read is read again: charged once.
   int replaying = 0;
   std::map<const type_def*, std::optional<int64_t>> fixed_bits;
+  // Names looked up once: the type or enum a template's text names, by
+  // where that text is and the type it is read in.
+  struct lookup_key {
+    const void* text;
+    const type_def* from;
+    bool operator==(const lookup_key&) const = default;
+  };
+  struct lookup_hash {
+    size_t operator()(const lookup_key& k) const {
+      return std::hash<const void*>()(k.text) * 31 + std::hash<const void*>()(k.from);
+    }
+  };
+  std::unordered_map<lookup_key, const void*, lookup_hash> found;
+  const type_def* type_named(const type_def& from, const std::string& name);
+  const enum_def* enum_named(const type_def& from, const std::string& name);
   // A failure when a budget is spent, after one more field `what`.
   value charge(const std::string& what);
+  // The same, true when it is spent (`over` says why).
+  bool spent(const std::string& what);
 };
 
 // One field or element as read: its value and where its bits lay.
@@ -33,7 +51,7 @@ struct slot {
   value val;
   int64_t start_bit = -1, end_bit = -1;  // in the stream it was read from
   std::shared_ptr<stream> io;
-  std::string type_name;
+  std::string_view type_name;  // in the template, or a name of the interpreter's own
   std::string note;
   bool bits = false;
   // Long bytes are not kept: read again when an expression wants them.
@@ -76,7 +94,7 @@ class array_node : public ksy_array, public std::enable_shared_from_this<array_n
   bool walking_ = false;
   slot failed_;          // the last element, when it failed
   int64_t end_bit_ = -1;  // once done
-  std::string first_type_;
+  std::string_view first_type_;
 
  private:
   struct recent {

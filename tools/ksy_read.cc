@@ -129,7 +129,37 @@ value check_valid(struct_node& self, const attribute& a, const value& got, int64
   return value::none();
 }
 
-std::string endian_suffix(bool little) { return little ? "le" : "be"; }
+// The names of the number types, "u4le", made once: fields keep a view of
+// them.
+std::string_view number_type(char letter, int width, bool little) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const char l : {'u', 's', 'f'})
+      for (int w = 0; w <= 8; ++w)
+        for (const char* order : {"be", "le"}) {
+          std::string name(1, l);
+          name += std::to_string(w);
+          if (w > 1) name += order;
+          n.push_back(std::move(name));
+        }
+    return n;
+  }();
+  const int row = letter == 'u' ? 0 : letter == 's' ? 1 : 2;
+  return names[static_cast<size_t>((row * 9 + std::clamp(width, 0, 8)) * 2 + (little ? 1 : 0))];
+}
+
+std::string_view bits_type(int width) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (int w = 0; w <= 64; ++w) {
+      std::string name = "b";
+      name += std::to_string(w);
+      n.push_back(std::move(name));
+    }
+    return n;
+  }();
+  return names[static_cast<size_t>(std::clamp(width, 0, 64))];
+}
 
 // What a field of no type or of bytes or text reads.
 void read_bytes_field(struct_node& self, const attribute& a, const primitive& prim, stream& io,
@@ -289,7 +319,7 @@ void read_one(struct_node& self, const attribute& a, const std::shared_ptr<strea
   }
   const primitive prim = chosen != nullptr ? chosen->prim : primitive{};
   if (chosen != nullptr && chosen->is_user()) {
-    const type_def* ut = self.ctx_->tpl->find_type(*self.type_, chosen->user);
+    const type_def* ut = self.ctx_->type_named(*self.type_, chosen->user);
     if (ut == nullptr) {
       read_bytes_field(self, a, primitive{}, io, size, out);
       out->note = "unsupported type " + chosen->user;
@@ -363,13 +393,13 @@ void read_one(struct_node& self, const attribute& a, const std::shared_ptr<strea
       }
     }
     const char letter = prim.k == primitive::kind::unsigned_int ? 'u' : prim.k == primitive::kind::signed_int ? 's' : 'f';
-    out->type_name = letter + std::to_string(prim.width) + (prim.width > 1 ? endian_suffix(little) : "");
+    out->type_name = number_type(letter, prim.width, little);
     out->val = letter == 'u'   ? io.read_uint(prim.width, little)
                : letter == 's' ? io.read_sint(prim.width, little)
                                : io.read_float(prim.width, little);
   } else if (prim.k == primitive::kind::bits) {
     const bool little = prim.order == endian::le || (prim.order == endian::none && self.type_->bit_endian() == endian::le);
-    out->type_name = "b" + std::to_string(prim.width);
+    out->type_name = bits_type(prim.width);
     out->bits = true;
     out->val = io.read_bits(prim.width, little);
     if (!out->val.failed() && prim.width == 1 && a.enum_name.empty()) out->val = value::of_bool(out->val.integer != 0);
@@ -377,7 +407,7 @@ void read_one(struct_node& self, const attribute& a, const std::shared_ptr<strea
     read_bytes_field(self, a, prim, io, size, out);
   }
   if (!a.enum_name.empty() && out->val.k == value::kind::integer) {
-    const enum_def* e = self.ctx_->tpl->find_enum(*self.type_, a.enum_name);
+    const enum_def* e = self.ctx_->enum_named(*self.type_, a.enum_name);
     if (e != nullptr) {
       out->val = value::of_enum(out->val.integer, e->path);
     } else {
@@ -392,9 +422,8 @@ void read_field(struct_node& self, const attribute& a, const std::shared_ptr<str
   out->io = io;
   out->read = true;
   if (!a.instance) {
-    const value charged = self.ctx_->charge(a.id);
-    if (charged.failed()) {
-      out->val = charged;
+    if (self.ctx_->spent(a.id)) {
+      out->val = value::failure(self.ctx_->over);
       return;
     }
     if (a.condition) {
