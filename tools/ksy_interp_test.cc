@@ -331,7 +331,8 @@ struct varying {
   explicit varying(parse_limits limits = {}) {
     load_result t = load_template_text(
         "/x/t.ksy", with(meta_le, "seq:\n  - {id: cs, type: c, repeat: expr, repeat-expr: 10000}\n"
-                                  "  - {id: tail, type: u1}\ntypes:\n  c:\n    seq:\n"
+                                  "  - {id: tail, type: u1}\ninstances:\n  size:\n    value: cs._sizeof\n"
+                                  "types:\n  c:\n    seq:\n"
                                   "      - {id: len, type: u1}\n      - {id: data, size: len}\n"));
     EXPECT_TRUE(t.loaded) << t.error;
     tpl = std::move(t.loaded);
@@ -396,6 +397,9 @@ TEST(Interpreter, ForThePaneAVaryingArrayIsReadOnlyAsFarAsAskedAndPlacedWhenNeed
   EXPECT_EQ(extent_of(items).reached, v.starts[101]);
   EXPECT_EQ(read_on(items, INT64_MAX, 1000).known, 1101);
   EXPECT_LT(v.src->bytes_read, 1101 * 7);
+  // Its size is asked for: it is read to its end for it.
+  EXPECT_EQ(field_at(*v.root, 2, "").val.integer, v.src->size() - 1);
+  EXPECT_TRUE(extent_of(items).whole);
   // What follows the array is placed once it is asked for: the array read
   // to its end for it.
   const field_node tail = field_at(*v.root, 1, "");
