@@ -457,6 +457,14 @@ void read_field(struct_node& self, const attribute& a, const std::shared_ptr<str
       break;
     }
     read_one(self, a, io, k, &e);
+    // An element whose own read stopped ends the array there: nothing after
+    // it can be placed.
+    const bool cut = e.val.k == value::kind::structure && static_cast<struct_node&>(*e.val.object).stop().failed();
+    if (cut) {
+      if (out->type_name.empty()) out->type_name = e.type_name;
+      arr->read_.push_back(std::move(e));
+      break;
+    }
     if (!e.val.failed() && a.repeat != repeat_kind::count && e.end_bit == e.start_bit && e.note.empty())
       e.val = value::failure("element " + std::to_string(k) + " of " + a.id + " reads nothing: the repeat would not end");
     if (!e.val.failed() && a.repeat == repeat_kind::until) {
