@@ -31,6 +31,8 @@ count() { "$once" -c "$replaced" 'M#VX' | grep -qx '1000 matches'; }
 # M#VX by M#VY, then back, so that every run has 1000.
 replace_there() { "$once" -R 4D235659 "$replaced" 'M#VX' | grep -qx '1000 replaced'; }
 replace_back() { "$once" -R 4D235658 "$replaced" 'M#VY' | grep -qx '1000 replaced'; }
+# A run cut short may have left the file replaced.
+"$once" -c "$replaced" 'M#VY' | grep -qx '1000 matches' && replace_back
 replace_there
 replace_back
 commands=(cat_to_null count replace_there replace_back)
