@@ -1,8 +1,10 @@
 // A fill of a range of a cached file, written as the editor's fill writes
 // it today (MiB writes and one sync) and as a journaled write (its old
 // bytes copied to the journal and synced first), in turn:
-//   journal_fill_once [MIB] [ROUNDS] [FOLDER]
-// prints each round's times and the medians and their ratio.
+//   journal_fill_once [MIB] [ROUNDS] [FOLDER] [BATCH_MIB]
+// prints each round's times and the medians and their ratio. BATCH_MIB sets
+// the most old bytes a batch of the journal holds (16 by default, as the
+// program has it; as large as the fill for the whole in one batch).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
   const int64_t mib = argc > 1 ? std::atoll(argv[1]) : 256;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   const std::string folder = argc > 3 ? argv[3] : "/tmp/morva_journal_bench";
+  const int64_t batch_mib = argc > 4 ? std::atoll(argv[4]) : 0;
   morva::OsFiles files;
   morva::set_files(&files);
   const std::string name = folder + "/data.bin";
@@ -77,6 +80,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 1;
   }
+  if (batch_mib > 0) session->set_batch_bytes(batch_mib << 20);
   std::vector<double> plain, journaled;
   for (int r = 0; r < rounds; ++r) {
     const std::vector<uint8_t> pattern = {static_cast<uint8_t>(r), 0x55, 0xAA};

@@ -24,6 +24,7 @@
 #include "core/file_window.h"
 #include "core/matcher.h"
 #include "host/file_layer.h"
+#include "host/os_files.h"
 #include "input/event_loop.h"
 #include "core/journaled.h"
 #include "input/status_line.h"
@@ -76,6 +77,11 @@ int main(int argc, char** argv) {
   TestHost host;
   host.record_reads = false;
   host.no_key();  // nothing typed while the search runs
+  // The file read through the system's files, as the program reads it (the
+  // test host's reads take a lock that the count's threads would wait on).
+  OsFiles os;
+  set_files(&os);
+  const std::string state_home = std::string("/tmp/morva_bench_state_") + std::to_string(::getpid());
   scheme_setup();
   editor_state_t s;
   set_defaults(s);
@@ -118,7 +124,7 @@ int main(int argc, char** argv) {
     }
     // Written as the program writes: through the file's journal, in a
     // folder of the benchmark's own.
-    host.state_folder = std::string("/tmp/morva_bench_state_") + std::to_string(::getpid()) + "/morva";
+    ::setenv("XDG_STATE_HOME", state_home.c_str(), 1);
     s.file.name = argv[optind];
     start_journal(s.file);
     run_through(s, replace_everywhere(s, bytes, masks));
@@ -126,7 +132,7 @@ int main(int argc, char** argv) {
     long long replaced = -1;
     std::sscanf(status_message().c_str(), " Replaced %lld", &replaced);
     std::printf("%lld replaced\n", replaced);
-    std::filesystem::remove_all(host.state_folder.substr(0, host.state_folder.size() - 6));
+    std::filesystem::remove_all(state_home);
     return 0;
   }
   if (count) {

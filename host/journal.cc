@@ -37,6 +37,8 @@ constexpr int64_t copy_step = int64_t{1} << 20;
 // What goes to the journal is handed to the system in pieces of about this.
 constexpr size_t flush_at = size_t{1} << 20;
 constexpr int64_t writeback_least = int64_t{64} << 10;
+// Small writes are started on their way once they span this much.
+constexpr int64_t writeback_span = int64_t{64} << 20;
 
 void put_u32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -704,65 +706,80 @@ bool journal_session::append_region(const journal_region& r, std::string* reason
   return true;
 }
 
-bool journal_session::write_batch(const std::vector<journal_region>& regions, std::string* reason) {
-  if (!under_way_ || stopped_) {
-    *reason = under_way_ ? "the write was stopped" : "no write was begun";
-    return false;
-  }
-  const size_t first = current_.contents.records.size();
-  const int64_t before = current_.contents.bytes();
-  // A batch that fails leaves the journal's last whole batch as it was:
-  // the next is written over what it left.
-  const auto refused = [&]() {
-    current_.contents.records.resize(first);
-    out_.clear();
-    if (committed_ == 0) {
-      // Nothing reached the file: no journal is needed.
-      files().close_file(journal_);
-      files().remove_in_folder(folder_, current_.name.c_str());
-      under_way_ = false;
-    } else {
-      stopped_ = true;
-    }
-    return false;
-  };
-  bool ok = committed_ == 0 || files().seek_file(journal_, committed_) == 0;
-  written_ = committed_;
+namespace {
+
+// The regions cut into batches of at most `most` old bytes each, a region
+// longer than that in pieces that end on the file's blocks.
+std::vector<std::vector<journal_region>> cut_into_batches(
+    const std::vector<journal_region>& regions, int64_t most) {
+  std::vector<std::vector<journal_region>> batches(1);
+  int64_t in_batch = 0;
   for (const auto& r : regions) {
-    if (!ok) break;
-    if (r.offset < 0 || r.length <= 0 || r.length > id_.size || r.offset > id_.size - r.length) {
-      *reason = "a region lies outside the file";
-      return refused();
+    for (int64_t at = 0; at < r.length;) {
+      if (in_batch >= most) {
+        batches.emplace_back();
+        in_batch = 0;
+      }
+      const int64_t room = most - in_batch;
+      int64_t n = r.length - at;
+      if (n > room) {
+        const int64_t to_block =
+            (r.offset + at + room) / journal_block * journal_block - (r.offset + at);
+        n = to_block > 0 ? to_block : room;
+      }
+      if (at == 0 && n == r.length) {
+        batches.back().push_back(r);
+      } else {
+        batches.back().push_back(
+            {r.offset + at, n, [bytes = r.bytes, at](int64_t from, uint8_t* out, size_t count) {
+               return bytes(at + from, out, count);
+             }});
+      }
+      in_batch += n;
+      at += n;
     }
-    ok = append_region(r, reason);
   }
-  if (!ok) return refused();
+  return batches;
+}
+
+}  // namespace
+
+bool journal_session::journal_batch(const std::vector<journal_region>& regions,
+                                    std::string* reason) {
+  const int64_t before = current_.contents.bytes();
+  for (const auto& r : regions) {
+    if (!append_region(r, reason)) return false;
+  }
   uint8_t counts[counts_payload];
   put_u64(counts, regions.size());
   put_u64(counts + 8, static_cast<uint64_t>(current_.contents.bytes() - before));
-  if (regions.empty() || !append_frame(frame_batch_end, counts, sizeof counts, reason) ||
-      !flush(reason)) {
-    if (regions.empty()) *reason = "nothing to write";
-    return refused();
-  }
+  return append_frame(frame_batch_end, counts, sizeof counts, reason) && flush(reason);
+}
+
+bool journal_session::sync_batch(std::string* reason) {
   int r = files().sync_file(journal_);
-  if (r < 0) {
-    fail(reason, "the journal cannot be synced", -r);
-    return refused();
-  }
+  if (r < 0) return fail(reason, "the journal cannot be synced", -r);
   if (!folder_synced_) {
     r = files().sync_folder(folder_);
-    if (r < 0) {
-      fail(reason, "the journal folder cannot be synced", -r);
-      return refused();
-    }
+    if (r < 0) return fail(reason, "the journal folder cannot be synced", -r);
     folder_synced_ = true;
   }
   committed_ = written_;
   ++batch_;
-  // Now the file.
+  return true;
+}
+
+bool journal_session::write_to_file(const std::vector<journal_region>& regions,
+                                    std::string* reason) {
   reached_file_ = true;
   std::vector<uint8_t> piece;
+  // Small writes near each other are started on their way together: the
+  // sync at the end then waits for less.
+  int64_t waiting_from = -1, waiting_to = -1;
+  const auto start_waiting = [&] {
+    if (waiting_from >= 0) files().start_writeback(file_, waiting_from, waiting_to - waiting_from);
+    waiting_from = waiting_to = -1;
+  };
   for (const auto& reg : regions) {
     // Pieces end on the file's blocks, so that a crash leaves each block
     // as it was or as written. A failed write let pass at the device-error
@@ -773,16 +790,82 @@ bool journal_session::write_batch(const std::vector<journal_region>& regions, st
       if (!reg.bytes(at, piece.data(), piece.size()) ||
           !file_write_exactly(file_, reg.offset + at, piece.data(), n)) {
         *reason = "the write to the file failed at offset " + std::to_string(reg.offset + at);
-        stopped_ = true;
         return false;
       }
-      // On its way to the device while the next piece is made (a few
-      // bytes need no call of their own).
-      if (n >= writeback_least) files().start_writeback(file_, reg.offset + at, n);
+      if (n >= writeback_least) {
+        // On its way to the device while the next piece is made.
+        files().start_writeback(file_, reg.offset + at, n);
+      } else {
+        if (waiting_from < 0) waiting_from = reg.offset + at;
+        waiting_from = std::min(waiting_from, reg.offset + at);
+        waiting_to = std::max(waiting_to, reg.offset + at + n);
+        if (waiting_to - waiting_from >= writeback_span) start_waiting();
+      }
       at += n;
     }
   }
+  start_waiting();
   return true;
+}
+
+bool journal_session::write_batch(const std::vector<journal_region>& regions, std::string* reason) {
+  if (!under_way_ || stopped_) {
+    *reason = under_way_ ? "the write was stopped" : "no write was begun";
+    return false;
+  }
+  for (const auto& r : regions) {
+    if (r.offset < 0 || r.length <= 0 || r.length > id_.size || r.offset > id_.size - r.length) {
+      *reason = "a region lies outside the file";
+      return refused(current_.contents.records.size());
+    }
+  }
+  if (regions.empty()) {
+    *reason = "nothing to write";
+    return refused(current_.contents.records.size());
+  }
+  const size_t first = current_.contents.records.size();
+  // A batch that fails leaves the journal's last whole batch as it was:
+  // the next is written over what it left.
+  if (committed_ > 0 && files().seek_file(journal_, committed_) != 0) {
+    *reason = "the journal cannot be written";
+    return refused(first);
+  }
+  written_ = committed_;
+  // In batches, the file written behind its journal: each batch's old
+  // bytes are synced before any of its new bytes are written, and the file's
+  // writes of one batch go while the next one's journal is on its way to
+  // the device. A batch is written to the journal only once the one before
+  // it is synced, so that what a crash leaves of it is its journal's end.
+  const auto batches = cut_into_batches(regions, batch_bytes_);
+  for (size_t k = 0; k < batches.size(); ++k) {
+    const size_t unsynced = current_.contents.records.size();
+    if (!journal_batch(batches[k], reason)) return refused(reached_file_ ? unsynced : first);
+    if (k > 0 && !write_to_file(batches[k - 1], reason)) {
+      stopped_ = true;
+      current_.contents.records.resize(unsynced);
+      return false;
+    }
+    if (!sync_batch(reason)) return refused(reached_file_ ? unsynced : first);
+  }
+  if (!write_to_file(batches.back(), reason)) {
+    stopped_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool journal_session::refused(size_t records) {
+  current_.contents.records.resize(records);
+  out_.clear();
+  if (!reached_file_) {
+    // Nothing reached the file: no journal is needed.
+    files().close_file(journal_);
+    files().remove_in_folder(folder_, current_.name.c_str());
+    under_way_ = false;
+  } else {
+    stopped_ = true;
+  }
+  return false;
 }
 
 bool journal_session::finish(std::string* reason) {

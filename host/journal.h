@@ -22,6 +22,7 @@ constexpr uint32_t journal_version = 1;
 constexpr int64_t journal_block = 4096;
 constexpr size_t journal_label_limit = 64;
 constexpr size_t journal_path_limit = 4096;
+constexpr int64_t journal_batch_bytes = int64_t{256} << 20;
 
 // A region's bytes a piece at a time: fills `out` with the `count` bytes
 // from `at` (counted from the region's start); false when they cannot be had.
@@ -132,6 +133,10 @@ class journal_session {
   // The whole of a write of a few regions, as one batch.
   bool write(const std::string& label, const std::vector<journal_region>& regions,
              std::string* reason);
+  // The most old bytes a batch of the journal holds: a longer write goes in
+  // batches, the file's writes of one while the next is journaled. Smaller
+  // in tests, so that a write of a few MiB is several.
+  void set_batch_bytes(int64_t most) { batch_bytes_ = most > 0 ? most : journal_batch_bytes; }
 
   // The run's finished writes, oldest first, and those taken back (the
   // last taken back last).
@@ -152,6 +157,13 @@ class journal_session {
   bool flush(std::string* reason);
   bool append_frame(uint32_t type, const uint8_t* payload, size_t size, std::string* reason);
   bool append_region(const journal_region& r, std::string* reason);
+  // A batch's frames to the journal, its sync (and the folder's, the first
+  // time), its new bytes to the file; and a batch given up, its records
+  // cut back to `records`.
+  bool journal_batch(const std::vector<journal_region>& regions, std::string* reason);
+  bool sync_batch(std::string* reason);
+  bool write_to_file(const std::vector<journal_region>& regions, std::string* reason);
+  bool refused(size_t records);
   // A write of the old bytes of `from`'s records, newest first: a take back.
   bool write_back(const journal_write& from, const std::string& label, std::string* reason);
   int journal_handle(const std::string& name);
@@ -175,6 +187,7 @@ class journal_session {
   int64_t written_ = 0;    // and what has been handed to the system
   std::vector<uint8_t> out_;
   bool folder_synced_ = false;
+  int64_t batch_bytes_ = journal_batch_bytes;
 
   std::vector<journal_write> done_;
   std::vector<journal_write> undone_;

@@ -569,5 +569,26 @@ TEST_F(FieldPaneTest, TheTreeIsReadAgainAfterAWriteIsTakenBack) {
   EXPECT_EQ(read_file(file_), pngish_bytes());
 }
 
+TEST_F(FieldPaneTest, AFileCutShortWhileShownSaysWhereItCouldNotBeRead) {
+  // Cut to 30 bytes after the open, before the pane reads it: the first
+  // chunk's data and all after it are gone.
+  std::vector<key_code> keys = {key_shift_f3, key_down, key_down, key_right, key_esc, key_esc};
+  size_t next = 0;
+  host_.key_source = [&]() -> std::optional<key_code> {
+    if (next == 0) std::filesystem::resize_file(file_, 30);
+    if (next < keys.size()) return keys[next++];
+    return std::nullopt;
+  };
+  run({"-t", "pngish", file_}, {});
+  // What is still there reads as before; the instance past the new end says
+  // it could not be read, at its offset.
+  EXPECT_NE(row(1, 16).find("89 50 4E 47"), std::string::npos) << row(1, 16);
+  EXPECT_EQ(row(1, 20).rfind("║!tail                 !error the file could not be re", 0), 0u) << row(1, 20);
+  EXPECT_NE(row(1, 20).find(" 39 "), std::string::npos);
+  // The chunks end at the one whose read stopped.
+  EXPECT_EQ(row(4, 15).rfind("║ chunks [1] ", 0), 0u) << row(4, 15);
+  EXPECT_EQ(row(4, 17), row(0, 17));
+}
+
 }  // namespace
 }  // namespace morva

@@ -103,6 +103,17 @@ const write_shape shapes[] = {
        for (int64_t i = 0; i < (2 << 20); ++i)
          f[static_cast<size_t>(3 * 4096 + 17 + i)] = static_cast<uint8_t>(1 + i % 3);
      }},
+    // The fill again in batches of 768 KiB, each batch's file writes made
+    // while the next one is journaled: three batches, the last cut short.
+    {"fill_in_batches", 5 << 19,
+     [](journal_session& s, std::string* why) {
+       s.set_batch_bytes(768 << 10);
+       return s.write("fill_in_batches", {fill_region(3 * 4096 + 17, 2 << 20, {1, 2, 3})}, why);
+     },
+     [](bytes& f) {
+       for (int64_t i = 0; i < (2 << 20); ++i)
+         f[static_cast<size_t>(3 * 4096 + 17 + i)] = static_cast<uint8_t>(1 + i % 3);
+     }},
 };
 
 class JournalTest : public ::testing::Test {
@@ -321,6 +332,26 @@ const step_fault step_faults[] = {
      true, "the journal folder cannot be synced"},
     {"file write", [](const auto& e, const auto& j) { return first_of(e, false, j, false); }, false,
      "the write to the file failed"},
+    // A later batch: journaled before the first batch's file writes, then
+    // synced after them.
+    {"second batch's journal write",
+     [](const auto& e, const auto& j) {
+       const size_t synced = first_of(e, true, j + "/", true);
+       for (size_t i = synced; i < e.size(); ++i) {
+         if (!e[i].sync && e[i].path.rfind(j, 0) == 0) return i;
+       }
+       return e.size();
+     },
+     true, "the journal cannot be written"},
+    {"second batch's journal sync",
+     [](const auto& e, const auto& j) {
+       const size_t file = first_of(e, false, j, false);
+       for (size_t i = file; i < e.size(); ++i) {
+         if (e[i].sync && e[i].path.rfind(j + "/", 0) == 0) return i;
+       }
+       return e.size();
+     },
+     false, "the journal cannot be synced"},
     {"file sync", [](const auto& e, const auto& j) { return first_of(e, true, j, false); }, false,
      "the file could not be synced"},
     {"journal mark", [](const auto& e, const auto& j) { return last_of(e, false, j); }, false,
@@ -330,8 +361,11 @@ const step_fault step_faults[] = {
 };
 
 TEST_F(JournalTest, AFaultAtEachStepRefusesBeforeTheFileOrSaysSoAfter) {
-  for (const write_shape* w : {&shapes[0], &shapes[2]}) {
+  for (const write_shape* w : {&shapes[0], &shapes[2], &shapes[3]}) {
     for (const step_fault& f : step_faults) {
+      // A write of one batch has no second one.
+      const bool in_batches = std::string(w->name) == "fill_in_batches";
+      if (!in_batches && std::string(f.step).find("second batch") == 0) continue;
       for (const int err : {ENOSPC, EIO}) {
         SCOPED_TRACE(testing::Message() << w->name << ", " << f.step << ", errno " << err);
         std::filesystem::remove_all(host.state_folder);

@@ -149,6 +149,11 @@ class TestHost : public Host, public Files {
   int64_t read_at_any_thread(int handle, int64_t offset, void* buffer, int64_t count) override;
   int64_t write_file(int handle, const void* buffer, int64_t count) override;
   int sync_file(int handle) override;
+  // The system's, where syncs reach the disk: a benchmark run on the test
+  // host then writes as the program does.
+  void start_writeback(int handle, int64_t offset, int64_t length) override {
+    if (real_syncs) os_start_writeback(handle, offset, length);
+  }
   int64_t seek_data(int handle, int64_t offset, bool hole) override {
     ++data_seeks;
     if (holes_unknown) return -failure_errno;

@@ -38,12 +38,12 @@ class editor_bytes : public ksy::byte_source {
         if (at < start_ || at >= start_ + static_cast<int64_t>(cached_.size())) {
           start_ = at / block * block;
           cached_.resize(static_cast<size_t>(std::min<int64_t>(block, s_.file.size - start_)));
-          if (file_read_at(s_.file.handle, start_, cached_.data(),
-                           static_cast<int64_t>(cached_.size())) !=
-              static_cast<int64_t>(cached_.size())) {
-            cached_.clear();
-            return false;
-          }
+          // A file cut short since it was opened keeps the bytes it still
+          // has; a field past them fails where they end.
+          const int64_t got = file_read_at(s_.file.handle, start_, cached_.data(),
+                                           static_cast<int64_t>(cached_.size()));
+          cached_.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+          if (at >= start_ + static_cast<int64_t>(cached_.size())) return false;
         }
         const int64_t n =
             std::min<int64_t>(count - done, start_ + static_cast<int64_t>(cached_.size()) - at);

@@ -222,6 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                   with(meta_le, "seq:\n  - {id: items, type: u2, repeat: eos}\ninstances:\n  first:\n"
                                 "    pos: 0\n    type: u1\n"),
                   "", "items 0 0 [0]\n! 0 - !error end of stream: 1 bytes wanted at 0, 0 left (in first)\n", false},
+        dump_case{"a template's control bytes in a note are written as escapes",
+                  "meta:\n  id: t\nseq:\n  - {id: s, type: str, size: 2, encoding: \"X\\e\\x1fY\"}\n", "ab",
+                  "s 0 2 !unsupported encoding X\\x1b\\x1fY\n"},
         dump_case{"constructs it does not know: raw bytes with a note",
                   with(meta_le, "seq:\n  - {id: a, size: 2, process: my_codec(3)}\n  - {id: b, size: 1, type: nowhere}\n"
                                 "  - {id: c, type: u1}\n"),

@@ -78,15 +78,119 @@ void match_counting::show_progress() {
   status_line(message);
 }
 
-bool match_counting::step() {
+// A block of the count: the bytes of [at, at + n), the next block starting
+// a match's length less one before its end (so that a match across the
+// edge lies whole in that one), and its matches as if none came before it, found by the thread
+// that read it. A read that failed or fell short, or a block too full of
+// matches to list, is looked at again on the main thread.
+struct match_counting::block {
+  int handle = -1;
+  const matcher* m = nullptr;
+  int64_t at = 0, n = 0, held = 0;
+  read_buffer buffer;
+  const uint8_t* bytes = nullptr;
+  std::vector<int64_t> found;
+  bool read_failed = false, too_many = false;
+
+  void work() {
+    uint8_t* r = buffer.room(at, static_cast<size_t>(n));
+    bytes = r;
+    found.clear();
+    too_many = false;
+    read_failed = held > 0 && files().read_at_any_thread(handle, at, r, held) != held;
+    if (read_failed) return;
+    std::fill(r + held, r + n, 0);
+    const int64_t length = m->length();
+    for (int64_t p = m->find_forward(r, n); p >= 0; p = m->find_forward(r, n, p + length)) {
+      if (found.size() >= most_listed) {
+        too_many = true;
+        return;
+      }
+      found.push_back(at + p);
+    }
+  }
+  static constexpr size_t most_listed = size_t{1} << 16;
+};
+
+match_counting::match_counting(editor_state_t& s, const matcher& m, int64_t first, int64_t end,
+                               std::vector<int64_t>* starts, int threads)
+    : s_(s),
+      m_(m),
+      first_(first),
+      end_(end),
+      next_(first),
+      starts_(starts),
+      plan_at_(first),
+      blocks_(std::make_unique<block_pool<block>>(threads)) {
+  steps.emplace_back(first, 0);
+}
+
+match_counting::~match_counting() = default;
+
+void match_counting::stopping() {
+  blocks_->stop();
+}
+
+bool match_counting::plan(block& b) {
   const int64_t length = m_.length();
-  const int64_t start = next_;
-  const int64_t count = std::min(largest_read, end_ - start);
-  if (count < length) return true;
-  const uint8_t* bytes = read_span(s_, start, count, &block_);
-  const int64_t next = matches_in_block(m_, bytes, start, count, &matches, starts_);
-  if (start + count >= end_) return true;
-  next_ = next;
+  if (length == 0 || end_ - plan_at_ < length) return false;
+  b.handle = s_.file.handle;
+  b.m = &m_;
+  b.at = plan_at_;
+  b.n = std::min(largest_read, end_ - plan_at_);
+  b.held = std::clamp<int64_t>(s_.file.size - b.at, 0, b.n);
+  plan_at_ += largest_read - (length - 1);
+  return true;
+}
+
+void match_counting::fold(block& b) {
+  const int64_t length = m_.length();
+  if (b.read_failed) {
+    // As a count without threads reads: the prompt asked here, once.
+    b.bytes = read_span(s_, b.at, b.n, &b.buffer);
+    b.found.clear();
+    b.too_many = true;
+  }
+  const auto keep = [this](int64_t at) {
+    if (starts_ != nullptr && starts_->size() < most_kept_matches) starts_->push_back(at);
+    ++matches;
+  };
+  // From where the count stands (a match of the block before may reach into
+  // this one) the matches are found one by one, until one is a match the
+  // thread found: from there on the thread's are the count's.
+  int64_t from = std::max(next_, b.at);
+  auto listed = std::lower_bound(b.found.begin(), b.found.end(), from);
+  for (;;) {
+    const int64_t p = m_.find_forward(b.bytes, b.n, from - b.at);
+    if (p < 0) break;
+    if (!b.too_many && listed != b.found.end() && *listed == b.at + p) {
+      for (; listed != b.found.end(); ++listed) keep(*listed);
+      from = b.found.back() + length;
+      break;
+    }
+    keep(b.at + p);
+    from = b.at + p + length;
+    if (!b.too_many) listed = std::lower_bound(listed, b.found.end(), from);
+  }
+  next_ = std::max(from, b.at + b.n - length + 1);
+}
+
+bool match_counting::step() {
+  for (block* b = blocks_->free_block(); b != nullptr && plan(*b); b = blocks_->free_block()) {
+    blocks_->hand_out();
+  }
+  block* b = blocks_->oldest();
+  if (b == nullptr) {
+    blocks_->stop();
+    return true;
+  }
+  fold(*b);
+  const bool last = b->at + b->n >= end_;
+  blocks_->take_back();
+  if (last) {
+    blocks_->stop();
+    return true;
+  }
   steps.emplace_back(next_, matches);
   return false;
 }

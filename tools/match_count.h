@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/matcher.h"
 #include "host/file_layer.h"
 #include "input/work_mode.h"
+#include "tools/block_pool.h"
 #include "tools/search_parts.h"
 
 namespace morva {
@@ -28,14 +30,14 @@ int64_t matches_in_block(const matcher& m, const uint8_t* bytes, int64_t start, 
 
 // The last search's matches counted a block at a time, each match starting
 // where the one before it ends, as Alt-A steps through them; their offsets
-// kept in `starts`, when given, while there are not too many.
+// kept in `starts`, when given, while there are not too many. The blocks
+// are read and looked at on threads (`threads` of them, a_thread_each for
+// one a core), and taken back in order on the main thread.
 class match_counting : public work_mode {
  public:
   match_counting(editor_state_t& s, const matcher& m, int64_t first, int64_t end,
-                 std::vector<int64_t>* starts = nullptr)
-      : s_(s), m_(m), first_(first), end_(end), next_(first), starts_(starts) {
-    steps.emplace_back(first, 0);
-  }
+                 std::vector<int64_t>* starts = nullptr, int threads = a_thread_each);
+  ~match_counting() override;
   void show_progress() override;
 
   int64_t matches = 0;
@@ -44,13 +46,19 @@ class match_counting : public work_mode {
   std::vector<std::pair<int64_t, int64_t>> steps;
 
  private:
+  struct block;
   bool step() override;
+  void stopping() override;
+  bool plan(block& b);
+  // The block's matches from where the count stands, into the count.
+  void fold(block& b);
 
   editor_state_t& s_;
   const matcher& m_;
   int64_t first_, end_, next_;
   std::vector<int64_t>* starts_;
-  read_buffer block_;
+  int64_t plan_at_;
+  std::unique_ptr<block_pool<block>> blocks_;
 };
 
 // Backward while the matches are counted: the last counted match lying

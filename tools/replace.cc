@@ -405,12 +405,19 @@ intent replace_everywhere(editor_state_t& s, const std::vector<uint8_t>& bytes,
   auto job = std::make_shared<replace_job>(
       replace_job{matcher(pattern.data(), static_cast<int>(pattern.size())), bytes, masks, 0, {}});
   auto starts = std::make_shared<std::vector<int64_t>>();
-  const int64_t count = matches_from(s, job->m, 0, starts.get());
-  if (count == 0) {
-    say_replaced(*job);
-    return {};
-  }
-  return write_all(s, job, 0, count, starts);
+  // Counted as A counts them: the same work, on the same threads.
+  const auto [low, end] = bounds_of_search(s);
+  return intent::showing<match_counting>(
+      [&s, job, starts, low = low, end = end] {
+        return std::make_unique<match_counting>(s, job->m, low, end, starts.get());
+      },
+      [job, starts](editor_state_t& t, match_counting& counting) -> intent {
+        if (counting.matches == 0 || counting.stopped()) {
+          say_replaced(*job);
+          return {};
+        }
+        return write_all(t, job, 0, counting.matches, starts);
+      });
 }
 
 intent replace_command(editor_state_t& s) {
