@@ -83,6 +83,7 @@ void expect_as_the_loop(const std::string& bytes, int handle, const std::vector<
                         int64_t first, int64_t end) {
   const std::vector<int64_t> want = loop_matches(bytes, p, first, end);
   const auto length = static_cast<int64_t>(p.size());
+  std::vector<std::pair<int64_t, int64_t>> first_steps;
   for (const int threads : thread_counts) {
     SCOPED_TRACE(std::to_string(threads) + " threads, from " + std::to_string(first) + " to " +
                  std::to_string(end));
@@ -92,6 +93,10 @@ void expect_as_the_loop(const std::string& bytes, int handle, const std::vector<
     EXPECT_EQ(c.starts, std::vector<int64_t>(want.begin(),
                                              want.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                                 want.size(), most_kept_matches))));
+    // A step a block, the same whatever the threads.
+    EXPECT_GE(static_cast<int64_t>(c.steps.size()), (end - first) / mib);
+    if (threads == thread_counts[0]) first_steps = c.steps;
+    EXPECT_EQ(c.steps, first_steps);
     for (const auto& [at, before] : c.steps) {
       const auto n = std::lower_bound(want.begin(), want.end(), at) - want.begin();
       EXPECT_EQ(before, n) << "step at " << at;
