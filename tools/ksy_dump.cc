@@ -55,6 +55,38 @@ std::string size_text(const field_node& f) {
 bool dump_node(const ksy_template& tpl, const field_node& f,
                const std::function<void(std::string_view)>& out);
 
+void append_number(std::string* out, int64_t n) {
+  char digits[24];
+  out->append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+// `PATH OFFSET SIZE VALUE`, built in one string: the dump writes millions.
+std::string line_of(const ksy_template& tpl, const field_node& f) {
+  std::string line;
+  line.reserve(f.path.size() + 48);
+  line += f.path;
+  line += ' ';
+  if (f.bit_offset < 0) {
+    line += '-';
+  } else {
+    append_number(&line, f.bit_offset / 8);
+    if (f.bit_offset % 8 != 0) {
+      line += '.';
+      append_number(&line, f.bit_offset % 8);
+    }
+  }
+  line += ' ';
+  line += size_text(f);
+  line += ' ';
+  if (f.note.empty() && f.val.k == value::kind::integer && !f.val.unsigned_64) {
+    append_number(&line, f.val.integer);
+  } else {
+    line += dump_value(tpl, f);
+  }
+  line += '\n';
+  return line;
+}
+
 // A reason may quote the file's bytes or the template's text: no control
 // byte of them is written raw.
 std::string printable(std::string_view s) {
@@ -105,7 +137,7 @@ bool dump_node(const ksy_template& tpl, const field_node& f,
   // A struct or an array that a failure cut short has no span: no line of
   // its own, only the fields it read before the failure.
   const bool whole = !f.note.empty() || !stop_within(f).failed();
-  if (whole) out(f.path + " " + offset_text(f) + " " + size_text(f) + " " + dump_value(tpl, f) + "\n");
+  if (whole) out(line_of(tpl, f));
   if (!f.note.empty()) return true;
   if (f.val.k == value::kind::structure) return dump_struct(tpl, *f.val.object, f.path, out);
   if (f.val.k == value::kind::array) {

@@ -414,8 +414,10 @@ void read_one(struct_node& self, const attribute& a, const std::shared_ptr<strea
       out->note = "unsupported enum " + a.enum_name;
     }
   }
-  const value bad = check_valid(self, a, out->val, index);
-  if (bad.failed()) out->val = bad;
+  if (a.valid.given()) {
+    const value bad = check_valid(self, a, out->val, index);
+    if (bad.failed()) out->val = bad;
+  }
 }
 
 void read_field(struct_node& self, const attribute& a, const std::shared_ptr<stream>& io, slot* out) {
