@@ -497,6 +497,14 @@ TEST_F(FieldPaneTest, ALongArrayIsReadAsFarAsShownAndToItsEndAsWorkThatEscStops)
                                TestHost::no_key_now, key_ctrl_home, key_ctrl_home, key_esc, key_esc});
   EXPECT_NE(row(3, 18).find("+chunks               [4096+] "), std::string::npos) << row(3, 18);
   EXPECT_EQ(row(4, 15).rfind("║ chunks [4096+] ", 0), 0u) << row(4, 15);
+  // The window's chunks are read for their marks, past the rows: the last
+  // the window shows (57, at 699) in the shade of the odd ones.
+  const auto cell = [this](int64_t offset) {
+    return attr(4, 2 + static_cast<int>(offset % 78), 5 + static_cast<int>(offset / 78));
+  };
+  EXPECT_EQ(cell(15 + 57 * 12), cell(15 + 1 * 12));
+  EXPECT_EQ(cell(15 + 56 * 12), cell(15 + 2 * 12));
+  EXPECT_NE(cell(15 + 56 * 12), cell(15 + 57 * 12));
   EXPECT_EQ(row(5, 15).rfind("║ chunks [100000] ", 0), 0u) << row(5, 15);
   EXPECT_NE(row(5, 23).find("[99999]"), std::string::npos) << row(5, 23);
   EXPECT_NE(row(5, 23).find(std::to_string(last)), std::string::npos) << row(5, 23);
@@ -510,10 +518,13 @@ TEST_F(FieldPaneTest, ALongArrayIsReadAsFarAsShownAndToItsEndAsWorkThatEscStops)
   run({"-t", "pngish", path}, {key_esc, key_down, key_esc, key_esc});
   EXPECT_EQ(status_at_read(5), "Reading chunks: 24096 elements, 289167 of 1200015 bytes, Esc stops");
   EXPECT_EQ(status_at_read(6), "Stopped: the first 24096 elements of chunks read");
-  // The count is still open: more than was read by Ctrl-End (the window's
-  // marks read on), and not all.
-  EXPECT_EQ(row(6, 15).rfind("║ chunks [24", 0), 0u) << row(6, 15);
-  EXPECT_NE(row(6, 15).find("+] "), std::string::npos) << row(6, 15);
+  // The count is still open, and past what Ctrl-End and the rows read: the
+  // chunks the window shows after the one picked are read for their marks.
+  const std::string title = row(6, 15);
+  ASSERT_EQ(title.rfind("║ chunks [", 0), 0u) << title;
+  const size_t open = title.find('[');
+  EXPECT_GT(std::stoll(title.substr(open + 1)), 24096 + 10) << title;
+  EXPECT_NE(title.find("+] "), std::string::npos) << title;
   EXPECT_NE(row(6, 23).find("+[24095] "), std::string::npos) << row(6, 23);
   EXPECT_EQ(offset_at(6), 15 + 24095 * 12);
   EXPECT_EQ(offset_at(7), 15 + 24096 * 12);
