@@ -6,7 +6,7 @@
 // the screen marked), a jump to the file's last byte (the
 // pane follows to the record there) and a step there; each a median of
 // several runs. The screen is the test host's 80 x 25.
-//   field_pane_once [FOLDER]
+//   field_pane_once [FOLDER [10g|100k|10m]]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -221,7 +221,10 @@ int run_chunks(const std::string& folder, int chunks, int runs) {
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : "/tmp";
-  if (morva::run(folder) != 0) return 1;
-  if (morva::run_chunks(folder, 100000, 5) != 0) return 1;
-  return morva::run_chunks(folder, 10'000'000, 3);
+  // A second argument runs one file alone (for its memory): 10g, 100k, 10m.
+  const std::string only = argc > 2 ? argv[2] : "";
+  if ((only.empty() || only == "10g") && morva::run(folder) != 0) return 1;
+  if ((only.empty() || only == "100k") && morva::run_chunks(folder, 100000, 5) != 0) return 1;
+  if ((only.empty() || only == "10m") && morva::run_chunks(folder, 10'000'000, 3) != 0) return 1;
+  return 0;
 }
