@@ -318,8 +318,7 @@ std::string pane_value(const ksy::ksy_template& tpl, const field_node& f) {
       return out;
     }
     case value::kind::array:
-      if (f.note.empty()) return count_text(v);
-      return ksy::dump_value(tpl, f);
+      return count_text(v);
     default:
       return ksy::dump_value(tpl, f);
   }
