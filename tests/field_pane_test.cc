@@ -528,6 +528,20 @@ TEST_F(FieldPaneTest, ALongArrayIsReadAsFarAsShownAndToItsEndAsWorkThatEscStops)
   EXPECT_NE(row(6, 23).find("+[24095] "), std::string::npos) << row(6, 23);
   EXPECT_EQ(offset_at(6), 15 + 24095 * 12);
   EXPECT_EQ(offset_at(7), 15 + 24096 * 12);
+  // The byte cursor far past what is read: the pane reads a moment's worth
+  // toward it, then Ctrl-End reads on as far as the cursor, which stays,
+  // and picks the chunk there.
+  const int64_t far = 15 + 90000 * 12 + 5;
+  host_.keys({key_shift_f3, key_down, key_down, key_right, key_alt_g});
+  host_.text(std::to_string(far));
+  host_.keys({key_enter, key_ctrl_end, TestHost::no_key_now, key_esc, key_esc});
+  run({"-t", "pngish", path}, {});
+  const size_t jumped = 5 + std::to_string(far).size() + 1;  // the read after Enter
+  EXPECT_EQ(offset_at(jumped), far);
+  EXPECT_EQ(field_line(row(jumped, 14)), "chunks = [14096+] (chunk)");
+  EXPECT_EQ(offset_at(jumped + 1), far);
+  EXPECT_EQ(field_line(row(jumped + 1, 14)), "chunks[90000].kind = \"none\" (str)");
+  EXPECT_NE(row(jumped + 1, 23).find("+[90000] "), std::string::npos) << row(jumped + 1, 23);
 }
 
 TEST_F(FieldPaneTest, TheNextFileOpensWithAllItsLines) {

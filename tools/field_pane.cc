@@ -238,8 +238,9 @@ std::string fitted(const std::string& text, size_t room) {
   return shown;
 }
 
-// Ctrl-End: the level's last field; an array read to its end first, as
-// work with progress when it is not yet.
+// Ctrl-End: the level's last field; an array read to its end first as
+// work with progress, or as far as the byte cursor past what is read of it
+// (the pane then picks the element there).
 intent to_last(editor_state_t& s, template_session& t) {
   template_session::level& l = t.levels.back();
   if (!open_ended(l.container)) {
@@ -253,15 +254,26 @@ intent to_last(editor_state_t& s, template_session& t) {
   }
   std::shared_ptr<ksy::ksy_array> items = l.container.items;
   const std::string name = l.path;
+  const int64_t cursor = cursor_offset(s);
+  const int64_t until = cursor >= ksy::extent_of(*items).reached ? cursor : -1;
   return intent::showing<array_reading>(
-      [items, name, size = s.file.size] { return std::make_unique<array_reading>(items, name, size); },
-      [items, name](editor_state_t& e, array_reading& reading) -> intent {
+      [items, name, size = s.file.size, until] {
+        return std::make_unique<array_reading>(items, name, size, until);
+      },
+      [items, name, until](editor_state_t& e, array_reading& reading) -> intent {
         template_session* now = session_of(e);
         // The tree read again meanwhile (an edit): nothing to pick.
         if (now == nullptr || now->levels.empty() || now->levels.back().container.items != items)
           return {};
         template_session::level& level = now->levels.back();
         level.at = std::max<int64_t>(count_of(level) - 1, 0);
+        const int64_t there = until >= 0 ? field_holding(level, count_of(level), until) : -1;
+        if (there >= 0) {
+          // The byte cursor stays; the pane is on its element.
+          level.at = there;
+          now->followed = until;
+          return {};
+        }
         if (reading.stopped()) {
           const std::string m = cat({"Stopped: the first ", std::to_string(count_of(level)),
                                      " elements of ", name, " read"});

@@ -99,6 +99,9 @@ void array_reading::show_progress() {
   status_line(message);
 }
 
-bool array_reading::step() { return ksy::read_on(*a_, INT64_MAX, read_a_step).whole; }
+bool array_reading::step() {
+  const ksy::array_extent e = ksy::read_on(*a_, INT64_MAX, read_a_step);
+  return e.whole || (until_ >= 0 && e.reached > until_);
+}
 
 }  // namespace morva

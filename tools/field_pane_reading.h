@@ -27,12 +27,14 @@ std::string count_text(const ksy::value& v);
 // worth at most.
 void read_shown(ksy::ksy_array& a, int64_t at, int rows, int64_t window_start, int64_t window_end);
 
-// An array read on to its end, as work that Esc stops: what was read
-// stays read.
+// An array read on to its end, or until its elements reach past the byte
+// `until` (-1: to the end), as work that Esc stops: what was read stays
+// read.
 class array_reading : public work_mode {
  public:
-  array_reading(std::shared_ptr<ksy::ksy_array> a, std::string name, int64_t file_size)
-      : a_(std::move(a)), name_(std::move(name)), file_size_(file_size) {}
+  array_reading(std::shared_ptr<ksy::ksy_array> a, std::string name, int64_t file_size,
+                int64_t until = -1)
+      : a_(std::move(a)), name_(std::move(name)), file_size_(file_size), until_(until) {}
   void show_progress() override;
 
  private:
@@ -40,6 +42,7 @@ class array_reading : public work_mode {
   std::shared_ptr<ksy::ksy_array> a_;
   std::string name_;
   int64_t file_size_;
+  int64_t until_;
 };
 
 }  // namespace morva
