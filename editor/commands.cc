@@ -354,6 +354,7 @@ const command_name later_dialog_keys[] = {
     {key_f10, "F10", " +, - in F10 - Narrow, widen the map."},
     {'P', "P", " P in Alt-J - The changes as an xxd patch."},
     {key_enter, "Enter", " Enter in Shift-F3 - Open; edit (EDIT)."},
+    {key_ctrl_end, "Ctrl-End", " <Ctrl> Home/End in Shift-F3 - First/last."},
     {'4', "4", " 1, 2, 4, 8 in Alt-I - To the offset named."},
 };
 
