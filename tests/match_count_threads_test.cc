@@ -144,15 +144,6 @@ TEST_F(MatchCountThreadsTest, BlocksTooFullOfMatchesToListAreCountedOnTheMainThr
   expect_as_the_loop(bytes, h, {{0, 0}, {0, 0}}, 3, size);
 }
 
-int asked = 0;
-bool asked_off_the_main_thread = false;
-std::thread::id main_thread;
-critical_answer retry_counted(int) {
-  ++asked;
-  asked_off_the_main_thread |= std::this_thread::get_id() != main_thread;
-  return asked == 1 ? critical_answer::retry : critical_answer::fail;
-}
-
 // A read that fails: the prompt is asked once, from the main thread, and
 // after Retry the count is the same.
 TEST_F(MatchCountThreadsTest, AFailedReadIsAskedOnceOnTheMainThread) {

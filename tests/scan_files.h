@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,18 @@
 #include "tests/test_host.h"
 
 namespace morva {
+
+// A device-error handler that says retry once (then fail, so that a read
+// that cannot succeed ends), and counts where and how often it was asked:
+// a scan's threads leave the asking to the main thread.
+inline int asked = 0;
+inline bool asked_off_the_main_thread = false;
+inline std::thread::id main_thread;
+inline critical_answer retry_counted(int) {
+  ++asked;
+  asked_off_the_main_thread |= std::this_thread::get_id() != main_thread;
+  return asked == 1 ? critical_answer::retry : critical_answer::fail;
+}
 
 class ScanFilesTest : public ::testing::Test {
  public:

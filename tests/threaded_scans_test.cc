@@ -236,17 +236,6 @@ TEST_F(ThreadedScansTest, RunSkipAsTheLoopFindsWhateverTheThreads) {
   }
 }
 
-// A handler that says retry once (then fail, so that a read that cannot
-// succeed ends), and counts where and how often it was asked.
-int asked = 0;
-bool asked_off_the_main_thread = false;
-std::thread::id main_thread;
-critical_answer retry_counted(int) {
-  ++asked;
-  asked_off_the_main_thread |= std::this_thread::get_id() != main_thread;
-  return asked == 1 ? critical_answer::retry : critical_answer::fail;
-}
-
 // A read that fails (the third of the main thread's): the prompt is asked
 // once, from the main thread, and after Retry the result is the same.
 TEST_F(ThreadedScansTest, AFailedReadIsAskedOnceOnTheMainThread) {
