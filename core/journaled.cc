@@ -1,6 +1,7 @@
 #include "core/journaled.h"
 
 #include "host/files.h"
+#include "input/event_loop.h"
 #include "input/status_line.h"
 #include "screen/shown_text.h"
 
@@ -34,6 +35,8 @@ void start_journal(open_file& f) {
   std::string reason;
   f.journal = journal_session::open(files().state_folder_name(), f.name, f.handle, &reason);
   if (!f.journal) f.journal_refusal = reason;
+  // The next write's journal is made while the user looks, not as it saves.
+  on_idle(journal_session::make_ahead_all);
 }
 
 void end_journal(open_file& f) {

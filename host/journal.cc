@@ -324,6 +324,40 @@ bool parse_journal(const journal_read_fn& read, int64_t size, journal_contents* 
 
 // The session.
 
+namespace {
+
+// The sessions open now, for make_ahead_all.
+std::vector<journal_session*>& open_sessions() {
+  static std::vector<journal_session*> open;
+  return open;
+}
+
+}  // namespace
+
+void journal_session::make_ahead_all() {
+  for (journal_session* s : open_sessions()) s->make_ahead();
+}
+
+void journal_session::make_ahead() {
+  if (!ahead_wanted_ || ahead_ >= 0 || under_way_ || folder_ < 0) return;
+  ahead_wanted_ = false;
+  for (int tries = 0;; ++tries) {
+    ahead_name_ = prefix() + std::to_string(next_number_++) + ".journal";
+    ahead_ = files().open_in_folder(folder_, ahead_name_.c_str(), true);
+    if (ahead_ >= 0) break;
+    if (ahead_ != -EEXIST || tries > 100) {
+      ahead_ = -1;
+      return;
+    }
+  }
+  // Its name reaches the disk now, not on the write's way.
+  if (files().sync_folder(folder_) < 0) {
+    files().close_file(ahead_);
+    files().remove_in_folder(folder_, ahead_name_.c_str());
+    ahead_ = -1;
+  }
+}
+
 std::unique_ptr<journal_session> journal_session::open(const std::string& folder,
                                                        const std::string& name, int handle,
                                                        std::string* reason) {
@@ -369,6 +403,7 @@ std::unique_ptr<journal_session> journal_session::open(const std::string& folder
     const uint64_t number = std::strtoull(n.c_str() + s->prefix().size(), nullptr, 10);
     s->next_number_ = std::max(s->next_number_, number + 1);
   }
+  open_sessions().push_back(s.get());
   return s;
 }
 
@@ -383,8 +418,15 @@ journal_session::~journal_session() {
     if (h >= 0) files().close_file(h);
   }
   for (const auto& n : finished_) files().remove_in_folder(folder_, n.c_str());
-  if (!finished_.empty() || under_way_) files().sync_folder(folder_);
+  const bool had_ahead = ahead_ >= 0;
+  if (had_ahead) {
+    files().close_file(ahead_);
+    files().remove_in_folder(folder_, ahead_name_.c_str());
+  }
+  if (!finished_.empty() || under_way_ || had_ahead) files().sync_folder(folder_);
   if (folder_ >= 0) files().close_file(folder_);
+  auto& open = open_sessions();
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
 std::string journal_session::prefix() const {
@@ -468,7 +510,7 @@ std::vector<left_journal> journal_session::find_left_journals() {
   if (!files().list_folder(folder_, &names)) return found;
   std::vector<std::pair<uint64_t, std::string>> mine;
   for (auto& n : names) {
-    if (n.rfind(prefix(), 0) != 0 || n == current_.name) continue;
+    if (n.rfind(prefix(), 0) != 0 || n == current_.name || (ahead_ >= 0 && n == ahead_name_)) continue;
     if (std::find(finished_.begin(), finished_.end(), n) != finished_.end()) continue;
     mine.emplace_back(std::strtoull(n.c_str() + prefix().size(), nullptr, 10), n);
   }
@@ -586,7 +628,15 @@ bool journal_session::begin(const std::string& label, std::string* reason) {
   current_.contents.path = path_.substr(0, journal_path_limit);
   current_.contents.label = label.substr(0, journal_label_limit);
   current_.contents.time = files().wall_time();
-  for (int tries = 0;; ++tries) {
+  // The next one is made ahead of the write after this one.
+  ahead_wanted_ = true;
+  const bool made_ahead = ahead_ >= 0;
+  if (made_ahead) {
+    current_.name = ahead_name_;
+    journal_ = ahead_;
+    ahead_ = -1;
+  }
+  for (int tries = 0; !made_ahead; ++tries) {
     current_.name = prefix() + std::to_string(next_number_++) + ".journal";
     journal_ = files().open_in_folder(folder_, current_.name.c_str(), true);
     if (journal_ >= 0) break;
@@ -615,7 +665,8 @@ bool journal_session::begin(const std::string& label, std::string* reason) {
   batch_ = 1;
   committed_ = 0;
   written_ = 0;
-  folder_synced_ = false;
+  // A journal made ahead has its name on the disk already.
+  folder_synced_ = made_ahead;
   return true;
 }
 

@@ -133,6 +133,15 @@ class journal_session {
   // The whole of a write of a few regions, as one batch.
   bool write(const std::string& label, const std::vector<journal_region>& regions,
              std::string* reason);
+
+  // The journal of the next write made ahead of it, the folder synced with
+  // its name, once after the open and after each write: the write itself
+  // then syncs only its journal and its mark. Nothing when one is made, a
+  // write is under way, or it was tried since the last write (one that
+  // cannot be made is made by the write, which says why).
+  void make_ahead();
+  // Every open session's make_ahead: for the loop, while it waits for a key.
+  static void make_ahead_all();
   // The most old bytes a batch of the journal holds: a longer write goes in
   // batches, the file's writes of one while the next is journaled. Smaller
   // in tests, so that a write of a few MiB is several.
@@ -188,6 +197,10 @@ class journal_session {
   std::vector<uint8_t> out_;
   bool folder_synced_ = false;
   int64_t batch_bytes_ = journal_batch_bytes;
+  // The journal made ahead for the next write: its handle and name.
+  int ahead_ = -1;
+  std::string ahead_name_;
+  bool ahead_wanted_ = true;
 
   std::vector<journal_write> done_;
   std::vector<journal_write> undone_;

@@ -23,6 +23,11 @@ struct repetition {
 };
 repetition repeating;
 
+std::vector<void (*)()>& idle_tasks() {
+  static std::vector<void (*)()> tasks;
+  return tasks;
+}
+
 // What the loop found for the mode on top: an input, a change of size, or
 // (for a busy mode, which does not wait) nothing yet.
 enum class found { input, resize, nothing };
@@ -46,11 +51,17 @@ found next_input(const mode& m, input_event* e) {
       return found::input;
     }
     if (m.busy()) return found::nothing;
+    for (auto* task : idle_tasks()) task();
     idle_hook();
   }
 }
 
 }  // namespace
+
+void on_idle(void (*task)()) {
+  auto& tasks = idle_tasks();
+  if (std::find(tasks.begin(), tasks.end(), task) == tasks.end()) tasks.push_back(task);
+}
 
 void show_until_key(mode_screen screen, std::function<void()> draw, cursor_style cursor) {
   until_key m(std::move(draw), cursor);

@@ -114,6 +114,10 @@ class drawn_beneath {
   std::unique_ptr<mode> drawing_;
 };
 
+// Work to do while the loop waits for a key and no mode is busy (each task
+// quick, and a no-op when it has nothing to do): run before each wait.
+void on_idle(void (*task)());
+
 // Shows what `draw` draws until any key, which does nothing else.
 void show_until_key(mode_screen screen, std::function<void()> draw,
                     cursor_style cursor = cursor_style::hidden);

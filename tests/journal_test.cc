@@ -114,6 +114,24 @@ const write_shape shapes[] = {
        for (int64_t i = 0; i < (2 << 20); ++i)
          f[static_cast<size_t>(3 * 4096 + 17 + i)] = static_cast<uint8_t>(1 + i % 3);
      }},
+    // The save into a journal made ahead of it (as the loop makes it while
+    // it waits for a key): its folder synced first, then the write.
+    {"save_made_ahead", 12000,
+     [](journal_session& s, std::string* why) {
+       s.make_ahead();
+       const bytes& b = save_bytes();
+       return s.write("save_made_ahead",
+                      {bytes_region(100, b.data(), 10), bytes_region(5000, b.data(), 300),
+                       bytes_region(8190, b.data() + 50, 7), bytes_region(11990, b.data(), 10)},
+                      why);
+     },
+     [](bytes& f) {
+       const bytes& b = save_bytes();
+       std::copy(b.begin(), b.begin() + 10, f.begin() + 100);
+       std::copy(b.begin(), b.end(), f.begin() + 5000);
+       std::copy(b.begin() + 50, b.begin() + 57, f.begin() + 8190);
+       std::copy(b.begin(), b.begin() + 10, f.begin() + 11990);
+     }},
 };
 
 class JournalTest : public ::testing::Test {
@@ -821,6 +839,60 @@ TEST_F(JournalTest, TakeBackAndRedoWalkTheRunsWrites) {
   s.reset();
   EXPECT_TRUE(journals().empty());
   EXPECT_EQ(read_whole(file), changed);
+}
+
+// A journal made ahead (once after the open and after each write, while
+// the loop waits): the write then syncs only its journal and its mark, not
+// the folder; it is no journal left to the next open, and goes with the
+// run. One that cannot be made leaves the write to make its own.
+TEST_F(JournalTest, AJournalMadeAheadLeavesTheWriteTwoSyncsOfItsOwn) {
+  start(12000);
+  const auto syncs_in = [this](const std::string& path) {
+    int n = 0;
+    for (const auto& e : host.file_events) n += e.sync && e.path == path;
+    return n;
+  };
+  std::string why;
+  {
+    auto s = session();
+    ASSERT_TRUE(s);
+    host.file_events.clear();
+    s->make_ahead();
+    s->make_ahead();  // one is made: no second
+    ASSERT_EQ(host.file_events.size(), 1u);
+    EXPECT_TRUE(host.file_events[0].sync);
+    EXPECT_EQ(host.file_events[0].path, host.state_folder);
+    ASSERT_EQ(journals().size(), 1u);
+    EXPECT_TRUE(s->find_left_journals().empty());
+    EXPECT_EQ(journals().size(), 1u);
+    host.file_events.clear();
+    ASSERT_TRUE(shapes[0].run(*s, &why)) << why;
+    EXPECT_EQ(read_whole(file), expected_after(shapes[0]));
+    EXPECT_EQ(syncs_in(host.state_folder), 0);
+    EXPECT_EQ(syncs_in(host.state_folder + "/" + journals()[0]), 2);
+    EXPECT_EQ(syncs_in(file), 1);
+    // The next write, with none made ahead: its own, and the folder synced.
+    host.file_events.clear();
+    ASSERT_TRUE(s->write("again", {bytes_region(0, save_bytes().data(), 4)}, &why)) << why;
+    EXPECT_EQ(syncs_in(host.state_folder), 1);
+    // Made again after a write, and gone with the run.
+    s->make_ahead();
+    EXPECT_EQ(journals().size(), 3u);
+  }
+  EXPECT_TRUE(journals().empty());
+  // A folder that does not take a new file: none made, and the write says why.
+  {
+    auto s = session();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(::chmod(host.state_folder.c_str(), 0500), 0);
+    s->make_ahead();
+    if (::geteuid() != 0) {
+      EXPECT_TRUE(journals().empty());
+      EXPECT_FALSE(s->write("refused", {bytes_region(0, save_bytes().data(), 4)}, &why));
+      EXPECT_NE(why.find("the journal cannot be made"), std::string::npos) << why;
+    }
+    ::chmod(host.state_folder.c_str(), 0700);
+  }
 }
 
 }  // namespace

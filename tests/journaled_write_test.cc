@@ -44,6 +44,42 @@ TEST_F(JournaledWriteTest, ARefusedSaveKeepsTheTypedBytes) {
   EXPECT_TRUE(host_.writes.empty());
 }
 
+// While the editor waits for a key the next write's journal is made, its
+// name synced with the folder: the save then syncs its journal twice (the
+// old bytes, the mark) and the folder not at all.
+TEST_F(JournaledWriteTest, ASaveAfterAPauseSyncsItsJournalTwiceAndNotTheFolder) {
+  const std::string path = make_file("abcdef");
+  run_loop(path, {TestHost::no_key_now, key_f3, 'X', key_f3, key_esc, 'y', key_esc});
+  EXPECT_EQ(read_file(path), "Xbcdef");
+  // The save: from the journal's first write to its mark's sync (the file
+  // left after it syncs the folder once more, as its journal goes).
+  const std::string folder = host_.state_folder;
+  const auto& events = host_.file_events;
+  const auto in_journal = [&folder](const TestHost::file_event& e) {
+    return e.path.rfind(folder + "/", 0) == 0;
+  };
+  size_t first = events.size(), last = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (!in_journal(events[i])) continue;
+    if (first == events.size()) first = i;
+    if (events[i].sync) last = i;
+  }
+  ASSERT_LT(first, last);
+  int folder_syncs = 0, journal_syncs = 0, file_syncs = 0;
+  for (size_t i = first; i <= last; ++i) {
+    if (!events[i].sync) continue;
+    folder_syncs += events[i].path == folder;
+    journal_syncs += in_journal(events[i]);
+    file_syncs += events[i].path == path;
+  }
+  EXPECT_EQ(folder_syncs, 0);
+  EXPECT_EQ(journal_syncs, 2);
+  EXPECT_EQ(file_syncs, 1);
+  // The journal was made, and its name synced, before the save.
+  EXPECT_TRUE(events.front().sync);
+  EXPECT_EQ(events.front().path, folder);
+}
+
 // The journal fails at a step of the write (no room on its disk): before
 // the file changes, the write is refused with the reason and nothing is
 // written; at the mark after the file was written, the write is said to
@@ -92,14 +128,22 @@ TEST_F(JournaledWriteTest, AJournalThatFailsSaysWhy) {
     set_defaults(run_state);
     for (const key_code k : c.keys) host_.keys({k});
     run_loop(path, {});
-    const size_t steps = host_.file_events.size();
+    // The journal's first write and its last (the mark); a journal made
+    // ahead while the keys paused syncs only its folder.
+    int64_t first = -1, mark = -1;
+    for (size_t i = 0; i < host_.file_events.size(); ++i) {
+      const auto& e = host_.file_events[i];
+      if (e.sync || e.path.rfind(host_.state_folder + "/", 0) != 0) continue;
+      if (first < 0) first = static_cast<int64_t>(i);
+      mark = static_cast<int64_t>(i);
+    }
+    ASSERT_GE(first, 0) << c.what;
     make_file(many, "failing.bin");
     std::filesystem::remove_all(dir_ + ".state");
     host_.file_events.clear();
     host_.forget_reads();
     escapes = 0;
-    // The mark's write is the last but one step, its sync the last.
-    host_.fault_at_event = c.at_mark ? static_cast<int64_t>(steps) - 2 : 0;
+    host_.fault_at_event = c.at_mark ? mark : first;
     set_defaults(run_state);
     for (const key_code k : c.keys) host_.keys({k});
     run_loop(path, {});
