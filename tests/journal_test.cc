@@ -880,6 +880,24 @@ TEST_F(JournalTest, AJournalMadeAheadLeavesTheWriteTwoSyncsOfItsOwn) {
     EXPECT_EQ(journals().size(), 3u);
   }
   EXPECT_TRUE(journals().empty());
+  // The folder's sync fails: none is kept, none tried again before the next
+  // write, and the write makes its own.
+  start(12000);
+  {
+    auto s = session();
+    ASSERT_TRUE(s);
+    host.file_events.clear();
+    host.fault_at_event = 0;
+    s->make_ahead();
+    host.fault_at_event = -1;
+    EXPECT_TRUE(journals().empty());
+    s->make_ahead();
+    EXPECT_EQ(host.file_events.size(), 1u);
+    host.file_events.clear();
+    ASSERT_TRUE(shapes[0].run(*s, &why)) << why;
+    EXPECT_EQ(read_whole(file), expected_after(shapes[0]));
+    EXPECT_EQ(syncs_in(host.state_folder), 1);
+  }
   // A folder that does not take a new file: none made, and the write says why.
   {
     auto s = session();
