@@ -615,5 +615,29 @@ TEST_F(FieldPaneTest, AFileCutShortWhileShownSaysWhereItCouldNotBeRead) {
   EXPECT_EQ(row(4, 17), row(0, 17));
 }
 
+// A field after a long array of varying size is not placed while the array
+// is read in part (that would read all of it at once, with no progress):
+// its row says so, and Ctrl-End on the level reads the array as work, then
+// picks the level's last field, now placed.
+TEST_F(FieldPaneTest, AFieldAfterAnArrayReadInPartWaitsForCtrlEnd) {
+  write(folder_ + "/tail.ksy",
+        "meta:\n  id: tail\n  endian: be\nseq:\n  - {id: n, type: u4}\n"
+        "  - {id: recs, type: rec, repeat: expr, repeat-expr: n}\n  - {id: footer, type: u4}\n"
+        "types:\n  rec:\n    seq:\n      - {id: len, type: u1}\n      - {id: data, size: len}\n");
+  const int n = 50000;
+  std::string b = std::string("\0\0", 2) + static_cast<char>(n >> 8) + static_cast<char>(n & 0xff);
+  for (int i = 0; i < n; ++i) b += std::string("\x02", 1) + static_cast<char>(i) + static_cast<char>(i >> 8);
+  b += "\xca\xfe\xba\xbe";
+  const std::string path = make_file(b, "tail.bin");
+  run({"-t", "tail", path}, {key_shift_f3, key_ctrl_end, TestHost::no_key_now, key_esc, key_esc});
+  EXPECT_NE(row(1, 17).find("+recs                 [4096+] "), std::string::npos) << row(1, 17);
+  EXPECT_EQ(row(1, 18).rfind("║ footer               !not placed: Ctrl-End reads recs ", 0), 0u)
+      << row(1, 18);
+  // Read to its end: the footer placed, picked, the byte cursor on it.
+  EXPECT_NE(row(2, 17).find("+recs                 [50000] "), std::string::npos) << row(2, 17);
+  EXPECT_NE(row(2, 18).find("3405691582 (0xCAFEBABE)"), std::string::npos) << row(2, 18);
+  EXPECT_EQ(offset_at(2), 4 + 3 * n);
+}
+
 }  // namespace
 }  // namespace morva

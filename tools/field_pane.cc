@@ -15,6 +15,7 @@
 #include "screen/window.h"
 #include "tools/field_edit.h"
 #include "tools/field_pane_reading.h"
+#include "tools/field_pane_text.h"
 #include "tools/ksy_dump.h"
 
 namespace morva {
@@ -85,9 +86,35 @@ int64_t count_of(const template_session::level& l) {
 }
 
 field_node node_at(const template_session::level& l, int64_t i) {
-  if (l.container.k == value::kind::structure)
+  if (l.container.k == value::kind::structure) {
+    // A field after an array read only in part is not placed: that would
+    // read the whole array at once, with no progress. Ctrl-End reads it.
+    int array = -1;
+    std::string id;
+    if (ksy::waits_on_array(*l.container.object, static_cast<int>(i), &array, &id)) {
+      field_node f;
+      f.id = id;
+      f.path = l.path.empty() ? id : l.path + "." + id;
+      f.note = "not placed: Ctrl-End reads " + ksy::field_at(*l.container.object, array, l.path).id;
+      return f;
+    }
     return ksy::field_at(*l.container.object, static_cast<int>(i), l.path);
+  }
   return ksy::element_at(*l.container.items, i, l.path);
+}
+
+// The array read only in part that the level's later fields wait on, if
+// one is.
+std::optional<field_node> awaited_array(const template_session::level& l) {
+  if (l.container.k != value::kind::structure) return std::nullopt;
+  const int count = ksy::field_count(*l.container.object);
+  int array = -1;
+  std::string id;
+  for (int i = count - 1; i > 0; --i) {
+    if (ksy::waits_on_array(*l.container.object, i, &array, &id))
+      return ksy::field_at(*l.container.object, array, l.path);
+  }
+  return std::nullopt;
 }
 
 bool opens(const field_node& f) {
@@ -201,48 +228,34 @@ intent to_picked(editor_state_t& s, template_session& t) {
   return intent::going_to(sp.first);
 }
 
-std::string hex_of(const value& v) {
-  char text[32];
-  if (v.integer < 0 && !v.unsigned_64) {
-    std::snprintf(text, sizeof text, "-0x%" PRIX64, static_cast<uint64_t>(-(v.integer + 1)) + 1);
-  } else {
-    std::snprintf(text, sizeof text, "0x%" PRIX64, static_cast<uint64_t>(v.integer));
-  }
-  return text;
-}
-
-std::string decimal_of(const value& v) {
-  return v.unsigned_64 ? std::to_string(static_cast<uint64_t>(v.integer))
-                       : std::to_string(v.integer);
-}
-
-std::string offset_text(const field_node& f) {
-  if (f.bit_offset < 0) return "-";
-  std::string o = std::to_string(f.bit_offset / 8);
-  if (f.bit_offset % 8 != 0) {
-    o += '.';
-    o += std::to_string(f.bit_offset % 8);
-  }
-  return o;
-}
-
-std::string size_text(const field_node& f) {
-  if (f.bit_size < 0) return "-";
-  if (f.bits) return std::to_string(f.bit_size) + "b";
-  return std::to_string(f.bit_size / 8);
-}
-
-std::string fitted(const std::string& text, size_t room) {
-  std::string shown = shown_text(text);
-  if (shown.size() > room) shown = shown.substr(0, room > 3 ? room - 3 : 0) + "...";
-  return shown;
-}
-
 // Ctrl-End: the level's last field; an array read to its end first as
 // work with progress, or as far as the byte cursor past what is read of it
 // (the pane then picks the element there).
 intent to_last(editor_state_t& s, template_session& t) {
   template_session::level& l = t.levels.back();
+  if (const std::optional<field_node> a = awaited_array(l)) {
+    // The fields after an array read in part: it is read to its end first,
+    // as work, and the pane then on the level's last field.
+    std::shared_ptr<ksy::ksy_array> items = a->val.items;
+    const ksy::value level_object = l.container;
+    return intent::showing<array_reading>(
+        [items, name = a->path, size = s.file.size] {
+          return std::make_unique<array_reading>(items, name, size);
+        },
+        [level_object, name = a->path](editor_state_t& e, array_reading& reading) -> intent {
+          template_session* now = session_of(e);
+          if (now == nullptr || now->levels.empty() ||
+              now->levels.back().container.object != level_object.object)
+            return {};
+          if (reading.stopped()) {
+            notice_message(shown_text(cat({"Stopped: ", name, " read in part"})).c_str());
+            return {};
+          }
+          template_session::level& level = now->levels.back();
+          level.at = std::max<int64_t>(count_of(level) - 1, 0);
+          return to_picked(e, *now);
+        });
+  }
   if (!open_ended(l.container)) {
     const int64_t count = count_of(l);
     if (count == 0 || l.at == count - 1) {
@@ -304,36 +317,6 @@ std::shared_ptr<template_session> open_template(const std::string& path,
   t->id = r.loaded->main().id;
   t->tpl = std::move(r.loaded);
   return t;
-}
-
-std::string pane_value(const ksy::ksy_template& tpl, const field_node& f) {
-  if (!f.note.empty()) return "!" + f.note;
-  const value& v = f.val;
-  switch (v.k) {
-    case value::kind::integer:
-      return decimal_of(v) + " (" + hex_of(v) + ")";
-    case value::kind::enumerated: {
-      const std::string label = ksy::enum_label_of(tpl, v);
-      return label.empty() ? decimal_of(v) + " (" + hex_of(v) + ")"
-                           : label + " (" + decimal_of(v) + ")";
-    }
-    case value::kind::bytes: {
-      const std::string& b = f.length >= 0 ? f.preview : v.text;
-      const int64_t length = f.length >= 0 ? f.length : static_cast<int64_t>(b.size());
-      std::string out;
-      char pair[4];
-      for (size_t i = 0; i < b.size() && i < 16; ++i) {
-        std::snprintf(pair, sizeof pair, "%s%02X", i ? " " : "", static_cast<uint8_t>(b[i]));
-        out += pair;
-      }
-      if (length > 16) out += " ...";
-      return out;
-    }
-    case value::kind::array:
-      return count_text(v);
-    default:
-      return ksy::dump_value(tpl, f);
-  }
 }
 
 void mark_fields(editor_state_t& s) {

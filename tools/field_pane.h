@@ -76,9 +76,6 @@ void show_template(editor_state_t& s, std::shared_ptr<template_session> t);
 // What the line above the pane says: the field under the byte cursor with
 // its whole path, "ihdr.width = 91 (u4be)"; empty over no field.
 std::string field_under_cursor(editor_state_t& s);
-// A field's value as the pane shows it: integers in decimal and hex,
-// enums by name, text as text.
-std::string pane_value(const ksy::ksy_template& tpl, const ksy::field_node& f);
 
 // The node picked in the pane, if there is one.
 std::optional<ksy::field_node> picked_field(editor_state_t& s);

@@ -69,6 +69,11 @@ array_extent extent_of(ksy_array& a);
 // Reads an array's elements on through element `until` (or its end),
 // `budget` of them at most.
 array_extent read_on(ksy_array& a, int64_t until, int64_t budget);
+// Whether seq field `index` of a struct lies after an array read only in
+// part (for the pane, with lazy arrays): placing it would read that array
+// to its end. `*array` names the array's field index, `*id` field index's id.
+bool waits_on_array(ksy_struct& s, int index, int* array, std::string* id);
+
 // The failure that cut a struct's seq or an array short, read as far as
 // it takes to know; none for a field that is neither, or that ended.
 value stop_within(const field_node& f);

@@ -547,4 +547,20 @@ std::optional<int64_t> fixed_bits_of(context& ctx, const type_def& owner, const 
   return t != nullptr ? fixed_bits_of(ctx, *t) : std::nullopt;
 }
 
+bool waits_on_array(ksy_struct& s, int index, int* array, std::string* id) {
+  auto* n = dynamic_cast<struct_node*>(&s);
+  if (n == nullptr || index <= 0 || static_cast<size_t>(index) >= n->type_->seq.size()) return false;
+  for (int j = 0; j < index; ++j) {
+    // The fields before it are read (they come first), up to such an array.
+    if (!n->read_through(static_cast<size_t>(j))) return false;
+    const slot& sl = n->seq_slot(static_cast<size_t>(j));
+    if (sl.val.k == value::kind::array && sl.val.items != nullptr && !extent_of(*sl.val.items).whole) {
+      *array = j;
+      *id = n->type_->seq[static_cast<size_t>(index)].id;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace morva::ksy

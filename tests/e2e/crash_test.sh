@@ -27,18 +27,20 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 tmx send-keys -t e2e y
-wait_for "Replacing matches: "
+wait_for "Replacing matches: " 600
 kill -s KILL "$(morva_pid)"
 wait_for "EXIT=137"
 check "the file is half replaced" [ "$(sha256sum <"$file")" != "$before_write" ]
 check "the file keeps its size" [ "$(stat -c %s "$file")" = $((256 << 20)) ]
 check "the journal is left" [ -n "$(ls "$XDG_STATE_HOME/morva")" ]
 
+# The journal of millions of regions is read, and put back, on a machine
+# that may be busy: a minute for each.
 start_morva "$file"
-wait_for "Unfinished write: P put back, K keep, R read-only :"
+wait_for "Unfinished write: P put back, K keep, R read-only :" 600
 check "it says what did not finish" grep -qF "A replace did not finish: " <<<"$(screen_text)"
 tmx send-keys -t e2e p
-wait_for "The old bytes are back"
+wait_for "The old bytes are back" 600
 tmx send-keys -t e2e Escape
 wait_for "File Name :"
 tmx send-keys -t e2e Escape

@@ -58,8 +58,8 @@ pane() { tmx display -p -t e2e "$1"; }
 morva_pid() { pgrep -P "$(pane '#{pane_pid}')" -x morva || true; }
 
 # wait_for TEXT: until the screen shows TEXT, at most 10 seconds.
-wait_for() {
-  for _ in $(seq 100); do
+wait_for() {  # wait_for TEXT [TENTHS_OF_A_SECOND]
+  for _ in $(seq "${2:-100}"); do
     if screen_text | grep -qF -- "$1"; then return 0; fi
     sleep 0.1
   done
