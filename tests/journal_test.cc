@@ -61,22 +61,25 @@ const bytes& save_bytes() {
   return b;
 }
 
+// A save's four regions, the last to the file's end, and what they make
+// of the file.
+std::vector<journal_region> save_regions() {
+  const bytes& b = save_bytes();
+  return {bytes_region(100, b.data(), 10), bytes_region(5000, b.data(), 300),
+          bytes_region(8190, b.data() + 50, 7), bytes_region(11990, b.data(), 10)};
+}
+void apply_save(bytes& f) {
+  const bytes& b = save_bytes();
+  std::copy(b.begin(), b.begin() + 10, f.begin() + 100);
+  std::copy(b.begin(), b.end(), f.begin() + 5000);
+  std::copy(b.begin() + 50, b.begin() + 57, f.begin() + 8190);
+  std::copy(b.begin(), b.begin() + 10, f.begin() + 11990);
+}
+
 const write_shape shapes[] = {
     {"save", 12000,
-     [](journal_session& s, std::string* why) {
-       const bytes& b = save_bytes();
-       return s.write("save",
-                      {bytes_region(100, b.data(), 10), bytes_region(5000, b.data(), 300),
-                       bytes_region(8190, b.data() + 50, 7), bytes_region(11990, b.data(), 10)},
-                      why);
-     },
-     [](bytes& f) {
-       const bytes& b = save_bytes();
-       std::copy(b.begin(), b.begin() + 10, f.begin() + 100);
-       std::copy(b.begin(), b.end(), f.begin() + 5000);
-       std::copy(b.begin() + 50, b.begin() + 57, f.begin() + 8190);
-       std::copy(b.begin(), b.begin() + 10, f.begin() + 11990);  // to the file's end
-     }},
+     [](journal_session& s, std::string* why) { return s.write("save", save_regions(), why); },
+     apply_save},
     {"replace", 50000,
      [](journal_session& s, std::string* why) {
        static const uint8_t abcd[] = {'A', 'B', 'C', 'D'};
@@ -119,19 +122,9 @@ const write_shape shapes[] = {
     {"save_made_ahead", 12000,
      [](journal_session& s, std::string* why) {
        s.make_ahead();
-       const bytes& b = save_bytes();
-       return s.write("save_made_ahead",
-                      {bytes_region(100, b.data(), 10), bytes_region(5000, b.data(), 300),
-                       bytes_region(8190, b.data() + 50, 7), bytes_region(11990, b.data(), 10)},
-                      why);
+       return s.write("save_made_ahead", save_regions(), why);
      },
-     [](bytes& f) {
-       const bytes& b = save_bytes();
-       std::copy(b.begin(), b.begin() + 10, f.begin() + 100);
-       std::copy(b.begin(), b.end(), f.begin() + 5000);
-       std::copy(b.begin() + 50, b.begin() + 57, f.begin() + 8190);
-       std::copy(b.begin(), b.begin() + 10, f.begin() + 11990);
-     }},
+     apply_save},
 };
 
 class JournalTest : public ::testing::Test {
